@@ -1,0 +1,32 @@
+#!/bin/bash
+# Builds (setting the machine up first when run as root) and runs every test:
+# the Windows test programs run under wine64 in the build's own prefix, with a
+# persistent wineserver, and window tests on an Xvfb display started here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+BUILD=${BUILD_DIR:-build}
+
+export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all WINEARCH=win64
+
+# A private X display for the window tests.
+display=
+for n in $(seq 91 140); do
+  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "test: no free X display" >&2; exit 1; }
+Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=:$display
+
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  kill $xvfb_pid >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# The first start of a prefix takes a while; do it once, then keep the server up.
+tools/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
+wineserver -p >/dev/null 2>&1 || true
+
+ctest --test-dir "$BUILD" --output-on-failure -j"${JOBS:-$(nproc)}" "$@"
