@@ -1,0 +1,49 @@
+// Small helpers shared by the library's tests.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace cftest {
+
+struct Releaser {
+    void operator()(const void *cf) const {
+        if (cf) CFRelease(cf);
+    }
+};
+// Owns one CF reference.
+template <typename T> using Ref = std::unique_ptr<std::remove_pointer_t<T>, Releaser>;
+template <typename T> Ref<T> Take(T cf) { return Ref<T>(cf); }
+
+// A new string of UTF-8 text (embedded zeros allowed).
+inline Ref<CFStringRef> Str(const std::string &utf8) {
+    return Take(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(utf8.data()),
+                                        static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false));
+}
+
+inline Ref<CFMutableStringRef> MutableStr(const std::string &utf8) {
+    Ref<CFStringRef> s = Str(utf8);
+    return Take(CFStringCreateMutableCopy(nullptr, 0, s.get()));
+}
+
+// The string's text in UTF-8; "(null)" for NULL.
+inline std::string Text(CFStringRef s) {
+    if (!s) return "(null)";
+    CFIndex length = CFStringGetLength(s);
+    CFIndex used = 0;
+    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false, nullptr, 0, &used);
+    std::string out(static_cast<size_t>(used), '\0');
+    CFStringGetBytes(s, CFRangeMake(0, length), kCFStringEncodingUTF8, '?', false,
+                     reinterpret_cast<UInt8 *>(out.data()), used, &used);
+    return out;
+}
+
+inline std::string Description(CFTypeRef cf) {
+    Ref<CFStringRef> d = Take(CFCopyDescription(cf));
+    return Text(d.get());
+}
+
+} // namespace cftest

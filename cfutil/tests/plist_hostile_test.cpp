@@ -1,0 +1,300 @@
+// The property-list reader on text it must refuse or tolerate: Windows line ends, zero padding,
+// malformed documents, deep nesting, and a seeded fuzz run that checks for leaked objects.
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+#include <string>
+#include <vector>
+
+#include "plist_support.h"
+
+using namespace plisttest;
+
+namespace {
+
+std::string Replace(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(PlistRead, WindowsLineEndsAndZeroPaddingOfATextModeRead) {
+    const std::string lf = Doc(
+        "<dict>\n\t<key>tracks</key>\n\t<dict>\n\t\t<key>1</key>\n\t\t<dict>\n"
+        "\t\t\t<key>type</key>\n\t\t\t<string>video</string>\n"
+        "\t\t\t<key>note</key>\n\t\t\t<string>line one\nline two</string>\n"
+        "\t\t</dict>\n\t</dict>\n</dict>");
+    const std::string crlf = Replace(lf, "\n", "\r\n");
+    size_t pairs = crlf.size() - lf.size();
+    // As the file reader hands it over: the text-mode bytes, then one zero per dropped CR.
+    const std::string padded = lf + std::string(pairs, '\0');
+    CFPtr<CFPropertyListRef> expected = Own(ParseXml(lf));
+    ASSERT_TRUE(expected);
+    for (const std::string *text : {&crlf, &padded}) {
+        std::string error;
+        CFPtr<CFPropertyListRef> plist = Own(ParseXml(*text, kCFPropertyListImmutable, &error));
+        ASSERT_TRUE(plist) << error;
+        EXPECT_TRUE(CFEqual(plist.get(), expected.get()));
+    }
+    // Line ends inside a text read as line feeds, as XML prescribes.
+    CFPtr<CFPropertyListRef> plist = Own(ParseXml(crlf));
+    CFTypeRef tracks = CFDictionaryGetValue((CFDictionaryRef)plist.get(), CFSTR("tracks"));
+    CFTypeRef track = CFDictionaryGetValue((CFDictionaryRef)tracks, CFSTR("1"));
+    EXPECT_EQ(Utf8((CFStringRef)CFDictionaryGetValue((CFDictionaryRef)track, CFSTR("note"))), "line one\nline two");
+}
+
+struct TextCase {
+    const char *name;
+    std::string xml;
+};
+
+TEST(PlistRead, MalformedDocumentsGiveNullAndAnErrorText) {
+    const TextCase cases[] = {
+        {"empty", ""},
+        {"only zeros", std::string(16, '\0')},
+        {"not XML", "hello world"},
+        {"truncated", std::string(kPlistHead) + "<dict><key>a</key>"},
+        {"mismatched tags", Doc("<array></dict>")},
+        {"unknown element", Doc("<dictionary/>")},
+        {"key outside dict", Doc("<array><key>a</key></array>")},
+        {"key at top", "<key>a</key>"},
+        {"value without key", Doc("<dict><string>x</string></dict>")},
+        {"key without value", Doc("<dict><key>a</key></dict>")},
+        {"two keys in a row", Doc("<dict><key>a</key><key>b</key><true/></dict>")},
+        {"two values in plist", Doc("<true/><false/>")},
+        {"empty plist", Doc("")},
+        {"nested plist", Doc("<array><plist><true/></plist></array>")},
+        {"text in dict", Doc("<dict>oops<key>a</key><true/></dict>")},
+        {"text in plist", Doc("loose <true/>")},
+        {"element in string", Doc("<string>a<true/>b</string>")},
+        {"text in true", Doc("<true>yes</true>")},
+        {"empty integer", Doc("<integer/>")},
+        {"integer with letters", Doc("<integer>12abc</integer>")},
+        {"integer with fraction", Doc("<integer>5.0</integer>")},
+        {"integer too big", Doc("<integer>9223372036854775808</integer>")},
+        {"integer too small", Doc("<integer>-9223372036854775809</integer>")},
+        {"unsigned 64-bit maximum", Doc("<integer>18446744073709551615</integer>")},
+        {"hex without digits", Doc("<integer>0x</integer>")},
+        {"empty real", Doc("<real></real>")},
+        {"real with two points", Doc("<real>1.2.3</real>")},
+        {"real with two signs", Doc("<real>+-1</real>")},
+        {"base64 bad character", Doc("<data>AAE!</data>")},
+        {"base64 one character over", Doc("<data>AAECA</data>")},
+        {"base64 data after padding", Doc("<data>AA==AA==</data>")},
+        {"base64 too much padding", Doc("<data>AAE==</data>")},
+        {"date in words", Doc("<date>yesterday</date>")},
+        {"date month 13", Doc("<date>2013-13-01T00:00:00Z</date>")},
+        {"date 29 February 2013", Doc("<date>2013-02-29T00:00:00Z</date>")},
+        {"date without zone", Doc("<date>2013-01-01T00:00:00</date>")},
+        {"empty date", Doc("<date/>")},
+        {"undefined entity", Doc("<string>&nbsp;</string>")},
+        {"entity declaration",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         "]><plist><string>&b;&b;&b;&b;&b;&b;&b;&b;</string></plist>"},
+        {"external entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY x SYSTEM \"file:///C:/windows/win.ini\">]>"
+         "<plist><string>&x;</string></plist>"},
+        {"junk after the document", Doc("<true/>") + "<true/>"},
+        {"zero byte inside", std::string(kPlistHead) + "<string>a" + std::string(1, '\0') + "b</string></plist>"},
+        {"invalid UTF-8", Doc("<string>\xc3\x28</string>")},
+        {"character reference to U+0001", Doc("<string>&#1;</string>")},
+        {"character reference to U+FFFE", Doc("<string>&#xFFFE;</string>")},
+    };
+    for (const TextCase &c : cases) {
+        std::string error;
+        CFPtr<CFPropertyListRef> plist = Own(ParseXml(c.xml, kCFPropertyListMutableContainersAndLeaves, &error));
+        EXPECT_FALSE(plist) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        // Without an error pointer the same input fails quietly.
+        CFPtr<CFDataRef> data = Own(MakeData(c.xml));
+        EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, nullptr)) << c.name;
+    }
+    // The error text says what and where.
+    std::string error;
+    EXPECT_FALSE(ParseXml("<plist>\n<dict>\n<key>a</key>\n</dict>\n</plist>", 0, &error));
+    EXPECT_NE(error.find("line 4"), std::string::npos) << error;
+    // Anything but data is refused as well.
+    CFStringRef errorString = nullptr;
+    EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, nullptr, 0, &errorString));
+    EXPECT_TRUE(errorString);
+    if (errorString) CFRelease(errorString);
+    EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, (CFDataRef)CFSTR("<plist/>"), 0, nullptr));
+}
+
+struct ValueCase {
+    const char *name;
+    std::string xml;       // the element, or a whole document
+    std::string expected;  // the same value in the writer's form
+};
+
+TEST(PlistRead, TolerantForms) {
+    const ValueCase cases[] = {
+        {"integer with spaces", "<integer> 42 </integer>", "<integer>42</integer>"},
+        {"integer with plus", "<integer>+7</integer>", "<integer>7</integer>"},
+        {"hexadecimal integer", "<integer>-0x10</integer>", "<integer>-16</integer>"},
+        {"largest hexadecimal", "<integer>0x7FFFFFFFFFFFFFFF</integer>", "<integer>9223372036854775807</integer>"},
+        {"leading zeros", "<integer>007</integer>", "<integer>7</integer>"},
+        {"exponent", "<real>1e3</real>", "<real>1000</real>"},
+        {"point first", "<real>.5</real>", "<real>0.5</real>"},
+        {"plus sign", "<real>+2.25</real>", "<real>2.25</real>"},
+        {"integral real", "<real>3</real>", "<real>3</real>"},
+        {"negative infinity", "<real>-infinity</real>", "<real>-infinity</real>"},
+        {"short infinity", "<real>inf</real>", "<real>+infinity</real>"},
+        {"base64 without padding", "<data>AQI</data>", "<data>\nAQI=\n</data>"},
+        {"base64 with breaks", "<data>\n  AQ\r\n  ID\tBA==\n</data>", "<data>\nAQIDBA==\n</data>"},
+        {"true written open", "<true> </true>", "<true/>"},
+        {"CDATA", "<string><![CDATA[<a>&b]]></string>", "<string>&lt;a&gt;&amp;b</string>"},
+        {"entities and references", "<string>&lt;&gt;&amp;&quot;&apos;&#65;&#xE9;</string>",
+         "<string>&lt;&gt;&amp;\"'A\xc3\xa9</string>"},
+        {"comments and instructions", "<array><!-- a --><?x y?><true/></array>", "<array>\n\t<true/>\n</array>"},
+        {"repeated key keeps the last", "<dict><key>k</key><integer>1</integer><key>k</key><integer>2</integer></dict>",
+         "<dict>\n\t<key>k</key>\n\t<integer>2</integer>\n</dict>"},
+        {"bare value without plist", "<?xml version=\"1.0\"?>\n<array><string>x</string></array>",
+         "<array>\n\t<string>x</string>\n</array>"},
+        {"blank lines before the declaration", "\r\n\n<?xml version=\"1.0\"?><string>x</string>", "<string>x</string>"},
+        {"UTF-8 byte order mark", "\xef\xbb\xbf<?xml version=\"1.0\"?><string>x</string>", "<string>x</string>"},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><string>\xe9</string>",
+         "<string>\xc3\xa9</string>"},
+        {"UTF-16 with zero padding",
+         std::string("\xff\xfe<\0s\0t\0r\0i\0n\0g\0>\0x\0<\0/\0s\0t\0r\0i\0n\0g\0>\0\0\0\0\0", 42),
+         "<string>x</string>"},
+    };
+    for (const ValueCase &c : cases) {
+        std::string xml = c.xml.find("<?xml") != std::string::npos || c.xml[0] != '<' ? c.xml : Doc(c.xml);
+        std::string error;
+        CFPtr<CFPropertyListRef> plist = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
+        ASSERT_TRUE(plist) << c.name << ": " << error;
+        EXPECT_EQ(ToXml(plist.get()), Doc(c.expected)) << c.name;
+    }
+    // NaN reads as NaN.
+    CFPtr<CFPropertyListRef> nan = Own(ParseXml(Doc("<real>NaN</real>")));
+    double d = 0;
+    ASSERT_TRUE(nan);
+    CFNumberGetValue((CFNumberRef)nan.get(), kCFNumberDoubleType, &d);
+    EXPECT_TRUE(d != d);
+    EXPECT_EQ(ToXml(nan.get()), Doc("<real>nan</real>"));
+}
+
+std::string Nested(int depth, const char *open, const char *close) {
+    std::string xml = "<plist version=\"1.0\">";
+    for (int i = 0; i < depth; i++) xml += open;
+    for (int i = 0; i < depth; i++) xml += close;
+    return xml + "</plist>";
+}
+
+TEST(PlistRead, NestingIsLimited) {
+    // 511 containers inside <plist> are read and written back.
+    std::string error;
+    CFPtr<CFPropertyListRef> deep = Own(ParseXml(Nested(511, "<array>", "</array>"), 0, &error));
+    ASSERT_TRUE(deep) << error;
+    CFPtr<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get())));
+    EXPECT_TRUE(again && CFEqual(again.get(), deep.get()));
+    EXPECT_FALSE(ParseXml(Nested(512, "<array>", "</array>"), 0, &error));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+
+    const long long before = LeakProbe();
+    for (const char *open : {"<array>", "<dict><key>k</key>"}) {
+        std::string huge = Nested(100000, open, "");  // also left unclosed
+        std::string hugeError;
+        EXPECT_FALSE(ParseXml(huge, kCFPropertyListMutableContainers, &hugeError));
+        EXPECT_FALSE(hugeError.empty());
+    }
+    EXPECT_FALSE(ParseXml(Nested(100000, "<array>", "</array>")));
+    EXPECT_EQ(LeakProbe(), before);
+}
+
+// xorshift64*: the same sequence everywhere, unlike the standard distributions.
+struct Rng {
+    uint64_t state;
+    uint64_t Next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 0x2545F4914F6CDD1Dull;
+    }
+    size_t Below(size_t n) { return n ? (size_t)(Next() % n) : 0; }
+};
+
+std::string Mutate(std::string doc, Rng &rng) {
+    static const char *const kSnippets[] = {
+        "<", ">", "</", "/>", "&", ";", "&amp;", "&#13;", "&#xD800;", "<dict>", "</dict>", "<array>", "</array>",
+        "<key>k</key>", "<string>", "</string>", "<integer>", "99999999999999999999", "-", "0x", "<real>",
+        "1e999", "<data>", "====", "<date>", "2020-02-30T00:00:00Z", "<true/>", "<plist>", "<![CDATA[", "]]>",
+        "<!ENTITY e \"x\">", "\xff", "\xc3", "\0", "\r\n", "\xef\xbb\xbf", " ", "\t", "7", "A", "+", ".",
+    };
+    // Mostly one edit, so that many documents stay readable and reach the writer too.
+    int edits = rng.Below(3) ? 1 : 2 + (int)rng.Below(3);
+    for (int e = 0; e < edits && !doc.empty(); e++) {
+        size_t at = rng.Below(doc.size());
+        switch (rng.Below(8)) {
+        case 0:  // flip a byte
+            doc[at] = (char)rng.Next();
+            break;
+        case 1:
+        case 2:  // insert a snippet of syntax
+            doc.insert(at, kSnippets[rng.Below(sizeof kSnippets / sizeof kSnippets[0])]);
+            break;
+        case 3:  // delete a stretch
+            doc.erase(at, 1 + rng.Below(12));
+            break;
+        case 4: {  // repeat a stretch elsewhere
+            std::string stretch = doc.substr(at, 1 + rng.Below(80));
+            doc.insert(rng.Below(doc.size()), stretch);
+            break;
+        }
+        case 5:  // cut the document short
+            doc.resize(at);
+            break;
+        case 6:  // change a letter or digit
+            if (isalnum((unsigned char)doc[at])) doc[at] = "09azAZ+/"[rng.Below(8)];
+            break;
+        default:  // swap two bytes
+            std::swap(doc[at], doc[rng.Below(doc.size())]);
+            break;
+        }
+    }
+    return doc;
+}
+
+TEST(PlistFuzz, MutatedDocumentsNeverCrashOrLeak) {
+    const std::string seeds[] = {
+        Doc("<dict>\n\t<key>tracks</key>\n\t<dict>\n\t\t<key>1</key>\n\t\t<dict>\n\t\t\t<key>type</key>\n"
+            "\t\t\t<string>audio</string>\n\t\t\t<key>start</key>\n\t\t\t<integer>1500000</integer>\n"
+            "\t\t\t<key>fps</key>\n\t\t\t<real>29.97</real>\n\t\t</dict>\n\t</dict>\n</dict>"),
+        Doc("<array>\n\t<data>\n\tAAECAwQFBgcICQ==\n\t</data>\n\t<date>2013-05-06T07:08:09Z</date>\n\t<true/>\n"
+            "\t<false/>\n\t<string>a &lt;b&gt; &amp; &#13; \xc3\xa9</string>\n\t<array/>\n\t<dict/>\n"
+            "\t<integer>-9223372036854775808</integer>\n</array>"),
+        Doc("<dict><key>lang-id</key><string>de</string><key>packets-file</key><string>de.xml</string>"
+            "<key>n</key><array><array><array><integer>0x1F</integer></array></array></array></dict>"),
+    };
+    Rng rng{0x5eed1234abcdULL};
+    for (const std::string &seed : seeds) {  // warm-up: first-use allocations are not leaks
+        CFPtr<CFPropertyListRef> plist = Own(ParseXml(seed));
+        ASSERT_TRUE(plist);
+        std::string xml = ToXml(plist.get());
+        CFPtr<CFPropertyListRef> again = Own(ParseXml(xml));
+        EXPECT_FALSE(ParseXml(xml.substr(0, xml.size() / 2)));
+    }
+    const long long before = LeakProbe();
+    int parsed = 0;
+    for (int round = 0; round < 4000; round++) {
+        std::string doc = Mutate(seeds[round % 3], rng);
+        CFOptionFlags option = (CFOptionFlags)(round % 3);
+        std::string error;
+        CFPtr<CFPropertyListRef> plist = Own(ParseXml(doc, option, &error));
+        if (!plist) {
+            ASSERT_FALSE(error.empty()) << round;
+            continue;
+        }
+        parsed++;
+        // Whatever was read can be written and reads back equal.
+        CFPtr<CFDataRef> xml = Own(CFPropertyListCreateXMLData(nullptr, plist.get()));
+        ASSERT_TRUE(xml) << round;
+        CFPtr<CFPropertyListRef> again = Own(ParseXml(Bytes(xml.get()), option, &error));
+        ASSERT_TRUE(again) << round << ": " << error;
+        EXPECT_TRUE(CFEqual(again.get(), plist.get())) << round;
+    }
+    EXPECT_GT(parsed, 400);  // the mutations leave enough documents readable to exercise the writer
+    EXPECT_EQ(LeakProbe(), before);
+}
+
+}  // namespace
