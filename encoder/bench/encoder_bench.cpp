@@ -1,0 +1,141 @@
+// encoder_bench: export timing of qzencoder2.dll on a made-up recording.
+//
+//   encoder_bench make <folder> [seconds]
+//       writes <folder>\video.mov (1280x720 H.264, moving noise, 30 fps) and
+//       <folder>\audio.m4a (AAC stereo 44.1 kHz tone) of that many seconds
+//       (default 60)
+//   encoder_bench export <folder> [repeats] [WxH]
+//       exports a project that plays those two files `repeats` times back to
+//       back (default 1) at WxH (default 1280x720) with the converter's
+//       options to <folder>\export.mp4, then prints
+//       "seconds=<wall> peak_working_set_mb=<n> peak_private_mb=<n>"
+#include <windows.h>
+
+#include <psapi.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "qzencoder2/IQZEnc2.h"
+#include "tests/mediafixtures/MediaFixtures.h"
+
+namespace {
+
+std::string TimeText(int64_t us) {
+    uint64_t ms = uint64_t(us) / 1000;
+    char buf[32];
+    snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000 % 24), int(ms / 60000 % 60),
+             int(ms / 1000 % 60), int(ms % 1000));
+    return buf;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+int Make(const std::string& folder, double seconds) {
+    mediafixtures::VideoFixture v;
+    v.width = 1280;
+    v.height = 720;
+    v.pattern = mediafixtures::VideoPattern::Moving;
+    v.spans = {{seconds, mediafixtures::Rgb{40, 90, 160}}};
+    if (!mediafixtures::MakeVideoMov(folder + "\\video.mov", v)) {
+        fprintf(stderr, "cannot write %s\\video.mov\n", folder.c_str());
+        return 1;
+    }
+    if (!mediafixtures::MakeToneM4a(folder + "\\audio.m4a", mediafixtures::AudioCodec::Aac, seconds, 440)) {
+        fprintf(stderr, "cannot write %s\\audio.m4a\n", folder.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+struct Progress : IQZEnc2_CB {
+    int OnEvent(int type, void* data) override {
+        if (type == ENC_EVENT_PROGRESS && data)
+            lastPercent = static_cast<EncoderProgressInfo*>(data)->percent;
+        return 0;
+    }
+    int64_t lastPercent = 0;
+};
+
+int Export(const std::string& folder, int repeats, int width, int height) {
+    // The length of the made files, from the length the make step wrote.
+    double seconds = 60;
+    if (FILE* f = fopen((folder + "\\seconds.txt").c_str(), "r")) {
+        if (fscanf(f, "%lf", &seconds) != 1)
+            seconds = 60;
+        fclose(f);
+    }
+    int64_t us = int64_t(seconds * 1e6);
+    std::string video, audio;
+    for (int i = 0; i < repeats; i++) {
+        video += "\t\t<qztrack file=\"" + folder + "\\video.mov\" start=\"0\" end=\"" + TimeText(us) + "\" />\r\n";
+        audio += "\t\t<qztrack file=\"" + folder + "\\audio.m4a\" start=\"0\" end=\"" + TimeText(us) + "\" />\r\n";
+    }
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n"
+                      "\t<qzgroup type=\"video\" width=\"1280\" height=\"720\" fps=\"30\" >\r\n" +
+                      video +
+                      "\t</qzgroup>\r\n"
+                      "\t<qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\" >\r\n" +
+                      audio + "\t</qzgroup>\r\n</qzmulsrc>\r\n";
+    std::string xmlPath = folder + "\\export.xml";
+    if (!WriteText(xmlPath, xml))
+        return 1;
+    std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::string output = folder + "\\export.mp4";
+    const char* options[][2] = {
+        {"f", "qzmulsrc"},        {"i", xmlPath.c_str()},        {"acodec", "libfaac"},
+        {"ac", "2"},              {"s", size.c_str()},           {"qzvideopic_cb", "1"},
+        {"qzvideopic_cb_interval", "500"}, {"c:v", "libx264"},   {"preset", "ultrafast"},
+        {"profile:v", "baseline"}, {"level", "30"},              {"crf", "20"},
+        {"threads", "0"},         {"", output.c_str()},
+    };
+    qzenc2_init();
+    IQZEnc2* enc = Create_IQZEnc2();
+    Progress progress;
+    enc->SetCallback(&progress);
+    enc->Open();
+    for (const auto& o : options)
+        enc->SetOption(o[0], o[1]);
+    LARGE_INTEGER freq, t0, t1;
+    QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&t0);
+    int result = enc->Run();
+    QueryPerformanceCounter(&t1);
+    enc->Close();
+    Destroy_IQZEnc2(enc);
+    PROCESS_MEMORY_COUNTERS pmc = {};
+    pmc.cb = sizeof pmc;
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    printf("result=%d seconds=%.2f peak_working_set_mb=%.1f peak_private_mb=%.1f movie_seconds=%.0f\n", result,
+           double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart), pmc.PeakWorkingSetSize / 1048576.0,
+           pmc.PeakPagefileUsage / 1048576.0, seconds * repeats);
+    return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && strcmp(argv[1], "make") == 0) {
+        double seconds = argc >= 4 ? atof(argv[3]) : 60;
+        int r = Make(argv[2], seconds);
+        if (r == 0)
+            WriteText(std::string(argv[2]) + "\\seconds.txt", std::to_string(seconds) + "\n");
+        return r;
+    }
+    if (argc >= 3 && strcmp(argv[1], "export") == 0) {
+        int repeats = argc >= 4 ? atoi(argv[3]) : 1;
+        int w = 1280, h = 720;
+        if (argc >= 5 && sscanf(argv[4], "%dx%d", &w, &h) != 2)
+            return 2;
+        return Export(argv[2], repeats > 0 ? repeats : 1, w, h);
+    }
+    fprintf(stderr, "usage: encoder_bench make <folder> [seconds] | export <folder> [repeats] [WxH]\n");
+    return 2;
+}

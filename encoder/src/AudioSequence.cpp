@@ -1,0 +1,189 @@
+#include "AudioSequence.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include "MediaInput.h"
+#include "StopSignal.h"
+
+AudioSequence::AudioSequence(const MulsrcGroup& group, int sampleRate, int channels, StopSignal* stop)
+    : tracks_(group.tracks), rate_(sampleRate), channels_(channels), stop_(stop) {
+    int64_t t = 0;
+    for (const MulsrcTrack& track : tracks_) {
+        trackStartSample_.push_back(av_rescale(t, rate_, 1000000));
+        t += track.durationUs;
+    }
+    sampleCount_ = av_rescale(t, rate_, 1000000);
+    trackStartSample_.push_back(sampleCount_);
+}
+
+AudioSequence::~AudioSequence() {
+    CloseTrack();
+    av_audio_fifo_free(fifo_);
+    av_frame_free(&frame_);
+}
+
+bool AudioSequence::Init() {
+    fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels_, 4096);
+    frame_ = av_frame_alloc();
+    return fifo_ && frame_;
+}
+
+void AudioSequence::CloseTrack() {
+    input_.reset();
+    swr_free(&swr_);
+    av_channel_layout_uninit(&swrLayout_);
+    swrRate_ = 0;
+    swrFormat_ = -1;
+    if (fifo_)
+        av_audio_fifo_reset(fifo_);
+    inputEnded_ = true;
+    track_ = SIZE_MAX;
+}
+
+void AudioSequence::OpenTrack(size_t track) {
+    CloseTrack();
+    track_ = track;
+    placed_ = false;
+    skip_ = 0;
+    input_ = std::make_unique<MediaInput>();
+    inputEnded_ = !input_->Open(tracks_[track].file, AVMEDIA_TYPE_AUDIO, tracks_[track].startUs, stop_);
+    if (inputEnded_)
+        input_.reset();
+}
+
+bool AudioSequence::PushSilence(int64_t samples) {
+    std::vector<float> zeros(size_t(std::min<int64_t>(samples, 4096)), 0.0f);
+    std::vector<void*> planes(static_cast<size_t>(channels_), zeros.data());
+    while (samples > 0) {
+        int n = int(std::min<int64_t>(samples, int64_t(zeros.size())));
+        if (av_audio_fifo_write(fifo_, planes.data(), n) < n)
+            return false;
+        samples -= n;
+    }
+    return true;
+}
+
+bool AudioSequence::Convert(const AVFrame* in) {
+    if (!in && !swr_)
+        return true;
+    bool sameInput = !in || (swr_ && in->sample_rate == swrRate_ && in->format == swrFormat_ &&
+                             av_channel_layout_compare(&in->ch_layout, &swrLayout_) == 0);
+    if (!sameInput) {
+        // A new format mid-stream: what the old resampler holds is played first.
+        if (swr_) {
+            Convert(nullptr);
+            swr_free(&swr_);
+        }
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, channels_);
+        AVChannelLayout inLayout;
+        if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&inLayout, in->ch_layout.nb_channels);
+        else
+            av_channel_layout_copy(&inLayout, &in->ch_layout);
+        int ret = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLTP, rate_, &inLayout,
+                                      AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&outLayout);
+        av_channel_layout_uninit(&inLayout);
+        if (ret < 0 || swr_init(swr_) < 0) {
+            swr_free(&swr_);
+            return false;
+        }
+        swrRate_ = in->sample_rate;
+        swrFormat_ = in->format;
+        av_channel_layout_uninit(&swrLayout_);
+        av_channel_layout_copy(&swrLayout_, &in->ch_layout);
+    }
+    int inSamples = in ? in->nb_samples : 0;
+    int room = swr_get_out_samples(swr_, inSamples);
+    if (room <= 0)
+        return true;
+    scratchData_.resize(size_t(room) * channels_);
+    scratch_.resize(size_t(channels_));
+    for (int c = 0; c < channels_; c++)
+        scratch_[c] = reinterpret_cast<uint8_t*>(scratchData_.data() + size_t(c) * room);
+    int got = swr_convert(swr_, scratch_.data(), room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
+                          inSamples);
+    if (got <= 0)
+        return got == 0;
+    // Samples before the track's offset (the seek lands on a packet boundary) are dropped.
+    int drop = int(std::min<int64_t>(skip_, got));
+    skip_ -= drop;
+    if (drop == got)
+        return true;
+    std::vector<void*> planes(static_cast<size_t>(channels_));
+    for (int c = 0; c < channels_; c++)
+        planes[c] = scratch_[c] + size_t(drop) * sizeof(float);
+    return av_audio_fifo_write(fifo_, planes.data(), got - drop) == got - drop;
+}
+
+bool AudioSequence::Fill(int count) {
+    while (av_audio_fifo_size(fifo_) < count) {
+        if (stop_->Raised())
+            return false;
+        if (inputEnded_)
+            return PushSilence(count - av_audio_fifo_size(fifo_));
+        if (!input_->Decode(frame_)) {
+            if (swr_)
+                Convert(nullptr);  // what the resampler still holds
+            inputEnded_ = true;
+            input_.reset();
+            continue;
+        }
+        if (!placed_) {
+            // Set the first samples against the track's offset: drop what lies
+            // before it, or lead with silence when the sound starts later.
+            placed_ = true;
+            int64_t t = input_->FrameTimeUs(frame_);
+            if (t != AV_NOPTS_VALUE) {
+                int64_t lead = av_rescale(t - tracks_[track_].startUs, rate_, 1000000);
+                if (lead < 0)
+                    skip_ = -lead;
+                else if (lead > 0 && !PushSilence(lead))
+                    return false;
+            }
+        }
+        if (!Convert(frame_)) {
+            inputEnded_ = true;
+            input_.reset();
+        }
+    }
+    return true;
+}
+
+bool AudioSequence::Read(float* const* planes, int offset, int count) {
+    while (count > 0) {
+        if (stop_->Raised())
+            return false;
+        if (position_ >= sampleCount_) {
+            for (int c = 0; c < channels_; c++)
+                memset(planes[c] + offset, 0, size_t(count) * sizeof(float));
+            return true;
+        }
+        size_t track = track_ == SIZE_MAX ? 0 : track_;
+        while (track + 1 < tracks_.size() && position_ >= trackStartSample_[track + 1])
+            track++;
+        if (track != track_)
+            OpenTrack(track);
+        // Take no more than this track's share of the timeline.
+        int n = int(std::min<int64_t>(count, trackStartSample_[track + 1] - position_));
+        if (!Fill(n))
+            return false;
+        std::vector<void*> dst(static_cast<size_t>(channels_));
+        for (int c = 0; c < channels_; c++)
+            dst[c] = planes[c] + offset;
+        if (av_audio_fifo_read(fifo_, dst.data(), n) < n)
+            return false;
+        offset += n;
+        count -= n;
+        position_ += n;
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+// The sound of an audio group as planar float samples at one rate and
+// channel count: its tracks back to back, each from its offset for its
+// length, converted with libswresample. A track shorter than its length is
+// padded with silence; a file that cannot be read is silence for its length.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <vector>
+
+#include "MulsrcDescription.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+}
+
+class MediaInput;
+class StopSignal;
+
+class AudioSequence {
+public:
+    AudioSequence(const MulsrcGroup& group, int sampleRate, int channels, StopSignal* stop);
+    AudioSequence(const AudioSequence&) = delete;
+    AudioSequence& operator=(const AudioSequence&) = delete;
+    ~AudioSequence();
+
+    bool Init();  // false only when out of memory
+
+    int64_t SampleCount() const { return sampleCount_; }
+    // Writes the next `count` samples of every channel to planes[c] + offset;
+    // beyond the end they are silence. false when stopped.
+    bool Read(float* const* planes, int offset, int count);
+
+private:
+    void OpenTrack(size_t track);
+    void CloseTrack();
+    // Fills the fifo with at least `count` samples of the open track, or
+    // pads it with silence once the track's file has nothing more.
+    bool Fill(int count);
+    bool Convert(const AVFrame* in);  // through the resampler into the fifo
+    bool PushSilence(int64_t samples);
+
+    std::vector<MulsrcTrack> tracks_;
+    std::vector<int64_t> trackStartSample_;  // cumulative timeline, rounded once
+    int rate_, channels_;
+    StopSignal* stop_;
+    int64_t sampleCount_ = 0;
+    int64_t position_ = 0;  // next sample of the group
+
+    size_t track_ = SIZE_MAX;
+    std::unique_ptr<MediaInput> input_;
+    SwrContext* swr_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    std::vector<uint8_t*> scratch_;  // resampler output planes
+    std::vector<float> scratchData_;
+    bool inputEnded_ = true;
+    bool placed_ = false;   // the first decoded samples were set against the offset
+    int64_t skip_ = 0;      // samples still to drop before the offset
+    int swrRate_ = 0, swrFormat_ = -1;
+    AVChannelLayout swrLayout_{};
+};

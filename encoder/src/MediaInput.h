@@ -1,0 +1,47 @@
+// One media file opened for one kind of stream, decoded with the
+// send/receive API. Errors inside the stream end it early: the callers pad
+// what is missing.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+class StopSignal;
+
+class MediaInput {
+public:
+    MediaInput() = default;
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+    ~MediaInput();
+
+    // Opens the best stream of the type and seeks to just before startUs
+    // (microseconds from the stream's first timestamp). false when the file
+    // cannot be opened or has no decodable stream of that type.
+    bool Open(const std::string& utf8Path, AVMediaType type, int64_t startUs, StopSignal* stop);
+
+    // Decodes the next frame into frame (which is unreferenced first); false
+    // at the end of the stream, on a fatal error or when stopped.
+    bool Decode(AVFrame* frame);
+
+    // A frame's time in microseconds from the stream's first timestamp.
+    int64_t FrameTimeUs(const AVFrame* frame) const;
+
+    AVCodecContext* Decoder() const { return dec_; }
+
+private:
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* dec_ = nullptr;
+    AVPacket* pkt_ = nullptr;
+    int index_ = -1;
+    int64_t origin_ = 0;  // the stream's first timestamp, in its time base
+    AVRational timeBase_{1, 1};
+    bool drained_ = false;  // the decoder was sent its end
+    int errors_ = 0;
+};

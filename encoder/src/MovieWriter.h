@@ -1,0 +1,69 @@
+// The output movie: H.264 through libx264 and AAC-LC through FFmpeg's AAC
+// encoder, muxed into MP4.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+class StopSignal;
+
+struct MovieVideoSettings {
+    int width = 0, height = 0;
+    std::string preset, profile, crf;
+    int level = 0;
+    int threads = 0;
+};
+
+struct MovieAudioSettings {
+    int sampleRate = 44100;
+    int channels = 2;
+};
+
+class MovieWriter {
+public:
+    static constexpr int kFps = 30;
+
+    MovieWriter() = default;
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+    ~MovieWriter();
+
+    // Opens the file (UTF-8 path) with the streams that are given (NULL: none).
+    bool Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieAudioSettings* audio,
+              StopSignal* stop);
+
+    // Picture number index, yuv420p of the asked size.
+    bool WriteVideo(const AVFrame* picture, int64_t index);
+    // The next samples, planar float, at most AudioFrameSize() of them.
+    bool WriteAudio(AVFrame* samples);
+    int AudioFrameSize() const;
+
+    // Drains the encoders and writes the index; the file is complete after.
+    bool Finish();
+
+    int64_t BytesWritten() const;
+    int64_t FramesWritten() const { return framesWritten_; }
+
+private:
+    bool OpenVideo(const MovieVideoSettings& s);
+    bool OpenAudio(const MovieAudioSettings& s);
+    bool Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame);
+
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* venc_ = nullptr;
+    AVCodecContext* aenc_ = nullptr;
+    AVStream* vst_ = nullptr;
+    AVStream* ast_ = nullptr;
+    AVPacket* pkt_ = nullptr;
+    AVFrame* vframe_ = nullptr;
+    int64_t audioPts_ = 0;
+    int64_t framesWritten_ = 0;
+    int64_t finalBytes_ = 0;
+    bool headerWritten_ = false;
+};

@@ -1,0 +1,74 @@
+#include "PictureFitter.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <stdio.h>
+
+PictureFitter::~PictureFitter() { avfilter_graph_free(&graph_); }
+
+bool PictureFitter::Build(const AVFrame* in) {
+    avfilter_graph_free(&graph_);
+    src_ = sink_ = nullptr;
+    graph_ = avfilter_graph_alloc();
+    if (!graph_)
+        return false;
+    // Pictures are filtered one at a time; extra threads would only cost.
+    graph_->nb_threads = 1;
+    char args[256];
+    AVRational sar = in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : AVRational{1, 1};
+    snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=%d/%d", in->width,
+             in->height, in->format, sar.num, sar.den);
+    if (avfilter_graph_create_filter(&src_, avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) < 0 ||
+        avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0)
+        return false;
+
+    char chain[512];
+    snprintf(chain, sizeof chain,
+             "%s%sscale=w=%d:h=%d:force_original_aspect_ratio=decrease:force_divisible_by=2:flags=bicubic,"
+             "format=yuv420p,pad=w=%d:h=%d:x=(ow-iw)/2:y=(oh-ih)/2:color=black,setsar=1",
+             transpose_ == 1 ? "transpose=dir=clock" : transpose_ == 2 ? "transpose=dir=cclock" : "",
+             transpose_ == 1 || transpose_ == 2 ? "," : "", width_, height_, width_, height_);
+    AVFilterInOut* outputs = avfilter_inout_alloc();
+    AVFilterInOut* inputs = avfilter_inout_alloc();
+    bool ok = outputs && inputs;
+    if (ok) {
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = src_;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = sink_;
+        ok = avfilter_graph_parse_ptr(graph_, chain, &inputs, &outputs, nullptr) >= 0 &&
+             avfilter_graph_config(graph_, nullptr) >= 0;
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (!ok)
+        return false;
+    inWidth_ = in->width;
+    inHeight_ = in->height;
+    inFormat_ = in->format;
+    return true;
+}
+
+bool PictureFitter::Fit(const AVFrame* in, AVFrame* out) {
+    av_frame_unref(out);
+    if (!graph_ || in->width != inWidth_ || in->height != inHeight_ || in->format != inFormat_) {
+        if (!Build(in)) {
+            avfilter_graph_free(&graph_);
+            inFormat_ = -1;
+            return false;
+        }
+    }
+    AVFrame* copy = av_frame_clone(in);
+    if (!copy)
+        return false;
+    copy->pts = count_++;
+    int ret = av_buffersrc_add_frame_flags(src_, copy, AV_BUFFERSRC_FLAG_KEEP_REF);
+    av_frame_free(&copy);
+    if (ret < 0)
+        return false;
+    return av_buffersink_get_frame(sink_, out) >= 0;
+}

@@ -1,0 +1,33 @@
+// Turns decoded pictures into output pictures through an FFmpeg filter
+// graph: an optional quarter turn, scaling to fit the output frame with the
+// aspect ratio kept, centred on black, yuv420p. The graph is rebuilt
+// whenever the input's size or format changes.
+#pragma once
+
+#include <stdint.h>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavutil/frame.h>
+}
+
+class PictureFitter {
+public:
+    PictureFitter(int width, int height, int transpose) : width_(width), height_(height), transpose_(transpose) {}
+    PictureFitter(const PictureFitter&) = delete;
+    PictureFitter& operator=(const PictureFitter&) = delete;
+    ~PictureFitter();
+
+    // The fitted picture of in, into out (unreferenced first); false on failure.
+    bool Fit(const AVFrame* in, AVFrame* out);
+
+private:
+    bool Build(const AVFrame* in);
+
+    int width_, height_, transpose_;
+    AVFilterGraph* graph_ = nullptr;
+    AVFilterContext* src_ = nullptr;
+    AVFilterContext* sink_ = nullptr;
+    int inWidth_ = 0, inHeight_ = 0, inFormat_ = -1;
+    int64_t count_ = 0;
+};

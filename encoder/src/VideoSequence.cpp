@@ -1,0 +1,124 @@
+#include "VideoSequence.h"
+
+#include <string.h>
+
+#include "MediaInput.h"
+#include "PictureFitter.h"
+#include "StopSignal.h"
+
+namespace {
+
+// A picture stamped up to half an output frame late still counts as due.
+constexpr int64_t kToleranceUs = 1000000 / VideoSequence::kFps / 2;
+
+bool Empty(const AVFrame* f) { return f->buf[0] == nullptr; }
+
+}  // namespace
+
+VideoSequence::VideoSequence(const MulsrcGroup& group, int width, int height, StopSignal* stop)
+    : tracks_(group.tracks), width_(width), height_(height), stop_(stop) {
+    int64_t t = 0;
+    for (const MulsrcTrack& track : tracks_) {
+        trackStartUs_.push_back(t);
+        t += track.durationUs;
+    }
+    // Every picture whose time lies before the end: ceil(total * fps).
+    frameCount_ = (t * kFps + 999999) / 1000000;
+}
+
+VideoSequence::~VideoSequence() {
+    CloseTrack();
+    av_frame_free(&shown_);
+    av_frame_free(&pending_);
+    av_frame_free(&fitted_);
+    av_frame_free(&black_);
+}
+
+bool VideoSequence::Init() {
+    shown_ = av_frame_alloc();
+    pending_ = av_frame_alloc();
+    fitted_ = av_frame_alloc();
+    black_ = av_frame_alloc();
+    if (!shown_ || !pending_ || !fitted_ || !black_)
+        return false;
+    black_->format = AV_PIX_FMT_YUV420P;
+    black_->width = width_;
+    black_->height = height_;
+    if (av_frame_get_buffer(black_, 0) < 0)
+        return false;
+    for (int y = 0; y < height_; y++)
+        memset(black_->data[0] + y * black_->linesize[0], 16, width_);
+    for (int p = 1; p < 3; p++)
+        for (int y = 0; y < height_ / 2; y++)
+            memset(black_->data[p] + y * black_->linesize[p], 128, width_ / 2);
+    return true;
+}
+
+void VideoSequence::CloseTrack() {
+    input_.reset();
+    fitter_.reset();
+    if (shown_)
+        av_frame_unref(shown_);
+    if (pending_)
+        av_frame_unref(pending_);
+    fittedValid_ = false;
+    inputEnded_ = true;
+    track_ = SIZE_MAX;
+}
+
+void VideoSequence::OpenTrack(size_t track) {
+    CloseTrack();
+    track_ = track;
+    const MulsrcTrack& t = tracks_[track];
+    fitter_ = std::make_unique<PictureFitter>(width_, height_, t.transpose);
+    input_ = std::make_unique<MediaInput>();
+    inputEnded_ = !input_->Open(t.file, AVMEDIA_TYPE_VIDEO, t.startUs, stop_);
+    if (inputEnded_)
+        input_.reset();
+}
+
+bool VideoSequence::Advance(int64_t mediaUs) {
+    bool changed = false;
+    for (;;) {
+        if (Empty(pending_) && !inputEnded_) {
+            if (!input_->Decode(pending_)) {
+                inputEnded_ = true;
+                input_.reset();  // frees the decoder early; pictures are refcounted
+            }
+        }
+        if (Empty(pending_))
+            break;
+        int64_t t = input_ ? input_->FrameTimeUs(pending_) : AV_NOPTS_VALUE;
+        if (t == AV_NOPTS_VALUE ? changed : t > mediaUs + kToleranceUs)
+            break;  // not due yet; an unstamped picture is due one per output picture
+        av_frame_unref(shown_);
+        av_frame_move_ref(shown_, pending_);
+        changed = true;
+    }
+    return changed;
+}
+
+const AVFrame* VideoSequence::Picture(int64_t index) {
+    if (stop_->Raised())
+        return nullptr;
+    // The picture's time on the group's timeline, and the track it falls in.
+    int64_t timeUs = index * 1000000 / kFps;
+    size_t track = track_ == SIZE_MAX ? 0 : track_;
+    while (track + 1 < tracks_.size() && timeUs >= trackStartUs_[track + 1])
+        track++;
+    if (track != track_)
+        OpenTrack(track);
+    const MulsrcTrack& t = tracks_[track];
+    if (Advance(t.startUs + (timeUs - trackStartUs_[track])))
+        fittedValid_ = false;
+    if (stop_->Raised())
+        return nullptr;
+    if (Empty(shown_))
+        return black_;
+    if (!fittedValid_) {
+        fittedValid_ = fitter_->Fit(shown_, fitted_);
+        if (!fittedValid_)
+            return black_;  // a picture the scaler cannot take shows as black
+    }
+    return fitted_;
+}

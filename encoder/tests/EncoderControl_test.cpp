@@ -1,0 +1,205 @@
+// The interface's contract beyond the picture: option checking, Stop, and
+// failures that leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "EncoderTestSupport.h"
+
+using namespace mediafixtures;
+using enctest::EventLog;
+using enctest::MulsrcText;
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+TEST(EncoderInterface, EntryPointsAndOptionChecks) {
+    EXPECT_EQ(0, qzenc2_init());
+    EXPECT_EQ(0, qzenc2_init());
+    Destroy_IQZEnc2(nullptr);
+    IQZEnc2* enc = Create_IQZEnc2();
+    ASSERT_NE(nullptr, enc);
+    EXPECT_EQ(QZENC2_VERSION, enc->GetVersion());
+    const struct {
+        const char* key;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"i", "before-f.xml", false},  // an input needs its format first
+        {"f", "qzmulsrc", true},       {"i", "main.xml", true},     {"f", "mp4", false},
+        {"filter_complex", "amerge", true}, {"filter_complex", "amix", false},
+        {"acodec", "libfaac", true},   {"acodec", "mp3", false},    {"ac", "2", true},
+        {"ac", "0", false},            {"ac", "two", false},        {"s", "1280x720", true},
+        {"s", "1280", false},          {"s", "0x720", false},       {"qzvideopic_cb", "1", true},
+        {"qzvideopic_cb", "yes", false}, {"qzvideopic_cb_interval", "500", true},
+        {"qzvideopic_cb_interval", "-5", false}, {"c:v", "libx264", true}, {"c:v", "mpeg4", false},
+        {"preset", "ultrafast", true}, {"preset", "fast; rm", false}, {"profile:v", "baseline", true},
+        {"level", "30", true},         {"level", "3.1", true},      {"level", "high", false},
+        {"crf", "20", true},           {"crf", "99", false},        {"threads", "0", true},
+        {"threads", "-1", false},      {"", "out.mp4", true},       {"", "", false},
+        {"vf", "hflip", false},        {"bogus", "1", false},
+    };
+    for (const auto& c : cases) {
+        int r = enc->SetOption(c.key, c.value);
+        if (c.accepted)
+            EXPECT_EQ(0, r) << c.key << " " << c.value;
+        else
+            EXPECT_LT(r, 0) << c.key << " " << c.value;
+    }
+    EXPECT_LT(enc->SetOption(nullptr, "x"), 0);
+    Destroy_IQZEnc2(enc);
+}
+
+class FailureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(MakeSolidVideoMov(video, 160, 120, 1.0, kWhite));
+        ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 1.0, 440));
+    }
+
+    // Runs an export that must fail and checks it left nothing: no END, the
+    // earlier file at the output path unchanged, no temporary file.
+    void ExpectCleanFailure(const enctest::OptionList& options, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(enctest::WriteTextFile(movie, "the earlier movie"));
+        EventLog log;
+        EXPECT_NE(0, enctest::RunEncoder(options, &log));
+        EXPECT_FALSE(log.Has(ENC_EVENT_END));
+        EXPECT_EQ("the earlier movie", enctest::ReadTextFile(movie));
+        EXPECT_FALSE(enctest::FileExists(movie + ".qzpart"));
+    }
+
+    std::string Describe(const std::string& text) {
+        EXPECT_TRUE(enctest::WriteTextFile(xml, text));
+        return xml;
+    }
+
+    enctest::ScratchDir dir;
+    std::string video = dir.File("white.mov"), tone = dir.File("tone.m4a");
+    std::string xml = dir.File("project.xml"), movie = dir.File("movie.mp4");
+};
+
+TEST_F(FailureTest, MalformedDescriptionsFailCleanly) {
+    std::string good = MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}});
+    std::string track = "<qztrack file=\"" + video + "\" start=\"0\" end=\"00:00:01.000\" />";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty file", ""},
+        {"not XML", "this is not a description"},
+        {"cut short", good.substr(0, good.size() / 2)},
+        {"another root", "<movie><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\">" + track +
+                             "</qzgroup></movie>"},
+        {"no groups", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n</qzmulsrc>\r\n"},
+        {"unknown group type", "<qzmulsrc><qzgroup type=\"subtitle\">" + track + "</qzgroup></qzmulsrc>"},
+        {"video group without size", "<qzmulsrc><qzgroup type=\"video\" fps=\"30\">" + track + "</qzgroup></qzmulsrc>"},
+        {"track without end",
+         "<qzmulsrc><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\"><qztrack file=\"" + video +
+             "\" start=\"0\" /></qzgroup></qzmulsrc>"},
+        {"bad time",
+         "<qzmulsrc><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\"><qztrack file=\"" + video +
+             "\" start=\"0\" end=\"1:2:3:4\" /></qzgroup></qzmulsrc>"},
+    };
+    for (const auto& c : cases)
+        ExpectCleanFailure(enctest::EngineOptions(Describe(c.text), movie, 160, 120), c.what);
+    ExpectCleanFailure(enctest::EngineOptions(dir.File("nowhere.xml"), movie, 160, 120), "no description file");
+    ExpectCleanFailure(enctest::EngineOptions("", movie, 160, 120), "empty description path");
+}
+
+TEST_F(FailureTest, OutputAndEncoderFailuresLeaveNothing) {
+    std::string text = MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}});
+    enctest::OptionList badPreset = enctest::EngineOptions(Describe(text), movie, 160, 120);
+    for (auto& o : badPreset)
+        if (o.first == "preset")
+            o.second = "warpspeed";
+    ExpectCleanFailure(badPreset, "unknown preset");
+    enctest::OptionList noOutput = enctest::EngineOptions(xml, movie, 160, 120);
+    noOutput.pop_back();
+    ExpectCleanFailure(noOutput, "no output path");
+
+    EventLog log;
+    EXPECT_NE(0, enctest::RunEncoder(enctest::EngineOptions(xml, dir.File("no\\such\\folder\\m.mp4"), 160, 120), &log));
+    EXPECT_FALSE(log.Has(ENC_EVENT_END));
+
+    // A run that works replaces the earlier file; refused options are ignored.
+    enctest::OptionList good = enctest::EngineOptions(xml, movie, 160, 120);
+    good.insert(good.begin(), {"bogus", "1"});
+    EXPECT_EQ(0, enctest::RunEncoder(good, &log));
+    EXPECT_TRUE(ProbeMedia(movie).video.present);
+    EXPECT_FALSE(enctest::FileExists(movie + ".qzpart"));
+}
+
+// Stop from another thread while Run is busy: Run gives up within a second,
+// sends no END and leaves the output path as it was.
+TEST_F(FailureTest, StopDuringRun) {
+    std::string busy = dir.File("busy.mov");
+    VideoFixture fx;
+    fx.width = 640;
+    fx.height = 480;
+    fx.spans = {{2.0, kBlue}};
+    fx.pattern = VideoPattern::Moving;
+    ASSERT_TRUE(MakeVideoMov(busy, fx));
+    std::vector<enctest::TrackLine> pieces;
+    for (int i = 0; i < 30; i++)
+        pieces.push_back({busy, 0, 2 * kSecond});
+    Describe(MulsrcText(640, 480, pieces, 44100, 2, {{tone, 0, 60 * kSecond}}));
+    ASSERT_TRUE(enctest::WriteTextFile(movie, "the earlier movie"));
+
+    struct StopOnBegin : EventLog {
+        std::atomic<bool> begun{false};
+        int OnEvent(int type, void* data) override {
+            if (type == ENC_EVENT_BEGIN)
+                begun = true;
+            return EventLog::OnEvent(type, data);
+        }
+    } log;
+    IQZEnc2* enc = Create_IQZEnc2();
+    enc->SetCallback(&log);
+    enc->Open();
+    for (const auto& [k, v] : enctest::EngineOptions(xml, movie, 640, 480))
+        enc->SetOption(k.c_str(), v.c_str());
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point stopped;
+    std::thread stopper([&] {
+        while (!log.begun)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stopped = Clock::now();
+        enc->Stop();
+        enc->Stop();  // sticky and harmless twice
+    });
+    int result = enc->Run();
+    Clock::time_point returned = Clock::now();
+    stopper.join();
+    enc->Close();
+    Destroy_IQZEnc2(enc);
+
+    EXPECT_NE(0, result);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count(), 1000);
+    EXPECT_FALSE(log.Has(ENC_EVENT_END));
+    EXPECT_EQ("the earlier movie", enctest::ReadTextFile(movie));
+    EXPECT_FALSE(enctest::FileExists(movie + ".qzpart"));
+}
+
+TEST_F(FailureTest, StopBeforeRunIsKept) {
+    std::string text = MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {});
+    IQZEnc2* enc = Create_IQZEnc2();
+    EventLog log;
+    enc->SetCallback(&log);
+    enc->Stop();
+    enc->Open();
+    for (const auto& [k, v] : enctest::EngineOptions(Describe(text), movie, 160, 120))
+        enc->SetOption(k.c_str(), v.c_str());
+    EXPECT_NE(0, enc->Run());
+    EXPECT_NE(0, enc->Run());  // one run per instance
+    enc->Close();
+    Destroy_IQZEnc2(enc);
+    EXPECT_FALSE(log.Has(ENC_EVENT_END));
+    EXPECT_FALSE(enctest::FileExists(movie));
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "EncoderTestSupport.h"
+
+#include <stdio.h>
+
+#include <atomic>
+
+namespace enctest {
+namespace {
+
+std::wstring Wide(const std::string& s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+    std::wstring w(size_t(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
+    w.resize(w.size() - 1);
+    return w;
+}
+
+void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring full = dir + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(full);
+            else
+                DeleteFileW(full.c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[MAX_PATH + 64];
+    snprintf(name, sizeof name, "%sqzenc_test_%lu_%d", temp, GetCurrentProcessId(), counter++);
+    path_ = name;
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchDir::~ScratchDir() { RemoveTree(Wide(path_)); }
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    FILE* f = _wfopen(Wide(path).c_str(), L"wb");
+    if (!f)
+        return false;
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    FILE* f = _wfopen(Wide(path).c_str(), L"rb");
+    if (!f)
+        return std::string();
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string SilentFillPath() { return std::string(LUMO_BIN_DIR) + "\\testvideo\\silent.mp2"; }
+std::string BlackFillPath() { return std::string(LUMO_BIN_DIR) + "\\testvideo\\test.avi"; }
+
+std::string TimeText(int64_t us) {
+    if (us == 0)
+        return "0";
+    uint64_t ms = uint64_t(us) / 1000;
+    char buf[32];
+    snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000 % 24), int(ms / 60000 % 60),
+             int(ms / 1000 % 60), int(ms % 1000));
+    return buf;
+}
+
+std::string MulsrcText(int width, int height, const std::vector<TrackLine>& video, int sampleRate, int channels,
+                       const std::vector<TrackLine>& audio) {
+    auto track = [](const TrackLine& t) {
+        std::string line = "\t\t<qztrack file=\"" + t.file + "\" start=\"" + TimeText(t.startUs) + "\" end=\"" +
+                           TimeText(t.lengthUs) + "\" ";
+        if (!t.vf.empty())
+            line += "vf=\"" + t.vf + "\" ";
+        return line + "/>\r\n";
+    };
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n";
+    if (!video.empty()) {
+        text += "\t<qzgroup type=\"video\" width=\"" + std::to_string(width) + "\" height=\"" +
+                std::to_string(height) + "\" fps=\"30\" >\r\n";
+        for (const TrackLine& t : video)
+            text += track(t);
+        text += "\t</qzgroup>\r\n";
+    }
+    if (!audio.empty()) {
+        text += "\t<qzgroup type=\"audio\" sample_rate=\"" + std::to_string(sampleRate) + "\" channels=\"" +
+                std::to_string(channels) + "\" >\r\n";
+        for (const TrackLine& t : audio)
+            text += track(t);
+        text += "\t</qzgroup>\r\n";
+    }
+    return text + "</qzmulsrc>\r\n";
+}
+
+int EventLog::OnEvent(int type, void* data) {
+    types.push_back(type);
+    threads.push_back(GetCurrentThreadId());
+    if (type == ENC_EVENT_PROGRESS && data)
+        progress.push_back(*static_cast<EncoderProgressInfo*>(data));
+    if (type == ENC_EVENT_VIDEO_PICTURE && data) {
+        const EncoderVideoPicture* p = static_cast<EncoderVideoPicture*>(data);
+        Picture pic;
+        pic.width = p->width;
+        pic.height = p->height;
+        pic.length = p->length;
+        if (p->pixels && p->length >= uint32_t(p->width) * p->height * 4) {
+            const uint8_t* px = p->pixels + (size_t(p->height / 2) * p->width + p->width / 2) * 4;
+            pic.centre = {px[0], px[1], px[2]};
+        }
+        pictures.push_back(pic);
+    }
+    return 0;
+}
+
+bool EventLog::Has(int type) const {
+    for (int t : types)
+        if (t == type)
+            return true;
+    return false;
+}
+
+OptionList EngineOptions(const std::string& description, const std::string& output, int width, int height,
+                         int channels) {
+    OptionList o = {{"f", "qzmulsrc"}, {"i", description}, {"acodec", "libfaac"}, {"ac", std::to_string(channels)}};
+    if (width > 0 && height > 0) {
+        o.insert(o.end(), {{"s", std::to_string(width) + "x" + std::to_string(height)},
+                           {"qzvideopic_cb", "1"},
+                           {"qzvideopic_cb_interval", "500"},
+                           {"c:v", "libx264"},
+                           {"preset", "ultrafast"},
+                           {"profile:v", "baseline"},
+                           {"level", "30"},
+                           {"crf", "20"}});
+    }
+    o.insert(o.end(), {{"threads", "0"}, {"", output}});
+    return o;
+}
+
+int RunEncoder(const OptionList& options, EventLog* log) {
+    qzenc2_init();
+    IQZEnc2* enc = Create_IQZEnc2();
+    if (log)
+        enc->SetCallback(log);
+    enc->Open();
+    for (const auto& [key, value] : options)
+        enc->SetOption(key.c_str(), value.c_str());
+    int result = enc->Run();
+    enc->Close();
+    Destroy_IQZEnc2(enc);
+    return result;
+}
+
+}  // namespace enctest

@@ -1,0 +1,356 @@
+// Whole exports through the library's interface, read back with libavformat:
+// the stream facts, and what is seen and heard at chosen seconds.
+#include <gtest/gtest.h>
+
+#include "EncoderTestSupport.h"
+
+using namespace mediafixtures;
+using enctest::EventLog;
+using enctest::MulsrcText;
+using enctest::TrackLine;
+
+namespace {
+
+constexpr int64_t kSecond = 1000000;
+
+// Colours come back through two lossy encodes and a scaler.
+constexpr int kColourTolerance = 24;
+
+::testing::AssertionResult ColourNear(Rgb want, Rgb got) {
+    if (ColourDistance(want, got) <= kColourTolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "want (" << int(want.r) << "," << int(want.g) << "," << int(want.b)
+                                         << ") got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ")";
+}
+
+// A quarter second of one channel of the movie, from `at`.
+struct Heard {
+    std::vector<float> samples;
+    int rate = 0;
+
+    double Tone(double frequency) const { return ToneLevel(samples, rate, frequency); }
+    double Rms() const { return samples.empty() ? 1.0 : RmsLevel(samples); }
+};
+
+Heard Listen(const std::string& movie, double at, int channel = 0) {
+    Heard h;
+    std::vector<std::vector<float>> ch;
+    if (AudioAt(movie, at, 0.25, &ch, &h.rate) && int(ch.size()) > channel)
+        h.samples = ch[size_t(channel)];
+    return h;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    std::string Describe(const std::string& name, const std::string& text) {
+        std::string path = dir.File(name);
+        EXPECT_TRUE(enctest::WriteTextFile(path, text));
+        return path;
+    }
+
+    enctest::ScratchDir dir;
+};
+
+// Two coloured sections with a black gap record between them, and beside
+// them two tones with a silent gap record: the engine's usual project.
+TEST_F(ExportTest, SectionsAndGapsAtTheirSeconds) {
+    std::string red = dir.File("red.mov"), green = dir.File("green.mov");
+    ASSERT_TRUE(MakeSolidVideoMov(red, 320, 240, 2.0, kRed));
+    ASSERT_TRUE(MakeSolidVideoMov(green, 320, 240, 2.0, kGreen));
+    std::string low = dir.File("low.m4a"), high = dir.File("high.m4a");
+    ASSERT_TRUE(MakeToneM4a(low, AudioCodec::PcmS16le, 2.0, 440));
+    ASSERT_TRUE(MakeToneM4a(high, AudioCodec::Alac, 2.0, 1320));
+
+    std::string xml = Describe(
+        "project.xml",
+        MulsrcText(320, 240,
+                   {{red, 0, 2 * kSecond}, {enctest::BlackFillPath(), 0, 1500000}, {green, 0, 2 * kSecond}}, 44100,
+                   2, {{low, 0, 2 * kSecond}, {enctest::SilentFillPath(), 0, 1500000}, {high, 0, 2 * kSecond}}));
+    std::string movie = dir.File("movie.mp4");
+    EventLog log;
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 320, 240), &log));
+
+    MediaInfo info = ProbeMedia(movie);
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ("isom", info.majorBrand);  // MP4, not QuickTime
+    ASSERT_TRUE(info.video.present);
+    EXPECT_EQ("h264", info.video.codec);
+    EXPECT_EQ("Constrained Baseline", info.video.profile);
+    EXPECT_EQ(30, info.video.level);
+    EXPECT_EQ("yuv420p", info.video.pixelFormat);
+    EXPECT_EQ(320, info.video.width);
+    EXPECT_EQ(240, info.video.height);
+    EXPECT_NEAR(30.0, info.video.frameRate, 0.01);
+    EXPECT_NEAR(5.5, info.video.seconds, 0.1);
+    ASSERT_TRUE(info.audio.present);
+    EXPECT_EQ("aac", info.audio.codec);
+    EXPECT_EQ("LC", info.audio.profile);
+    EXPECT_EQ(2, info.audio.channels);
+    EXPECT_EQ(44100, info.audio.sampleRate);
+    EXPECT_NEAR(5.5, info.audio.seconds, 0.1);
+
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(movie, {1.0, 2.75, 4.5, 5.4}, &pics));
+    EXPECT_TRUE(ColourNear(kRed, pics[0].Centre()));
+    EXPECT_TRUE(ColourNear(kBlack, pics[1].Centre()));
+    EXPECT_TRUE(ColourNear(kGreen, pics[2].Centre()));
+    EXPECT_TRUE(ColourNear(kGreen, pics[3].Centre()));
+
+    Heard a = Listen(movie, 1.0);
+    EXPECT_GT(a.Tone(440), 0.3);
+    EXPECT_LT(a.Tone(1320), 0.03);
+    EXPECT_LT(Listen(movie, 2.6).Rms(), 0.01);
+    Heard c = Listen(movie, 4.5, 1);
+    EXPECT_GT(c.Tone(1320), 0.3);
+    EXPECT_LT(c.Tone(440), 0.03);
+
+    // Events: INIT, OPEN, BEGIN in that order, END last, all on the caller's thread.
+    ASSERT_GE(log.types.size(), 4u);
+    EXPECT_EQ(ENC_EVENT_INIT, log.types[0]);
+    EXPECT_EQ(ENC_EVENT_OPEN, log.types[1]);
+    EXPECT_EQ(ENC_EVENT_BEGIN, log.types[2]);
+    EXPECT_EQ(ENC_EVENT_END, log.types.back());
+    for (DWORD t : log.threads)
+        EXPECT_EQ(GetCurrentThreadId(), t);
+    ASSERT_FALSE(log.progress.empty());
+    EXPECT_EQ(100, log.progress.back().percent);
+    EXPECT_EQ(165, log.progress.back().frames);
+    EXPECT_GT(log.progress.back().bytesWritten, 0u);
+    ASSERT_FALSE(log.pictures.empty());
+    EXPECT_EQ(320, log.pictures[0].width);
+    EXPECT_EQ(240, log.pictures[0].height);
+    EXPECT_EQ(320u * 240 * 4, log.pictures[0].length);
+    EXPECT_TRUE(ColourNear(kRed, log.pictures[0].centre));
+}
+
+// "start" is an offset into the file, "end" a length: seek, trim and pad.
+TEST_F(ExportTest, OffsetsLengthsAndPadding) {
+    VideoFixture vf;
+    vf.spans = {{1.0, kRed}, {1.0, kGreen}, {1.0, kBlue}};
+    std::string rgb = dir.File("rgb.mov");
+    ASSERT_TRUE(MakeVideoMov(rgb, vf));
+    AudioFixture af;
+    af.codec = AudioCodec::Aac;
+    af.spans = {{1.0, 440}, {1.0, 660}, {1.0, 990}};
+    std::string tones = dir.File("tones.m4a");
+    ASSERT_TRUE(MakeAudioM4a(tones, af));
+
+    // Offsets fall between key frames (one a second in the fixture):
+    // 0-1 s plays 1.5-2.5 s of the file (green, then blue); 1-2.5 s plays
+    // from 2.5 s on, past the end of the file: its last picture held, silence.
+    std::string xml = Describe("pad.xml", MulsrcText(320, 240, {{rgb, 1500000, kSecond}, {rgb, 2500000, 1500000}},
+                                                     44100, 2, {{tones, 1500000, kSecond}, {tones, 2500000, 1500000}}));
+    std::string movie = dir.File("pad.mp4");
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 320, 240)));
+    MediaInfo info = ProbeMedia(movie);
+    EXPECT_NEAR(2.5, info.video.seconds, 0.1);
+    EXPECT_NEAR(2.5, info.audio.seconds, 0.1);
+
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(movie, {0.05, 0.45, 0.55, 1.1, 2.4}, &pics));
+    EXPECT_TRUE(ColourNear(kGreen, pics[0].Centre()));
+    EXPECT_TRUE(ColourNear(kGreen, pics[1].Centre()));
+    EXPECT_TRUE(ColourNear(kBlue, pics[2].Centre()));
+    EXPECT_TRUE(ColourNear(kBlue, pics[3].Centre()));
+    EXPECT_TRUE(ColourNear(kBlue, pics[4].Centre()));  // the last picture held
+
+    Heard first = Listen(movie, 0.2);
+    EXPECT_GT(first.Tone(660), 0.3);
+    EXPECT_LT(first.Tone(440), 0.03);
+    EXPECT_LT(first.Tone(990), 0.03);
+    Heard second = Listen(movie, 0.6);
+    EXPECT_GT(second.Tone(990), 0.3);
+    EXPECT_LT(second.Tone(660), 0.03);
+    EXPECT_GT(Listen(movie, 1.2).Tone(990), 0.3);
+    EXPECT_LT(Listen(movie, 1.8).Rms(), 0.01);  // past the file: silence
+}
+
+// Many short pieces of odd lengths: the timeline is cumulative, so the
+// streams end where the lengths add up and stay together.
+TEST_F(ExportTest, ManyShortPiecesDoNotDrift) {
+    std::string white = dir.File("white.mov");
+    ASSERT_TRUE(MakeSolidVideoMov(white, 160, 120, 0.5, kWhite));
+    std::string tone = dir.File("tone.m4a");
+    ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::PcmS16be, 0.5, 500, 48000, 1));
+    std::vector<TrackLine> video, audio;
+    int64_t total = 0;
+    for (int i = 0; i < 24; i++) {
+        int64_t len = 123457 + i * 1013;  // not a whole number of frames or AAC blocks
+        video.push_back({white, 0, len});
+        audio.push_back({tone, 0, len});
+        total += len;
+    }
+    std::string xml = Describe("many.xml", MulsrcText(160, 120, video, 48000, 1, audio));
+    std::string movie = dir.File("many.mp4");
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 160, 120, 1)));
+    MediaInfo info = ProbeMedia(movie);
+    EXPECT_NEAR(total / 1e6, info.video.seconds, 0.05);
+    EXPECT_NEAR(total / 1e6, info.audio.seconds, 0.05);
+    EXPECT_EQ(48000, info.audio.sampleRate);
+    EXPECT_EQ(1, info.audio.channels);
+}
+
+// vf="transpose=1" turns a piece a quarter clockwise, "transpose=2" a
+// quarter counter-clockwise, before it is fitted into the frame.
+TEST_F(ExportTest, TransposeTurnsThePictureTheRightWay) {
+    VideoFixture vf;
+    vf.width = 320;
+    vf.height = 240;
+    vf.spans = {{1.0, kBlue}};
+    vf.markTopLeft = true;
+    vf.markColour = kRed;
+    std::string marked = dir.File("marked.mov");
+    ASSERT_TRUE(MakeVideoMov(marked, vf));
+    const struct {
+        const char* vf;
+        int corner;  // where the red top-left quarter lands: 0 TL, 1 TR, 2 BL, 3 BR
+    } cases[] = {{"", 0}, {"transpose=1", 1}, {"transpose=2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vf);
+        bool turned = c.vf[0] != '\0';
+        int w = turned ? 240 : 320, h = turned ? 320 : 240;
+        std::string xml = Describe("turn.xml", MulsrcText(w, h, {{marked, 0, kSecond, c.vf}}, 44100, 2, {}));
+        std::string movie = dir.File("turn.mp4");
+        ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, w, h)));
+        std::vector<Picture> pics;
+        ASSERT_TRUE(PicturesAt(movie, {0.5}, &pics));
+        const Picture& p = pics[0];
+        ASSERT_EQ(w, p.width);
+        ASSERT_EQ(h, p.height);
+        for (int corner = 0; corner < 4; corner++) {
+            int x0 = corner % 2 ? w * 5 / 8 : w / 8, y0 = corner / 2 ? h * 5 / 8 : h / 8;
+            Rgb got = p.Mean(x0, y0, x0 + w / 4, y0 + h / 4);
+            EXPECT_TRUE(ColourNear(corner == c.corner ? kRed : kBlue, got)) << "corner " << corner;
+        }
+    }
+}
+
+// Pictures keep their shape: a portrait piece in a square frame stands
+// centred between black bars, a landscape one between bars above and below.
+TEST_F(ExportTest, FitsAndCentresEveryPiece) {
+    std::string portrait = dir.File("portrait.mov"), landscape = dir.File("landscape.mov");
+    ASSERT_TRUE(MakeSolidVideoMov(portrait, 240, 320, 1.0, kYellow));
+    ASSERT_TRUE(MakeSolidVideoMov(landscape, 320, 160, 1.0, kCyan));
+    // An odd asked size is rounded down to even.
+    std::string xml = Describe("fit.xml", MulsrcText(320, 240, {{portrait, 0, kSecond}, {landscape, 0, kSecond}}, 44100, 2, {}));
+    std::string movie = dir.File("fit.mp4");
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 321, 321)));
+    MediaInfo info = ProbeMedia(movie);
+    EXPECT_EQ(320, info.video.width);
+    EXPECT_EQ(320, info.video.height);
+    EXPECT_FALSE(info.audio.present);
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(movie, {0.5, 1.5}, &pics));
+    // 240x320 in 320x320: 240 wide, bars of 40 at the sides.
+    EXPECT_TRUE(ColourNear(kYellow, pics[0].Mean(45, 5, 275, 315)));
+    EXPECT_TRUE(ColourNear(kBlack, pics[0].Mean(0, 0, 36, 320)));
+    EXPECT_TRUE(ColourNear(kBlack, pics[0].Mean(284, 0, 320, 320)));
+    // 320x160 in 320x320: 160 high, bars of 80 above and below.
+    EXPECT_TRUE(ColourNear(kCyan, pics[1].Mean(5, 85, 315, 235)));
+    EXPECT_TRUE(ColourNear(kBlack, pics[1].Mean(0, 0, 320, 76)));
+    EXPECT_TRUE(ColourNear(kBlack, pics[1].Mean(0, 244, 320, 320)));
+
+    // Without "s" (and the video pairs that come with it) the frame is the
+    // video group's size, made even.
+    xml = Describe("group.xml", MulsrcText(161, 121, {{landscape, 0, kSecond}}, 44100, 2, {}));
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 0, 0)));
+    info = ProbeMedia(movie);
+    EXPECT_EQ(160, info.video.width);
+    EXPECT_EQ(120, info.video.height);
+    EXPECT_EQ("yuv420p", info.video.pixelFormat);
+    EXPECT_NEAR(30.0, info.video.frameRate, 0.01);
+}
+
+// The microphone description is mixed into the main audio with "amerge";
+// without main audio the microphone alone is the sound.
+TEST_F(ExportTest, MicrophoneIsMergedIn) {
+    std::string main = dir.File("main.m4a"), mic = dir.File("mic.m4a"), grey = dir.File("grey.mov");
+    ASSERT_TRUE(MakeToneM4a(main, AudioCodec::Aac, 2.0, 440));
+    ASSERT_TRUE(MakeMicrophoneM4a(mic, 3.0, 1000));
+    ASSERT_TRUE(MakeSolidVideoMov(grey, 160, 120, 2.0, Rgb{128, 128, 128}));
+    std::string micXml = Describe("mic.xml", MulsrcText(0, 0, {}, 44100, 1, {{mic, 0, 3 * kSecond}}));
+
+    {
+        SCOPED_TRACE("merged");
+        std::string xml = Describe("main.xml", MulsrcText(160, 120, {{grey, 0, 2 * kSecond}}, 44100, 2, {{main, 0, 2 * kSecond}}));
+        std::string movie = dir.File("merged.mp4");
+        enctest::OptionList o = enctest::EngineOptions(xml, movie, 160, 120);
+        o.insert(o.begin() + 2, {{"f", "qzmulsrc"}, {"i", micXml}, {"filter_complex", "amerge"}});
+        ASSERT_EQ(0, enctest::RunEncoder(o));
+        MediaInfo info = ProbeMedia(movie);
+        EXPECT_EQ(2, info.audio.channels);
+        EXPECT_NEAR(3.0, info.audio.seconds, 0.1);  // the longer of the two
+        for (int ch = 0; ch < 2; ch++) {
+            Heard s = Listen(movie, 1.0, ch);
+            EXPECT_GT(s.Tone(440), 0.2) << "channel " << ch;
+            EXPECT_GT(s.Tone(1000), 0.2) << "channel " << ch;
+        }
+        Heard tail = Listen(movie, 2.5);
+        EXPECT_LT(tail.Tone(440), 0.03);
+        EXPECT_GT(tail.Tone(1000), 0.2);
+    }
+    {
+        SCOPED_TRACE("microphone only, mono");
+        std::string xml = Describe("video.xml", MulsrcText(160, 120, {{grey, 0, 2 * kSecond}}, 44100, 2, {}));
+        std::string movie = dir.File("miconly.mp4");
+        enctest::OptionList o = enctest::EngineOptions(xml, movie, 160, 120, 1);
+        o.insert(o.begin() + 2, {{"f", "qzmulsrc"}, {"i", micXml}});
+        ASSERT_EQ(0, enctest::RunEncoder(o));
+        MediaInfo info = ProbeMedia(movie);
+        EXPECT_EQ(1, info.audio.channels);
+        EXPECT_NEAR(3.0, info.audio.seconds, 0.1);
+        EXPECT_GT(Listen(movie, 1.0).Tone(1000), 0.3);
+    }
+}
+
+// Sources that cannot be read become black and silence for their length;
+// the rest of the export is as asked.
+TEST_F(ExportTest, UnreadableSourcesBecomeBlackAndSilence) {
+    std::string good = dir.File("good.mov"), tone = dir.File("tone.m4a");
+    ASSERT_TRUE(MakeSolidVideoMov(good, 320, 240, 1.0, kMagenta));
+    ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 1.0, 440));
+    std::string cut = dir.File("cut.mov"), junk = dir.File("junk.mov"), cutAudio = dir.File("cut.m4a");
+    ASSERT_TRUE(MakeTruncatedCopy(good, cut, int64_t(enctest::ReadTextFile(good).size() / 2)));
+    ASSERT_TRUE(MakeGarbageFile(junk, 20000));
+    ASSERT_TRUE(MakeTruncatedCopy(tone, cutAudio, int64_t(enctest::ReadTextFile(tone).size() / 2)));
+    std::string missing = dir.File("missing.mov");
+    std::string xml = Describe(
+        "broken.xml",
+        MulsrcText(320, 240, {{missing, 0, kSecond}, {cut, 0, kSecond}, {junk, 0, kSecond}, {good, 0, kSecond}}, 44100,
+                   2, {{missing, 0, kSecond}, {cutAudio, 0, kSecond}, {junk, 0, kSecond}, {tone, 0, kSecond}}));
+    std::string movie = dir.File("broken.mp4");
+    EventLog log;
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 320, 240), &log));
+    EXPECT_TRUE(log.Has(ENC_EVENT_END));
+    MediaInfo info = ProbeMedia(movie);
+    EXPECT_NEAR(4.0, info.video.seconds, 0.1);
+    EXPECT_NEAR(4.0, info.audio.seconds, 0.1);
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(movie, {0.5, 1.5, 2.5, 3.5}, &pics));
+    EXPECT_TRUE(ColourNear(kBlack, pics[0].Centre()));
+    EXPECT_TRUE(ColourNear(kBlack, pics[1].Centre()));
+    EXPECT_TRUE(ColourNear(kBlack, pics[2].Centre()));
+    EXPECT_TRUE(ColourNear(kMagenta, pics[3].Centre()));
+    EXPECT_LT(Listen(movie, 0.5).Rms(), 0.01);
+    EXPECT_LT(Listen(movie, 2.5).Rms(), 0.01);
+    EXPECT_GT(Listen(movie, 3.5).Tone(440), 0.3);
+}
+
+// Audio alone makes an audio-only MP4 at the group's rate; whatever the
+// output's extension, the file is MP4.
+TEST_F(ExportTest, AudioOnlyIsAnMp4Whatever) {
+    std::string tone = dir.File("tone.m4a");
+    ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::PcmS16le, 1.0, 440, 48000, 2));
+    std::string xml = Describe("audio.xml", MulsrcText(0, 0, {}, 48000, 2, {{tone, 0, kSecond}}));
+    std::string movie = dir.File("sound.mov");
+    EventLog log;
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 0, 0), &log));
+    MediaInfo info = ProbeMedia(movie);
+    EXPECT_EQ("isom", info.majorBrand);
+    EXPECT_FALSE(info.video.present);
+    EXPECT_EQ(48000, info.audio.sampleRate);
+    EXPECT_NEAR(1.0, info.audio.seconds, 0.1);
+    EXPECT_TRUE(log.pictures.empty());
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The fixture generator makes media our FFmpeg reads back as asked.
+#include <gtest/gtest.h>
+
+#include "EncoderTestSupport.h"
+
+using namespace mediafixtures;
+
+namespace {
+
+TEST(MediaFixtures, VideoMovHasColourSpansAndMark) {
+    enctest::ScratchDir dir;
+    VideoFixture fx;
+    fx.width = 320;
+    fx.height = 240;
+    fx.spans = {{1.0, kRed}, {1.0, kGreen}};
+    fx.markTopLeft = true;
+    fx.markColour = kBlue;
+    std::string path = dir.File("v.mov");
+    ASSERT_TRUE(MakeVideoMov(path, fx));
+    MediaInfo info = ProbeMedia(path);
+    ASSERT_TRUE(info.video.present);
+    EXPECT_EQ("h264", info.video.codec);
+    EXPECT_EQ(320, info.video.width);
+    EXPECT_EQ(60, info.video.frames);
+    EXPECT_FALSE(info.audio.present);
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(path, {0.5, 1.5}, &pics));
+    EXPECT_LE(ColourDistance(kRed, pics[0].Mean(200, 150, 300, 230)), 12);
+    EXPECT_LE(ColourDistance(kBlue, pics[0].Mean(10, 10, 150, 110)), 12);
+    EXPECT_LE(ColourDistance(kGreen, pics[1].Mean(200, 150, 300, 230)), 12);
+}
+
+TEST(MediaFixtures, AudioM4aCarriesTonesInEveryCodec) {
+    enctest::ScratchDir dir;
+    const struct {
+        AudioCodec codec;
+        const char* name;
+    } cases[] = {{AudioCodec::PcmS16le, "pcm_s16le"},
+                 {AudioCodec::PcmS16be, "pcm_s16be"},
+                 {AudioCodec::Alac, "alac"},
+                 {AudioCodec::Aac, "aac"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioFixture fx;
+        fx.codec = c.codec;
+        fx.spans = {{1.0, 440}, {1.0, 0}, {1.0, 880}};
+        std::string path = dir.File(std::string(c.name) + ".m4a");
+        ASSERT_TRUE(MakeAudioM4a(path, fx));
+        MediaInfo info = ProbeMedia(path);
+        ASSERT_TRUE(info.audio.present);
+        EXPECT_EQ(c.name, info.audio.codec);
+        EXPECT_EQ(2, info.audio.channels);
+        EXPECT_EQ(44100, info.audio.sampleRate);
+        EXPECT_NEAR(3.0, info.audio.seconds, 0.05);
+        EXPECT_FALSE(info.video.present);
+        std::vector<std::vector<float>> ch;
+        int rate = 0;
+        ASSERT_TRUE(AudioAt(path, 0.25, 0.5, &ch, &rate));
+        EXPECT_GT(ToneLevel(ch[0], rate, 440), 0.4);
+        EXPECT_LT(ToneLevel(ch[0], rate, 880), 0.02);
+        ASSERT_TRUE(AudioAt(path, 1.25, 0.5, &ch, &rate));
+        EXPECT_LT(RmsLevel(ch[1]), 0.01);
+        ASSERT_TRUE(AudioAt(path, 2.25, 0.5, &ch, &rate));
+        EXPECT_GT(ToneLevel(ch[1], rate, 880), 0.4);
+    }
+}
+
+TEST(MediaFixtures, DamagedFiles) {
+    enctest::ScratchDir dir;
+    std::string good = dir.File("good.mov");
+    ASSERT_TRUE(MakeSolidVideoMov(good, 160, 120, 1.0, kWhite));
+    size_t size = enctest::ReadTextFile(good).size();
+    ASSERT_TRUE(MakeTruncatedCopy(good, dir.File("cut.mov"), int64_t(size / 2)));
+    EXPECT_EQ(size / 2, enctest::ReadTextFile(dir.File("cut.mov")).size());
+    ASSERT_TRUE(MakeGarbageFile(dir.File("junk.mov"), 5000, 7));
+    EXPECT_EQ(enctest::ReadTextFile(dir.File("junk.mov")), [&] {
+        MakeGarbageFile(dir.File("junk2.mov"), 5000, 7);
+        return enctest::ReadTextFile(dir.File("junk2.mov"));
+    }());
+    EXPECT_FALSE(ProbeMedia(dir.File("junk.mov")).video.present);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// qzfillmedia <folder>: writes the program's fill media into folder:
+//   silent.mp2  one second of stereo silence (MPEG audio layer II, 44.1 kHz)
+//   test.avi    one second of black pictures (MPEG-4 video in AVI, 640x360, 30 fps)
+// The encoder library pads or repeats them to the length of each gap.
+#include <windows.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+// A path in the system code page as UTF-8, which FFmpeg's file protocol takes.
+std::string AnsiToUtf8(const std::string& s) {
+    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return std::string();
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
+    int m = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(m), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), m, nullptr, nullptr);
+    out.resize(size_t(m > 0 ? m - 1 : 0));
+    return out;
+}
+
+// One stream encoded into one file: open, Write frames, Finish.
+struct OneStreamFile {
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* enc = nullptr;
+    AVStream* st = nullptr;
+    AVPacket* pkt = av_packet_alloc();
+
+    ~OneStreamFile() {
+        avcodec_free_context(&enc);
+        av_packet_free(&pkt);
+        if (fmt) {
+            if (fmt->pb)
+                avio_closep(&fmt->pb);
+            avformat_free_context(fmt);
+        }
+    }
+
+    bool Begin(const std::string& path, AVCodecID id) {
+        const AVCodec* codec = avcodec_find_encoder(id);
+        if (!pkt || !codec || avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0)
+            return false;
+        enc = avcodec_alloc_context3(codec);
+        return enc != nullptr;
+    }
+
+    bool Open(const std::string& path) {
+        if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
+            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(enc, enc->codec, nullptr) < 0)
+            return false;
+        st = avformat_new_stream(fmt, nullptr);
+        if (!st || avcodec_parameters_from_context(st->codecpar, enc) < 0)
+            return false;
+        st->time_base = enc->time_base;
+        return avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
+    }
+
+    bool Write(AVFrame* frame) {
+        if (avcodec_send_frame(enc, frame) < 0)
+            return false;
+        for (;;) {
+            int ret = avcodec_receive_packet(enc, pkt);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+                return true;
+            if (ret < 0)
+                return false;
+            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+            pkt->stream_index = st->index;
+            if (av_interleaved_write_frame(fmt, pkt) < 0)
+                return false;
+        }
+    }
+
+    bool Finish() { return Write(nullptr) && av_write_trailer(fmt) >= 0 && avio_closep(&fmt->pb) >= 0; }
+};
+
+bool MakeSilence(const std::string& path) {
+    OneStreamFile f;
+    if (!f.Begin(path, AV_CODEC_ID_MP2))
+        return false;
+    f.enc->sample_rate = 44100;
+    f.enc->sample_fmt = AV_SAMPLE_FMT_S16;
+    f.enc->bit_rate = 128000;
+    f.enc->time_base = AVRational{1, 44100};
+    av_channel_layout_default(&f.enc->ch_layout, 2);
+    if (!f.Open(path))
+        return false;
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_SAMPLE_FMT_S16;
+    frame->sample_rate = 44100;
+    frame->nb_samples = f.enc->frame_size;
+    av_channel_layout_default(&frame->ch_layout, 2);
+    bool ok = av_frame_get_buffer(frame, 0) >= 0;
+    for (int64_t pos = 0; ok && pos < 44100; pos += frame->nb_samples) {
+        ok = av_frame_make_writable(frame) >= 0;
+        if (ok) {
+            memset(frame->data[0], 0, size_t(frame->nb_samples) * 4);
+            frame->pts = pos;
+            ok = f.Write(frame);
+        }
+    }
+    av_frame_free(&frame);
+    return ok && f.Finish();
+}
+
+bool MakeBlack(const std::string& path) {
+    OneStreamFile f;
+    if (!f.Begin(path, AV_CODEC_ID_MPEG4))
+        return false;
+    f.enc->width = 640;
+    f.enc->height = 360;
+    f.enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    f.enc->time_base = AVRational{1, 30};
+    f.enc->framerate = AVRational{30, 1};
+    f.enc->gop_size = 30;
+    f.enc->bit_rate = 200000;
+    if (!f.Open(path))
+        return false;
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = 640;
+    frame->height = 360;
+    bool ok = av_frame_get_buffer(frame, 0) >= 0;
+    for (int i = 0; ok && i < 30; i++) {
+        ok = av_frame_make_writable(frame) >= 0;
+        if (!ok)
+            break;
+        for (int y = 0; y < 360; y++)
+            memset(frame->data[0] + y * frame->linesize[0], 16, 640);
+        for (int p = 1; p < 3; p++)
+            for (int y = 0; y < 180; y++)
+                memset(frame->data[p] + y * frame->linesize[p], 128, 320);
+        frame->pts = i;
+        ok = f.Write(frame);
+    }
+    av_frame_free(&frame);
+    return ok && f.Finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: qzfillmedia <folder>\n");
+        return 2;
+    }
+    std::string folder = AnsiToUtf8(argv[1]);
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    if (!MakeSilence(folder + "silent.mp2")) {
+        fprintf(stderr, "qzfillmedia: cannot write %ssilent.mp2\n", argv[1]);
+        return 1;
+    }
+    if (!MakeBlack(folder + "test.avi")) {
+        fprintf(stderr, "qzfillmedia: cannot write %stest.avi\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

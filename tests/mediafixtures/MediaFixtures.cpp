@@ -1,0 +1,378 @@
+// Test media writers: one encoder and one muxer per file, frames made in
+// memory, the send/receive encoding API throughout.
+#include "tests/mediafixtures/MediaFixtures.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+#include <windows.h>
+
+#include <math.h>
+#include <stdio.h>
+
+#include <algorithm>
+
+namespace mediafixtures {
+namespace {
+
+// fopen on a UTF-8 path.
+FILE* OpenFile(const std::string& path, const wchar_t* mode) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return nullptr;
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+    return _wfopen(wide.c_str(), mode);
+}
+
+void RemoveFile(const std::string& path) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return;
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+    DeleteFileW(wide.c_str());
+}
+
+// Fixture making is not under test: only FFmpeg's errors are shown.
+void QuietLog() {
+    static bool done = false;
+    if (!done) {
+        av_log_set_level(AV_LOG_ERROR);
+        done = true;
+    }
+}
+
+// One encoded stream written into one file.
+class FixtureWriter {
+public:
+    ~FixtureWriter() {
+        avcodec_free_context(&enc_);
+        av_packet_free(&pkt_);
+        if (fmt_) {
+            if (fmt_->pb)
+                avio_closep(&fmt_->pb);
+            avformat_free_context(fmt_);
+        }
+        if (!finished_ && !path_.empty())
+            RemoveFile(path_);
+    }
+
+    // Sets up the container; the caller then configures Encoder() and calls Open().
+    bool Begin(const std::string& path, const char* format, AVCodecID codecId) {
+        QuietLog();
+        path_ = path;
+        if (avformat_alloc_output_context2(&fmt_, nullptr, format, path.c_str()) < 0)
+            return false;
+        const AVCodec* codec = avcodec_find_encoder(codecId);
+        if (!codec)
+            return false;
+        enc_ = avcodec_alloc_context3(codec);
+        pkt_ = av_packet_alloc();
+        return enc_ && pkt_;
+    }
+
+    AVCodecContext* Encoder() { return enc_; }
+
+    bool Open(AVDictionary** codecOptions) {
+        if (fmt_->oformat->flags & AVFMT_GLOBALHEADER)
+            enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(enc_, enc_->codec, codecOptions) < 0)
+            return false;
+        stream_ = avformat_new_stream(fmt_, nullptr);
+        if (!stream_ || avcodec_parameters_from_context(stream_->codecpar, enc_) < 0)
+            return false;
+        stream_->time_base = enc_->time_base;
+        if (avio_open(&fmt_->pb, path_.c_str(), AVIO_FLAG_WRITE) < 0)
+            return false;
+        return avformat_write_header(fmt_, nullptr) >= 0;
+    }
+
+    // Encodes frame (NULL drains the encoder) and writes what comes out.
+    bool Write(AVFrame* frame) {
+        if (avcodec_send_frame(enc_, frame) < 0)
+            return false;
+        for (;;) {
+            int ret = avcodec_receive_packet(enc_, pkt_);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+                return true;
+            if (ret < 0)
+                return false;
+            av_packet_rescale_ts(pkt_, enc_->time_base, stream_->time_base);
+            pkt_->stream_index = stream_->index;
+            if (av_interleaved_write_frame(fmt_, pkt_) < 0)
+                return false;
+        }
+    }
+
+    bool Finish() {
+        if (!Write(nullptr) || av_write_trailer(fmt_) < 0)
+            return false;
+        if (avio_closep(&fmt_->pb) < 0)
+            return false;
+        finished_ = true;
+        return true;
+    }
+
+private:
+    std::string path_;
+    AVFormatContext* fmt_ = nullptr;
+    AVCodecContext* enc_ = nullptr;
+    AVStream* stream_ = nullptr;
+    AVPacket* pkt_ = nullptr;
+    bool finished_ = false;
+};
+
+struct Yuv {
+    uint8_t y, u, v;
+};
+
+// Studio-range BT.601, as H.264 carries it by default.
+Yuv ToYuv(Rgb c) {
+    double y = 16.0 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255.0;
+    double u = 128.0 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255.0;
+    double v = 128.0 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255.0;
+    return {uint8_t(lrint(y)), uint8_t(lrint(u)), uint8_t(lrint(v))};
+}
+
+void FillPlane(AVFrame* f, int plane, int x0, int y0, int x1, int y1, uint8_t value) {
+    for (int y = y0; y < y1; y++)
+        memset(f->data[plane] + y * f->linesize[plane] + x0, value, x1 - x0);
+}
+
+void PaintPicture(AVFrame* f, const VideoFixture& fx, Rgb colour, int64_t index) {
+    int w = f->width, h = f->height;
+    Yuv c = ToYuv(colour);
+    FillPlane(f, 0, 0, 0, w, h, c.y);
+    FillPlane(f, 1, 0, 0, w / 2, h / 2, c.u);
+    FillPlane(f, 2, 0, 0, w / 2, h / 2, c.v);
+    if (fx.markTopLeft) {
+        Yuv m = ToYuv(fx.markColour);
+        FillPlane(f, 0, 0, 0, w / 2, h / 2, m.y);
+        FillPlane(f, 1, 0, 0, w / 4, h / 4, m.u);
+        FillPlane(f, 2, 0, 0, w / 4, h / 4, m.v);
+    }
+    if (fx.pattern == VideoPattern::Moving) {
+        // A scrolling ramp with a little grain and a block crossing the
+        // picture: every frame differs, yet motion search finds its match.
+        uint32_t seed = uint32_t(index) * 2654435761u + 1;
+        int shift = int(index * 3);
+        for (int y = 0; y < h; y++) {
+            uint8_t* row = f->data[0] + y * f->linesize[0];
+            for (int x = 0; x < w; x++) {
+                seed = seed * 1664525u + 1013904223u;
+                int v = row[x] + ((x + y + shift) & 63) - 32 + int((seed >> 29) & 3);
+                row[x] = uint8_t(std::clamp(v, 16, 235));
+            }
+        }
+        int size = std::min(w, h) / 4;
+        int bx = int((index * 7) % std::max(1, w - size)), by = int((index * 5) % std::max(1, h - size));
+        FillPlane(f, 0, bx, by, bx + size, by + size, 235);
+    }
+}
+
+int64_t SecondsToUnits(double seconds, int unitsPerSecond) {
+    return llrint(seconds * unitsPerSecond);
+}
+
+}  // namespace
+
+bool MakeVideoMov(const std::string& path, const VideoFixture& fx) {
+    if (fx.width <= 0 || fx.height <= 0 || fx.fps <= 0 || fx.spans.empty())
+        return false;
+    FixtureWriter w;
+    if (!w.Begin(path, "mov", AV_CODEC_ID_H264))
+        return false;
+    AVCodecContext* enc = w.Encoder();
+    enc->width = fx.width & ~1;
+    enc->height = fx.height & ~1;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = AVRational{1, fx.fps};
+    enc->framerate = AVRational{fx.fps, 1};
+    enc->gop_size = fx.fps;  // a key frame every second keeps seeking cheap
+    enc->max_b_frames = 0;
+    enc->thread_count = 1;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "preset", "ultrafast", 0);
+    av_dict_set(&opts, "crf", "18", 0);
+    bool opened = w.Open(&opts);
+    av_dict_free(&opts);
+    if (!opened)
+        return false;
+
+    AVFrame* frame = av_frame_alloc();
+    frame->format = enc->pix_fmt;
+    frame->width = enc->width;
+    frame->height = enc->height;
+    bool ok = av_frame_get_buffer(frame, 0) >= 0;
+    int64_t index = 0, spanEnd = 0;
+    double elapsed = 0;
+    for (const ColourSpan& span : fx.spans) {
+        if (!ok)
+            break;
+        elapsed += span.seconds;
+        spanEnd = SecondsToUnits(elapsed, fx.fps);
+        for (; index < spanEnd && ok; index++) {
+            ok = av_frame_make_writable(frame) >= 0;
+            if (!ok)
+                break;
+            PaintPicture(frame, fx, span.colour, index);
+            frame->pts = index;
+            ok = w.Write(frame);
+        }
+    }
+    av_frame_free(&frame);
+    return ok && w.Finish();
+}
+
+bool MakeSolidVideoMov(const std::string& path, int width, int height, double seconds, Rgb colour, int fps) {
+    VideoFixture fx;
+    fx.width = width;
+    fx.height = height;
+    fx.fps = fps;
+    fx.spans.push_back({seconds, colour});
+    return MakeVideoMov(path, fx);
+}
+
+bool MakeAudioM4a(const std::string& path, const AudioFixture& fx) {
+    if (fx.sampleRate <= 0 || fx.channels <= 0 || fx.spans.empty())
+        return false;
+    AVCodecID id = AV_CODEC_ID_AAC;
+    AVSampleFormat sampleFmt = AV_SAMPLE_FMT_FLTP;
+    switch (fx.codec) {
+    case AudioCodec::PcmS16le: id = AV_CODEC_ID_PCM_S16LE; sampleFmt = AV_SAMPLE_FMT_S16; break;
+    case AudioCodec::PcmS16be: id = AV_CODEC_ID_PCM_S16BE; sampleFmt = AV_SAMPLE_FMT_S16; break;
+    case AudioCodec::Alac: id = AV_CODEC_ID_ALAC; sampleFmt = AV_SAMPLE_FMT_S16P; break;
+    case AudioCodec::Aac: break;
+    }
+    FixtureWriter w;
+    if (!w.Begin(path, "mov", id))
+        return false;
+    AVCodecContext* enc = w.Encoder();
+    enc->sample_rate = fx.sampleRate;
+    enc->sample_fmt = sampleFmt;
+    av_channel_layout_default(&enc->ch_layout, fx.channels);
+    enc->time_base = AVRational{1, fx.sampleRate};
+    if (id == AV_CODEC_ID_AAC)
+        enc->bit_rate = 96000 * fx.channels;
+    if (!w.Open(nullptr))
+        return false;
+
+    int frameSize = enc->frame_size > 0 ? enc->frame_size : 1024;
+    AVFrame* frame = av_frame_alloc();
+    frame->format = sampleFmt;
+    frame->sample_rate = fx.sampleRate;
+    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+    frame->nb_samples = frameSize;
+    bool ok = av_frame_get_buffer(frame, 0) >= 0;
+
+    // The sample list: spans in order, each its own tone, phase continuous.
+    std::vector<std::pair<int64_t, double>> ends;  // (end sample, frequency)
+    double elapsed = 0;
+    for (const ToneSpan& s : fx.spans) {
+        elapsed += s.seconds;
+        ends.push_back({SecondsToUnits(elapsed, fx.sampleRate), s.frequency});
+    }
+    int64_t total = ends.back().first, pos = 0;
+    size_t span = 0;
+    double phase = 0;
+    while (ok && pos < total) {
+        ok = av_frame_make_writable(frame) >= 0;
+        if (!ok)
+            break;
+        int n = int(std::min<int64_t>(frameSize, total - pos));
+        frame->nb_samples = n;
+        for (int i = 0; i < n; i++, pos++) {
+            while (span + 1 < ends.size() && pos >= ends[span].first)
+                span++;
+            double freq = ends[span].second;
+            double v = freq > 0 ? fx.amplitude * sin(phase) : 0.0;
+            phase += 2 * M_PI * freq / fx.sampleRate;
+            if (phase > 2 * M_PI)
+                phase -= 2 * M_PI;
+            for (int c = 0; c < fx.channels; c++) {
+                switch (sampleFmt) {
+                case AV_SAMPLE_FMT_S16:
+                    reinterpret_cast<int16_t*>(frame->data[0])[i * fx.channels + c] = int16_t(lrint(v * 32767));
+                    break;
+                case AV_SAMPLE_FMT_S16P:
+                    reinterpret_cast<int16_t*>(frame->data[c])[i] = int16_t(lrint(v * 32767));
+                    break;
+                default:
+                    reinterpret_cast<float*>(frame->data[c])[i] = float(v);
+                    break;
+                }
+            }
+        }
+        frame->pts = pos - n;
+        ok = w.Write(frame);
+    }
+    av_frame_free(&frame);
+    return ok && w.Finish();
+}
+
+bool MakeToneM4a(const std::string& path, AudioCodec codec, double seconds, double frequency, int sampleRate,
+                 int channels) {
+    AudioFixture fx;
+    fx.codec = codec;
+    fx.sampleRate = sampleRate;
+    fx.channels = channels;
+    fx.spans.push_back({seconds, frequency});
+    return MakeAudioM4a(path, fx);
+}
+
+bool MakeMicrophoneM4a(const std::string& path, double seconds, double frequency) {
+    return MakeToneM4a(path, AudioCodec::Aac, seconds, frequency, 44100, 1);
+}
+
+bool MakeTruncatedCopy(const std::string& source, const std::string& path, int64_t keepBytes) {
+    FILE* in = OpenFile(source, L"rb");
+    if (!in)
+        return false;
+    FILE* out = OpenFile(path, L"wb");
+    if (!out) {
+        fclose(in);
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    while (keepBytes > 0) {
+        size_t want = size_t(std::min<int64_t>(keepBytes, sizeof buf));
+        size_t got = fread(buf, 1, want, in);
+        if (got == 0)
+            break;
+        ok = fwrite(buf, 1, got, out) == got;
+        if (!ok)
+            break;
+        keepBytes -= int64_t(got);
+    }
+    fclose(in);
+    ok = (fclose(out) == 0) && ok;
+    if (!ok)
+        RemoveFile(path);
+    return ok;
+}
+
+bool MakeGarbageFile(const std::string& path, int64_t bytes, uint32_t seed) {
+    FILE* out = OpenFile(path, L"wb");
+    if (!out)
+        return false;
+    bool ok = true;
+    uint32_t x = seed ? seed : 1;
+    for (int64_t i = 0; i < bytes && ok; i++) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        ok = fputc(int(x & 0xff), out) != EOF;
+    }
+    ok = (fclose(out) == 0) && ok;
+    if (!ok)
+        RemoveFile(path);
+    return ok;
+}
+
+}  // namespace mediafixtures
