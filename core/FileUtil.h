@@ -1,0 +1,41 @@
+// Files and folders on narrow paths. A path that is valid UTF-8 goes to the
+// wide Windows functions; any other text is taken as system code page and
+// goes to the narrow ones. Failures are reported by the result only.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <windows.h>
+
+#include <string>
+
+// INVALID_FILE_ATTRIBUTES when the path does not exist, and for NULL.
+DWORD GetPathAttributes(const char* path);
+BOOL SetPathAttributes(const char* path, DWORD attributes);
+// 1 when the file or folder exists; sets *isDirectory to 1 for a folder.
+int FileExistsWithKind(const char* path, int* isDirectory);
+int FileExists(const char* path);
+
+// 1 when the folder exists (or the path is a file) or was made with its parents.
+int MakeDirectory(const char* path);
+// Makes the missing parents of a system-code-page path, then the folder itself.
+BOOL MakeDirectoryTree(const std::string& ansiPath);
+// 1 when the path does not exist or the empty folder was removed.
+int DeleteDirectory(const char* path);
+// 1 when the folder of a file path exists or was made.
+int MakeParentDirectory(const char* path);
+// An existing path gets the attributes; a missing one becomes an empty file.
+int CreateFileWithAttributes(const char* path, DWORD attributes);
+BOOL RemoveFile(const char* path);
+
+// The whole file read in text mode (CR LF arrives as LF): a new mutable data
+// holding exactly the bytes read, or NULL. Prints "Cannot open %s for
+// reading.\n" to standard error when an existing file does not open.
+CFMutableDataRef ReadFileData(const char* path);
+// Writes the data in text mode (LF reaches the file as CR LF), making missing
+// parent folders. The file is written beside the target and then moved over
+// it, so a failed write leaves an existing file as it was. 1 on success.
+int WriteDataToFile(CFTypeRef data, const char* path);
+
+// Encoding guess by the first letter: 1 for an ASCII letter, 2 for a
+// two-byte UTF-8 letter U+00C0..U+02AF, -1 otherwise.
+int Utf8LeadingLetterKind(const char* text);

@@ -1,0 +1,51 @@
+// Path texts and the folders the program works with.
+// The path-component functions read their arguments in the system code page
+// (UTF-8 when that reading is empty) and return system-code-page text; the
+// backslash is the only separator. Getters give an empty string on failure.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Path components.
+std::string PathLastComponent(std::string path);
+std::string PathExtension(std::string path);
+std::string PathDeleteExtension(std::string path);
+std::string PathAppendExtension(std::string path, std::string extension);
+std::string PathDeleteLastComponent(std::string path);
+std::string PathAppendComponent(std::string folder, std::string component);
+
+// The same rule as PathDeleteLastComponent on UTF-16 text.
+std::wstring PathDeleteLastComponentWide(std::wstring path);
+
+// Folders, as system-code-page text.
+std::string GetTempDirectory();             // with its trailing backslash
+std::string GetModuleDirectory();           // without a trailing backslash
+std::string GetModuleNameWithExtension();
+std::string GetModuleNameNoExtension();
+std::string GetSpecialFolder(HWND owner, int csidl, BOOL create);
+
+std::string GetDrivesDirectory();
+std::string GetDesktopDirectory();
+std::string GetDocumentsDirectory();
+std::string GetMusicDirectory();
+std::string GetVideosDirectory();
+std::string GetWindowsDirectoryPath();
+std::string GetSystemDirectoryPath();
+std::string GetAppDataDirectory();
+std::string GetLocalAppDataDirectory();
+std::string GetCommonAppDataDirectory();
+std::string GetStartupDirectory();
+std::string GetCommonStartupDirectory();
+std::string GetCommonDocumentsDirectory();
+std::string GetProgramFilesDirectory();
+std::string GetCommonProgramFilesDirectory();
+
+// True when the UTF-8 path starts with a drive letter, a colon and more.
+bool PathHasDriveLetter(const std::string& utf8Path);
+
+// Remembers the current folder (with a trailing backslash) on the first call;
+// later calls keep what the first one stored.
+void CacheCurrentDirectory();
+const char* CachedCurrentDirectory();

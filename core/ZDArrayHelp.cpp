@@ -1,0 +1,112 @@
+#include "core/ZDArrayHelp.h"
+
+#include "core/ZDArray.h"
+#include "core/ZDNumber.h"
+#include "core/ZDObjectValue.h"
+
+ZDArrayHelp::ZDArrayHelp() : owns(0), array(nullptr) {}
+
+ZDArrayHelp::~ZDArrayHelp() {
+    Clear();
+}
+
+void ZDArrayHelp::Clear() {
+    if (owns == 1 && array) CFRelease(array);
+    owns = 0;
+    array = nullptr;
+}
+
+void ZDArrayHelp::Reset() {
+    Clear();
+}
+
+int ZDArrayHelp::Attach(CFTypeRef newArray, int newOwns) {
+    Clear();
+    if (!newArray) return 0;
+    array = newArray;
+    owns = newOwns;
+    return 1;
+}
+
+int ZDArrayHelp::IsValid() const {
+    return array ? 1 : 0;
+}
+
+int ZDArrayHelp::AddObject(CFTypeRef value) {
+    if (!IsValid() || !value) return 0;
+    unsigned int before = ZDArrayGetCount(array);
+    ZDArrayAppendObject(array, value);
+    return ZDArrayGetCount(array) > before ? 1 : 0;
+}
+
+int ZDArrayHelp::InsertObject(CFTypeRef value, unsigned int index) {
+    if (!IsValid() || !value) return 0;
+    unsigned int before = ZDArrayGetCount(array);
+    if (index >= before) return AddObject(value);
+    ZDArrayInsertObjectAtIndex(array, value, index);
+    return ZDArrayGetCount(array) > before ? 1 : 0;
+}
+
+int ZDArrayHelp::RemoveObject(CFTypeRef value) {
+    if (!IsValid()) return 0;
+    unsigned int before = ZDArrayGetCount(array);
+    if (before == 0) return 1;
+    if (!value) return 0;
+    ZDArrayRemoveObject(array, value);
+    return ZDArrayGetCount(array) < before ? 1 : 0;
+}
+
+int ZDArrayHelp::ContainsObject(CFTypeRef value) {
+    if (!IsValid()) return 0;
+    return ZDArrayContainsObject(array, value);
+}
+
+int ZDArrayHelp::RemoveAll() {
+    if (!IsValid()) return 0;
+    ZDArrayRemoveAll(array);
+    return ZDArrayGetCount(array) == 0 ? 1 : 0;
+}
+
+int ZDArrayHelp::RemoveObjectAtIndex(unsigned int index) {
+    if (!IsValid()) return 0;
+    unsigned int before = ZDArrayGetCount(array);
+    if (index >= before) return 0;
+    ZDArrayRemoveObjectAtIndex(array, index);
+    return ZDArrayGetCount(array) == before - 1 ? 1 : 0;
+}
+
+int ZDArrayHelp::AddNew(CFTypeRef value) {
+    if (!value) return 0;
+    int added = AddObject(value);
+    CFRelease(value);
+    return added;
+}
+
+int ZDArrayHelp::AddString(const char* value) {
+    if (!IsValid()) return 0;
+    return AddNew(ZDStringCreateWithUtf8OrAscii(value));
+}
+
+#define ZD_ARRAY_ADD(Name, ArgType)                     \
+    int ZDArrayHelp::Add##Name(ArgType value) {         \
+        if (!IsValid()) return 0;                       \
+        return AddNew(ZDNumberCreate##Name(value));     \
+    }
+
+ZD_ARRAY_ADD(Char, signed char)
+ZD_ARRAY_ADD(UChar, unsigned char)
+ZD_ARRAY_ADD(Short, short)
+ZD_ARRAY_ADD(UShort, unsigned short)
+ZD_ARRAY_ADD(Int, int)
+ZD_ARRAY_ADD(UInt, unsigned int)
+ZD_ARRAY_ADD(Long, int)
+ZD_ARRAY_ADD(ULong, unsigned int)
+ZD_ARRAY_ADD(LongLong, long long)
+ZD_ARRAY_ADD(ULongLong, unsigned long long)
+ZD_ARRAY_ADD(Float, float)
+ZD_ARRAY_ADD(Double, double)
+ZD_ARRAY_ADD(Bool, int)
+ZD_ARRAY_ADD(Integer, int)
+ZD_ARRAY_ADD(UInteger, unsigned int)
+
+#undef ZD_ARRAY_ADD

@@ -1,0 +1,30 @@
+// Recursive lock over a critical section, with the holder's entry depth.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+class ZDMyMutex {
+public:
+    ZDMyMutex();
+    virtual ~ZDMyMutex();
+
+    ZDMyMutex(const ZDMyMutex&) = delete;
+    ZDMyMutex& operator=(const ZDMyMutex&) = delete;
+
+    void Lock();
+    // Takes the lock when it is free or already held by this thread.
+    bool TryLock();
+    void Unlock();
+
+    // Entries of the holding thread not yet released; 0 when free.
+    int GetDepth() const { return depth; }
+
+private:
+    int depth;
+    int reserved;
+    std::string text1;
+    std::string text2;
+    CRITICAL_SECTION cs;
+};

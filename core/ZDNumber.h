@@ -1,0 +1,53 @@
+// CF numbers from C values and back, one function per C type.
+// The creators use the default allocator; results are owned by the caller.
+// The getters give 0 for NULL and for objects that are no CF number.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+
+CFTypeID ZDNumberGetTypeID();
+
+CFNumberRef ZDNumberCreateChar(signed char value);
+CFNumberRef ZDNumberCreateUChar(unsigned char value);
+CFNumberRef ZDNumberCreateShort(short value);
+CFNumberRef ZDNumberCreateUShort(unsigned short value);
+CFNumberRef ZDNumberCreateInt(int value);
+CFNumberRef ZDNumberCreateUInt(unsigned int value);
+CFNumberRef ZDNumberCreateLong(int value);
+CFNumberRef ZDNumberCreateULong(unsigned int value);
+CFNumberRef ZDNumberCreateLongLong(long long value);
+CFNumberRef ZDNumberCreateULongLong(unsigned long long value);
+CFNumberRef ZDNumberCreateFloat(float value);
+CFNumberRef ZDNumberCreateDouble(double value);
+CFNumberRef ZDNumberCreateBool(int value);  // stored in type 9 exactly as passed
+CFNumberRef ZDNumberCreateInteger(int value);
+CFNumberRef ZDNumberCreateUInteger(unsigned int value);
+
+signed char ZDNumberGetCharValue(CFTypeRef number);
+unsigned char ZDNumberGetUCharValue(CFTypeRef number);
+short ZDNumberGetShortValue(CFTypeRef number);
+unsigned short ZDNumberGetUShortValue(CFTypeRef number);
+int ZDNumberGetIntValue(CFTypeRef number);
+unsigned int ZDNumberGetUIntValue(CFTypeRef number);
+int ZDNumberGetLongValue(CFTypeRef number);
+unsigned int ZDNumberGetULongValue(CFTypeRef number);
+long long ZDNumberGetLongLongValue(CFTypeRef number);
+unsigned long long ZDNumberGetULongLongValue(CFTypeRef number);
+float ZDNumberGetFloatValue(CFTypeRef number);
+double ZDNumberGetDoubleValue(CFTypeRef number);
+// kCFBooleanTrue 1 and kCFBooleanFalse 0 by identity; a number: its int value != 0.
+int ZDNumberGetBoolValue(CFTypeRef object);
+int ZDNumberGetIntegerValue(CFTypeRef number);
+unsigned int ZDNumberGetUIntegerValue(CFTypeRef number);
+
+// The value in the number's own type into *value; 1, or 0 on a bad argument.
+int ZDNumberGetValue(CFTypeRef number, void* value);
+// "c", "s", "i", "q", "f", "d", or "?" for anything else.
+const char* ZDNumberGetObjCType(CFTypeRef number);
+// New CF strings of the value ("%i", "%.3f", "%.8lf", ...); empty when it cannot be read.
+CFStringRef ZDNumberCreateStringValue(CFTypeRef number);
+CFStringRef ZDNumberCopyStringValue(CFTypeRef number);
+// -1, 0 or 1.
+CFComparisonResult ZDNumberCompare(CFTypeRef number, CFTypeRef other);
+int ZDNumberIsEqual(CFTypeRef number, CFTypeRef other);
+CFStringRef ZDNumberCopyDescription(CFTypeRef number);

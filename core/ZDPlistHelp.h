@@ -1,0 +1,91 @@
+// A view over one CF dictionary with typed getters and setters by UTF-8 key.
+// The view never retains the dictionary; with owns 1 it releases it when it
+// lets go. Setters take the value first and the key second and give 1 when
+// the key has a value afterwards; every method gives 0, NULL or an empty
+// string on a view that holds nothing. Booleans are CF numbers of int type.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <string>
+
+class ZDPlistHelp {
+public:
+    ZDPlistHelp();
+    virtual ~ZDPlistHelp();
+    ZDPlistHelp(const ZDPlistHelp&) = delete;
+    ZDPlistHelp& operator=(const ZDPlistHelp&) = delete;
+
+    void Clear();
+    void Reset();
+    int Attach(CFTypeRef dictionary, int owns);
+    int IsValid() const;
+    CFTypeRef Dictionary() const { return dictionary; }
+
+    // A new CF string of the key (UTF-8, else ASCII); NULL for NULL.
+    static CFStringRef CreateKey(const char* key);
+
+    CFArrayRef CopyAllKeys();
+    CFArrayRef CopyAllValues();
+    int HasKey(const char* key);
+    int RemoveAllKeys();
+    int RemoveKey(const char* key);
+
+    // Borrowed values; the typed ones are NULL for a value of another type.
+    CFTypeRef GetObject(const char* key);
+    CFNumberRef GetNumber(const char* key);
+    CFNumberRef GetCFNumber(const char* key);
+    CFArrayRef GetArray(const char* key);
+    CFStringRef GetCFString(const char* key);
+    CFDictionaryRef GetDictionary(const char* key);
+    // The UTF-8 text of a string value; empty for anything else.
+    std::string GetString(const char* key);
+
+    int SetObject(CFTypeRef value, const char* key);
+    int SetData(CFTypeRef value, const char* key);
+    int SetArray(CFTypeRef value, const char* key);
+    int SetCFString(CFTypeRef value, const char* key);
+    int SetNumber(CFTypeRef value, const char* key);
+    int SetDictionary(CFTypeRef value, const char* key);
+    // A UTF-8 C string; an empty one is refused.
+    int SetString(const char* value, const char* key);
+
+    signed char GetChar(const char* key);
+    unsigned char GetUChar(const char* key);
+    short GetShort(const char* key);
+    unsigned short GetUShort(const char* key);
+    int GetInt(const char* key);
+    unsigned int GetUInt(const char* key);
+    int GetLong(const char* key);
+    unsigned int GetULong(const char* key);
+    long long GetLongLong(const char* key);
+    unsigned long long GetULongLong(const char* key);
+    float GetFloat(const char* key);
+    double GetDouble(const char* key);
+    int GetBool(const char* key);
+    int GetInteger(const char* key);
+    unsigned int GetUInteger(const char* key);
+
+    int SetChar(signed char value, const char* key);
+    int SetUChar(unsigned char value, const char* key);
+    int SetShort(short value, const char* key);
+    int SetUShort(unsigned short value, const char* key);
+    int SetInt(int value, const char* key);
+    int SetUInt(unsigned int value, const char* key);
+    int SetLong(int value, const char* key);
+    int SetULong(unsigned int value, const char* key);
+    int SetLongLong(long long value, const char* key);
+    int SetULongLong(unsigned long long value, const char* key);
+    int SetFloat(float value, const char* key);
+    int SetDouble(double value, const char* key);
+    int SetBool(int value, const char* key);
+    int SetInteger(int value, const char* key);
+    int SetUInteger(unsigned int value, const char* key);
+
+private:
+    int SetTyped(CFTypeRef value, CFTypeID type, const char* key);
+    int StoreNew(CFTypeRef value, const char* key);
+
+    int owns;
+    CFTypeRef dictionary;
+};

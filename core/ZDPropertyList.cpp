@@ -1,0 +1,246 @@
+#include "core/ZDPropertyList.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/FileUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDCoreTypes.h"
+#include "core/ZDString.h"
+
+namespace {
+
+bool IsValidUtf8(const char* text) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0) > 0;
+}
+
+// The UTF-8 form of a narrow path: a path that starts with a letter, or is
+// valid UTF-8 already, stays as it is; any other is system code page.
+std::string Utf8FormOfPath(const char* path) {
+    if (Utf8LeadingLetterKind(path) != -1 || IsValidUtf8(path)) return path;
+    return AnsiToUtf8(path);
+}
+
+bool HasType(CFTypeRef object, CFTypeID type) {
+    return object && CFGetTypeID(object) == type;
+}
+
+void ReleaseIf(CFTypeRef object) {
+    if (object) CFRelease(object);
+}
+
+// The path as the C library's fopen takes it, after a round trip through a
+// file URL: that serves system-code-page paths that the first route missed.
+std::string PathThroughUrl(const char* path) {
+    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path, kCFStringEncodingUTF8);
+    if (!string) string = CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding());
+    CFURLRef url = string ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false)
+                          : nullptr;
+    CFStringRef copied = url ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr;
+    std::string result = copied ? Utf8ToAnsi(ZDStringToStdString(copied).c_str()) : std::string();
+    ReleaseIf(copied);
+    ReleaseIf(url);
+    ReleaseIf(string);
+    return result;
+}
+
+// Reads the whole stream; exactly the bytes that text mode delivers.
+CFDataRef ReadWholeStream(FILE* stream) {
+    long long size = -1;
+    if (_fseeki64(stream, 0, SEEK_END) == 0) size = _ftelli64(stream);
+    rewind(stream);
+    if (size < 0 || size > 0x7fffffffLL) return nullptr;
+    UInt8* buffer = (UInt8*)calloc(size_t(size) + 1, 1);
+    if (!buffer) return nullptr;
+    size_t read = size > 0 ? fread(buffer, 1, size_t(size), stream) : 0;
+    CFDataRef data = nullptr;
+    if (read == size_t(size) || !ferror(stream)) data = CFDataCreate(kCFAllocatorDefault, buffer, CFIndex(read));
+    free(buffer);
+    return data;
+}
+
+// A file URL of the path: its bytes as UTF-8, else in the system encoding.
+CFURLRef FileUrlOfPath(const std::string& path) {
+    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
+    if (!string) string = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding());
+    if (!string) return nullptr;
+    CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false);
+    CFRelease(string);
+    return url;
+}
+
+// Writes the XML through the file writer of the core library (text mode).
+int WriteXmlWithFileWriter(CFDataRef xml, const std::string& utf8Path) {
+    CFStringRef text = CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, xml, kCFStringEncodingUTF8);
+    if (!text) return -1;
+    CFDataRef bytes = ZDStringCreateDataWithEncoding(text, ZD_UTF8_STRING_ENCODING);
+    int result = (bytes && WriteDataToFile(bytes, utf8Path.c_str())) ? 0 : -1;
+    ReleaseIf(bytes);
+    CFRelease(text);
+    return result;
+}
+
+std::string PathText(CFTypeRef path) {
+    return HasType(path, CFStringGetTypeID()) ? ZDStringToStdString(path) : std::string();
+}
+
+std::string UrlPathText(CFURLRef url) {
+    if (!HasType(url, CFURLGetTypeID())) return std::string();
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLWindowsPathStyle);
+    std::string text = PathText(path);
+    ReleaseIf(path);
+    return text;
+}
+
+CFStringRef CreatePathString(const std::string& text) {
+    return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
+}
+
+}  // namespace
+
+CFDataRef ZDDataCreateFromFile(const char* path) {
+    if (!path) return nullptr;
+    std::string utf8 = Utf8FormOfPath(path);
+    CFDataRef data = ReadFileData(utf8.c_str());
+    if (data) return data;
+
+    std::string fallback = PathThroughUrl(path);
+    if (fallback.empty()) return nullptr;
+    FILE* stream = fopen(fallback.c_str(), "r");
+    if (!stream) {
+        fprintf(stderr, "Cannot open `%s' for reading.\n", path);
+        return nullptr;
+    }
+    data = ReadWholeStream(stream);
+    fclose(stream);
+    return data;
+}
+
+CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
+    CFDataRef data = ZDDataCreateFromFile(path);
+    if (!data) return nullptr;
+    CFPropertyListRef list = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr);
+    CFRelease(data);
+    return list;
+}
+
+int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path) {
+    if (!path || !propertyList) return -1;
+    CFDataRef xml = CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList);
+    if (!xml) return -1;
+    CFStringRef error = nullptr;
+    CFPropertyListRef copy = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml,
+                                                             kCFPropertyListMutableContainersAndLeaves, &error);
+    if (!copy) {
+        if (error) {
+            CFShow(error);
+            CFRelease(error);
+        }
+        CFRelease(xml);
+        return -1;
+    }
+    std::string utf8 = Utf8FormOfPath(path);
+    int result = -1;
+    CFURLRef url = FileUrlOfPath(utf8);
+    CFWriteStreamRef stream = url ? CFWriteStreamCreateWithFile(kCFAllocatorDefault, url) : nullptr;
+    if (stream) {
+        if (CFWriteStreamOpen(stream)) {
+            CFIndex written = CFPropertyListWriteToStream(copy, stream, kCFPropertyListXMLFormat_v1_0, nullptr);
+            CFWriteStreamClose(stream);
+            result = written > 0 ? 0 : -1;
+        } else {
+            result = WriteXmlWithFileWriter(xml, utf8);
+        }
+    }
+    ReleaseIf(stream);
+    ReleaseIf(url);
+    CFRelease(copy);
+    CFRelease(xml);
+    return result;
+}
+
+CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability,
+                                                  CFPropertyListFormat* format, CFStringRef* errorString) {
+    if (!HasType(xml, CFDataGetTypeID())) return nullptr;
+    return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml, mutability, errorString);
+}
+
+CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFPropertyListFormat format) {
+    if (format == kCFPropertyListOpenStepFormat || !propertyList) return nullptr;
+    CFDataRef xml = CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList);
+    if (xml && CFDataGetLength(xml) == 0) {
+        CFRelease(xml);
+        return nullptr;
+    }
+    return xml;
+}
+
+int ZDPropertyListIsValid(CFPropertyListRef propertyList, CFPropertyListFormat format) {
+    if (!propertyList) return 0;
+    return CFPropertyListIsValid(propertyList, format) ? 1 : 0;
+}
+
+CFDataRef ZDDataCreateWithContentsOfFile(CFTypeRef path) {
+    std::string text = PathText(path);
+    if (text.empty()) return nullptr;
+    return ZDDataCreateFromFile(text.c_str());
+}
+
+int ZDDataWriteToFile(CFTypeRef data, CFTypeRef path) {
+    if (!HasType(data, CFDataGetTypeID())) return 0;
+    std::string text = PathText(path);
+    if (text.empty()) return 0;
+    return WriteDataToFile(data, text.c_str()) ? 1 : 0;
+}
+
+CFPropertyListRef ZDDictionaryCreateWithContentsOfFile(CFTypeRef path) {
+    std::string text = PathText(path);
+    if (text.empty()) return nullptr;
+    return ZDPropertyListCreateFromFile(text.c_str());
+}
+
+int ZDDictionaryWriteToFile(CFTypeRef dictionary, CFTypeRef path) {
+    if (!HasType(dictionary, CFDictionaryGetTypeID())) return -1;
+    std::string text = PathText(path);
+    if (text.empty()) return -1;
+    return ZDPropertyListWriteToFile(dictionary, text.c_str());
+}
+
+CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encoding) {
+    CFDataRef data = ZDDataCreateWithContentsOfFile(path);
+    if (!data) return nullptr;
+    CFStringRef string = CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, data,
+                                                                  CFStringConvertNSStringEncodingToEncoding(encoding));
+    CFRelease(data);
+    return string;
+}
+
+CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding) {
+    std::string text = UrlPathText(url);
+    if (text.empty()) return nullptr;
+    CFStringRef path = CreatePathString(text);
+    if (!path) return nullptr;
+    CFStringRef string = ZDStringCreateWithContentsOfFile(path, encoding);
+    CFRelease(path);
+    return string;
+}
+
+int ZDStringWriteToFile(CFTypeRef string, CFTypeRef path, int atomically, unsigned int encoding) {
+    if (!path) return 0;
+    CFDataRef data = ZDStringCreateDataWithEncoding(string, encoding);
+    int result = ZDDataWriteToFile(data, path);
+    ReleaseIf(data);
+    return result;
+}
+
+int ZDStringWriteToURL(CFTypeRef string, CFURLRef url, int atomically, unsigned int encoding) {
+    std::string text = UrlPathText(url);
+    if (text.empty()) return 0;
+    CFStringRef path = CreatePathString(text);
+    if (!path) return 0;
+    int result = ZDStringWriteToFile(string, path, atomically, encoding);
+    CFRelease(path);
+    return result;
+}

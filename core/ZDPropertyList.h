@@ -1,0 +1,36 @@
+// XML property-list files, and data, dictionaries and strings read from or
+// written to files named by a narrow path, a CF string or a file URL.
+// Narrow paths are UTF-8; a path that is no valid UTF-8 and does not start
+// with a letter is taken as system code page. Results are owned by the caller.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+
+#include <string>
+
+// The file's bytes (text mode) or NULL; "Cannot open `%s' for reading.\n"
+// goes to standard error when the file cannot be opened at all.
+CFDataRef ZDDataCreateFromFile(const char* path);
+// An immutable property list parsed from the file, or NULL.
+CFPropertyListRef ZDPropertyListCreateFromFile(const char* path);
+// 0 when written, -1 on failure (also for a NULL path or property list).
+int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path);
+
+CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability,
+                                                  CFPropertyListFormat* format, CFStringRef* errorString);
+// NULL for the old text format (1) and when no XML comes out.
+CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFPropertyListFormat format);
+int ZDPropertyListIsValid(CFPropertyListRef propertyList, CFPropertyListFormat format);
+
+// Paths as CF strings.
+CFDataRef ZDDataCreateWithContentsOfFile(CFTypeRef path);
+// 1 on success, 0 on failure.
+int ZDDataWriteToFile(CFTypeRef data, CFTypeRef path);
+CFPropertyListRef ZDDictionaryCreateWithContentsOfFile(CFTypeRef path);
+// 0 when written, -1 on failure or bad arguments.
+int ZDDictionaryWriteToFile(CFTypeRef dictionary, CFTypeRef path);
+CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encoding);
+CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding);
+// 1 on success, 0 on failure; the atomically flag is not used.
+int ZDStringWriteToFile(CFTypeRef string, CFTypeRef path, int atomically, unsigned int encoding);
+int ZDStringWriteToURL(CFTypeRef string, CFURLRef url, int atomically, unsigned int encoding);

@@ -1,0 +1,65 @@
+// Reads numbers and fixed texts one after the other from a CF string.
+// Each scan starts at the scan location, moves it over what it consumed and
+// gives 1 on success, 0 on failure. Number scans write their out-parameter
+// only on success and fail at once for a NULL one; text scans accept NULL.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+
+class ZDScanner {
+public:
+    virtual ~ZDScanner();
+    ZDScanner(const ZDScanner&) = delete;
+    ZDScanner& operator=(const ZDScanner&) = delete;
+
+    CFStringRef GetString() const;  // the scanner's own copy, borrowed
+    unsigned int GetScanLocation() const;
+    void SetScanLocation(unsigned int location);
+    int IsAtEnd() const;
+
+    // The set passed over before texts; the whitespace set at creation.
+    CFCharacterSetRef GetCharactersToBeSkipped() const;
+    void SetCharactersToBeSkipped(CFCharacterSetRef set);
+    CFTypeRef GetAssociatedObject() const;
+    void SetAssociatedObject(CFTypeRef object);
+    int GetFlag() const;
+    void SetFlag(int value);
+
+    // Spaces (U+0020 only), an optional '-', then decimal digits.
+    int ScanInt(int* value);
+    int ScanInteger(int* value);
+    int ScanLongLong(long long* value);
+    // Spaces, an optional sign, digits and a fraction; no exponent.
+    int ScanDouble(double* value);
+    int ScanFloat(float* value);
+    // The C library's strtod over the rest of the text.
+    int ScanDoubleByStrtod(double* value);
+    // Spaces, an optional "0x", hexadecimal digits; 0xFFFFFFFF on overflow.
+    int ScanHexInt(unsigned int* value);
+
+    // The exact text after skipped characters; *out receives the text given.
+    int ScanString(CFStringRef text, CFStringRef* out);
+    // New strings in *out, owned by the caller.
+    int ScanUpToString(CFStringRef text, CFStringRef* out);
+    int ScanCharactersFromSet(CFCharacterSetRef set, CFStringRef* out);
+    int ScanUpToCharactersFromSet(CFCharacterSetRef set, CFStringRef* out);
+
+private:
+    friend ZDScanner* ZDScannerCreate(CFStringRef string);
+    explicit ZDScanner(CFMutableStringRef copy);
+
+    UniChar CharacterAt(unsigned int index) const;
+    unsigned int Length() const;
+    bool IsSkipped(UniChar c) const;
+    template <typename T>
+    int ScanSigned(T* value);
+
+    CFMutableStringRef string;
+    unsigned int scanLocation;
+    CFCharacterSetRef charactersToBeSkipped;
+    CFTypeRef associatedObject;
+    int flag;
+};
+
+// A new scanner over a copy of the string; NULL for NULL. Delete it with delete.
+ZDScanner* ZDScannerCreate(CFStringRef string);

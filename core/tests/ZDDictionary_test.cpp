@@ -1,0 +1,218 @@
+#include "core/ZDDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/tests/CFTestHelp.h"
+
+namespace {
+
+// The dictionary's entries as texts (values that are no strings show as such).
+std::map<std::string, std::string> EntriesOf(CFTypeRef dictionary)
+{
+    std::map<std::string, std::string> entries;
+    if (!dictionary) {
+        entries["<null>"] = "";
+        return entries;
+    }
+    CFIndex count = CFDictionaryGetCount((CFDictionaryRef)dictionary);
+    std::vector<const void*> keys((size_t)count), values((size_t)count);
+    CFDictionaryGetKeysAndValues((CFDictionaryRef)dictionary, keys.data(), values.data());
+    for (CFIndex i = 0; i < count; i++)
+        entries[TextOf(keys[i])] = TextOf(values[i]);
+    return entries;
+}
+
+using Entries = std::map<std::string, std::string>;
+
+CFMutableDictionaryRef NewDictionary(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                         &kCFTypeDictionaryValueCallBacks);
+    for (auto& p : pairs)
+        CFDictionarySetValue(d, __CFStringMakeConstantString(p.first), __CFStringMakeConstantString(p.second));
+    return d;
+}
+
+} // namespace
+
+TEST(ZDDictionary, CopyAllKeysAndValues)
+{
+    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+    CFOwned<CFArrayRef> keys(ZDDictionaryCopyAllKeys(d));
+    CFOwned<CFArrayRef> values(ZDDictionaryCopyAllValues(d));
+    ASSERT_EQ(3, CFArrayGetCount(keys));
+    ASSERT_EQ(3, CFArrayGetCount(values));
+    // Keys and values come in the same order.
+    for (CFIndex i = 0; i < 3; i++) {
+        CFTypeRef value = CFDictionaryGetValue(d, CFArrayGetValueAtIndex(keys, i));
+        EXPECT_EQ(value, CFArrayGetValueAtIndex(values, i));
+    }
+
+    CFOwned<CFMutableDictionaryRef> empty(NewDictionary({}));
+    for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)CFSTR("x"), (CFTypeRef)empty.get()}) {
+        CFOwned<CFArrayRef> none(ZDDictionaryCopyAllKeys(bad));
+        ASSERT_TRUE(none);
+        EXPECT_EQ(0, CFArrayGetCount(none));
+        CFArrayAppendValue((CFMutableArrayRef)none.get(), CFSTR("mutable"));
+        CFOwned<CFArrayRef> noValues(ZDDictionaryCopyAllValues(bad));
+        ASSERT_TRUE(noValues);
+        EXPECT_EQ(0, CFArrayGetCount(noValues));
+    }
+    EXPECT_EQ(3u, ZDDictionaryGetCount(d));
+    EXPECT_EQ(0u, ZDDictionaryGetCount(CFSTR("x")));
+}
+
+TEST(ZDDictionary, CreateWithObjectsAndKeys)
+{
+    CFOwned<CFDictionaryRef> two(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), CFSTR("b"),
+                                                                       NULL));
+    EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(two));
+    CFOwned<CFDictionaryRef> one(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), NULL));
+    EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(one));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), NULL));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), NULL));
+    CFOwned<CFDictionaryRef> empty(ZDDictionaryCreateWithObjectsAndKeys(NULL));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(0, CFDictionaryGetCount(empty));
+    CFDictionarySetValue((CFMutableDictionaryRef)empty.get(), CFSTR("k"), CFSTR("v"));
+}
+
+TEST(ZDDictionary, CreateWithObjectsForKeys)
+{
+    CFOwned<CFMutableArrayRef> values(NewArray({"1", "2"}));
+    CFOwned<CFMutableArrayRef> keys(NewArray({"a", "b", "c"}));
+    CFOwned<CFMutableArrayRef> oneKey(NewArray({"a"}));
+    CFOwned<CFMutableArrayRef> empty(NewArray({}));
+    CFOwned<CFDictionaryRef> d(ZDDictionaryCreateWithObjectsForKeys(values, keys));
+    EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(d));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(values, oneKey));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(values, NULL));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(CFSTR("1"), keys));
+    CFOwned<CFDictionaryRef> none(ZDDictionaryCreateWithObjectsForKeys(empty, empty));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(0, CFDictionaryGetCount(none));
+}
+
+TEST(ZDDictionary, GetSetRemove)
+{
+    CFOwned<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
+    ZDDictionarySetValue(d, CFSTR("1"), CFSTR("a"));
+    ZDDictionarySetValue(d, NULL, CFSTR("b"));
+    ZDDictionarySetValue(d, CFSTR("2"), NULL);
+    ZDDictionarySetValue(NULL, CFSTR("2"), CFSTR("b"));
+    ZDDictionarySetValue(CFSTR("x"), CFSTR("2"), CFSTR("b"));
+    EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(d));
+
+    CFOwned<CFStringRef> key(NewString("a"));
+    EXPECT_EQ("1", TextOf(ZDDictionaryGetValue(d, key)));
+    EXPECT_EQ("1", TextOf(ZDDictionaryGetObjectForKey(d, CFSTR("a"))));
+    EXPECT_EQ(nullptr, ZDDictionaryGetValue(d, NULL));
+    EXPECT_EQ(nullptr, ZDDictionaryGetValue(d, CFSTR("z")));
+    EXPECT_EQ(nullptr, ZDDictionaryGetValue(CFSTR("x"), CFSTR("a")));
+
+    ZDDictionaryRemoveValue(d, NULL);
+    ZDDictionaryRemoveValue(d, CFSTR("z"));
+    EXPECT_EQ(1, CFDictionaryGetCount(d));
+    ZDDictionaryRemoveValue(d, key);
+    EXPECT_EQ(0, CFDictionaryGetCount(d));
+
+    CFOwned<CFMutableDictionaryRef> full(NewDictionary({{"a", "1"}, {"b", "2"}}));
+    ZDDictionaryRemoveAll(NULL);
+    ZDDictionaryRemoveAll(full);
+    EXPECT_EQ(0, CFDictionaryGetCount(full));
+}
+
+TEST(ZDDictionary, MutableCopy)
+{
+    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}}));
+    CFOwned<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(d));
+    CFDictionarySetValue(copy, CFSTR("b"), CFSTR("2"));
+    EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(d));
+    EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(copy));
+    CFOwned<CFMutableDictionaryRef> fresh(ZDDictionaryCreateMutableCopy(CFSTR("x")));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(0, CFDictionaryGetCount(fresh));
+}
+
+TEST(ZDDictionary, ObjectsForKeysAndKeysForObject)
+{
+    CFOwned<CFStringRef> shared(NewString("v"));
+    CFOwned<CFStringRef> equal(NewString("v"));
+    CFOwned<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
+    CFDictionarySetValue(d, CFSTR("a"), shared);
+    CFDictionarySetValue(d, CFSTR("b"), equal);
+    CFDictionarySetValue(d, CFSTR("c"), shared);
+    CFDictionarySetValue(d, CFSTR("n"), CFSTR("other"));
+
+    CFOwned<CFMutableArrayRef> keys(NewArray({"n", "missing", "a"}));
+    CFOwned<CFMutableArrayRef> values(ZDDictionaryCopyObjectsForKeys(d, keys));
+    EXPECT_EQ(Strings({"other", "v"}), TextsOf(values));
+    CFOwned<CFMutableArrayRef> none(ZDDictionaryCopyObjectsForKeys(d, NULL));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(0, CFArrayGetCount(none));
+
+    // Same reference only: "b" holds an equal but other object.
+    CFOwned<CFMutableArrayRef> found(ZDDictionaryCopyKeysForObject(d, shared));
+    std::vector<std::string> texts = TextsOf(found);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(Strings({"a", "c"}), texts);
+    CFOwned<CFMutableArrayRef> noKeys(ZDDictionaryCopyKeysForObject(d, NULL));
+    ASSERT_TRUE(noKeys);
+    EXPECT_EQ(0, CFArrayGetCount(noKeys));
+    CFOwned<CFMutableArrayRef> wrong(ZDDictionaryCopyKeysForObject(CFSTR("x"), shared));
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(0, CFArrayGetCount(wrong));
+
+    ZDDictionaryRemoveObjectsForKeys(d, keys);
+    EXPECT_EQ((Entries{{"b", "v"}, {"c", "v"}}), EntriesOf(d));
+    ZDDictionaryRemoveObjectsForKeys(d, NULL);
+    EXPECT_EQ(2, CFDictionaryGetCount(d));
+}
+
+TEST(ZDDictionary, RemoveObjectsForKeysHeldByTheDictionary)
+{
+    CFMutableArrayRef keys = NewArray({"list", "a"});
+    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}}));
+    CFDictionarySetValue(d, CFSTR("list"), keys);
+    CFRelease(keys);
+    ZDDictionaryRemoveObjectsForKeys(d, keys);
+    EXPECT_EQ((Entries{{"b", "2"}}), EntriesOf(d));
+}
+
+TEST(ZDDictionary, AddEntriesAndMergeOrClear)
+{
+    CFOwned<CFMutableDictionaryRef> target(NewDictionary({{"a", "1"}, {"b", "2"}}));
+    CFOwned<CFMutableDictionaryRef> source(NewDictionary({{"b", "20"}, {"c", "30"}}));
+    ZDDictionaryAddEntries(target, source);
+    EXPECT_EQ((Entries{{"a", "1"}, {"b", "20"}, {"c", "30"}}), EntriesOf(target));
+    ZDDictionaryAddEntries(target, target);
+    ZDDictionaryAddEntries(target, NULL);
+    EXPECT_EQ(3, CFDictionaryGetCount(target));
+
+    ZDDictionaryMergeOrClear(target, source);
+    EXPECT_EQ(3, CFDictionaryGetCount(target));
+    ZDDictionaryMergeOrClear(target, NULL);
+    EXPECT_EQ(0, CFDictionaryGetCount(target));
+    ZDDictionaryMergeOrClear(NULL, NULL);
+}
+
+TEST(ZDDictionary, ObjectIsEqualAndDescription)
+{
+    CFOwned<CFStringRef> a(NewString("a"));
+    CFOwned<CFStringRef> a2(NewString("a"));
+    CFOwned<CFNumberRef> one(NewNumber(1));
+    struct {
+        CFTypeRef x, y;
+        int expected;
+    } cases[] = {{NULL, NULL, 0}, {a, a, 1}, {a, a2, 1}, {a, CFSTR("b"), 0}, {a, NULL, 0}, {NULL, a, 0}, {a, one, 0}};
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+        EXPECT_EQ(cases[i].expected, ZDObjectIsEqual(cases[i].x, cases[i].y)) << i;
+
+    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}}));
+    CFOwned<CFStringRef> description(ZDDictionaryCopyDescription(d));
+    EXPECT_TRUE(description);
+    EXPECT_EQ(nullptr, ZDDictionaryCopyDescription(a));
+    EXPECT_EQ(CFDictionaryGetTypeID(), ZDDictionaryGetTypeID());
+}

@@ -1,0 +1,285 @@
+#include "core/ZDPropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+#include "core/tests/ScratchFolder.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+const std::string kDataDir = std::string(LUMO_TEST_DIR) + "\\tests\\data";
+
+std::wstring Widen(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+CFStringRef MakeString(const char* utf8) {
+    return CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8);
+}
+
+CFMutableDictionaryRef SampleDictionary() {
+    CFMutableDictionaryRef dictionary = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(dictionary, 0);
+    help.SetString("R\xC3\xA9pertoire <&> \"x\"", "name");
+    help.SetULongLong(5000000000ULL, "start");
+    help.SetFloat(1280.0f, "width");
+    help.SetBool(1, "microphone");
+    return dictionary;
+}
+
+// The track dictionaries of the fixture by their "type".
+std::map<std::string, CFDictionaryRef> TracksByType(CFTypeRef root) {
+    std::map<std::string, CFDictionaryRef> tracks;
+    ZDPlistHelp rootHelp;
+    rootHelp.Attach(root, 0);
+    CFDictionaryRef all = rootHelp.GetDictionary("tracks");
+    CFArrayRef values = ZDDictionaryCopyAllValues(all);
+    for (CFIndex i = 0; i < CFArrayGetCount(values); i++) {
+        CFDictionaryRef track = (CFDictionaryRef)CFArrayGetValueAtIndex(values, i);
+        ZDPlistHelp help;
+        help.Attach(track, 0);
+        tracks[help.GetString("type")] = track;
+    }
+    CFRelease(values);
+    return tracks;
+}
+
+TEST(ZDPropertyList, InfoPlistFixtureReadsEveryTrackKey) {
+    CFPropertyListRef root = ZDPropertyListCreateFromFile((kDataDir + "\\Info.plist").c_str());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(CFGetTypeID(root), CFDictionaryGetTypeID());
+    ZDPlistHelp rootHelp;
+    rootHelp.Attach(root, 1);
+    EXPECT_EQ(rootHelp.GetUInt("format"), 0x616c6163u);  // 'alac'
+
+    std::map<std::string, CFDictionaryRef> tracks = TracksByType(root);
+    ASSERT_EQ(tracks.size(), 3u);
+
+    ZDPlistHelp audio, video, mic;
+    ASSERT_TRUE(audio.Attach(tracks["audio"], 0));
+    ASSERT_TRUE(video.Attach(tracks["video"], 0));
+    ASSERT_TRUE(mic.Attach(tracks["microphone"], 0));
+
+    // Integers.
+    EXPECT_EQ(audio.GetString("class"), "Mirroring");
+    EXPECT_EQ(audio.GetString("file"), "media/audio_1.m4a");
+    EXPECT_EQ(audio.GetLongLong("trackid"), 1);
+    EXPECT_EQ(audio.GetULongLong("start"), 1000000ULL);
+    EXPECT_EQ(audio.GetULongLong("end"), 61000000ULL);
+    EXPECT_EQ(audio.GetInt("sample_rate"), 44100);
+    EXPECT_EQ(audio.GetInt("channels"), 2);
+    EXPECT_EQ(audio.GetUInt("format"), 0x616c6163u);
+
+    // Reals for the picture size, a 64-bit end.
+    EXPECT_EQ(video.GetString("file"), "media/video_1.mov");
+    EXPECT_EQ(video.GetLongLong("trackid"), 2);
+    EXPECT_EQ(video.GetULongLong("start"), 1500000ULL);
+    EXPECT_EQ(video.GetULongLong("end"), 1234567890123ULL);
+    EXPECT_FLOAT_EQ(video.GetFloat("width"), 1280.0f);
+    EXPECT_FLOAT_EQ(video.GetFloat("height"), 720.0f);
+    EXPECT_EQ(video.GetInt("fps"), 30);
+    EXPECT_EQ(video.GetInt("playpage"), 2);
+    EXPECT_NE(video.GetNumber("width"), nullptr);
+    EXPECT_EQ(video.GetCFString("width"), nullptr);
+
+    // Digit strings and a real where integers are expected.
+    EXPECT_EQ(mic.GetString("file"), "%@");
+    EXPECT_EQ(mic.GetLongLong("trackid"), 3);
+    EXPECT_EQ(mic.GetULongLong("start"), 5000000000ULL);
+    EXPECT_EQ(mic.GetULongLong("end"), 5060000000ULL);
+    EXPECT_EQ(mic.GetInt("sample_rate"), 48000);
+    EXPECT_EQ(mic.GetInt("channels"), 1);
+    EXPECT_EQ(mic.GetUInt("format"), 0x61616320u);  // 'aac '
+    EXPECT_EQ(mic.GetNumber("start"), nullptr);
+    EXPECT_EQ(mic.GetULongLong("offset"), 0ULL);  // never stored
+}
+
+TEST(ZDPropertyList, CrLfFileParsesOverItsFullSize) {
+    ScratchFolder scratch;
+    std::string lf;
+    ASSERT_TRUE(ScratchFolder::ReadBytes(Widen(kDataDir + "\\Info.plist"), lf));
+    std::string crlf;
+    for (char c : lf) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    ASSERT_TRUE(ScratchFolder::WriteBytes(scratch.Wide(L"Info.plist"), crlf));
+
+    CFDataRef data = ZDDataCreateFromFile(scratch.Utf8(L"Info.plist").c_str());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size_t(CFDataGetLength(data)), lf.size());
+    CFRelease(data);
+
+    CFPropertyListRef root = ZDPropertyListCreateFromFile(scratch.Utf8(L"Info.plist").c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(TracksByType(root).size(), 3u);
+    CFRelease(root);
+}
+
+TEST(ZDPropertyList, ReaderFailuresGiveNullAndTheirExactMessages) {
+    ScratchFolder scratch;
+    std::string missing = scratch.Utf8(L"missing\\Info.plist");
+    CaptureStderr();
+    EXPECT_EQ(ZDPropertyListCreateFromFile(missing.c_str()), nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "Cannot open `" + missing + "' for reading.\n");
+
+    // A path that exists but cannot be read as a file.
+    std::string folder = scratch.Utf8();
+    CaptureStderr();
+    EXPECT_EQ(ZDPropertyListCreateFromFile(folder.c_str()), nullptr);
+    EXPECT_EQ(GetCapturedStderr(),
+              "Cannot open " + folder + " for reading.\nCannot open `" + folder + "' for reading.\n");
+
+    CaptureStderr();
+    EXPECT_EQ(ZDPropertyListCreateFromFile((kDataDir + "\\Malformed.plist").c_str()), nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "");
+
+    ASSERT_TRUE(ScratchFolder::WriteBytes(scratch.Wide(L"empty.plist"), ""));
+    CaptureStderr();
+    EXPECT_EQ(ZDPropertyListCreateFromFile(scratch.Utf8(L"empty.plist").c_str()), nullptr);
+    EXPECT_EQ(GetCapturedStderr(), "");
+
+    EXPECT_EQ(ZDPropertyListCreateFromFile(nullptr), nullptr);
+    EXPECT_EQ(ZDDataCreateFromFile(nullptr), nullptr);
+}
+
+TEST(ZDPropertyList, WriteAndReadBackOnNonAsciiPaths) {
+    ScratchFolder scratch;
+    CFMutableDictionaryRef dictionary = SampleDictionary();
+    struct Case {
+        std::wstring relative;
+        bool ansi;  // pass the path in the system code page
+    } cases[] = {
+        {L"plain\\out.plist", false},
+        {L"R\u00e9pertoire\\utf8.plist", false},
+        {L"R\u00e9pertoire\\ansi.plist", true},
+        {L"R\u00e9pertoire\\again.plist", false},
+        {L"\u65e5\u672c\\wide.plist", false},
+        {L"\u65e5\u672c\\again.plist", false},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.ansi ? scratch.Ansi(c.relative) : scratch.Utf8(c.relative);
+        EXPECT_EQ(ZDPropertyListWriteToFile(dictionary, path.c_str()), 0) << path;
+        // The file is where the path says, under its real name.
+        EXPECT_NE(GetFileAttributesW(scratch.Wide(c.relative).c_str()), INVALID_FILE_ATTRIBUTES) << path;
+        CFPropertyListRef back = ZDPropertyListCreateFromFile(path.c_str());
+        ASSERT_NE(back, nullptr) << path;
+        EXPECT_TRUE(CFEqual(back, dictionary)) << path;
+        CFRelease(back);
+    }
+    CFRelease(dictionary);
+}
+
+TEST(ZDPropertyList, Utf8PathWithoutDriveLetterIsNotConvertedTwice) {
+    ScratchFolder scratch;
+    wchar_t original[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, original);
+    ASSERT_TRUE(SetCurrentDirectoryW(scratch.Wide().c_str()));
+    // "\users\...\Répertoire\x.plist" on the current drive, in UTF-8.
+    std::string full = scratch.Utf8(L"R\u00e9pertoire\\x.plist");
+    std::string rooted = full.substr(2);
+    ASSERT_EQ(rooted[0], '\\');
+    CFMutableDictionaryRef dictionary = SampleDictionary();
+    EXPECT_EQ(ZDPropertyListWriteToFile(dictionary, rooted.c_str()), 0);
+    EXPECT_NE(GetFileAttributesW(scratch.Wide(L"R\u00e9pertoire\\x.plist").c_str()), INVALID_FILE_ATTRIBUTES);
+    CFPropertyListRef back = ZDPropertyListCreateFromFile(rooted.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(CFEqual(back, dictionary));
+    CFRelease(back);
+    CFRelease(dictionary);
+    SetCurrentDirectoryW(original);
+}
+
+TEST(ZDPropertyList, WriterFailures) {
+    ScratchFolder scratch;
+    CFMutableDictionaryRef dictionary = SampleDictionary();
+    EXPECT_EQ(ZDPropertyListWriteToFile(dictionary, nullptr), -1);
+    EXPECT_EQ(ZDPropertyListWriteToFile(nullptr, scratch.Utf8(L"x.plist").c_str()), -1);
+    EXPECT_EQ(ScratchFolder::CountEntries(scratch.Wide()), 0);
+
+    // Bad arguments of the CF-string form are failures too, never 0.
+    CFStringRef path = MakeString(scratch.Utf8(L"d.plist").c_str());
+    CFStringRef empty = MakeString("");
+    EXPECT_EQ(ZDDictionaryWriteToFile(nullptr, path), -1);
+    EXPECT_EQ(ZDDictionaryWriteToFile(path, path), -1);
+    EXPECT_EQ(ZDDictionaryWriteToFile(dictionary, nullptr), -1);
+    EXPECT_EQ(ZDDictionaryWriteToFile(dictionary, empty), -1);
+    EXPECT_EQ(ScratchFolder::CountEntries(scratch.Wide()), 0);
+    EXPECT_EQ(ZDDictionaryWriteToFile(dictionary, path), 0);
+    CFPropertyListRef back = ZDDictionaryCreateWithContentsOfFile(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(CFEqual(back, dictionary));
+    CFRelease(back);
+    EXPECT_EQ(ZDDictionaryCreateWithContentsOfFile(nullptr), nullptr);
+    EXPECT_EQ(ZDDictionaryCreateWithContentsOfFile(empty), nullptr);
+    CFRelease(empty);
+    CFRelease(path);
+    CFRelease(dictionary);
+}
+
+TEST(ZDPropertyList, XmlDataHelpers) {
+    CFMutableDictionaryRef dictionary = SampleDictionary();
+    EXPECT_EQ(ZDPropertyListCreateXMLData(dictionary, kCFPropertyListOpenStepFormat), nullptr);
+    CFDataRef xml = ZDPropertyListCreateXMLData(dictionary, kCFPropertyListXMLFormat_v1_0);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_GT(CFDataGetLength(xml), 0);
+    CFPropertyListRef parsed = ZDPropertyListCreateFromXMLData(xml, kCFPropertyListImmutable, nullptr, nullptr);
+    ASSERT_NE(parsed, nullptr);
+    EXPECT_TRUE(CFEqual(parsed, dictionary));
+    CFRelease(parsed);
+    CFRelease(xml);
+    EXPECT_EQ(ZDPropertyListIsValid(dictionary, kCFPropertyListXMLFormat_v1_0), 1);
+    EXPECT_EQ(ZDPropertyListIsValid(nullptr, kCFPropertyListXMLFormat_v1_0), 0);
+    EXPECT_EQ(ZDPropertyListCreateFromXMLData(nullptr, 0, nullptr, nullptr), nullptr);
+    CFRelease(dictionary);
+}
+
+TEST(ZDPropertyList, DataAndStringFiles) {
+    ScratchFolder scratch;
+    CFStringRef path = MakeString(scratch.Utf8(L"R\u00e9pertoire\\text.txt").c_str());
+    CFStringRef text = MakeString("caf\xC3\xA9\nline two");
+    EXPECT_EQ(ZDStringWriteToFile(text, path, 1, 4), 1);
+    std::string disk;
+    ASSERT_TRUE(ScratchFolder::ReadBytes(scratch.Wide(L"R\u00e9pertoire\\text.txt"), disk));
+    EXPECT_EQ(disk, "caf\xC3\xA9\r\nline two");
+    CFStringRef back = ZDStringCreateWithContentsOfFile(path, 4);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(CFEqual(back, text));
+    CFRelease(back);
+
+    CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path, kCFURLWindowsPathStyle, false);
+    ASSERT_NE(url, nullptr);
+    CFStringRef other = MakeString("via url");
+    EXPECT_EQ(ZDStringWriteToURL(other, url, 0, 4), 1);
+    CFStringRef fromUrl = ZDStringCreateWithContentsOfURL(url, 4);
+    ASSERT_NE(fromUrl, nullptr);
+    EXPECT_TRUE(CFEqual(fromUrl, other));
+    CFRelease(fromUrl);
+    CFRelease(other);
+    CFRelease(url);
+
+    CFDataRef data = CFDataCreate(kCFAllocatorDefault, (const UInt8*)"a\nb", 3);
+    EXPECT_EQ(ZDDataWriteToFile(data, path), 1);
+    EXPECT_EQ(ZDDataWriteToFile(path, path), 0);
+    EXPECT_EQ(ZDDataWriteToFile(data, nullptr), 0);
+    CFDataRef read = ZDDataCreateWithContentsOfFile(path);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(CFEqual(read, data));
+    CFRelease(read);
+    CFRelease(data);
+
+    EXPECT_EQ(ZDStringWriteToFile(text, nullptr, 0, 4), 0);
+    EXPECT_EQ(ZDDataCreateWithContentsOfFile(nullptr), nullptr);
+    EXPECT_EQ(ZDStringCreateWithContentsOfURL(nullptr, 4), nullptr);
+    CFRelease(text);
+    CFRelease(path);
+}
+
+}  // namespace
