@@ -68,6 +68,11 @@ command -v $HOST-g++-posix >/dev/null || die "$HOST-g++-posix not found after in
 # Prints the chosen version on stdout.
 fetch_source() {
   local pkg=$1 want=$2 versions v dir
+  # A version taken by an earlier run is kept: no download, same build.
+  if [ -f "$SRC/$pkg.version" ]; then
+    v=$(cat "$SRC/$pkg.version")
+    if [ -f "$SRC/$pkg-$v/.unpacked" ]; then echo "$v"; return 0; fi
+  fi
   versions=$(apt-cache showsrc "$pkg" 2>/dev/null | awk '/^Version:/{print $2}' | sort -uVr)
   if [ -z "$versions" ]; then apt_update >&2; versions=$(apt-cache showsrc "$pkg" | awk '/^Version:/{print $2}' | sort -uVr); fi
   [ -n "$versions" ] || die "apt-cache showsrc $pkg lists no version (is a deb-src line present?)"
@@ -81,6 +86,7 @@ fetch_source() {
       (cd "$SRC/dl-$pkg" && dpkg-source --no-check -x ./*.dsc "$dir" >/dev/null) || { rm -rf "$dir"; die "unpacking $pkg $v failed"; }
       rm -rf "$SRC/dl-$pkg"
       touch "$dir/.unpacked"
+      echo "$v" > "$SRC/$pkg.version"
       say "$pkg: took version $v" >&2
       echo "$v"; return 0
     fi
