@@ -1,0 +1,135 @@
+#include "services/LanguageFiles.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/TextConvert.h"
+
+bool LanguageFileExists(const std::string& path) {
+    if (path.empty())
+        return false;
+    std::wstring wide = AnsiToWide(path.c_str());
+    DWORD attributes = wide.empty() ? GetFileAttributesA(path.c_str()) : GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+CFMutableDataRef LoadDataFromPath(const char* path) {
+    if (!path || !*path)
+        return NULL;
+    FILE* f = fopen(path, "r");
+    if (!f) {
+        fprintf(stderr, "Cannot open %s for reading.\n", path);
+        return NULL;
+    }
+    CFMutableDataRef data = NULL;
+    long size = -1;
+    if (fseek(f, 0, SEEK_END) == 0)
+        size = ftell(f);
+    if (size >= 0 && fseek(f, 0, SEEK_SET) == 0) {
+        data = CFDataCreateMutable(kCFAllocatorDefault, 0);
+        if (data)
+            CFDataSetLength(data, (CFIndex)size);
+        UInt8* bytes = data ? CFDataGetMutableBytePtr(data) : NULL;
+        if (!bytes && size > 0) {
+            fprintf(stderr, "Cannot alloc buffer for reading.\n");
+            if (data)
+                CFRelease(data);
+            data = NULL;
+        } else if (data) {
+            // Text mode turns CR LF into LF, so fewer bytes than the file's size
+            // may arrive; the data keeps exactly the bytes read.
+            size_t got = size > 0 ? fread(bytes, 1, (size_t)size, f) : 0;
+            if (ferror(f)) {
+                CFRelease(data);
+                data = NULL;
+            } else {
+                CFDataSetLength(data, (CFIndex)got);
+            }
+        }
+    }
+    fclose(f);
+    return data;
+}
+
+CFPropertyListRef LoadPropertyListFromPath(const char* path) {
+    CFMutableDataRef data = LoadDataFromPath(path);
+    if (!data)
+        return NULL;
+    CFPropertyListRef list =
+        CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, NULL);
+    CFRelease(data);
+    return list;
+}
+
+bool SaveDataToPath(CFDataRef data, const char* path) {
+    if (!data || !path || !*path)
+        return false;
+    FILE* f = fopen(path, "w");
+    if (!f)
+        return false;
+    bool ok = true;
+    CFIndex length = CFDataGetLength(data);
+    if (length > 0) {
+        const UInt8* bytes = CFDataGetBytePtr(data);
+        ok = bytes && fwrite(bytes, 1, (size_t)length, f) == (size_t)length;
+    }
+    if (fflush(f) != 0)
+        ok = false;
+    if (fclose(f) != 0)
+        ok = false;
+    return ok;
+}
+
+int SavePropertyListToPath(CFPropertyListRef list, const char* path) {
+    if (!list || !path || !*path)
+        return -1;
+    CFDataRef xml = CFPropertyListCreateXMLData(kCFAllocatorDefault, list);
+    if (!xml)
+        return -1;
+    CFStringRef error = NULL;
+    CFPropertyListRef copy =
+        CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml, kCFPropertyListMutableContainersAndLeaves, &error);
+    if (!copy) {
+        if (error) {
+            CFShow(error);
+            CFRelease(error);
+        }
+        CFRelease(xml);
+        return -1;
+    }
+    if (error)
+        CFRelease(error);
+    int result = -1;
+    CFStringRef pathString = CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding());
+    CFURLRef url = pathString ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, pathString,
+                                                             kCFURLPOSIXPathStyle, false)
+                              : NULL;
+    CFWriteStreamRef stream = url ? CFWriteStreamCreateWithFile(kCFAllocatorDefault, url) : NULL;
+    if (stream && CFWriteStreamOpen(stream)) {
+        CFIndex written = CFPropertyListWriteToStream(copy, stream, kCFPropertyListXMLFormat_v1_0, NULL);
+        CFWriteStreamClose(stream);
+        result = written > 0 ? 0 : -1;
+    } else if (url) {
+        CFStringRef text = CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, xml, kCFStringEncodingUTF8);
+        CFDataRef bytes = text ? CFStringCreateExternalRepresentation(kCFAllocatorDefault, text,
+                                                                      kCFStringEncodingUTF8, 0)
+                               : NULL;
+        if (bytes && SaveDataToPath(bytes, path))
+            result = 0;
+        if (bytes)
+            CFRelease(bytes);
+        if (text)
+            CFRelease(text);
+    }
+    if (stream)
+        CFRelease(stream);
+    if (url)
+        CFRelease(url);
+    if (pathString)
+        CFRelease(pathString);
+    CFRelease(copy);
+    CFRelease(xml);
+    return result;
+}

@@ -1,0 +1,22 @@
+// Whole-file reading and writing of the language list and language packs.
+// Paths are C strings in the system code page; files are opened in text mode.
+#pragma once
+
+#include <string>
+
+#include <CoreFoundation/CoreFoundation.h>
+
+// True when the path names an existing file or folder; false for an empty path.
+bool LanguageFileExists(const std::string& path);
+
+// The file's bytes as read in text mode (CR LF becomes LF), or NULL when it
+// cannot be opened or read. New object; the caller releases it.
+CFMutableDataRef LoadDataFromPath(const char* path);
+// The file parsed as an XML property list (immutable), or NULL.
+CFPropertyListRef LoadPropertyListFromPath(const char* path);
+
+// Writes the data's bytes to the file in text mode; false when the file cannot
+// be opened, written or closed.
+bool SaveDataToPath(CFDataRef data, const char* path);
+// Writes the property list as XML; 0 on success, -1 on failure.
+int SavePropertyListToPath(CFPropertyListRef list, const char* path);

@@ -1,0 +1,57 @@
+// The language list, the language packs and the current language.
+//
+// Every text the program shows is an English literal that is also the key of
+// its translation in a language pack. The folder "language" beside the
+// executable holds "language.info.xml", an XML property list array of
+// {"lang-id", "packets-file"} entries, and the packs it names: XML property
+// lists whose "localization" dictionary maps each English key to {"text"}.
+// "en" is the language of the keys and never uses a pack. One language is
+// current for the whole process; lookups may come from any thread.
+#pragma once
+
+#include <string>
+
+#include <CoreFoundation/CoreFoundation.h>
+
+// Makes the language current; an empty id, an unlisted one or one whose pack
+// file is missing becomes "en".
+void SetLanguage(const std::string& languageId);
+// The same as SetLanguage.
+void ApplyLanguageId(const std::string& languageId);
+// "en".
+std::string DefaultLanguageId();
+
+// The current language's text for an English key, the key itself when the pack
+// has none, an empty text for a NULL or empty key.
+std::wstring GetLocalizedWString(CFStringRef key);
+// The same as a new CF string (the caller releases it).
+CFStringRef CopyLocalizedString(CFStringRef key);
+
+// Drops the cached pack and makes the id current, loading its pack again.
+// Returns the pack (borrowed) or NULL.
+CFDictionaryRef SetCurrentLanguage(CFStringRef languageId);
+// Switches to the id (NULL: the current one) and gives its pack (borrowed) or
+// NULL. The caller holds the localisation lock.
+CFDictionaryRef GetLanguagePackets(CFStringRef languageId);
+// The list entry of the id (borrowed) or NULL; with packRequired, an entry
+// whose pack file is missing counts as absent.
+CFDictionaryRef FindLanguageEntry(CFStringRef languageId, bool packRequired);
+// The full path of the entry's pack file, NULL when the entry names no bare
+// file name or the file does not exist. New string.
+CFStringRef CopyPacketsFilePath(CFDictionaryRef entry);
+// The language list (borrowed), read on the first call that succeeds, or NULL.
+CFArrayRef GetLanguageList();
+// Reads and parses "language.info.xml"; new array or NULL.
+CFArrayRef LoadLanguageInfo();
+// The entries whose id is "en" or whose pack file exists. New array.
+CFArrayRef CopyAvailableLanguages();
+// The pack's direct entry key -> "text" (without the "localization" level),
+// else the key; an empty key gives an empty string. Borrowed.
+CFTypeRef GetPackText(CFStringRef key);
+
+// The folder "language" beside the executable (system code page), or the
+// folder set with SetLanguageFolder.
+std::string GetLanguageFolder();
+// Reads the language files from another folder (empty: the default again);
+// forgets the cached list and pack. Meant for tests and portable set-ups.
+void SetLanguageFolder(const std::string& folder);

@@ -1,0 +1,272 @@
+#include "services/Localization.h"
+#include "services/LanguageFiles.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kFixtureFolder = std::string(LUMO_TEST_DIR) + "\\tests\\data\\language";
+
+std::wstring L(const char* key) {
+    CFStringRef k = CFStringCreateWithCString(NULL, key, kCFStringEncodingUTF8);
+    std::wstring s = GetLocalizedWString(k);
+    CFRelease(k);
+    return s;
+}
+
+std::string ReadAll(const std::string& path, const char* mode) {
+    std::string bytes;
+    FILE* f = fopen(path.c_str(), mode);
+    if (!f)
+        return bytes;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
+    fclose(f);
+    return bytes;
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f != NULL) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::string MakeTempFolder(const char* name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = std::string(temp) + name + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(folder.c_str(), NULL);
+    return folder;
+}
+
+class LocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetLanguageFolder(kFixtureFolder); }
+    void TearDown() override {
+        SetLanguage("en");
+        SetLanguageFolder("");
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalizationTest, GermanPackTranslatesItsKeysAndKeepsTheRest) {
+    SetLanguage("de");
+    EXPECT_EQ(L("Status:"), L"Zustand:");
+    EXPECT_EQ(L("Create the"), L"Erzeuge die");
+    EXPECT_EQ(L("Open"), L"\u00d6ffnen");        // UTF-8 in the pack, UTF-16 out
+    EXPECT_EQ(L("OutSize"), L"OutSize");           // not in the pack: the key
+    EXPECT_EQ(L("NoText"), L"NoText");             // entry without "text": the key
+    EXPECT_EQ(L("Number"), L"3");                  // a number is shown as its digits
+    EXPECT_EQ(L("Direct"), L"Direct");             // only the "localization" level counts
+    EXPECT_EQ(GetLocalizedWString(NULL), L"");
+    EXPECT_EQ(GetLocalizedWString(CFSTR("")), L"");
+
+    CFStringRef copy = CopyLocalizedString(CFSTR("File"));
+    ASSERT_TRUE(copy != NULL);
+    EXPECT_EQ(CFStringCompare(copy, CFSTR("Datei"), 0), kCFCompareEqualTo);
+    CFRelease(copy);
+    CFStringRef empty = CopyLocalizedString(NULL);
+    ASSERT_TRUE(empty != NULL);
+    EXPECT_EQ(CFStringGetLength(empty), 0);
+    CFRelease(empty);
+
+    CFTypeRef direct = GetPackText(CFSTR("Direct"));
+    ASSERT_TRUE(direct != NULL);
+    EXPECT_EQ(CFStringCompare((CFStringRef)direct, CFSTR("direct text"), 0), kCFCompareEqualTo);
+}
+
+TEST_F(LocalizationTest, UnavailableIdsFallBackToEnglish) {
+    const char* ids[] = {
+        "DE",    // ids differ by case
+        "",      // empty setting
+        "fr",    // listed, pack file missing
+        "xx",    // not listed
+        "up",    // pack named with "..": refused
+        "abs",   // pack named with a drive path: refused
+        "de\xff", // no valid UTF-8
+    };
+    for (const char* id : ids) {
+        SetLanguage("de");
+        ASSERT_EQ(L("Status:"), L"Zustand:");
+        SetLanguage(id);
+        EXPECT_EQ(L("Status:"), L"Status:") << id;
+        EXPECT_EQ(L("File"), L"File") << id;
+    }
+}
+
+TEST_F(LocalizationTest, NoLanguageFolderMeansEnglish) {
+    SetLanguageFolder(kFixtureFolder + "\\does-not-exist");
+    SetLanguage("de");
+    EXPECT_EQ(L("Status:"), L"Status:");
+    EXPECT_TRUE(FindLanguageEntry(CFSTR("de"), false) == NULL);
+}
+
+TEST_F(LocalizationTest, EnglishNeedsNoPackAndOtherEntriesAreFound) {
+    // The "en" entry names a file that does not exist; it is never checked.
+    EXPECT_TRUE(FindLanguageEntry(CFSTR("en"), true) != NULL);
+    EXPECT_TRUE(FindLanguageEntry(CFSTR("de"), true) != NULL);
+    EXPECT_TRUE(FindLanguageEntry(CFSTR("fr"), true) == NULL);
+    EXPECT_TRUE(FindLanguageEntry(CFSTR("fr"), false) != NULL);
+    EXPECT_TRUE(FindLanguageEntry(NULL, false) == NULL);
+
+    CFArrayRef available = CopyAvailableLanguages();
+    ASSERT_TRUE(available != NULL);
+    std::vector<std::string> ids;
+    for (CFIndex i = 0; i < CFArrayGetCount(available); i++) {
+        CFDictionaryRef entry = (CFDictionaryRef)CFArrayGetValueAtIndex(available, i);
+        CFStringRef id = (CFStringRef)CFDictionaryGetValue(entry, CFSTR("lang-id"));
+        char buf[32] = {0};
+        CFStringGetCString(id, buf, sizeof buf, kCFStringEncodingUTF8);
+        ids.push_back(buf);
+    }
+    CFRelease(available);
+    EXPECT_EQ(ids, (std::vector<std::string>{"en", "de", "nl"}));
+}
+
+TEST_F(LocalizationTest, PackPathStaysInsideTheLanguageFolder) {
+    struct Case {
+        const char* file;
+        bool accepted;
+    } cases[] = {
+        {"de.xml", true},       {"..\\language\\de.xml", false}, {"sub\\de.xml", false},
+        {"sub/de.xml", false},  {"Z:de.xml", false},             {"..", false},
+        {"", false},            {"fr.xml", false},  // bare but missing
+    };
+    for (const Case& c : cases) {
+        CFStringRef file = CFStringCreateWithCString(NULL, c.file, kCFStringEncodingUTF8);
+        const void* keys[] = {CFSTR("lang-id"), CFSTR("packets-file")};
+        const void* values[] = {CFSTR("de"), file};
+        CFDictionaryRef entry = CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
+                                                   &kCFTypeDictionaryValueCallBacks);
+        CFStringRef path = CopyPacketsFilePath(entry);
+        EXPECT_EQ(path != NULL, c.accepted) << c.file;
+        if (path) {
+            char buf[MAX_PATH] = {0};
+            CFStringGetCString(path, buf, sizeof buf, CFStringGetSystemEncoding());
+            EXPECT_EQ(std::string(buf), kFixtureFolder + "\\de.xml");
+            CFRelease(path);
+        }
+        CFRelease(entry);
+        CFRelease(file);
+    }
+}
+
+TEST_F(LocalizationTest, SettingTheSameLanguageAgainReloadsItsPack) {
+    std::string folder = MakeTempFolder("lumo-lang-");
+    WriteAll(folder + "\\language.info.xml", ReadAll(kFixtureFolder + "\\language.info.xml", "rb"));
+    std::string pack = ReadAll(kFixtureFolder + "\\nl.xml", "rb");
+    WriteAll(folder + "\\nl.xml", pack);
+    SetLanguageFolder(folder);
+
+    SetLanguage("nl");
+    EXPECT_EQ(L("File"), L"Bestand");
+    std::string changed = pack;
+    changed.replace(changed.find("Bestand"), 7, "Dossier");
+    WriteAll(folder + "\\nl.xml", changed);
+    EXPECT_EQ(L("File"), L"Bestand");  // the cached pack
+    SetLanguage("nl");
+    EXPECT_EQ(L("File"), L"Dossier");  // read from disk again
+
+    DeleteFileA((folder + "\\nl.xml").c_str());
+    DeleteFileA((folder + "\\language.info.xml").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+TEST_F(LocalizationTest, LookupsFromSeveralThreadsWhileTheLanguageChanges) {
+    std::vector<std::thread> threads;
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([&bad] {
+            for (int i = 0; i < 300; i++) {
+                std::wstring s = L("Status:");
+                if (s != L"Status:" && s != L"Zustand:")
+                    bad++;
+            }
+        });
+    }
+    for (int i = 0; i < 30; i++)
+        SetLanguage(i % 2 ? "de" : "en");
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(LanguageFiles, CrLfFileIsReadInTextModeWithExactlyTheBytesRead) {
+    std::string path = kFixtureFolder + "\\de.xml";
+    std::string raw = ReadAll(path, "rb");
+    std::string expected;
+    for (size_t i = 0; i < raw.size(); i++)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+            expected += raw[i];
+    ASSERT_LT(expected.size(), raw.size());
+
+    CFMutableDataRef data = LoadDataFromPath(path.c_str());
+    ASSERT_TRUE(data != NULL);
+    EXPECT_EQ((size_t)CFDataGetLength(data), expected.size());
+    EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(data), CFDataGetLength(data)), expected);
+    CFRelease(data);
+
+    CFPropertyListRef list = LoadPropertyListFromPath(path.c_str());
+    ASSERT_TRUE(list != NULL);
+    EXPECT_EQ(CFGetTypeID(list), CFDictionaryGetTypeID());
+    CFRelease(list);
+}
+
+TEST(LanguageFiles, FailuresGiveNullOrFalse) {
+    EXPECT_TRUE(LoadDataFromPath(NULL) == NULL);
+    EXPECT_TRUE(LoadDataFromPath("") == NULL);
+    EXPECT_TRUE(LoadDataFromPath((kFixtureFolder + "\\missing.xml").c_str()) == NULL);
+    EXPECT_TRUE(LoadPropertyListFromPath((kFixtureFolder + "\\missing.xml").c_str()) == NULL);
+    EXPECT_FALSE(LanguageFileExists(""));
+    EXPECT_TRUE(LanguageFileExists(kFixtureFolder));  // a folder counts
+    EXPECT_FALSE(LanguageFileExists(kFixtureFolder + "\\missing.xml"));
+
+    CFDataRef data = CFDataCreate(NULL, (const UInt8*)"x", 1);
+    EXPECT_FALSE(SaveDataToPath(NULL, "a.txt"));
+    EXPECT_FALSE(SaveDataToPath(data, ""));
+    EXPECT_FALSE(SaveDataToPath(data, (kFixtureFolder + "\\no-such-folder\\a.txt").c_str()));
+    EXPECT_EQ(SavePropertyListToPath(NULL, "a.plist"), -1);
+    CFRelease(data);
+}
+
+TEST(LanguageFiles, SavedDataAndPropertyListsReadBack) {
+    std::string folder = MakeTempFolder("lumo-langfiles-");
+    std::string path = folder + "\\data.txt";
+    const char text[] = "line one\nline two\n";
+    CFDataRef data = CFDataCreate(NULL, (const UInt8*)text, sizeof text - 1);
+    ASSERT_TRUE(SaveDataToPath(data, path.c_str()));
+    EXPECT_EQ(ReadAll(path, "rb"), "line one\r\nline two\r\n");  // text mode on disk
+    CFMutableDataRef back = LoadDataFromPath(path.c_str());
+    ASSERT_TRUE(back != NULL);
+    EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(back), CFDataGetLength(back)), text);
+    CFRelease(back);
+    CFRelease(data);
+
+    std::string plistPath = folder + "\\list.plist";
+    const void* keys[] = {CFSTR("lang-id"), CFSTR("packets-file")};
+    const void* values[] = {CFSTR("de"), CFSTR("de.xml")};
+    CFDictionaryRef dict = CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
+                                              &kCFTypeDictionaryValueCallBacks);
+    ASSERT_EQ(SavePropertyListToPath(dict, plistPath.c_str()), 0);
+    CFPropertyListRef read = LoadPropertyListFromPath(plistPath.c_str());
+    ASSERT_TRUE(read != NULL);
+    EXPECT_TRUE(CFEqual(read, dict));
+    CFRelease(read);
+    CFRelease(dict);
+
+    DeleteFileA(path.c_str());
+    DeleteFileA(plistPath.c_str());
+    RemoveDirectoryA(folder.c_str());
+}
