@@ -6,8 +6,13 @@
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
+#include <windows.h>
 
 #include <string>
+
+// <windows.h> maps GetObject to GDI's GetObjectW; this class's member keeps its
+// own name in every file that includes both (GDI callers name GetObjectW).
+#undef GetObject
 
 class ZDPlistHelp {
 public:

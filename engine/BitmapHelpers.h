@@ -1,0 +1,20 @@
+// Small helpers between Windows bitmaps and CBitmapEx pictures.
+#pragma once
+
+#include <windows.h>
+
+class CBitmapEx;
+
+// CreateBitmap(width, height, 1 plane, bitsPerPixel, bits).
+HBITMAP CreateBitmapFromBits(int width, int height, int bitsPerPixel, const void* bits);
+// A 32-bit bitmap of the picture; NULL for a NULL picture or one that holds nothing.
+HBITMAP BitmapExToHBitmap(const CBitmapEx* picture);
+// A new picture of width x height from 32-bit pixels (rows of width pixels, top
+// first), each with its highest byte cleared; bitsPerPixel is not consulted.
+// The picture goes to out, or is deleted when out is NULL. 0, or -1 (and NULL
+// in out) for NULL pixels or a picture that cannot be made.
+int BitmapExFromPixels(int width, int height, int bitsPerPixel, const void* pixels, CBitmapEx** out);
+// Sets every pixel inside rect (left and top inclusive, right and bottom
+// exclusive; NULL for the whole picture) whose colour equals from to the colour
+// to. from and to are COLORREF values. -1 for a NULL or empty picture, else 0.
+int BitmapExReplaceColor(CBitmapEx* picture, const RECT* rect, COLORREF from, COLORREF to);

@@ -1,0 +1,128 @@
+#include "engine/EncoderSessionRegistry.h"
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "core/StringUtil.h"
+#include "core/ZDMyMutex.h"
+#include "encoder/include/qzencoder2/IQZEnc2.h"
+#include "engine/ZDConvertSession.h"
+#include "engine/myenc2_cb.h"
+
+namespace {
+
+// Guards the registry's creation and every change and lookup.
+ZDMyMutex& RegistryLock() {
+    static ZDMyMutex lock;
+    return lock;
+}
+
+CFMutableDictionaryRef registry = NULL;
+
+class RegistryGuard {
+public:
+    RegistryGuard() { RegistryLock().Lock(); }
+    ~RegistryGuard() { RegistryLock().Unlock(); }
+    RegistryGuard(const RegistryGuard&) = delete;
+    RegistryGuard& operator=(const RegistryGuard&) = delete;
+};
+
+CFStringRef CreateKey(const void* callback) {
+    std::string key = EncoderCallbackKey(callback);
+    return CFStringCreateWithCString(kCFAllocatorDefault, key.c_str(), kCFStringEncodingUTF8);
+}
+
+}  // namespace
+
+CFMutableDictionaryRef EncoderSessionRegistry() {
+    RegistryGuard guard;
+    if (!registry)
+        registry = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
+                                             &kCFTypeDictionaryValueCallBacks);
+    return registry;
+}
+
+std::string EncoderCallbackKey(const void* callback) {
+    return FormatString("%p", callback);
+}
+
+void RegisterEncoderSession(const myenc2_cb* callback, ZDConvertSession* session) {
+    RegistryGuard guard;
+    CFMutableDictionaryRef dict = EncoderSessionRegistry();
+    CFStringRef key = CreateKey(callback);
+    // The whole address is kept, never only its low 32 bits.
+    unsigned long long address = (unsigned long long)(uintptr_t)session;
+    CFNumberRef value = CFNumberCreate(kCFAllocatorDefault, kCFNumberLongLongType, &address);
+    if (dict && key && value)
+        CFDictionarySetValue(dict, key, value);
+    if (value)
+        CFRelease(value);
+    if (key)
+        CFRelease(key);
+}
+
+void UnregisterEncoderSession(const myenc2_cb* callback) {
+    RegistryGuard guard;
+    CFStringRef key = CreateKey(callback);
+    if (registry && key)
+        CFDictionaryRemoveValue(registry, key);
+    if (key)
+        CFRelease(key);
+}
+
+ZDConvertSession* LookupEncoderSession(const myenc2_cb* callback) {
+    RegistryGuard guard;
+    if (!registry)
+        return NULL;
+    CFStringRef key = CreateKey(callback);
+    if (!key)
+        return NULL;
+    CFTypeRef value = CFDictionaryGetValue(registry, key);
+    CFRelease(key);
+    unsigned long long address = 0;
+    if (value && CFGetTypeID(value) == CFNumberGetTypeID())
+        CFNumberGetValue((CFNumberRef)value, kCFNumberLongLongType, &address);
+    return (ZDConvertSession*)(uintptr_t)address;
+}
+
+int DispatchEncoderEvent(int type, void* data, myenc2_cb* callback) {
+    ZDConvertSession* session = LookupEncoderSession(callback);
+    switch (type) {
+    case ENC_EVENT_INIT:
+        printf("init  %p, this %p\n", (void*)session, (void*)callback);
+        if (session)
+            session->NotifyInit(callback);
+        break;
+    case ENC_EVENT_OPEN:
+        printf("open  %p, this %p\n", (void*)session, (void*)callback);
+        if (session)
+            session->NotifyOpen(callback);
+        break;
+    case ENC_EVENT_BEGIN:
+        printf("begin %p, this %p\n", (void*)session, (void*)callback);
+        if (session)
+            session->NotifyBegin(callback);
+        break;
+    case ENC_EVENT_END:
+        printf("end\t  %p, this %p\n", (void*)session, (void*)callback);
+        if (session)
+            session->NotifyEnd(callback);
+        break;
+    case ENC_EVENT_PROGRESS:
+        if (data && session) {
+            const EncoderProgressInfo* info = (const EncoderProgressInfo*)data;
+            session->NotifyProgress(info->percent, info->timeUs, info->bytesWritten, info->frames);
+        }
+        break;
+    case ENC_EVENT_VIDEO_PICTURE:
+        if (data && session) {
+            const EncoderVideoPicture* picture = (const EncoderVideoPicture*)data;
+            session->NotifyVideoPicture(picture->bitsPerPixel, picture->pictureNumber, picture->timeMs,
+                                        picture->width, picture->height, picture->pixels, picture->length);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}

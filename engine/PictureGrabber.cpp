@@ -1,0 +1,156 @@
+#include "engine/PictureGrabber.h"
+
+#include "core/TextConvert.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+PictureGrabber::PictureGrabber() = default;
+
+PictureGrabber::~PictureGrabber() { Release(); }
+
+void PictureGrabber::Release() {
+    if (!m_picture)
+        return;
+    av_freep(&m_picture->data[0]);
+    av_frame_free(&m_picture);
+}
+
+int PictureGrabber::Width() const { return m_picture ? m_picture->width : 0; }
+
+int PictureGrabber::Height() const { return m_picture ? m_picture->height : 0; }
+
+const uint8_t* PictureGrabber::Picture(size_t* size) const {
+    if (!m_picture) {
+        if (size)
+            *size = 0;
+        return nullptr;
+    }
+    if (size)
+        *size = size_t(av_image_get_buffer_size(AV_PIX_FMT_BGRA, m_picture->width, m_picture->height, 1));
+    return m_picture->data[0];
+}
+
+int PictureGrabber::Grab(const char* path) {
+    if (!path || !*path) {
+        Release();
+        return -1;
+    }
+    // FFmpeg takes UTF-8 file names.
+    const std::string utf8 = AnsiToUtf8(path);
+    return GrabUtf8(utf8.c_str());
+}
+
+// Converts the decoded frame at its own size and format into a packed BGRA picture.
+int PictureGrabber::TakePicture(const AVFrame* decoded) {
+    const int w = decoded->width, h = decoded->height;
+    if (w <= 0 || h <= 0 || av_image_check_size(unsigned(w), unsigned(h), 0, nullptr) < 0)
+        return -5;
+    SwsContext* sws = sws_getContext(w, h, AVPixelFormat(decoded->format), w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                     nullptr, nullptr, nullptr);
+    if (!sws)
+        return -5;
+    int status = -5;
+    AVFrame* picture = av_frame_alloc();
+    if (picture && av_image_alloc(picture->data, picture->linesize, w, h, AV_PIX_FMT_BGRA, 1) >= 0) {
+        sws_scale(sws, decoded->data, decoded->linesize, 0, h, picture->data, picture->linesize);
+        picture->format = AV_PIX_FMT_BGRA;
+        picture->width = w;
+        picture->height = h;
+        m_picture = picture;
+        picture = nullptr;
+        status = 1;
+    }
+    av_frame_free(&picture);
+    sws_freeContext(sws);
+    return status;
+}
+
+int PictureGrabber::GrabUtf8(const char* path) {
+    Release();
+    if (!path || !*path)
+        return -1;
+
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path, nullptr, nullptr) < 0)
+        return -1;
+
+    int status = -1;
+    AVCodecContext* decoder = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    do {
+        if (avformat_find_stream_info(input, nullptr) < 0) {
+            status = -2;
+            break;
+        }
+        // Only the first video stream is read; the demuxer drops every other one.
+        int videoIndex = -1;
+        for (unsigned i = 0; i < input->nb_streams; i++) {
+            input->streams[i]->discard = AVDISCARD_ALL;
+            if (videoIndex < 0 && input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                videoIndex = int(i);
+        }
+        if (videoIndex < 0) {
+            status = -3;
+            break;
+        }
+        AVStream* stream = input->streams[videoIndex];
+        stream->discard = AVDISCARD_DEFAULT;
+
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
+            avcodec_open2(decoder, codec, nullptr) < 0) {
+            status = -4;
+            break;
+        }
+
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        if (!packet || !frame) {
+            status = -5;
+            break;
+        }
+
+        // Feed packets until the first frame comes out; at the end of the file
+        // drain the decoder, which may still hold frames back.
+        bool draining = false;
+        int drainErrors = 0;
+        while (status == -1) {
+            if (!draining) {
+                if (av_read_frame(input, packet) < 0) {
+                    if (avcodec_send_packet(decoder, nullptr) < 0)
+                        break;
+                    draining = true;
+                } else {
+                    const bool ours = packet->stream_index == videoIndex;
+                    // A packet the decoder refuses (damaged data) is passed over.
+                    if (ours)
+                        avcodec_send_packet(decoder, packet);
+                    av_packet_unref(packet);
+                    if (!ours)
+                        continue;
+                }
+            }
+            const int rc = avcodec_receive_frame(decoder, frame);
+            if (rc == 0) {
+                status = TakePicture(frame);
+                av_frame_unref(frame);
+            } else if (draining && (rc == AVERROR_EOF || rc == AVERROR(EAGAIN) || ++drainErrors > 64)) {
+                break;
+            }
+            // Any other result while reading: this packet gave no frame yet; read on.
+        }
+    } while (false);
+
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&input);
+    return status;
+}

@@ -1,0 +1,52 @@
+#include "engine/PreviewBitmap.h"
+
+#include <new>
+
+#include "bitmapex/CBitmapEx.h"
+#include "engine/BitmapHelpers.h"
+#include "engine/PictureGrabber.h"
+
+namespace {
+
+HBITMAP BitmapFromGrabber(PictureGrabber& grabber) {
+    HBITMAP bitmap = CreateBitmapFromBits(grabber.Width(), grabber.Height(), 32, grabber.Picture(nullptr));
+    grabber.Release();
+    return bitmap;
+}
+
+}  // namespace
+
+HBITMAP GrabFrameBitmap(const char* path) {
+    if (!path)
+        return NULL;
+    PictureGrabber grabber;
+    if (grabber.Grab(path) < 0)
+        return NULL;
+    return BitmapFromGrabber(grabber);
+}
+
+HBITMAP GrabFrameBitmapUtf8(const char* path) {
+    if (!path)
+        return NULL;
+    PictureGrabber grabber;
+    if (grabber.GrabUtf8(path) < 0)
+        return NULL;
+    return BitmapFromGrabber(grabber);
+}
+
+HBITMAP PreviewFileBitmap(const char* path, int playpage) {
+    HBITMAP grabbed = GrabFrameBitmapUtf8(path);
+    if (!grabbed || (playpage != PLAYPAGE_TURN_90 && playpage != PLAYPAGE_TURN_270))
+        return grabbed;
+    // Turned the same way as the movie's transpose filter turns the section.
+    HBITMAP turned = NULL;
+    CBitmapEx* picture = new (std::nothrow) CBitmapEx;
+    if (picture && picture->Load(grabbed)) {
+        picture->SetResampleMode(CBitmapEx::RM_BICUBIC);
+        if (picture->Rotate(playpage == PLAYPAGE_TURN_90 ? 90 : 270, 0))
+            turned = BitmapExToHBitmap(picture);
+    }
+    delete picture;
+    DeleteObject(grabbed);
+    return turned;
+}

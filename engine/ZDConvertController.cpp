@@ -1,0 +1,84 @@
+// The controller's project handling and its link to the window.
+
+#include "engine/ZDConvertController.h"
+
+#include "core/FileUtil.h"
+#include "core/PathUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDDictionary.h"
+#include "engine/ZDConvertSession.h"
+
+#define INFO_PLIST_NAME "Info.plist"
+
+ZDConvertController::ZDConvertController() {
+    FrameSizeChoices = ZDDictionaryCreateMutable();
+}
+
+ZDConvertController::~ZDConvertController() {
+    if (FrameSizeChoices) {
+        ZDDictionaryRemoveAll(FrameSizeChoices);
+        CFRelease(FrameSizeChoices);
+        FrameSizeChoices = NULL;
+    }
+    delete session;
+    session = NULL;
+    workerThread = NULL;
+    workerThreadId = 0;
+    outputPath.clear();
+}
+
+HWND ZDConvertController::GetNotifyWindow() {
+    return NULL;
+}
+
+void ZDConvertController::OnConvertFinished(void*) {}
+
+bool ZDConvertController::OnProjectOpened(ZDConvertSession*) {
+    return true;
+}
+
+bool ZDConvertController::PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = GetNotifyWindow();
+    return window && PostMessageW(window, message, wParam, lParam);
+}
+
+bool ZDConvertController::OpenProject(const char* folder, void*) {
+    // The running export's worker uses the open session until it ends.
+    if (flags.load() & CONVERT_FLAG_CONVERTING) {
+        return false;
+    }
+    CloseProject();
+    if (!folder) {
+        return false;
+    }
+    std::string plistPath = PathAppendComponent(folder, INFO_PLIST_NAME);
+    if (!FileExists(AnsiToUtf8(plistPath.c_str()).c_str())) {
+        return false;
+    }
+    ZDConvertSession* opened = ZDConvertSession::Create(plistPath.c_str());
+    if (!opened) {
+        return false;
+    }
+    opened->sizeMode = SIZE_MODE_OPENED;
+    // A project without audio and video has nothing to export.
+    std::string xml;
+    opened->BuildXml(xml);
+    if (xml.empty()) {
+        delete opened;
+        return false;
+    }
+    session = opened;
+    session->delegate = this;
+    OnProjectOpened(session);
+    return true;
+}
+
+void ZDConvertController::CloseProject() {
+    if (flags.load() & CONVERT_FLAG_CONVERTING) {
+        return;
+    }
+    ZDDictionaryRemoveAll(FrameSizeChoices);
+    ZDConvertSession* closing = session;
+    session = NULL;
+    delete closing;
+}

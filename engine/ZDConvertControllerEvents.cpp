@@ -1,0 +1,97 @@
+// The controller's encoder event handlers. They run on whichever thread the
+// encoder library calls back on, so they only post to the window.
+
+#include "engine/ZDConvertController.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "engine/BitmapHelpers.h"
+#include "engine/ConvertStatusText.h"
+#include "engine/ZDConvertSession.h"
+
+namespace {
+
+const DWORD kEventPauseMs = 500;
+
+void PostStatusText(HWND window, const std::wstring& text) {
+    wchar_t* payload = new wchar_t[text.size() + 1]();
+    if (!text.empty())
+        memcpy(payload, text.data(), text.size() * sizeof(wchar_t));
+    if (!PostMessageW(window, WM_CONVERT_STATUS, 0, (LPARAM)payload))
+        delete[] payload;
+}
+
+void PostBitmap(HWND window, HBITMAP bitmap) {
+    if (!bitmap)
+        return;
+    if (!PostMessageW(window, WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap))
+        DeleteObject(bitmap);
+}
+
+}  // namespace
+
+int ZDConvertController::OnEncoderInit(myenc2_cb*) {
+    if (HWND window = GetNotifyWindow())
+        PostStatusText(window, MakeInitStatusText(outputPath));
+    Sleep(kEventPauseMs);
+    return 0;
+}
+
+int ZDConvertController::OnEncoderOpen(myenc2_cb*) {
+    return 0;
+}
+
+int ZDConvertController::OnEncoderBegin(myenc2_cb*) {
+    if (HWND window = GetNotifyWindow()) {
+        PostStatusText(window, MakeBeginStatusText(outputPath));
+        PostMessageW(window, WM_CONVERT_PROGRESS, 0, 0);
+    }
+    Sleep(kEventPauseMs);
+    return 0;
+}
+
+int ZDConvertController::OnEncoderProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames) {
+    HWND window = GetNotifyWindow();
+    if (!window)
+        return 0;
+    PostStatusText(window, MakeProgressStatusText(percent, timeUs, bytes, frames));
+    int64_t shown = percent >= 100 ? 100 : percent;
+    PostMessageW(window, WM_CONVERT_PROGRESS, 0, (LPARAM)shown);
+    return 0;
+}
+
+int ZDConvertController::OnEncoderEnd(myenc2_cb*) {
+    HWND window = GetNotifyWindow();
+    if (!window)
+        return 0;
+    PostStatusText(window, MakeEndStatusText(outputPath));
+    if (session)
+        PostBitmap(window, session->PreviewBitmap(0));
+    PostMessageW(window, WM_CONVERT_PROGRESS, 0, 100);
+    return 0;
+}
+
+int ZDConvertController::OnEncoderVideoPicture(uint32_t, uint32_t, uint32_t, int32_t width, int32_t height,
+                                               const uint8_t* pixels, uint32_t length) {
+    if (!pixels || width <= 0 || height <= 0)
+        return 0;
+    uint64_t needed = (uint64_t)width * 4 * (uint64_t)height;
+    if ((uint64_t)length < needed)
+        return 0;
+    uint8_t* buffer = (uint8_t*)malloc(length);
+    if (!buffer)
+        return 0;
+    memcpy(buffer, pixels, length);
+    // The library's pixels have red in the lowest byte, the bitmap wants blue there.
+    uint8_t* p = buffer;
+    for (uint64_t i = 0; i < (uint64_t)width * (uint64_t)height; i++, p += 4) {
+        uint8_t red = p[0];
+        p[0] = p[2];
+        p[2] = red;
+    }
+    if (HWND window = GetNotifyWindow())
+        PostBitmap(window, CreateBitmapFromBits(width, height, 32, buffer));
+    free(buffer);
+    return 0;
+}

@@ -1,0 +1,198 @@
+// Opening a project: Info.plist, its tracks split by kind and ordered by "trackid".
+
+#include "engine/ZDConvertSession.h"
+
+#include "core/FileUtil.h"
+#include "core/PathUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDArray.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDObjectValue.h"
+#include "core/ZDPlistHelp.h"
+#include "core/ZDPropertyList.h"
+#include "core/ZDString.h"
+
+static void ReleaseArray(CFMutableArrayRef& array) {
+    if (array) {
+        ZDArrayRemoveAll(array);
+        CFRelease(array);
+        array = NULL;
+    }
+}
+
+ZDConvertSession::ZDConvertSession() = default;
+
+ZDConvertSession::~ZDConvertSession() {
+    ReleaseArray(audioTracks);
+    ReleaseArray(videoTracks);
+    ReleaseArray(microphoneTracks);
+    ReleaseArray(rangeList);
+    ReleaseArray(audioGroups);
+    ReleaseArray(videoGroups);
+    ReleaseArray(microphoneGroups);
+    if (ExportSettings) {
+        ZDDictionaryRemoveAll(ExportSettings);
+        CFRelease(ExportSettings);
+        ExportSettings = NULL;
+    }
+    tracks = NULL;
+    if (root) {
+        CFRelease(root);
+        root = NULL;
+    }
+}
+
+ZDConvertSession* ZDConvertSession::Create(const char* path) {
+    if (!path) {
+        return NULL;
+    }
+    std::string utf8 = AnsiToUtf8(path);
+    if (!FileExists(utf8.c_str())) {
+        return NULL;
+    }
+    CFPropertyListRef plist = ZDPropertyListCreateFromFile(utf8.c_str());
+    if (!plist) {
+        return NULL;
+    }
+    CFTypeRef tracksValue = NULL;
+    if (CFGetTypeID(plist) == CFDictionaryGetTypeID()) {
+        ZDPlistHelp help;
+        help.Attach(plist, 0);
+        tracksValue = help.GetObject(TRACKS_KEY);
+    }
+    if (!tracksValue) {
+        CFRelease(plist);
+        return NULL;
+    }
+    ZDConvertSession* session = new ZDConvertSession();
+    if (!session->Init(path)) {
+        delete session;
+        CFRelease(plist);
+        return NULL;
+    }
+    session->root = (CFDictionaryRef)plist;
+    session->tracks = tracksValue;
+    session->ClassifyTracks();
+    return session;
+}
+
+bool ZDConvertSession::Init(const char* path) {
+    if (!path || !*path) {
+        return false;
+    }
+    infoPlistPath = path;
+    projectFolder = PathDeleteLastComponent(infoPlistPath);
+    CFMutableArrayRef* lists[] = {&audioTracks, &videoTracks,  &microphoneTracks, &rangeList,
+                                  &audioGroups, &videoGroups, &microphoneGroups};
+    for (CFMutableArrayRef* list : lists) {
+        ReleaseArray(*list);
+        *list = ZDArrayCreateMutable();
+    }
+    if (ExportSettings) {
+        CFRelease(ExportSettings);
+    }
+    ExportSettings = ZDDictionaryCreateMutable();
+    return true;
+}
+
+bool ZDConvertSession::ClassifyTracks() {
+    CFMutableArrayRef audio = ZDArrayCreateMutable();
+    CFMutableArrayRef video = ZDArrayCreateMutable();
+    CFMutableArrayRef microphone = ZDArrayCreateMutable();
+    CFArrayRef values = ZDDictionaryCopyAllValues(tracks);
+    unsigned int count = ZDArrayGetCount(values);
+    for (unsigned int i = 0; i < count; i++) {
+        CFTypeRef track = ZDArrayGetObjectAtIndex(values, i);
+        if (!track || CFGetTypeID(track) != CFDictionaryGetTypeID()) {
+            continue;
+        }
+        ZDPlistHelp help;
+        help.Attach(track, 0);
+        CFTypeRef type = help.GetCFString(TRACK_KEY_TYPE);
+        if (!type) {
+            continue;
+        }
+        // Exact comparison: "Audio" is not "audio".
+        std::string text = ZDStringToStdString(type);
+        if (text == TRACK_TYPE_AUDIO) {
+            ZDArrayAppendObject(audio, track);
+        } else if (text == TRACK_TYPE_VIDEO) {
+            ZDArrayAppendObject(video, track);
+        } else if (text == TRACK_TYPE_MICROPHONE) {
+            ZDArrayAppendObject(microphone, track);
+        }
+    }
+    if (values) {
+        CFRelease(values);
+    }
+
+    CFMutableArrayRef temporary[] = {audio, video, microphone};
+    CFMutableArrayRef target[] = {audioTracks, videoTracks, microphoneTracks};
+    for (int i = 0; i < 3; i++) {
+        CFMutableArrayRef sorted = SortTracksByTrackId(temporary[i], false);
+        ZDArraySetArray(target[i], sorted);
+        CFRelease(sorted);
+        CFRelease(temporary[i]);
+    }
+    return true;
+}
+
+CFTypeRef ZDConvertSession::ArrayItemAt(CFTypeRef array, CFIndex index) {
+    if (!array || CFGetTypeID(array) != CFArrayGetTypeID() || index < 0) {
+        return NULL;
+    }
+    if (index >= CFArrayGetCount((CFArrayRef)array)) {
+        return NULL;
+    }
+    return CFArrayGetValueAtIndex((CFArrayRef)array, index);
+}
+
+CFMutableArrayRef SortTracksByTrackId(CFTypeRef array, bool descending) {
+    if (!array || CFGetTypeID(array) != CFArrayGetTypeID()) {
+        return ZDArrayCreateMutable();
+    }
+    if (ZDArrayGetCount(array) == 1) {
+        return ZDArrayCreateMutableCopy(array);
+    }
+    int flag = descending ? 1 : 0;
+    CFNumberRef context = CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &flag);
+    CFMutableArrayRef sorted = ZDArrayCreateSortedCopy(array, TrackIdSortCallback, (void*)context);
+    if (context) {
+        CFRelease(context);
+    }
+    return sorted;
+}
+
+CFComparisonResult CompareTrackIds(const void* a, const void* b) {
+    // Made once, kept for the life of the process.
+    static CFStringRef key = ZDStringCreateWithCString(TRACK_KEY_TRACKID, ZD_UTF8_STRING_ENCODING);
+    int64_t idA = ZDObjectGetLongLongValue(ZDDictionaryGetValue((CFTypeRef)a, key));
+    int64_t idB = ZDObjectGetLongLongValue(ZDDictionaryGetValue((CFTypeRef)b, key));
+    return CompareUInt32((uint32_t)(uint64_t)idA, (uint32_t)(uint64_t)idB);
+}
+
+CFComparisonResult TrackIdSortCallback(const void* a, const void* b, void* context) {
+    int descending = 0;
+    if (context && CFGetTypeID((CFTypeRef)context) == CFNumberGetTypeID()) {
+        CFNumberGetValue((CFNumberRef)context, kCFNumberIntType, &descending);
+    }
+    return descending ? CompareTrackIds(b, a) : CompareTrackIds(a, b);
+}
+
+CFComparisonResult CompareUInt32(uint32_t a, uint32_t b) {
+    if (a < b) {
+        return kCFCompareLessThan;
+    }
+    return a > b ? kCFCompareGreaterThan : kCFCompareEqualTo;
+}
+
+CFComparisonResult CompareInt32(int32_t a, int32_t b) {
+    if (a < b) {
+        return kCFCompareLessThan;
+    }
+    return a > b ? kCFCompareGreaterThan : kCFCompareEqualTo;
+}
+
+CFComparisonResult CompareCFStrings(CFStringRef a, CFStringRef b) {
+    return CFStringCompare(a, b, 0);
+}

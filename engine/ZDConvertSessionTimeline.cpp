@@ -1,0 +1,318 @@
+// The timeline: its range, the pieces clipped to it, and gap records for holes.
+// All times are unsigned 64-bit microseconds on the recorder's clock.
+
+#include "engine/ZDConvertSession.h"
+
+#include <algorithm>
+
+#include "core/ZDArray.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+
+namespace {
+
+struct Span {
+    uint64_t start;
+    uint64_t end;
+};
+
+Span ReadSpan(CFDictionaryRef dict) {
+    return {ZDConvertSession::GetTrackULongLong(dict, TRACK_KEY_START),
+            ZDConvertSession::GetTrackULongLong(dict, TRACK_KEY_END)};
+}
+
+CFMutableDictionaryRef MakeRangeRecord(uint64_t start, uint64_t end) {
+    CFMutableDictionaryRef range = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(range, 0);
+    help.SetULongLong(start, TRACK_KEY_START);
+    help.SetULongLong(end, TRACK_KEY_END);
+    return range;
+}
+
+void AppendAll(CFMutableArrayRef target, CFMutableArrayRef source) {
+    if (source) {
+        ZDArrayAppendArray(target, source);
+        CFRelease(source);
+    }
+}
+
+void AddToTotal(CFMutableDictionaryRef piece, uint64_t amount) {
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    help.SetULongLong(help.GetULongLong(TRACK_KEY_TOTAL) + amount, TRACK_KEY_TOTAL);
+}
+
+}  // namespace
+
+CFMutableArrayRef ZDConvertSession::ComputeRange(CFArrayRef video, CFArrayRef audio) {
+    uint64_t start = UINT64_MAX;
+    uint64_t end = 0;
+    bool any = false;
+    CFArrayRef lists[] = {video, audio};
+    for (CFArrayRef list : lists) {
+        unsigned int count = ZDArrayGetCount(list);
+        if (count == 0) {
+            continue;
+        }
+        // Lists are in "trackid" order: the first and last piece, not the extremes.
+        start = std::min(start, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
+        end = std::max(end, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
+        any = true;
+    }
+    if (!any) {
+        return NULL;
+    }
+    CFMutableArrayRef result = ZDArrayCreateMutable();
+    CFMutableDictionaryRef range = MakeRangeRecord(start, end);
+    ZDArrayAppendObject(result, range);
+    CFRelease(range);
+    return result;
+}
+
+CFMutableArrayRef ZDConvertSession::ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone) {
+    if (!video && !audio) {
+        return NULL;
+    }
+    uint64_t start = UINT64_MAX;
+    uint64_t end = 0;
+    CFArrayRef lists[] = {video, audio, microphone};
+    for (CFArrayRef list : lists) {
+        unsigned int count = ZDArrayGetCount(list);
+        if (count == 0) {
+            continue;
+        }
+        start = std::min(start, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
+        end = std::max(end, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
+    }
+    CFMutableArrayRef result = ZDArrayCreateMutable();
+    CFMutableDictionaryRef range = MakeRangeRecord(start, end);
+    ZDArrayAppendObject(result, range);
+    CFRelease(range);
+    return result;
+}
+
+void ZDConvertSession::BuildGroups(CFArrayRef video, CFArrayRef audio) {
+    unsigned int count = ZDArrayGetCount(rangeList);
+    for (unsigned int i = 0; i < count; i++) {
+        CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(rangeList, i);
+        AppendAll(audioGroups, ClipAudioSections(range, audio));
+        AppendAll(videoGroups, ClipVideoSections(range, video));
+    }
+}
+
+bool ZDConvertSession::ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef) {
+    if (!piece) {
+        return false;
+    }
+    Span r = ReadSpan(range);
+    Span s = ReadSpan(piece);
+    uint64_t offset = r.start > s.start ? r.start - s.start : 0;
+    uint64_t from = std::max(s.start, r.start);
+    uint64_t to = std::min(s.end, r.end);
+    // A piece that ends before it starts plays nothing rather than a wrapped length.
+    uint64_t total = to > from ? to - from : 0;
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    help.SetULongLong(offset, TRACK_KEY_OFFSET);
+    help.SetULongLong(total, TRACK_KEY_TOTAL);
+    return true;
+}
+
+CFMutableDictionaryRef ZDConvertSession::MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
+                                                      uint64_t end) {
+    CFMutableDictionaryRef gap = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(gap, 0);
+    help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
+    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
+    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
+    help.SetLongLong(GAP_TRACKID_SILENT_AUDIO, TRACK_KEY_TRACKID);
+    help.SetULongLong(sampleRate, TRACK_KEY_SAMPLE_RATE);
+    help.SetULongLong(channels, TRACK_KEY_CHANNELS);
+    help.SetULongLong(start, TRACK_KEY_START);
+    help.SetULongLong(end, TRACK_KEY_END);
+    help.SetULongLong(30, TRACK_KEY_FPS);
+    return gap;
+}
+
+CFMutableDictionaryRef ZDConvertSession::MakeVideoGap(float width, float height, uint64_t start, uint64_t end) {
+    CFMutableDictionaryRef gap = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(gap, 0);
+    help.SetString(TRACK_TYPE_VIDEO, TRACK_KEY_TYPE);
+    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
+    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
+    help.SetLongLong(GAP_TRACKID_BLACK_VIDEO, TRACK_KEY_TRACKID);
+    help.SetFloat(width, TRACK_KEY_WIDTH);
+    help.SetFloat(height, TRACK_KEY_HEIGHT);
+    help.SetULongLong(start, TRACK_KEY_START);
+    help.SetULongLong(end, TRACK_KEY_END);
+    help.SetULongLong(30, TRACK_KEY_FPS);
+    return gap;
+}
+
+// One walk over a list in "trackid" order: pieces clipped to the range, holes of
+// a second or more filled with gap records, shorter audio holes played by the
+// piece before them, and the stretch after the last piece up to the range's end.
+static CFMutableArrayRef ClipSections(ZDConvertSession* session, CFDictionaryRef range, CFArrayRef list,
+                                      bool audio) {
+    CFMutableArrayRef result = ZDArrayCreateMutable();
+    Span r = ReadSpan(range);
+
+    auto makeGap = [&](CFDictionaryRef from, uint64_t start, uint64_t end) {
+        CFMutableDictionaryRef gap;
+        if (audio) {
+            gap = session->MakeAudioGap(ZDConvertSession::GetTrackULongLong(from, TRACK_KEY_SAMPLE_RATE),
+                                        ZDConvertSession::GetTrackULongLong(from, TRACK_KEY_CHANNELS), start, end);
+        } else {
+            gap = session->MakeVideoGap(ZDConvertSession::GetTrackFloat(from, TRACK_KEY_WIDTH),
+                                        ZDConvertSession::GetTrackFloat(from, TRACK_KEY_HEIGHT), start, end);
+        }
+        ZDArrayAppendObject(result, gap);
+        CFRelease(gap);
+    };
+
+    bool haveQ = false;
+    Span q = {0, 0};
+    unsigned int count = ZDArrayGetCount(list);
+    for (unsigned int i = 0; i < count; i++) {
+        CFTypeRef item = ZDArrayGetObjectAtIndex(list, i);
+        if (!item || CFGetTypeID(item) != CFDictionaryGetTypeID()) {
+            continue;
+        }
+        CFDictionaryRef piece = (CFDictionaryRef)item;
+        Span p = ReadSpan(piece);
+
+        // Outside the range: not used, but it is the previous piece for the next one.
+        if (p.end < r.start || p.start > r.end) {
+            q = p;
+            haveQ = true;
+            if (p.start > r.end) {
+                break;
+            }
+            continue;
+        }
+        if (p.start >= GAP_START_LIMIT) {
+            continue;
+        }
+        // A piece that ends before it starts, or whose length is broken, counts as
+        // a piece of zero length at its start.
+        bool corrected = false;
+        if (p.end < p.start || p.end - p.start >= GAP_START_LIMIT) {
+            p.end = p.start;
+            corrected = true;
+        }
+
+        if (!haveQ) {
+            // Lead hole from the range's start; none for a piece that starts before it.
+            if (p.start > r.start && p.start - r.start >= GAP_MIN_US) {
+                makeGap(piece, r.start, p.start);
+            }
+        } else if (p.start < q.end && p.end > q.end) {
+            // Overlaps the previous piece: used whole, so the shared stretch plays twice.
+        } else if (q.end > q.start && p.start > q.end) {
+            // A hole is measured inside the range only.
+            uint64_t holeStart = std::max(r.start, q.end);
+            if (p.start > holeStart && p.start - holeStart >= GAP_MIN_US) {
+                makeGap(piece, holeStart, p.start);
+            }
+        } else if (p.end < q.end) {
+            // Wholly inside the previous piece: dropped, and the previous piece stays.
+            continue;
+        }
+
+        if (audio) {
+            // A hole under a second is played by the piece before it.
+            CFMutableDictionaryRef last = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
+            if (last) {
+                uint64_t lastEnd = ZDConvertSession::GetTrackULongLong(last, TRACK_KEY_END);
+                if (lastEnd != 0 && lastEnd < p.start && p.start - lastEnd <= GAP_MIN_US) {
+                    AddToTotal(last, p.start - lastEnd);
+                }
+            }
+        }
+        CFMutableDictionaryRef copy = ZDDictionaryCreateMutableCopy(piece);
+        if (corrected) {
+            ZDPlistHelp help;
+            help.Attach(copy, 0);
+            help.SetULongLong(p.end, TRACK_KEY_END);
+        }
+        session->ClipSection(range, copy, NULL);
+        ZDArrayAppendObject(result, copy);
+        CFRelease(copy);
+
+        if (i == count - 1) {
+            if (p.end < r.end && r.end - p.end >= GAP_MIN_US) {
+                if (audio) {
+                    makeGap(piece, p.end, r.end);
+                } else {
+                    CFMutableDictionaryRef lastPiece = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
+                    uint64_t lastEnd = ZDConvertSession::GetTrackULongLong(lastPiece, TRACK_KEY_END);
+                    if (lastPiece && lastEnd != 0) {
+                        AddToTotal(lastPiece, r.end - lastEnd);
+                    }
+                }
+            }
+            break;
+        }
+        q = p;
+        haveQ = true;
+    }
+    return result;
+}
+
+CFMutableArrayRef ZDConvertSession::ClipAudioSections(CFDictionaryRef range, CFArrayRef list) {
+    return ClipSections(this, range, list, true);
+}
+
+CFMutableArrayRef ZDConvertSession::ClipVideoSections(CFDictionaryRef range, CFArrayRef list) {
+    return ClipSections(this, range, list, false);
+}
+
+ZDSize ZDConvertSession::VideoGroupSize(CFArrayRef list) {
+    float maxW = 0;
+    float maxH = 0;
+    ZDSize widest = ZDSizeMake(0, 0);
+    ZDSize tallest = ZDSizeMake(0, 0);
+    unsigned int count = ZDArrayGetCount(list);
+    for (unsigned int i = 0; i < count; i++) {
+        CFDictionaryRef piece = (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, i);
+        float width = GetTrackFloat(piece, TRACK_KEY_WIDTH);
+        float height = GetTrackFloat(piece, TRACK_KEY_HEIGHT);
+        if (maxW <= width) {
+            widest = ZDSizeMake(width, height);
+        }
+        if (maxH <= height) {
+            tallest = ZDSizeMake(width, height);
+        }
+        maxW = std::max(maxW, width);
+        maxH = std::max(maxH, height);
+    }
+    if (count == 0) {
+        return ZDSizeMake(0, 0);
+    }
+    if (sizeMode & SIZE_MODE_OPENED) {
+        return widest;
+    }
+    if (sizeMode & SIZE_MODE_TALLEST) {
+        return tallest;
+    }
+    return ZDSizeMake(maxW, maxH);
+}
+
+bool ZDConvertSession::SetDefaultClip(CFMutableDictionaryRef piece) {
+    if (!piece) {
+        return false;
+    }
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    if (!help.HasKey(TRACK_KEY_OFFSET)) {
+        help.SetULongLong(0, TRACK_KEY_OFFSET);
+    }
+    if (!help.HasKey(TRACK_KEY_TOTAL)) {
+        Span s = ReadSpan(piece);
+        help.SetULongLong(s.end > s.start ? s.end - s.start : 0, TRACK_KEY_TOTAL);
+    }
+    return true;
+}

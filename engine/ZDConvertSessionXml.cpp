@@ -1,0 +1,463 @@
+// The multi-source description ("qzmulsrc") handed to the encoder library:
+// one video group and one audio group of the timeline's pieces, or one audio
+// group of the microphone pieces. UTF-8, tab indentation, CR LF line ends.
+
+#include "engine/ZDConvertSession.h"
+
+#include "core/FileUtil.h"
+#include "core/PathUtil.h"
+#include "core/StringUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDArray.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+#include "core/ZDString.h"
+
+#define FILL_SILENT_AUDIO "/testvideo/silent.mp2"
+#define FILL_BLACK_VIDEO "/testvideo/test.avi"
+#define GROUP_FPS 30
+
+namespace {
+
+bool HasKey(CFDictionaryRef dict, const char* key) {
+    ZDPlistHelp help;
+    return help.Attach(dict, 0) && help.HasKey(key);
+}
+
+std::string GetString(CFDictionaryRef dict, const char* key) {
+    ZDPlistHelp help;
+    if (!help.Attach(dict, 0)) {
+        return std::string();
+    }
+    return help.GetString(key);
+}
+
+std::string Attribute(const char* name, const std::string& value) {
+    return std::string(name) + "=\"" + XmlEscapeAttribute(value) + "\"";
+}
+
+// Float to a non-negative integer, truncated toward zero.
+uint64_t TruncateToCount(float value) {
+    return value > 0 ? (uint64_t)value : 0;
+}
+
+std::string TimeText(uint64_t microseconds) {
+    return microseconds == 0 ? std::string("0") : FormatXmlTime(microseconds / 1000);
+}
+
+// Joins a system-code-page folder and a UTF-8 name and gives UTF-8. The join is
+// done in the code page when the name survives the trip there, so that a
+// non-ASCII folder is converted exactly once; otherwise bytewise in UTF-8.
+std::string JoinProjectPath(const std::string& folderAnsi, const std::string& nameUtf8) {
+    std::string nameAnsi = Utf8ToAnsi(nameUtf8.c_str());
+    if (nameUtf8.empty() || AnsiToUtf8(nameAnsi.c_str()) == nameUtf8) {
+        return AnsiToUtf8(PathAppendComponent(folderAnsi, nameAnsi).c_str());
+    }
+    std::string folder = AnsiToUtf8(folderAnsi.c_str());
+    std::string name = nameUtf8;
+    if (!name.empty() && name[0] == '\\') {
+        name.erase(0, 1);
+    }
+    if (folder.empty()) {
+        return name;
+    }
+    if (folder.back() != '\\' && folder.size() > 1) {
+        folder += '\\';
+    }
+    std::string joined = folder + name;
+    if (joined.size() > 1 && joined.back() == '\\') {
+        joined.pop_back();
+    }
+    return joined;
+}
+
+std::string FillMediaPath(const char* relative) {
+    std::string component = relative;
+    StringReplaceChar(component, '/', '\\');
+    return AnsiToUtf8(PathAppendComponent(GetModuleDirectory(), component).c_str());
+}
+
+}  // namespace
+
+std::string FormatXmlTime(uint64_t milliseconds) {
+    return FormatString("%02d:%02d:%02d.%03d", (int)((milliseconds / 3600000) % 24),
+                        (int)((milliseconds / 60000) % 60), (int)((milliseconds / 1000) % 60),
+                        (int)(milliseconds % 1000));
+}
+
+std::string StringValueToStdString(CFTypeRef value) {
+    if (!value || CFGetTypeID(value) != CFStringGetTypeID()) {
+        return std::string();
+    }
+    return ZDStringToStdString(value);
+}
+
+std::string XmlEscapeAttribute(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&apos;"; break;
+        default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+
+std::string ZDConvertSession::XmlDeclaration() { return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"; }
+std::string ZDConvertSession::XmlRootOpen() { return "<qzmulsrc>"; }
+std::string ZDConvertSession::XmlRootClose() { return "</qzmulsrc>"; }
+std::string ZDConvertSession::XmlGroupClose() { return "</qzgroup>"; }
+std::string ZDConvertSession::XmlIndent() { return "\t"; }
+std::string ZDConvertSession::XmlLineEnd() { return "\r\n"; }
+
+uint64_t ZDConvertSession::GetTrackULongLong(CFDictionaryRef dict, const char* key) {
+    ZDPlistHelp help;
+    if (!key || !help.Attach(dict, 0)) {
+        return 0;
+    }
+    return help.GetULongLong(key);
+}
+
+float ZDConvertSession::GetTrackFloat(CFDictionaryRef dict, const char* key) {
+    ZDPlistHelp help;
+    if (!key || !help.Attach(dict, 0)) {
+        return 0;
+    }
+    return help.GetFloat(key);
+}
+
+bool ZDConvertSession::IsAudioTrack(CFDictionaryRef dict) {
+    return StringEqualsNoCase(GetString(dict, TRACK_KEY_TYPE), TRACK_TYPE_AUDIO);
+}
+
+bool ZDConvertSession::IsVideoTrack(CFDictionaryRef dict) {
+    return StringEqualsNoCase(GetString(dict, TRACK_KEY_TYPE), TRACK_TYPE_VIDEO);
+}
+
+bool ZDConvertSession::IsValidAudioTrack(CFDictionaryRef dict) {
+    static const char* const keys[] = {TRACK_KEY_CHANNELS, TRACK_KEY_SAMPLE_RATE, TRACK_KEY_FILE,
+                                       TRACK_KEY_START,    TRACK_KEY_END,         TRACK_KEY_TRACKID};
+    if (!IsAudioTrack(dict)) {
+        return false;
+    }
+    for (const char* key : keys) {
+        if (!HasKey(dict, key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZDConvertSession::IsValidVideoTrack(CFDictionaryRef dict) {
+    static const char* const keys[] = {TRACK_KEY_WIDTH, TRACK_KEY_HEIGHT, TRACK_KEY_FPS,    TRACK_KEY_FILE,
+                                       TRACK_KEY_START, TRACK_KEY_END,    TRACK_KEY_TRACKID};
+    if (!IsVideoTrack(dict)) {
+        return false;
+    }
+    for (const char* key : keys) {
+        if (!HasKey(dict, key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZDConvertSession::IsValidTrack(CFDictionaryRef dict) {
+    return IsAudioTrack(dict) ? IsValidAudioTrack(dict) : IsValidVideoTrack(dict);
+}
+
+std::string ZDConvertSession::TypeAttribute(CFDictionaryRef dict) {
+    std::string type = GetString(dict, TRACK_KEY_TYPE);
+    return type.empty() ? std::string() : Attribute("type", type);
+}
+
+std::string ZDConvertSession::WidthAttribute(CFDictionaryRef dict) {
+    return Attribute("width", FormatString("%d", (int)GetTrackFloat(dict, TRACK_KEY_WIDTH)));
+}
+
+std::string ZDConvertSession::HeightAttribute(CFDictionaryRef dict) {
+    return Attribute("height", FormatString("%d", (int)GetTrackFloat(dict, TRACK_KEY_HEIGHT)));
+}
+
+std::string ZDConvertSession::FpsAttribute(CFDictionaryRef dict) {
+    return Attribute("fps", FormatString("%llu", (unsigned long long)GetTrackULongLong(dict, TRACK_KEY_FPS)));
+}
+
+std::string ZDConvertSession::SampleRateAttribute(CFDictionaryRef dict) {
+    uint64_t rate = GetTrackULongLong(dict, TRACK_KEY_SAMPLE_RATE);
+    return Attribute("sample_rate", FormatString("%llu", (unsigned long long)(rate ? rate : 44100)));
+}
+
+std::string ZDConvertSession::ChannelsAttribute(CFDictionaryRef dict) {
+    uint64_t channels = GetTrackULongLong(dict, TRACK_KEY_CHANNELS);
+    return Attribute("channels", FormatString("%llu", (unsigned long long)(channels ? channels : 2)));
+}
+
+std::string ZDConvertSession::FileAttribute(CFDictionaryRef dict) {
+    return Attribute("file", SectionFilePath(dict));
+}
+
+std::string ZDConvertSession::StartAttribute(CFDictionaryRef dict) {
+    return Attribute("start", TimeText(GetTrackULongLong(dict, TRACK_KEY_OFFSET)));
+}
+
+std::string ZDConvertSession::EndAttribute(CFDictionaryRef dict) {
+    return Attribute("end", TimeText(GetTrackULongLong(dict, TRACK_KEY_TOTAL)));
+}
+
+std::string ZDConvertSession::VfAttribute(CFDictionaryRef dict) {
+    ZDPlistHelp help;
+    if (!help.Attach(dict, 0)) {
+        return std::string();
+    }
+    switch (help.GetInt(TRACK_KEY_PLAYPAGE)) {
+    case 2: return Attribute("vf", "transpose=2");
+    case 1: return Attribute("vf", "transpose=1");
+    default: return std::string();
+    }
+}
+
+std::string ZDConvertSession::SectionFilePath(CFDictionaryRef piece) {
+    std::string name = GetString(piece, TRACK_KEY_FILE);
+    StringReplaceChar(name, '/', '\\');
+    std::string joined = JoinProjectPath(projectFolder, name);
+    if (!name.empty() && !StringEqualsNoCase(name, TRACK_FILE_NONE) && FileExists(joined.c_str())) {
+        return joined;
+    }
+    if (IsAudioTrack(piece)) {
+        return FillMediaPath(FILL_SILENT_AUDIO);
+    }
+    if (IsVideoTrack(piece)) {
+        return FillMediaPath(FILL_BLACK_VIDEO);
+    }
+    return joined;
+}
+
+CFMutableDictionaryRef ZDConvertSession::MakeVideoGroupInfo(float width, float height, uint64_t fps) {
+    CFMutableDictionaryRef info = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(info, 0);
+    help.SetString(TRACK_TYPE_VIDEO, TRACK_KEY_TYPE);
+    help.SetULongLong(TruncateToCount(width), TRACK_KEY_WIDTH);
+    help.SetULongLong(TruncateToCount(height), TRACK_KEY_HEIGHT);
+    help.SetULongLong(fps, TRACK_KEY_FPS);
+    return info;
+}
+
+CFMutableDictionaryRef ZDConvertSession::MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels) {
+    CFMutableDictionaryRef info = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(info, 0);
+    help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
+    help.SetULongLong(sampleRate, TRACK_KEY_SAMPLE_RATE);
+    help.SetULongLong(channels, TRACK_KEY_CHANNELS);
+    return info;
+}
+
+std::string ZDConvertSession::VideoGroupOpen(CFDictionaryRef info) {
+    if (!HasKey(info, TRACK_KEY_TYPE) || !HasKey(info, TRACK_KEY_WIDTH) || !HasKey(info, TRACK_KEY_HEIGHT) ||
+        !HasKey(info, TRACK_KEY_FPS)) {
+        return std::string();
+    }
+    std::string type = TypeAttribute(info);
+    if (type.empty()) {
+        return std::string();
+    }
+    return "<qzgroup " + type + " " + WidthAttribute(info) + " " + HeightAttribute(info) + " " +
+           FpsAttribute(info) + " >";
+}
+
+std::string ZDConvertSession::AudioGroupOpen(CFDictionaryRef info) {
+    if (!HasKey(info, TRACK_KEY_TYPE) || !HasKey(info, TRACK_KEY_SAMPLE_RATE) ||
+        !HasKey(info, TRACK_KEY_CHANNELS)) {
+        return std::string();
+    }
+    std::string type = TypeAttribute(info);
+    if (type.empty()) {
+        return std::string();
+    }
+    return "<qzgroup " + type + " " + SampleRateAttribute(info) + " " + ChannelsAttribute(info) + " >";
+}
+
+// Gives a piece without a clip "offset" 0 and "total" end - start.
+static void EnsureClip(CFMutableDictionaryRef piece) {
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    if (!help.HasKey(TRACK_KEY_OFFSET)) {
+        help.SetULongLong(0, TRACK_KEY_OFFSET);
+    }
+    if (!help.HasKey(TRACK_KEY_TOTAL)) {
+        uint64_t start = help.GetULongLong(TRACK_KEY_START);
+        uint64_t end = help.GetULongLong(TRACK_KEY_END);
+        help.SetULongLong(end > start ? end - start : 0, TRACK_KEY_TOTAL);
+    }
+}
+
+std::string ZDConvertSession::AudioTrackLine(CFMutableDictionaryRef piece) {
+    if (!IsValidAudioTrack(piece)) {
+        return std::string();
+    }
+    EnsureClip(piece);
+    return "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " />";
+}
+
+std::string ZDConvertSession::VideoTrackLine(CFMutableDictionaryRef piece) {
+    if (!IsValidVideoTrack(piece)) {
+        return std::string();
+    }
+    EnsureClip(piece);
+    std::string line = "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " ";
+    std::string vf = VfAttribute(piece);
+    if (!vf.empty()) {
+        line += vf + " ";
+    }
+    return line + "/>";
+}
+
+std::string ZDConvertSession::WriteVideoGroups(CFArrayRef groups) {
+    unsigned int count = ZDArrayGetCount(groups);
+    if (count == 0) {
+        return std::string();
+    }
+    ZDPlistHelp settings;
+    settings.Attach(ExportSettings, 0);
+    float width = settings.GetFloat(EXPORT_KEY_WIDTH);
+    float height = settings.GetFloat(EXPORT_KEY_HEIGHT);
+    if (width == 0 || height == 0) {
+        ZDSize size = VideoGroupSize(groups);
+        width = size.width;
+        height = size.height;
+    }
+    CFMutableDictionaryRef info = MakeVideoGroupInfo(width, height, GROUP_FPS);
+    std::string open = VideoGroupOpen(info);
+    CFRelease(info);
+    if (open.empty()) {
+        return std::string();
+    }
+    std::string text = XmlIndent() + open + XmlLineEnd();
+    for (unsigned int i = 0; i < count; i++) {
+        CFTypeRef piece = ZDArrayGetObjectAtIndex(groups, i);
+        std::string line = VideoTrackLine((CFMutableDictionaryRef)piece);
+        if (!line.empty()) {
+            text += XmlIndent() + XmlIndent() + line + XmlLineEnd();
+        }
+    }
+    return text + XmlIndent() + XmlGroupClose() + XmlLineEnd();
+}
+
+std::string ZDConvertSession::WriteAudioGroups(CFArrayRef groups) {
+    unsigned int count = ZDArrayGetCount(groups);
+    if (count == 0) {
+        return std::string();
+    }
+    CFDictionaryRef first = (CFDictionaryRef)ZDArrayGetObjectAtIndex(groups, 0);
+    uint64_t channels = GetTrackULongLong(first, TRACK_KEY_CHANNELS);
+    uint64_t sampleRate = GetTrackULongLong(first, TRACK_KEY_SAMPLE_RATE);
+    uint32_t format = (uint32_t)GetTrackULongLong(root, TRACK_KEY_FORMAT);
+    if (format == 0) {
+        format = (uint32_t)GetTrackULongLong(first, TRACK_KEY_FORMAT);
+    }
+    CFMutableDictionaryRef info = MakeAudioGroupInfo(sampleRate, channels);
+    std::string open = AudioGroupOpen(info);
+    CFRelease(info);
+    if (open.empty()) {
+        return std::string();
+    }
+    ZDPlistHelp settings;
+    settings.Attach(ExportSettings, 0);
+    settings.SetULongLong(format, EXPORT_KEY_FORMAT);
+    settings.SetULongLong(channels, EXPORT_KEY_CHANNELS);
+    settings.SetULongLong(sampleRate, EXPORT_KEY_SAMPLE_RATE);
+
+    std::string text = XmlIndent() + open + XmlLineEnd();
+    for (unsigned int i = 0; i < count; i++) {
+        CFTypeRef piece = ZDArrayGetObjectAtIndex(groups, i);
+        std::string line = AudioTrackLine((CFMutableDictionaryRef)piece);
+        if (!line.empty()) {
+            text += XmlIndent() + XmlIndent() + line + XmlLineEnd();
+        }
+    }
+    return text + XmlIndent() + XmlGroupClose() + XmlLineEnd();
+}
+
+void ZDConvertSession::BuildXml(std::string& xml) {
+    xml.clear();
+    ZDArrayRemoveAll(audioGroups);
+    ZDArrayRemoveAll(videoGroups);
+    if (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0) {
+        return;
+    }
+    CFMutableArrayRef audio = ZDArrayCreateMutableCopy(audioTracks);
+    CFMutableArrayRef video = ZDArrayCreateMutableCopy(videoTracks);
+    if (ZDArrayGetCount(rangeList) == 0) {
+        CFMutableArrayRef range = ComputeRange(video, audio);
+        if (range) {
+            ZDArrayAppendArray(rangeList, range);
+            CFRelease(range);
+        }
+    }
+    BuildGroups(video, audio);
+    CFRelease(audio);
+    CFRelease(video);
+
+    xml = XmlDeclaration() + XmlLineEnd() + XmlRootOpen() + XmlLineEnd();
+    if (ZDArrayGetCount(videoGroups) != 0) {
+        xml += WriteVideoGroups(videoGroups);
+    }
+    if (ZDArrayGetCount(audioGroups) != 0) {
+        xml += WriteAudioGroups(audioGroups);
+    }
+    xml += XmlRootClose() + XmlLineEnd();
+}
+
+void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
+    xml.clear();
+    ZDArrayRemoveAll(microphoneGroups);
+    unsigned int micCount = ZDArrayGetCount(microphoneTracks);
+    if (micCount == 0 || (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0)) {
+        return;
+    }
+    CFMutableArrayRef microphone = ZDArrayCreateMutable();
+    for (unsigned int i = 0; i < micCount; i++) {
+        CFMutableDictionaryRef copy = ZDDictionaryCreateMutableCopy(ZDArrayGetObjectAtIndex(microphoneTracks, i));
+        ZDPlistHelp help;
+        help.Attach(copy, 0);
+        help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
+        ZDArrayAppendObject(microphone, copy);
+        CFRelease(copy);
+    }
+
+    // The microphone is laid on the main document's range, so that it starts
+    // together with the movie's audio and video.
+    if (ZDArrayGetCount(ranges) == 0) {
+        if (ZDArrayGetCount(rangeList) == 0) {
+            CFMutableArrayRef range = ComputeRange(videoTracks, audioTracks);
+            if (range) {
+                ZDArrayAppendArray(rangeList, range);
+                CFRelease(range);
+            }
+        }
+        ranges = rangeList;
+    }
+    unsigned int rangeCount = ZDArrayGetCount(ranges);
+    for (unsigned int i = 0; i < rangeCount; i++) {
+        CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(ranges, i);
+        CFMutableArrayRef clipped = ClipAudioSections(range, microphone);
+        ZDArrayAppendArray(microphoneGroups, clipped);
+        CFRelease(clipped);
+    }
+    CFRelease(microphone);
+
+    // No microphone piece falls inside the range: no microphone input at all.
+    if (ZDArrayGetCount(microphoneGroups) == 0) {
+        return;
+    }
+    xml = XmlDeclaration() + XmlLineEnd() + XmlRootOpen() + XmlLineEnd();
+    xml += WriteAudioGroups(microphoneGroups);
+    xml += XmlRootClose() + XmlLineEnd();
+}

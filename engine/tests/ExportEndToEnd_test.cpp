@@ -1,0 +1,211 @@
+// Real exports of recorded projects through the encoder library, watched
+// through the messages the controller posts to a window.
+
+#include "engine/ZDConvertController.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/TextConvert.h"
+#include "core/ZDPlistHelp.h"
+#include "engine/ConvertStatusText.h"
+#include "engine/EncoderLibrary.h"
+#include "engine/ZDConvertSession.h"
+#include "engine/tests/NotifyWindowRecorder.h"
+#include "services/Localization.h"
+#include "tests/mediafixtures/MediaFixtures.h"
+#include "tests/mediafixtures/MediaReadback.h"
+
+using namespace mediafixtures;
+
+namespace {
+
+const int kExportWaitMs = 180000;
+const unsigned long long kClock = 5000000000ull;  // the recorder's clock at the first track
+
+bool EncoderAvailable() {
+    IQZEnc2* encoder = CreateEncoder();
+    if (!encoder)
+        return false;
+    DestroyEncoder(encoder);
+    return true;
+}
+
+struct Scenario {
+    const char* name;
+    int width, height;
+    bool microphone;
+    int expectedChannels;
+    double expectedSeconds;
+};
+
+struct ExportResult {
+    std::vector<std::wstring> statuses;
+    std::vector<long long> progress;
+    size_t previews = 0;
+    int finished = 0;
+    int hooks = 0;
+    DWORD hookThread = 0;
+    std::string output;
+};
+
+// Runs one export of the project in folder and collects what the window saw.
+void RunExport(const std::string& projectFolder, const std::string& outputFolder, const Scenario& s,
+               ExportResult* result) {
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    ASSERT_TRUE(controller.OpenProject(projectFolder.c_str(), NULL)) << s.name;
+    ZDPlistHelp settings;
+    settings.Attach(controller.session->ExportSettings, 0);
+    settings.SetFloat((float)s.width, "width");
+    settings.SetFloat((float)s.height, "height");
+    settings.SetBool(s.microphone ? 1 : 0, "microphone");
+    controller.outputPath = outputFolder + "\\movie.mp4";
+    result->output = controller.outputPath;
+
+    ASSERT_TRUE(controller.StartConvert()) << s.name;
+    ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs)) << s.name;
+    ASSERT_TRUE(controller.WaitForIdle(kExportWaitMs)) << s.name;
+    recorder.Drain();
+    result->statuses = recorder.Statuses();
+    result->progress = recorder.Progress();
+    result->previews = recorder.Previews().size();
+    result->finished = recorder.Finished();
+    result->hooks = controller.hookCount;
+    result->hookThread = controller.hookThread;
+}
+
+void CheckMessages(const Scenario& s, const ExportResult& r) {
+    EXPECT_EQ(r.finished, 1) << s.name;
+    EXPECT_EQ(r.hooks, 1) << s.name;
+    EXPECT_NE(r.hookThread, GetCurrentThreadId()) << s.name;
+    ASSERT_GE(r.statuses.size(), 3u) << s.name;
+    EXPECT_EQ(r.statuses.front(), L"Status: Create the \"movie.xml\" File") << s.name;
+    EXPECT_EQ(r.statuses[1], L"Status: Create the \"movie.mp4\" File ...") << s.name;
+    std::wregex progress(LR"(Status: Progress = \d+\.\d+% , Time = \d\d:\d\d:\d\d\.\d\d\d, Frames = \d{10}, OutSize = \d+\.\d+(KB|MB))");
+    for (size_t i = 2; i + 1 < r.statuses.size(); i++)
+        EXPECT_TRUE(std::regex_match(r.statuses[i], progress)) << s.name << ": " << WideToUtf8(r.statuses[i].c_str());
+    int64_t size = OutputFileSize(r.output);
+    std::wstring sizeText = AnsiToWide(FormatByteSize((uint64_t)size).c_str());
+    EXPECT_EQ(r.statuses.back(), L"Status:Export Finished! , Progress = 100.0% , OutSize = " + sizeText) << s.name;
+    ASSERT_FALSE(r.progress.empty()) << s.name;
+    EXPECT_EQ(r.progress.back(), 100) << s.name;
+    EXPECT_GE(r.previews, 1u) << s.name;
+}
+
+void CheckMovie(const Scenario& s, const ExportResult& r) {
+    MediaInfo info = ProbeMedia(AnsiToUtf8(r.output.c_str()));
+    ASSERT_TRUE(info.opened) << s.name;
+    EXPECT_EQ(info.video.codec, "h264") << s.name;
+    EXPECT_EQ(info.video.width, s.width) << s.name;
+    EXPECT_EQ(info.video.height, s.height) << s.name;
+    EXPECT_NEAR(info.video.seconds, s.expectedSeconds, 0.2) << s.name;
+    EXPECT_EQ(info.audio.codec, "aac") << s.name;
+    EXPECT_EQ(info.audio.channels, s.expectedChannels) << s.name;
+    EXPECT_NEAR(info.audio.seconds, s.expectedSeconds, 0.2) << s.name;
+}
+
+void CheckNoDescriptionLeft(const std::string& outputFolder) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((outputFolder + "\\*.xml").c_str(), &data);
+    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << (find != INVALID_HANDLE_VALUE ? data.cFileName : "");
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+}
+
+TrackSpec Track(const char* type, const char* file, long long id, double from, double to) {
+    TrackSpec t;
+    t.type = type;
+    t.file = file;
+    t.trackid = id;
+    t.startUs = kClock + (unsigned long long)(from * 1000000);
+    t.endUs = kClock + (unsigned long long)(to * 1000000);
+    return t;
+}
+
+class ExportEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!EncoderAvailable())
+            GTEST_SKIP() << "the encoder library is not built";
+        SetLanguage("en");
+        project = folder.Join("Recording.proj");
+        output = folder.Join("out");
+        CreateDirectoryA(project.c_str(), NULL);
+        CreateDirectoryA(output.c_str(), NULL);
+    }
+    std::string Media(const char* name) { return AnsiToUtf8((project + "\\" + name).c_str()); }
+
+    TempFolder folder{"lumo-e2e"};
+    std::string project;
+    std::string output;
+};
+
+}  // namespace
+
+TEST_F(ExportEndToEnd, WithoutMicrophone) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 2.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 2.0, 440.0));
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 2), Track("audio", "a1.m4a", 2, 0, 2)}));
+    Scenario s = {"without microphone", 320, 240, false, 2, 2.0};
+    ExportResult r;
+    RunExport(project, output, s, &r);
+    CheckMessages(s, r);
+    CheckMovie(s, r);
+    CheckNoDescriptionLeft(output);
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {1.0}, &pictures));
+    EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);
+}
+
+TEST_F(ExportEndToEnd, WithMicrophoneAtAnotherSize) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 2.0, kGreen));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 2.0, 440.0));
+    ASSERT_TRUE(MakeMicrophoneM4a(Media("m1.m4a"), 2.0, 1000.0));
+    TrackSpec mic = Track("microphone", "m1.m4a", 3, 0, 2);
+    mic.channels = 1;
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 2), Track("audio", "a1.m4a", 2, 0, 2), mic}));
+    // "ac" carries the microphone's channel count.
+    Scenario s = {"with microphone", 640, 360, true, 1, 2.0};
+    ExportResult r;
+    RunExport(project, output, s, &r);
+    CheckMessages(s, r);
+    CheckMovie(s, r);
+    CheckNoDescriptionLeft(output);
+    std::vector<std::vector<float>> channels;
+    int rate = 0;
+    ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), 0.5, 1.0, &channels, &rate));
+    ASSERT_FALSE(channels.empty());
+    EXPECT_GT(ToneLevel(channels[0], rate, 1000.0), 0.02);  // the microphone is heard
+}
+
+TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 1.5, kRed));
+    VideoFixture turned;
+    turned.spans = {{1.5, kBlue}};
+    turned.markTopLeft = true;
+    turned.markColour = kYellow;
+    ASSERT_TRUE(MakeVideoMov(Media("v2.mov"), turned));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 4.5, 440.0));
+    TrackSpec rotated = Track("video", "v2.mov", 2, 3.0, 4.5);
+    rotated.playpage = 1;  // turned clockwise (transpose=1)
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1.5), rotated, Track("audio", "a1.m4a", 3, 0, 4.5)}));
+    Scenario s = {"gap and rotated piece", 320, 240, false, 2, 4.5};
+    ExportResult r;
+    RunExport(project, output, s, &r);
+    CheckMessages(s, r);
+    CheckMovie(s, r);
+    CheckNoDescriptionLeft(output);
+
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {0.7, 2.2, 3.7}, &pictures));
+    EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);
+    EXPECT_LT(ColourDistance(pictures[1].Centre(), kBlack), 40);  // the gap
+    // The 320x240 piece turned clockwise is 240x320, fitted as 180x240 at x 70:
+    // its marked top-left quarter is now the top-right one.
+    const Picture& p = pictures[2];
+    EXPECT_LT(ColourDistance(p.Mean(190, 30, 240, 90), kYellow), 60);
+    EXPECT_LT(ColourDistance(p.Mean(90, 30, 140, 90), kBlue), 60);
+    EXPECT_LT(ColourDistance(p.Mean(190, 150, 240, 210), kBlue), 60);
+}

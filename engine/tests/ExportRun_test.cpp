@@ -1,0 +1,235 @@
+#include "engine/ZDConvertSession.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/ZDPlistHelp.h"
+#include "engine/EncoderSessionRegistry.h"
+#include "engine/myenc2_cb.h"
+#include "engine/tests/FakeEncoder.h"
+#include "engine/tests/NotifyWindowRecorder.h"
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::string>> Pairs;
+
+const char kMainXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n</qzmulsrc>\r\n";
+const char kMicXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n\t<mic/>\r\n</qzmulsrc>\r\n";
+
+// A session with its lists and settings, without any project file behind it.
+struct SessionFixture {
+    ZDConvertSession session;
+    SessionFixture() { session.Init("C:\\project\\Info.plist"); }
+    void Settings(float width, float height, long long channels) {
+        ZDPlistHelp settings;
+        settings.Attach(session.ExportSettings, 0);
+        settings.SetFloat(width, "width");
+        settings.SetFloat(height, "height");
+        if (channels >= 0)
+            settings.SetULongLong((unsigned long long)channels, "channels");
+    }
+    void AddAudioGroup() {
+        CFMutableDictionaryRef piece = CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks,
+                                                                 &kCFTypeDictionaryValueCallBacks);
+        CFDictionarySetValue(piece, CFSTR("type"), CFSTR("audio"));
+        CFArrayAppendValue(session.audioGroups, piece);
+        CFRelease(piece);
+    }
+};
+
+Pairs VideoPairs(const char* size) {
+    return {{"s", size},          {"qzvideopic_cb", "1"},     {"qzvideopic_cb_interval", "500"},
+            {"c:v", "libx264"},   {"preset", "ultrafast"},    {"profile:v", "baseline"},
+            {"level", "30"},      {"crf", "20"}};
+}
+
+Pairs Concat(std::initializer_list<Pairs> parts) {
+    Pairs all;
+    for (const Pairs& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+}  // namespace
+
+TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
+    TempFolder folder("lumo-export-pairs");
+    std::string output = folder.Join("movie.mp4");
+    std::string mainPath = folder.Join("movie.xml");
+    std::string micPath = folder.Join("movie.mic.xml");
+    struct Case {
+        const char* name;
+        bool mic;
+        bool mainAudio;
+        float width, height;
+        long long channels;  // -1: not stored
+        Pairs expected;
+    } cases[] = {
+        {"no microphone", false, true, 1280, 720, 2,
+         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
+                 VideoPairs("1280x720"), {{"threads", "0"}, {"", output}}})},
+        {"microphone with main audio", true, true, 640.9f, 360, 1,
+         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"f", "qzmulsrc"}, {"i", micPath},
+                  {"filter_complex", "amerge"}, {"acodec", "libfaac"}, {"ac", "1"}},
+                 VideoPairs("640x360"), {{"threads", "0"}, {"", output}}})},
+        {"microphone without main audio", true, false, 320, 240, 1,
+         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"f", "qzmulsrc"}, {"i", micPath},
+                  {"acodec", "libfaac"}, {"ac", "1"}},
+                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
+        {"width 0", false, true, 0, 720, 2,
+         {{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}, {"threads", "0"}, {"", output}}},
+        {"channels 0", false, true, 320, 240, 0,
+         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
+                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
+        {"channels missing", false, false, 320, 240, -1,
+         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
+                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
+    };
+    for (const Case& c : cases) {
+        FakeEncoderScope fake;
+        SessionFixture f;
+        f.Settings(c.width, c.height, c.channels);
+        if (c.mainAudio)
+            f.AddAudioGroup();
+        int result = f.session.Export(kMainXml, output, c.mic ? kMicXml : "");
+        EXPECT_EQ(result, -3) << c.name;
+        FakeEncoderLog& log = FakeLog();
+        EXPECT_EQ(log.options, c.expected) << c.name;
+        EXPECT_EQ(log.calls, (std::vector<std::string>{"SetCallback", "Open", "Run", "Close"})) << c.name;
+        EXPECT_EQ(log.created.load(), 1) << c.name;
+        EXPECT_EQ(log.destroyed.load(), 1) << c.name;
+        // The library read each description exactly as built (CR LF once).
+        ASSERT_EQ(log.descriptions.size(), c.mic ? 2u : 1u) << c.name;
+        EXPECT_EQ(log.descriptions[0], kMainXml) << c.name;
+        if (c.mic) {
+            EXPECT_EQ(log.descriptions[1], kMicXml) << c.name;
+        }
+        EXPECT_FALSE(PathExists(mainPath)) << c.name;
+        EXPECT_FALSE(PathExists(micPath)) << c.name;
+        EXPECT_TRUE(f.session.liveEncoder == NULL);
+        EXPECT_TRUE(f.session.liveCallback == NULL);
+    }
+}
+
+TEST(ExportRun, ResultCodes) {
+    TempFolder folder("lumo-export-results");
+    std::string output = folder.Join("movie.mp4");
+    {
+        FakeEncoderScope fake;
+        SessionFixture f;
+        f.Settings(320, 240, 2);
+        EXPECT_EQ(f.session.Export("", output, kMicXml), -1);
+        EXPECT_EQ(f.session.Export(kMainXml, "", ""), -1);
+        EXPECT_EQ(FakeLog().created.load(), 0);
+        EXPECT_FALSE(PathExists(folder.Join("movie.mic.xml")));
+    }
+    {
+        FakeEncoderPlan plan;
+        plan.runResult = 5;
+        FakeEncoderScope fake(plan);
+        SessionFixture f;
+        f.Settings(320, 240, 2);
+        EXPECT_EQ(f.session.ExportWithoutMic(kMainXml, output), -2);
+        EXPECT_EQ(FakeLog().calls.back(), "Close");
+        EXPECT_EQ(FakeLog().destroyed.load(), 1);
+        EXPECT_FALSE(PathExists(folder.Join("movie.xml")));
+    }
+}
+
+TEST(ExportRun, FilesOfTheUserWithTheDescriptionNamesAreLeftAlone) {
+    TempFolder folder("lumo-export-existing");
+    std::string output = folder.Join("movie.mp4");
+    ASSERT_TRUE(WriteBinaryFile(folder.Join("movie.xml"), "mine\n"));
+    ASSERT_TRUE(WriteBinaryFile(folder.Join("movie.mic.xml"), "my mic\n"));
+    FakeEncoderScope fake;
+    SessionFixture f;
+    f.Settings(320, 240, 2);
+    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), -3);
+    ASSERT_EQ(FakeLog().inputs.size(), 2u);
+    EXPECT_EQ(FakeLog().inputs[0], folder.Join("movie-1.xml"));
+    EXPECT_EQ(FakeLog().inputs[1], folder.Join("movie.mic-1.xml"));
+    EXPECT_EQ(FakeLog().descriptions[0], kMainXml);
+    EXPECT_EQ(ReadBinaryFile(folder.Join("movie.xml")), "mine\n");
+    EXPECT_EQ(ReadBinaryFile(folder.Join("movie.mic.xml")), "my mic\n");
+    EXPECT_FALSE(PathExists(folder.Join("movie-1.xml")));
+    EXPECT_FALSE(PathExists(folder.Join("movie.mic-1.xml")));
+}
+
+TEST(ExportRun, MainDescriptionFallsBackToTheTemporaryFolder) {
+    TempFolder folder("lumo-export-fallback");
+    // A file where the output's folder should be: nothing can be written there.
+    ASSERT_TRUE(WriteBinaryFile(folder.Join("blocker"), "x"));
+    std::string output = folder.Join("blocker\\movie.mp4");
+    FakeEncoderScope fake;
+    SessionFixture f;
+    f.Settings(320, 240, 2);
+    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), -3);
+    ASSERT_EQ(FakeLog().inputs.size(), 2u);
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string used = FakeLog().inputs[0];
+    EXPECT_EQ(used.rfind(temp, 0), 0u) << used;
+    EXPECT_NE(used.find("movie"), std::string::npos) << used;
+    EXPECT_EQ(FakeLog().descriptions[0], kMainXml);
+    EXPECT_EQ(FakeLog().inputs[1], "");  // the microphone description has no fallback
+    EXPECT_FALSE(PathExists(used));
+}
+
+TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
+    TempFolder folder("lumo-export-noplace");
+    ASSERT_TRUE(WriteBinaryFile(folder.Join("blocker"), "x"));
+    std::string output = folder.Join("blocker\\movie.mp4");
+    wchar_t oldTmp[MAX_PATH] = {0};
+    DWORD had = GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
+    std::wstring blockedTemp = std::wstring(folder.path.begin(), folder.path.end()) + L"\\blocker\\temp\\";
+    SetEnvironmentVariableW(L"TMP", blockedTemp.c_str());
+    FakeEncoderScope fake;
+    SessionFixture f;
+    f.Settings(320, 240, 2);
+    int result = f.session.Export(kMainXml, output, kMicXml);
+    SetEnvironmentVariableW(L"TMP", had ? oldTmp : NULL);
+    EXPECT_EQ(result, -4);
+    EXPECT_EQ(FakeLog().created.load(), 0);
+    EXPECT_TRUE(f.session.createdDescriptionFiles.empty());
+    EXPECT_EQ(ReadBinaryFile(folder.Join("blocker")), "x");
+}
+
+TEST(ExportRun, AbortStopsTheRunningEncoder) {
+    TempFolder folder("lumo-export-abort");
+    FakeEncoderPlan plan;
+    plan.blockUntilStop = true;
+    plan.sendEvents = false;
+    FakeEncoderScope fake(plan);
+    SessionFixture f;
+    f.Settings(320, 240, 2);
+    f.session.Abort();  // nothing runs: nothing happens
+    EXPECT_EQ(FakeLog().stops.load(), 0);
+    int result = 0;
+    std::thread worker([&] { result = f.session.ExportWithoutMic(kMainXml, folder.Join("movie.mp4")); });
+    for (int i = 0; i < 2000 && !FakeLog().running; i++)
+        Sleep(5);
+    ASSERT_TRUE(FakeLog().running.load());
+    f.session.Abort();
+    worker.join();
+    EXPECT_EQ(result, -2);
+    EXPECT_EQ(FakeLog().stops.load(), 1);
+    f.session.Abort();  // after the run: the encoder is gone, nothing is called
+    EXPECT_EQ(FakeLog().stops.load(), 1);
+}
+
+TEST(EncoderSessionRegistry, KeepsTheWholeAddressAndForgetsUnregisteredCallbacks) {
+    myenc2_cb callback;
+    ZDConvertSession* farAway = (ZDConvertSession*)(uintptr_t)0x123456789ABCull;
+    EXPECT_TRUE(LookupEncoderSession(&callback) == NULL);
+    RegisterEncoderSession(&callback, farAway);
+    EXPECT_EQ(LookupEncoderSession(&callback), farAway);
+    UnregisterEncoderSession(&callback);
+    EXPECT_TRUE(LookupEncoderSession(&callback) == NULL);
+    EXPECT_NE(EncoderCallbackKey((void*)(uintptr_t)0x100001234ull), EncoderCallbackKey((void*)(uintptr_t)0x1234));
+
+    // Events for a callback nobody registered find no session and answer 0.
+    EncoderProgressInfo info = {};
+    for (int type : {0, 1, 2, 3, 4, 5, 6, 7})
+        EXPECT_EQ(callback.OnEvent(type, type == 4 ? &info : NULL), 0);
+}

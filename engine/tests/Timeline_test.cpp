@@ -1,0 +1,294 @@
+// The timeline walks: clipping, gap records, lengthened pieces and the tail.
+
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ZDArray.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+#include "engine/ZDConvertSession.h"
+
+namespace {
+
+const uint64_t S = 1000000;
+
+struct Piece {
+    uint64_t start;
+    uint64_t end;
+};
+
+CFMutableDictionaryRef MakePiece(bool audio, Piece p) {
+    CFMutableDictionaryRef piece = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    help.SetString(audio ? "audio" : "video", TRACK_KEY_TYPE);
+    help.SetString("%@", TRACK_KEY_FILE);
+    help.SetLongLong(1, TRACK_KEY_TRACKID);
+    help.SetULongLong(p.start, TRACK_KEY_START);
+    help.SetULongLong(p.end, TRACK_KEY_END);
+    if (audio) {
+        help.SetULongLong(48000, TRACK_KEY_SAMPLE_RATE);
+        help.SetULongLong(1, TRACK_KEY_CHANNELS);
+    } else {
+        help.SetFloat(640, TRACK_KEY_WIDTH);
+        help.SetFloat(480, TRACK_KEY_HEIGHT);
+        help.SetULongLong(30, TRACK_KEY_FPS);
+    }
+    return piece;
+}
+
+CFMutableArrayRef MakeList(bool audio, const std::vector<Piece>& pieces) {
+    CFMutableArrayRef list = ZDArrayCreateMutable();
+    for (const Piece& p : pieces) {
+        CFMutableDictionaryRef piece = MakePiece(audio, p);
+        ZDArrayAppendObject(list, piece);
+        CFRelease(piece);
+    }
+    return list;
+}
+
+CFMutableDictionaryRef MakeRange(uint64_t start, uint64_t end) {
+    CFMutableDictionaryRef range = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(range, 0);
+    help.SetULongLong(start, TRACK_KEY_START);
+    help.SetULongLong(end, TRACK_KEY_END);
+    return range;
+}
+
+// "P<offset>+<total>" for a clipped piece, "G<start>-<end>" for a gap record.
+std::string Describe(CFArrayRef result) {
+    std::string text;
+    for (unsigned i = 0; i < ZDArrayGetCount(result); i++) {
+        ZDPlistHelp help;
+        help.Attach(ZDArrayGetObjectAtIndex(result, i), 0);
+        if (!text.empty()) {
+            text += " ";
+        }
+        long long id = help.GetLongLong(TRACK_KEY_TRACKID);
+        if (id == GAP_TRACKID_BLACK_VIDEO || id == GAP_TRACKID_SILENT_AUDIO) {
+            EXPECT_FALSE(help.HasKey(TRACK_KEY_OFFSET));
+            text += "G" + std::to_string(help.GetULongLong(TRACK_KEY_START)) + "-" +
+                    std::to_string(help.GetULongLong(TRACK_KEY_END));
+        } else {
+            text += "P" + std::to_string(help.GetULongLong(TRACK_KEY_OFFSET)) + "+" +
+                    std::to_string(help.GetULongLong(TRACK_KEY_TOTAL));
+        }
+    }
+    return text;
+}
+
+struct WalkCase {
+    const char* name;
+    bool audio;
+    Piece range;
+    std::vector<Piece> pieces;
+    const char* expected;
+};
+
+const uint64_t kLimit = 0x7FFFFFFFFFFFFFFFULL;
+
+const WalkCase kWalkCases[] = {
+    {"audio lead hole of a second", true, {0, 10 * S}, {{1 * S, 10 * S}}, "G0-1000000 P0+9000000"},
+    {"audio lead hole under a second", true, {0, 10 * S}, {{999999, 10 * S}}, "P0+9000001"},
+    {"audio hole under a second lengthens the piece before", true, {0, 10 * S},
+     {{0, 5 * S}, {6 * S - 1, 10 * S}}, "P0+5999999 P0+4000001"},
+    {"audio hole of a second", true, {0, 10 * S}, {{0, 5 * S}, {6 * S, 10 * S}},
+     "P0+5000000 G5000000-6000000 P0+4000000"},
+    {"video hole under a second stays open", false, {0, 10 * S}, {{0, 5 * S}, {6 * S - 1, 10 * S}},
+     "P0+5000000 P0+4000001"},
+    {"video hole of a second", false, {0, 10 * S}, {{0, 5 * S}, {6 * S, 10 * S}},
+     "P0+5000000 G5000000-6000000 P0+4000000"},
+    {"audio tail of a second", true, {0, 10 * S}, {{0, 9 * S}}, "P0+9000000 G9000000-10000000"},
+    {"audio tail under a second", true, {0, 10 * S}, {{0, 9 * S + 1}}, "P0+9000001"},
+    {"video tail lengthens the last piece", false, {0, 10 * S}, {{0, 8 * S}}, "P0+10000000"},
+    {"piece inside the previous one is dropped", true, {0, 20 * S}, {{0, 10 * S}, {2 * S, 5 * S}, {12 * S, 20 * S}},
+     "P0+10000000 G10000000-12000000 P0+8000000"},
+    {"audio hole after a zero-length piece", true, {0, 10 * S}, {{0, 4 * S}, {4 * S, 4 * S}, {4500000, 10 * S}},
+     "P0+4000000 P0+500000 P0+5500000"},
+    {"video hole after a zero-length piece", false, {0, 10 * S}, {{0, 4 * S}, {4 * S, 4 * S}, {6 * S, 10 * S}},
+     "P0+4000000 P0+0 P0+4000000"},
+    {"first piece ending before its start", true, {0, 10 * S}, {{5 * S, 3 * S}, {5 * S, 10 * S}},
+     "G0-5000000 P0+0 P0+5000000"},
+    {"start at the limit is ignored, also as the last piece", true, {0, kLimit + 10},
+     {{0, 5 * S}, {kLimit, kLimit + 5}}, "P0+5000000"},
+    {"overlapping pieces play the shared stretch twice", true, {0, 20 * S}, {{0, 10 * S}, {5 * S, 20 * S}},
+     "P0+10000000 P0+15000000"},
+    // Holes are measured inside the range only.
+    {"hole after a piece before the range starts at the range", true, {10 * S, 20 * S},
+     {{2 * S, 5 * S}, {12 * S, 20 * S}}, "G10000000-12000000 P0+8000000"},
+    {"piece straddling the range start is clipped, no lead hole", true, {10 * S, 20 * S},
+     {{8 * S, 12 * S}, {12500000, 20 * S}}, "P2000000+2500000 P0+7500000"},
+    {"video piece straddling the range start", false, {10 * S, 20 * S}, {{8 * S, 12 * S}, {14 * S, 20 * S}},
+     "P2000000+2000000 G12000000-14000000 P0+6000000"},
+    {"pieces wholly outside the range are left out", true, {10 * S, 20 * S},
+     {{2 * S, 5 * S}, {10 * S, 20 * S}, {25 * S, 30 * S}}, "P0+10000000"},
+};
+
+class Walk : public testing::TestWithParam<WalkCase> {};
+
+TEST_P(Walk, Clips) {
+    const WalkCase& c = GetParam();
+    ZDConvertSession session;
+    CFMutableDictionaryRef range = MakeRange(c.range.start, c.range.end);
+    CFMutableArrayRef list = MakeList(c.audio, c.pieces);
+    CFMutableArrayRef result = c.audio ? session.ClipAudioSections(range, list) : session.ClipVideoSections(range, list);
+    EXPECT_EQ(c.expected, Describe(result)) << c.name;
+    // The list's own dictionaries are never changed.
+    for (unsigned i = 0; i < ZDArrayGetCount(list); i++) {
+        ZDPlistHelp help;
+        help.Attach(ZDArrayGetObjectAtIndex(list, i), 0);
+        EXPECT_FALSE(help.HasKey(TRACK_KEY_TOTAL));
+    }
+    CFRelease(result);
+    CFRelease(list);
+    CFRelease(range);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeline, Walk, testing::ValuesIn(kWalkCases), [](const testing::TestParamInfo<WalkCase>& info) {
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (!isalnum((unsigned char)ch)) {
+            ch = '_';
+        }
+    }
+    return name;
+});
+
+TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
+    ZDConvertSession session;
+    CFMutableDictionaryRef range = MakeRange(0, 10 * S);
+    CFMutableArrayRef audio = MakeList(true, {{2 * S, 10 * S}});
+    CFMutableArrayRef video = MakeList(false, {{2 * S, 10 * S}});
+    CFMutableArrayRef silent = session.ClipAudioSections(range, audio);
+    CFMutableArrayRef black = session.ClipVideoSections(range, video);
+
+    ZDPlistHelp gap;
+    gap.Attach(ZDArrayGetObjectAtIndex(silent, 0), 0);
+    EXPECT_EQ("audio", gap.GetString(TRACK_KEY_TYPE));
+    EXPECT_EQ("Mirroring", gap.GetString(TRACK_KEY_CLASS));
+    EXPECT_EQ("%@", gap.GetString(TRACK_KEY_FILE));
+    EXPECT_EQ(-2, gap.GetLongLong(TRACK_KEY_TRACKID));
+    EXPECT_EQ(48000u, gap.GetULongLong(TRACK_KEY_SAMPLE_RATE));
+    EXPECT_EQ(1u, gap.GetULongLong(TRACK_KEY_CHANNELS));
+    EXPECT_EQ(30u, gap.GetULongLong(TRACK_KEY_FPS));
+
+    gap.Attach(ZDArrayGetObjectAtIndex(black, 0), 0);
+    EXPECT_EQ("video", gap.GetString(TRACK_KEY_TYPE));
+    EXPECT_EQ(-1, gap.GetLongLong(TRACK_KEY_TRACKID));
+    EXPECT_EQ(640.0f, gap.GetFloat(TRACK_KEY_WIDTH));
+    EXPECT_EQ(480.0f, gap.GetFloat(TRACK_KEY_HEIGHT));
+    EXPECT_EQ(0u, gap.GetULongLong(TRACK_KEY_START));
+    EXPECT_EQ(2 * S, gap.GetULongLong(TRACK_KEY_END));
+    for (CFTypeRef object : {(CFTypeRef)range, (CFTypeRef)audio, (CFTypeRef)video, (CFTypeRef)silent, (CFTypeRef)black}) {
+        CFRelease(object);
+    }
+}
+
+TEST(Timeline, RangeRunsFromTheFirstStartToTheLastEnd) {
+    ZDConvertSession session;
+    // The lists are taken in "trackid" order: first start and last end, not extremes.
+    CFMutableArrayRef video = MakeList(false, {{5 * S, 9 * S}, {3 * S, 7 * S}});
+    CFMutableArrayRef audio = MakeList(true, {{4 * S, 6 * S}, {6 * S, 8 * S}});
+    CFMutableArrayRef empty = ZDArrayCreateMutable();
+    CFMutableArrayRef range = session.ComputeRange(video, audio);
+    ASSERT_EQ(1u, ZDArrayGetCount(range));
+    ZDPlistHelp record;
+    record.Attach(ZDArrayGetObjectAtIndex(range, 0), 0);
+    EXPECT_EQ(4 * S, record.GetULongLong(TRACK_KEY_START));
+    EXPECT_EQ(8 * S, record.GetULongLong(TRACK_KEY_END));
+    EXPECT_EQ(nullptr, session.ComputeRange(empty, empty));
+
+    CFMutableArrayRef microphone = MakeList(true, {{1 * S, 20 * S}});
+    CFMutableArrayRef all = session.ComputeRangeAll(video, audio, microphone);
+    record.Attach(ZDArrayGetObjectAtIndex(all, 0), 0);
+    EXPECT_EQ(1 * S, record.GetULongLong(TRACK_KEY_START));
+    EXPECT_EQ(20 * S, record.GetULongLong(TRACK_KEY_END));
+    for (CFTypeRef object : {(CFTypeRef)video, (CFTypeRef)audio, (CFTypeRef)empty, (CFTypeRef)range,
+                             (CFTypeRef)microphone, (CFTypeRef)all}) {
+        CFRelease(object);
+    }
+}
+
+TEST(Timeline, VideoGroupSizeBySizeMode) {
+    ZDConvertSession session;
+    CFMutableArrayRef list = ZDArrayCreateMutable();
+    const float sizes[][2] = {{1280, 720}, {720, 1280}};
+    for (const auto& size : sizes) {
+        CFMutableDictionaryRef piece = session.MakeVideoGap(size[0], size[1], 0, 1);
+        ZDArrayAppendObject(list, piece);
+        CFRelease(piece);
+    }
+    struct {
+        int mode;
+        float width;
+        float height;
+    } cases[] = {{SIZE_MODE_OPENED, 1280, 720}, {SIZE_MODE_TALLEST, 720, 1280}, {SIZE_MODE_EXPORT, 1280, 1280}};
+    for (const auto& c : cases) {
+        session.sizeMode = c.mode;
+        ZDSize size = session.VideoGroupSize(list);
+        EXPECT_EQ(c.width, size.width) << c.mode;
+        EXPECT_EQ(c.height, size.height) << c.mode;
+    }
+    CFMutableArrayRef empty = ZDArrayCreateMutable();
+    EXPECT_EQ(0.0f, session.VideoGroupSize(empty).width);
+    CFRelease(empty);
+    CFRelease(list);
+}
+
+TEST(Description, TimeTexts) {
+    ZDConvertSession session;
+    struct {
+        uint64_t offset;
+        uint64_t total;
+        const char* expected;
+    } cases[] = {
+        {0, 0, "start=\"0\" end=\"0\""},
+        {500, 90061001000ULL, "start=\"00:00:00.000\" end=\"01:01:01.001\""},
+        {90000000000ULL, 3723004000ULL, "start=\"01:00:00.000\" end=\"01:02:03.004\""},  // hours wrap at 24
+    };
+    for (const auto& c : cases) {
+        CFMutableDictionaryRef piece = MakePiece(true, {0, 1});
+        ZDPlistHelp help;
+        help.Attach(piece, 0);
+        help.SetULongLong(c.offset, TRACK_KEY_OFFSET);
+        help.SetULongLong(c.total, TRACK_KEY_TOTAL);
+        EXPECT_EQ(c.expected, session.StartAttribute(piece) + " " + session.EndAttribute(piece));
+        CFRelease(piece);
+    }
+}
+
+TEST(Description, TrackLinesNeedEveryKeyOfTheirKind) {
+    ZDConvertSession session;
+    session.Init("C:\\Rec\\Info.plist");
+    CFMutableDictionaryRef video = MakePiece(false, {0, 2 * S});
+    EXPECT_NE("", session.VideoTrackLine(video));
+    // A gap record gets its clip when it is written: offset 0, total end - start.
+    ZDPlistHelp help;
+    help.Attach(video, 0);
+    EXPECT_EQ(0u, help.GetULongLong(TRACK_KEY_OFFSET));
+    EXPECT_EQ(2 * S, help.GetULongLong(TRACK_KEY_TOTAL));
+    EXPECT_EQ("", session.AudioTrackLine(video));
+    help.RemoveKey(TRACK_KEY_FPS);
+    EXPECT_EQ("", session.VideoTrackLine(video));
+
+    CFMutableDictionaryRef audio = MakePiece(true, {0, 2 * S});
+    help.Attach(audio, 0);
+    help.SetString("AUDIO", TRACK_KEY_TYPE);
+    EXPECT_NE("", session.AudioTrackLine(audio));
+    help.RemoveKey(TRACK_KEY_TRACKID);
+    EXPECT_EQ("", session.AudioTrackLine(audio));
+    CFRelease(video);
+    CFRelease(audio);
+}
+
+TEST(Description, AttributesAreEscaped) {
+    EXPECT_EQ("a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;", XmlEscapeAttribute("a & b <c> \"d\" 'e'"));
+    EXPECT_EQ("C:\\Rec\\plain.mov", XmlEscapeAttribute("C:\\Rec\\plain.mov"));
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+#include "engine/ZDConvertController.h"
+
+#include <gtest/gtest.h>
+
+#include "core/ZDPlistHelp.h"
+#include "engine/ZDConvertSession.h"
+#include "engine/tests/FakeEncoder.h"
+#include "engine/tests/NotifyWindowRecorder.h"
+#include "services/Localization.h"
+
+namespace {
+
+const int kWaitMs = 20000;
+
+// A project folder with a video, an audio and (optionally) a microphone
+// track; the media files need not exist for the stand-in encoder.
+struct WorkerProject {
+    TempFolder folder{"lumo-worker"};
+    std::string project;
+    std::string outputFolder;
+
+    explicit WorkerProject(bool microphone = false) {
+        project = folder.Join("Recording.proj");
+        CreateDirectoryA(project.c_str(), NULL);
+        outputFolder = folder.Join("out");
+        CreateDirectoryA(outputFolder.c_str(), NULL);
+        std::vector<TrackSpec> tracks;
+        TrackSpec video;
+        video.type = "video";
+        video.file = "v.mov";
+        video.trackid = 1;
+        video.endUs = 3000000;
+        tracks.push_back(video);
+        TrackSpec audio;
+        audio.type = "audio";
+        audio.file = "a.m4a";
+        audio.trackid = 2;
+        audio.endUs = 3000000;
+        tracks.push_back(audio);
+        if (microphone) {
+            TrackSpec mic;
+            mic.type = "microphone";
+            mic.file = "m.m4a";
+            mic.trackid = 3;
+            mic.endUs = 3000000;
+            mic.channels = 1;
+            tracks.push_back(mic);
+        }
+        WriteInfoPlist(project, tracks);
+    }
+    std::string Output() const { return outputFolder + "\\movie.mp4"; }
+
+    bool Open(ZDConvertController& controller, float width, float height, bool microphone = false) {
+        if (!controller.OpenProject(project.c_str(), NULL))
+            return false;
+        ZDPlistHelp settings;
+        settings.Attach(controller.session->ExportSettings, 0);
+        settings.SetFloat(width, "width");
+        settings.SetFloat(height, "height");
+        settings.SetBool(microphone ? 1 : 0, "microphone");
+        controller.outputPath = Output();
+        return true;
+    }
+};
+
+bool AnyContains(const std::vector<std::wstring>& texts, const wchar_t* part) {
+    for (const std::wstring& t : texts)
+        if (t.find(part) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
+    SetLanguage("en");
+    FakeEncoderPlan plan;
+    plan.extraEvents = {5, 7, ENC_EVENT_PROGRESS, ENC_EVENT_VIDEO_PICTURE};  // ignored
+    FakeEncoderScope fake(plan);
+    WorkerProject project;
+    // A file of the user's with the description's name survives the export.
+    ASSERT_TRUE(WriteBinaryFile(project.outputFolder + "\\movie.xml", "mine"));
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+
+    ASSERT_TRUE(controller.StartConvert());
+    EXPECT_TRUE(controller.flags.load() & CONVERT_FLAG_CONVERTING);
+    EXPECT_FALSE(controller.StartConvert());  // one export at a time
+    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
+    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+    recorder.Drain();
+
+    EXPECT_EQ(recorder.Finished(), 1);
+    EXPECT_EQ(controller.hookCount, 1);
+    EXPECT_NE(controller.hookThread, GetCurrentThreadId());
+    EXPECT_EQ(controller.hookContext, (void*)&controller);
+    EXPECT_EQ(controller.flags.load(), 0u);
+    EXPECT_EQ(controller.session->sizeMode, SIZE_MODE_EXPORT);
+
+    std::vector<std::wstring> statuses = recorder.Statuses();
+    ASSERT_EQ(statuses.size(), 5u);
+    EXPECT_EQ(statuses[0], L"Status: Create the \"movie.xml\" File");
+    EXPECT_EQ(statuses[1], L"Status: Create the \"movie.mp4\" File ...");
+    EXPECT_EQ(statuses[2], L"Status: Progress = 42.00% , Time = 00:01:05.250, Frames = 0000001957, OutSize = 3.1416MB");
+    EXPECT_EQ(statuses[3], L"Status: Progress = 100.0% , Time = 00:00:03.000, Frames = 0000000090, OutSize = 4.0000KB");
+    EXPECT_EQ(statuses[4], L"Status:Export Finished! , Progress = 100.0% , OutSize = 0.0000KB");
+    std::vector<long long> progress = recorder.Progress();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_GE(recorder.Previews().size(), 1u);
+    std::string order = recorder.Order();
+    EXPECT_EQ(order.back(), 'F');
+
+    FakeEncoderLog& log = FakeLog();
+    ASSERT_EQ(log.inputs.size(), 1u);
+    EXPECT_EQ(log.inputs[0], project.outputFolder + "\\movie-1.xml");
+    ASSERT_EQ(log.descriptions.size(), 1u);
+    EXPECT_EQ(log.descriptions[0].rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n", 0), 0u);
+    EXPECT_EQ(log.descriptions[0].find("\r\r"), std::string::npos);
+    EXPECT_FALSE(PathExists(project.outputFolder + "\\movie-1.xml"));
+    EXPECT_EQ(ReadBinaryFile(project.outputFolder + "\\movie.xml"), "mine");
+}
+
+TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
+    FakeEncoderScope fake;
+    WorkerProject project(true);
+    TestController controller(NULL);
+    struct Case {
+        bool chosen;
+        size_t inputs;
+        const char* channels;
+    } cases[] = {{true, 2, "1"}, {false, 1, "2"}};
+    for (const Case& c : cases) {
+        FakeLog().Reset(FakeEncoderPlan());
+        int hooks = controller.hookCount;
+        ASSERT_TRUE(project.Open(controller, 320, 240, c.chosen));
+        ASSERT_TRUE(controller.StartConvert());
+        ASSERT_TRUE(controller.WaitForHook(hooks + 1, kWaitMs));
+        ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+        EXPECT_EQ(FakeLog().inputs.size(), c.inputs) << c.chosen;
+        std::string ac;
+        for (const auto& pair : FakeLog().options)
+            if (pair.first == "ac")
+                ac = pair.second;
+        // "ac" carries the microphone's channel count when it is mixed in.
+        EXPECT_EQ(ac, c.channels) << c.chosen;
+        EXPECT_FALSE(PathExists(project.outputFolder + "\\movie.mic.xml"));
+    }
+}
+
+TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
+    FakeEncoderScope fake;
+    WorkerProject project;
+    TestController controller(NULL);
+    EXPECT_FALSE(controller.StartConvert());  // no project
+
+    ASSERT_TRUE(project.Open(controller, 0, 240));
+    EXPECT_FALSE(controller.StartConvert());
+    ASSERT_TRUE(project.Open(controller, 320, -1));
+    EXPECT_FALSE(controller.StartConvert());
+
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+    std::string moved = project.folder.Join("moved.proj");
+    ASSERT_TRUE(MoveFileA(project.project.c_str(), moved.c_str()));
+    EXPECT_FALSE(controller.StartConvert());
+    MoveFileA(moved.c_str(), project.project.c_str());
+
+    EXPECT_EQ(controller.flags.load(), 0u);
+    EXPECT_TRUE(controller.workerThread.load() == NULL);
+    EXPECT_EQ(FakeLog().created.load(), 0);
+    EXPECT_TRUE(controller.StopConvert());  // nothing runs: nothing happens
+    EXPECT_EQ(controller.flags.load(), 0u);
+}
+
+TEST(ExportWorker, StopDuringAnExportStillFinishesAndAllowsANewOne) {
+    SetLanguage("en");
+    FakeEncoderPlan plan;
+    plan.blockUntilStop = true;
+    FakeEncoderScope fake(plan);
+    WorkerProject project;
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+
+    ASSERT_TRUE(controller.StartConvert());
+    for (int i = 0; i < 4000 && !FakeLog().running; i++)
+        Sleep(5);
+    ASSERT_TRUE(FakeLog().running.load());
+    EXPECT_TRUE(controller.StopConvert());
+    EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
+    EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
+    EXPECT_FALSE(PathExists(project.outputFolder + "\\movie.xml"));  // removed at once
+    EXPECT_TRUE(controller.StopConvert());  // a second stop does nothing more
+    EXPECT_FALSE(controller.StartConvert());
+    EXPECT_EQ(FakeLog().stops.load(), 1);
+
+    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
+    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+    recorder.Drain();
+    EXPECT_EQ(recorder.Finished(), 1);
+    EXPECT_FALSE(AnyContains(recorder.Statuses(), L"Export Finished!"));
+    EXPECT_EQ(controller.flags.load(), 0u);
+
+    // The next export starts and runs to its end.
+    FakeLog().Reset(FakeEncoderPlan());
+    ASSERT_TRUE(controller.StartConvert());
+    ASSERT_TRUE(controller.WaitForHook(2, kWaitMs));
+    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+    recorder.Drain();
+    EXPECT_EQ(recorder.Finished(), 2);
+    EXPECT_TRUE(AnyContains(recorder.Statuses(), L"Export Finished!"));
+}
+
+TEST(ExportWorker, StatusTextsComeInTheCurrentLanguage) {
+    SetLanguageFolder(std::string(LUMO_SOURCE_DIR) + "\\services\\tests\\data\\language");
+    SetLanguage("de");
+    FakeEncoderScope fake;
+    WorkerProject project;
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+    ASSERT_TRUE(controller.StartConvert());
+    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
+    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+    recorder.Drain();
+    SetLanguage("en");
+    SetLanguageFolder("");
+
+    std::vector<std::wstring> statuses = recorder.Statuses();
+    ASSERT_EQ(statuses.size(), 5u);
+    EXPECT_EQ(statuses[0], L"Zustand: Erzeuge die \"movie.xml\" Datei");
+    EXPECT_EQ(statuses[1], L"Zustand: Erzeuge die \"movie.mp4\" Datei ...");
+    EXPECT_EQ(statuses[2], L"Zustand: Fortschritt = 42.00% , Zeit = 00:01:05.250, Frames = 0000001957, OutSize = 3.1416MB");
+    EXPECT_EQ(statuses[4], L"Zustand:Export Finished! , Fortschritt = 100.0% , OutSize = 0.0000KB");
+}
+
+TEST(ExportWorker, EarlyEndsOfTheWorkerClearTheFlags) {
+    FakeEncoderScope fake;
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    // No session, then a session without a size: the worker ends at once,
+    // posts nothing, calls no hook, and leaves the controller free.
+    controller.flags = CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED;
+    EXPECT_EQ(ConvertThreadProc(&controller), 0u);
+    EXPECT_EQ(controller.flags.load(), 0u);
+
+    WorkerProject project;
+    ASSERT_TRUE(project.Open(controller, 0, 0));
+    controller.flags = CONVERT_FLAG_CONVERTING;
+    EXPECT_EQ(controller.ConvertThread(&controller), 0u);
+    EXPECT_EQ(controller.flags.load(), 0u);
+    EXPECT_EQ(ConvertThreadProc(NULL), 0u);
+    recorder.Drain();
+    EXPECT_EQ(recorder.Finished(), 0);
+    EXPECT_EQ(controller.hookCount, 0);
+    EXPECT_EQ(FakeLog().created.load(), 0);
+}

@@ -1,0 +1,416 @@
+// Opening the fixture projects under tests/projects and their descriptions,
+// compared byte for byte with the expected files beside each Info.plist.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <ctype.h>
+#include <stdio.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/PathUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDArray.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+#include "core/ZDString.h"
+#include "engine/ZDConvertController.h"
+#include "engine/ZDConvertSession.h"
+
+namespace {
+
+const std::string kProjects = std::string(LUMO_TEST_DIR) + "\\tests\\projects";
+
+std::string ProjectFolder(const char* name) {
+    return kProjects + "\\" + name;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// Expected descriptions name the projects folder and the executable's folder by placeholders.
+std::string ExpectedText(const char* project, const char* file) {
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(ProjectFolder(project) + "\\" + file, text)) << project << "\\" << file;
+    ReplaceAll(text, "@PROJECTS@", kProjects);
+    ReplaceAll(text, "@BIN@", AnsiToUtf8(GetModuleDirectory().c_str()));
+    return text;
+}
+
+std::deque<std::string> ExpectedLines(const char* project, const char* file) {
+    std::string text;
+    EXPECT_TRUE(ReadWholeFile(ProjectFolder(project) + "\\" + file, text));
+    std::deque<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+struct ProjectCase {
+    const char* name;
+    bool opens;
+    bool microphone;
+};
+
+const ProjectCase kProjectCases[] = {
+    {"back_to_back", true, false},      {"holes_999999", true, false},      {"holes_1000000", true, false},
+    {"lead_hole", true, false},         {"lead_hole_short", true, false},   {"tail_audio_longer", true, false},
+    {"tail_video_longer", true, false}, {"tail_short", true, false},        {"playpage", true, false},
+    {"missing_file", true, false},      {"trackid_order", true, false},     {"microphone", true, true},
+    {"Tom & Jerry", true, false},       {"only_microphone", false, false},  {"tracks_array", false, false},
+};
+
+class ProjectFixture : public testing::TestWithParam<ProjectCase> {};
+
+TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
+    const ProjectCase& c = GetParam();
+    ZDConvertController controller;
+    bool opened = controller.OpenProject(ProjectFolder(c.name).c_str(), NULL);
+    ASSERT_EQ(c.opens, opened);
+    if (!c.opens) {
+        EXPECT_EQ(nullptr, controller.session);
+        return;
+    }
+    ZDConvertSession* session = controller.session;
+    ASSERT_NE(nullptr, session);
+    EXPECT_EQ(&controller, session->delegate);
+    EXPECT_EQ(SIZE_MODE_OPENED, session->sizeMode);
+
+    std::string xml;
+    session->BuildXml(xml);
+    EXPECT_EQ(ExpectedText(c.name, "expected.xml"), xml);
+
+    std::string mic;
+    session->BuildMicXml(mic, NULL);
+    if (c.microphone) {
+        EXPECT_EQ(ExpectedText(c.name, "expected.mic.xml"), mic);
+        std::string micOnRange;
+        session->BuildMicXml(micOnRange, session->rangeList);
+        EXPECT_EQ(mic, micOnRange);
+    } else {
+        EXPECT_EQ("", mic);
+    }
+
+    std::deque<std::string> sizes;
+    EXPECT_TRUE(controller.ListVideoSizes(session, sizes));
+    EXPECT_EQ(ExpectedLines(c.name, "expected.sizes.txt"), sizes);
+    // Every choice is stored, the 1080p one also when it is not listed.
+    EXPECT_EQ(5u, ZDDictionaryGetCount(controller.FrameSizeChoices));
+    ZDPlistHelp choices;
+    choices.Attach(controller.FrameSizeChoices, 0);
+    for (const std::string& text : sizes) {
+        int width = 0, height = 0;
+        ASSERT_EQ(2, sscanf(text.c_str(), "Video frame size: %dx%d", &width, &height)) << text;
+        char size[64];
+        snprintf(size, sizeof(size), "{%d, %d}", width, height);
+        EXPECT_EQ(size, choices.GetString(text.c_str()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, ProjectFixture, testing::ValuesIn(kProjectCases),
+                         [](const testing::TestParamInfo<ProjectCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!isalnum((unsigned char)ch)) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+TEST(ConvertSession, SplitsTracksByExactTypeInTrackIdOrder) {
+    ZDConvertSession* session = ZDConvertSession::Create((ProjectFolder("trackid_order") + "\\Info.plist").c_str());
+    ASSERT_NE(nullptr, session);
+    const char* expected[] = {"a0.m4a", "a1.m4a", "a2.m4a", "a3.m4a", "a4.m4a"};
+    ASSERT_EQ(5u, ZDArrayGetCount(session->audioTracks));
+    for (unsigned i = 0; i < 5; i++) {
+        ZDPlistHelp track;
+        track.Attach(ZDArrayGetObjectAtIndex(session->audioTracks, i), 0);
+        EXPECT_EQ(expected[i], track.GetString(TRACK_KEY_FILE)) << i;
+    }
+    EXPECT_EQ(2u, ZDArrayGetCount(session->videoTracks));
+    EXPECT_EQ(0u, ZDArrayGetCount(session->microphoneTracks));
+    EXPECT_EQ(ProjectFolder("trackid_order"), session->projectFolder);
+    delete session;
+
+    // "Audio" differs from "audio" in case only: left out.
+    session = ZDConvertSession::Create((ProjectFolder("Tom & Jerry") + "\\Info.plist").c_str());
+    ASSERT_NE(nullptr, session);
+    EXPECT_EQ(1u, ZDArrayGetCount(session->audioTracks));
+    delete session;
+}
+
+TEST(ConvertSession, SortsDescendingAndByUnsignedTrackId) {
+    CFMutableArrayRef list = ZDArrayCreateMutable();
+    const long long ids[] = {5, -1, 0, 7};
+    for (long long id : ids) {
+        CFMutableDictionaryRef track = ZDDictionaryCreateMutable();
+        ZDPlistHelp help;
+        help.Attach(track, 0);
+        help.SetLongLong(id, TRACK_KEY_TRACKID);
+        ZDArrayAppendObject(list, track);
+        CFRelease(track);
+    }
+    auto idsOf = [](CFArrayRef sorted) {
+        std::string text;
+        for (unsigned i = 0; i < ZDArrayGetCount(sorted); i++) {
+            ZDPlistHelp help;
+            help.Attach(ZDArrayGetObjectAtIndex(sorted, i), 0);
+            text += std::to_string(help.GetLongLong(TRACK_KEY_TRACKID)) + " ";
+        }
+        return text;
+    };
+    CFMutableArrayRef ascending = SortTracksByTrackId(list, false);
+    CFMutableArrayRef descending = SortTracksByTrackId(list, true);
+    EXPECT_EQ("0 5 7 -1 ", idsOf(ascending));
+    EXPECT_EQ("-1 7 5 0 ", idsOf(descending));
+    CFMutableArrayRef none = SortTracksByTrackId(NULL, false);
+    EXPECT_EQ(0u, ZDArrayGetCount(none));
+    for (CFTypeRef object : {(CFTypeRef)list, (CFTypeRef)ascending, (CFTypeRef)descending, (CFTypeRef)none}) {
+        CFRelease(object);
+    }
+}
+
+TEST(ConvertSession, ArrayItemAtChecksTypeAndIndex) {
+    CFMutableArrayRef list = ZDArrayCreateMutable();
+    CFMutableDictionaryRef item = ZDDictionaryCreateMutable();
+    ZDArrayAppendObject(list, item);
+    EXPECT_EQ((CFTypeRef)item, ZDConvertSession::ArrayItemAt(list, 0));
+    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(list, 1));
+    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(list, -1));
+    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(item, 0));
+    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(NULL, 0));
+    CFRelease(item);
+    CFRelease(list);
+}
+
+TEST(ConvertSession, BuildingTwiceGivesTheSameTextAndLeavesTracksUnchanged) {
+    ZDConvertController controller;
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), NULL));
+    ZDConvertSession* session = controller.session;
+    CFDictionaryRef firstAudio = (CFDictionaryRef)ZDArrayGetObjectAtIndex(session->audioTracks, 0);
+    CFDictionaryRef before = CFDictionaryCreateCopy(kCFAllocatorDefault, firstAudio);
+
+    std::string first, mic, second, micSecond;
+    session->BuildXml(first);
+    session->BuildMicXml(mic, NULL);
+    session->BuildXml(second);
+    session->BuildMicXml(micSecond, NULL);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(mic, micSecond);
+    EXPECT_TRUE(CFEqual(before, firstAudio));
+    ZDPlistHelp track;
+    track.Attach(firstAudio, 0);
+    EXPECT_FALSE(track.HasKey(TRACK_KEY_OFFSET));
+    EXPECT_FALSE(track.HasKey(TRACK_KEY_TOTAL));
+    CFRelease(before);
+}
+
+TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
+    ZDConvertController controller;
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), NULL));
+    ZDConvertSession* session = controller.session;
+    ZDPlistHelp settings;
+    settings.Attach(session->ExportSettings, 0);
+
+    std::string xml;
+    session->BuildXml(xml);
+    EXPECT_EQ(2u, settings.GetULongLong(EXPORT_KEY_CHANNELS));
+    EXPECT_EQ(44100u, settings.GetULongLong(EXPORT_KEY_SAMPLE_RATE));
+    EXPECT_EQ(AUDIO_FORMAT_AAC, settings.GetULongLong(EXPORT_KEY_FORMAT));
+    // The microphone document is built second and leaves the microphone's values.
+    session->BuildMicXml(xml, NULL);
+    EXPECT_EQ(1u, settings.GetULongLong(EXPORT_KEY_CHANNELS));
+    EXPECT_EQ(48000u, settings.GetULongLong(EXPORT_KEY_SAMPLE_RATE));
+    EXPECT_EQ(AUDIO_FORMAT_LPCM, settings.GetULongLong(EXPORT_KEY_FORMAT));
+
+    // The root's "format" is preferred to the piece's own.
+    ZDConvertController other;
+    ASSERT_TRUE(other.OpenProject(ProjectFolder("Tom & Jerry").c_str(), NULL));
+    ZDPlistHelp otherSettings;
+    otherSettings.Attach(other.session->ExportSettings, 0);
+    EXPECT_EQ(AUDIO_FORMAT_ALAC, otherSettings.GetULongLong(EXPORT_KEY_FORMAT));
+}
+
+TEST(ConvertSession, ExportSizeOverridesTheGroupSizeTruncated) {
+    ZDConvertController controller;
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("back_to_back").c_str(), NULL));
+    ZDConvertSession* session = controller.session;
+    ZDPlistHelp settings;
+    settings.Attach(session->ExportSettings, 0);
+    settings.SetFloat(1280.9f, EXPORT_KEY_WIDTH);
+    settings.SetFloat(720.0f, EXPORT_KEY_HEIGHT);
+    session->sizeMode = SIZE_MODE_EXPORT;
+    std::string xml;
+    session->BuildXml(xml);
+    EXPECT_NE(std::string::npos, xml.find("\t<qzgroup type=\"video\" width=\"1280\" height=\"720\" fps=\"30\" >\r\n"));
+}
+
+// A temporary project folder, removed with everything in it.
+class TempProject {
+public:
+    explicit TempProject(const std::wstring& name) {
+        wchar_t temp[MAX_PATH + 1] = {0};
+        GetTempPathW(MAX_PATH + 1, temp);
+        folder = std::wstring(temp) + name;
+        CreateDirectoryW(folder.c_str(), NULL);
+    }
+    ~TempProject() {
+        for (const std::wstring& file : files) {
+            DeleteFileW(file.c_str());
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+    void Write(const std::wstring& name, const std::string& bytes) {
+        std::wstring path = folder + L"\\" + name;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+        CloseHandle(file);
+        files.push_back(path);
+    }
+    std::string Ansi() const { return WideToAnsi(folder.c_str()); }
+    std::wstring folder;
+
+private:
+    std::deque<std::wstring> files;
+};
+
+TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
+    TempProject project(L"lumo_engine1_R\u00e9pertoire");
+    std::string plist;
+    ASSERT_TRUE(ReadWholeFile(ProjectFolder("lead_hole") + "\\Info.plist", plist));
+    project.Write(L"Info.plist", plist);
+    project.Write(L"v1.mov", "x");
+    project.Write(L"a1.m4a", "x");
+
+    ZDConvertController controller;
+    ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), NULL));
+    std::string xml;
+    controller.session->BuildXml(xml);
+    std::string utf8Folder = WideToUtf8(project.folder.c_str());
+    ASSERT_NE(std::string::npos, utf8Folder.find("R\xC3\xA9pertoire"));
+    EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\v1.mov\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\a1.m4a\"")) << xml;
+}
+
+TEST(ConvertController, FailedOpensLeaveNoProject) {
+    TempProject garbage(L"lumo_engine1_garbage");
+    garbage.Write(L"Info.plist", "this is not a property list");
+    TempProject noTracks(L"lumo_engine1_notracks");
+    noTracks.Write(L"Info.plist",
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                   "\t<key>format</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n");
+    TempProject empty(L"lumo_engine1_empty");
+
+    const std::string failing[] = {garbage.Ansi(), noTracks.Ansi(), empty.Ansi(),
+                                   ProjectFolder("only_microphone"), ProjectFolder("tracks_array"),
+                                   ProjectFolder("no_such_project")};
+    for (const std::string& folder : failing) {
+        ZDConvertController controller;
+        ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+        std::deque<std::string> sizes;
+        controller.ListVideoSizes(controller.session, sizes);
+        EXPECT_FALSE(controller.OpenProject(folder.c_str(), NULL)) << folder;
+        EXPECT_EQ(nullptr, controller.session) << folder;
+        EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices)) << folder;
+    }
+    EXPECT_EQ(nullptr, ZDConvertSession::Create(NULL));
+    EXPECT_EQ(nullptr, ZDConvertSession::Create(""));
+}
+
+TEST(ConvertController, SecondOpenLeavesOnlyTheSecondProject) {
+    ZDConvertController controller;
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+    // A trailing backslash is joined with Info.plist through one backslash.
+    ASSERT_TRUE(controller.OpenProject((ProjectFolder("playpage") + "\\").c_str(), NULL));
+    EXPECT_EQ(ProjectFolder("playpage") + "\\Info.plist", controller.session->infoPlistPath);
+    EXPECT_EQ(3u, ZDArrayGetCount(controller.session->videoTracks));
+
+    // While an export runs, the open project stays as it is.
+    ZDConvertSession* open = controller.session;
+    controller.flags |= CONVERT_FLAG_CONVERTING;
+    EXPECT_FALSE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+    controller.CloseProject();
+    EXPECT_EQ(open, controller.session);
+    controller.flags = 0;
+
+    controller.CloseProject();
+    EXPECT_EQ(nullptr, controller.session);
+}
+
+TEST(ConvertSession, MicrophoneOutsideTheRangeGivesNoMicrophoneDocument) {
+    ZDConvertSession session;
+    session.Init("C:\\Rec\\Info.plist");
+    struct {
+        CFMutableArrayRef list;
+        const char* type;
+        unsigned long long start, end;
+    } tracks[] = {{session.audioTracks, "audio", 10000000, 20000000},
+                  {session.microphoneTracks, "microphone", 30000000, 40000000}};
+    for (const auto& t : tracks) {
+        CFMutableDictionaryRef track = ZDDictionaryCreateMutable();
+        ZDPlistHelp help;
+        help.Attach(track, 0);
+        help.SetString(t.type, TRACK_KEY_TYPE);
+        help.SetString("%@", TRACK_KEY_FILE);
+        help.SetLongLong(1, TRACK_KEY_TRACKID);
+        help.SetULongLong(t.start, TRACK_KEY_START);
+        help.SetULongLong(t.end, TRACK_KEY_END);
+        help.SetULongLong(44100, TRACK_KEY_SAMPLE_RATE);
+        help.SetULongLong(2, TRACK_KEY_CHANNELS);
+        ZDArrayAppendObject(t.list, track);
+        CFRelease(track);
+    }
+    std::string mic = "stale";
+    session.BuildMicXml(mic, NULL);
+    EXPECT_EQ("", mic);
+    std::string xml;
+    session.BuildXml(xml);
+    EXPECT_NE(std::string::npos, xml.find("<qzgroup type=\"audio\""));
+}
+
+class WindowedController : public ZDConvertController {
+public:
+    HWND window = NULL;
+    HWND GetNotifyWindow() override { return window; }
+};
+
+TEST(ConvertController, PostsOnlyToANotifyWindow) {
+    ZDConvertController silent;
+    EXPECT_EQ(nullptr, silent.GetNotifyWindow());
+    EXPECT_FALSE(silent.PostToNotifyWindow(WM_CONVERT_PROGRESS, 0, 50));
+
+    WindowedController windowed;
+    windowed.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, windowed.window);
+    EXPECT_TRUE(windowed.PostToNotifyWindow(WM_CONVERT_PROGRESS, 0, 50));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, windowed.window, WM_CONVERT_PROGRESS, WM_CONVERT_PROGRESS, PM_REMOVE));
+    EXPECT_EQ(50, msg.lParam);
+    DestroyWindow(windowed.window);
+}
+
+}  // namespace
