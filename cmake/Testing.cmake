@@ -1,5 +1,6 @@
 # lumovane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
-# One GoogleTest executable, run by CTest through wine. Tests see
+# One GoogleTest executable, run by CTest through wine. Includes resolve from
+# the source root (tests/support/ holds helpers shared by every test). Tests see
 #   LUMO_SOURCE_DIR  the source tree as a Windows path (Z:\...)
 #   LUMO_TEST_DIR    the test's own source folder as a Windows path
 #   LUMO_BIN_DIR     the folder of the built programs as a Windows path
@@ -14,6 +15,7 @@ function(lumovane_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   lumovane_windows_path(src "${CMAKE_SOURCE_DIR}")
   lumovane_windows_path(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   lumovane_windows_path(bin "${LUMOVANE_BIN_DIR}")

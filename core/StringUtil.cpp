@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/GrowingFormat.h"
+
 namespace {
 
 // Growth limits: the size a formatted text may need at most, and the size at
@@ -57,33 +59,15 @@ bool g_randomSeeded = false;
 
 std::string FormatStringV(const char* format, va_list args) {
     if (!format) return std::string();
-    size_t capacity = 256;
-    char* buffer = (char*)malloc(capacity);
-    if (!buffer) return std::string();
-    for (;;) {
-        va_list copy;
-        va_copy(copy, args);
-        int n = vsnprintf(buffer, capacity, format, copy);
-        va_end(copy);
-        if (n >= 0 && size_t(n) < capacity) {
-            std::string result(buffer, size_t(n));
-            free(buffer);
-            return result;
-        }
-        size_t next = n < 0 ? capacity * 2 : size_t(n) + 1;
-        size_t limit = n < 0 ? kMaxFailingFormatBuffer : kMaxFormatBuffer;
-        if (next > limit || next <= capacity) {
-            free(buffer);
-            return std::string();
-        }
-        char* grown = (char*)realloc(buffer, next);
-        if (!grown) {
-            free(buffer);
-            return std::string();
-        }
-        buffer = grown;
-        capacity = next;
-    }
+    return GrowingFormat<char>(
+        [&](char* buffer, size_t capacity) {
+            va_list copy;
+            va_copy(copy, args);
+            int n = vsnprintf(buffer, capacity, format, copy);
+            va_end(copy);
+            return n;
+        },
+        256, kMaxFormatBuffer, kMaxFailingFormatBuffer);
 }
 
 std::string FormatString(const char* format, ...) {

@@ -126,21 +126,29 @@ CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
     return list;
 }
 
+CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml) {
+    *xml = nullptr;
+    if (!propertyList) return nullptr;
+    CFDataRef data = CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList);
+    if (!data) return nullptr;
+    CFStringRef error = nullptr;
+    CFPropertyListRef copy = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data,
+                                                             kCFPropertyListMutableContainersAndLeaves, &error);
+    if (!copy && error) CFShow(error);
+    ReleaseIf(error);
+    if (!copy) {
+        CFRelease(data);
+        return nullptr;
+    }
+    *xml = data;
+    return copy;
+}
+
 int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path) {
     if (!path || !propertyList) return -1;
-    CFDataRef xml = CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList);
-    if (!xml) return -1;
-    CFStringRef error = nullptr;
-    CFPropertyListRef copy = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml,
-                                                             kCFPropertyListMutableContainersAndLeaves, &error);
-    if (!copy) {
-        if (error) {
-            CFShow(error);
-            CFRelease(error);
-        }
-        CFRelease(xml);
-        return -1;
-    }
+    CFDataRef xml = nullptr;
+    CFPropertyListRef copy = ZDPropertyListCreateCheckedCopy(propertyList, &xml);
+    if (!copy) return -1;
     std::string utf8 = Utf8FormOfPath(path);
     int result = -1;
     CFURLRef url = FileUrlOfPath(utf8);

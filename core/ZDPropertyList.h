@@ -15,6 +15,12 @@ CFDataRef ZDDataCreateFromFile(const char* path);
 CFPropertyListRef ZDPropertyListCreateFromFile(const char* path);
 // 0 when written, -1 on failure (also for a NULL path or property list).
 int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path);
+// The first step of the property-list writers: the property list as XML data,
+// parsed back with mutable containers and leaves to prove that it reads. The
+// parsed copy is the result and the XML goes to *xml, both new; NULL, with
+// nothing in *xml, when either step fails (a parser error text is shown with
+// CFShow).
+CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml);
 
 CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability,
                                                   CFPropertyListFormat* format, CFStringRef* errorString);

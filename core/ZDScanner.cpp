@@ -312,26 +312,22 @@ int ZDScanner::ScanUpToString(CFStringRef text, CFStringRef* out) {
     return 1;
 }
 
-int ZDScanner::ScanCharactersFromSet(CFCharacterSetRef set, CFStringRef* out) {
+int ZDScanner::ScanSetRun(CFCharacterSetRef set, bool members, CFStringRef* out) {
     if (!set) return 0;
     unsigned int pos = scanLocation, length = Length();
     while (pos < length && IsSkipped(CharacterAt(pos))) pos++;
     unsigned int begin = pos;
-    while (pos < length && CFCharacterSetIsCharacterMember(set, CharacterAt(pos))) pos++;
+    while (pos < length && bool(CFCharacterSetIsCharacterMember(set, CharacterAt(pos))) == members) pos++;
     scanLocation = pos;
     if (pos == begin) return 0;
     if (out) *out = CreateSubstring(string, begin, pos);
     return 1;
 }
 
+int ZDScanner::ScanCharactersFromSet(CFCharacterSetRef set, CFStringRef* out) {
+    return ScanSetRun(set, true, out);
+}
+
 int ZDScanner::ScanUpToCharactersFromSet(CFCharacterSetRef set, CFStringRef* out) {
-    if (!set) return 0;
-    unsigned int pos = scanLocation, length = Length();
-    while (pos < length && IsSkipped(CharacterAt(pos))) pos++;
-    unsigned int begin = pos;
-    while (pos < length && !CFCharacterSetIsCharacterMember(set, CharacterAt(pos))) pos++;
-    scanLocation = pos;
-    if (pos == begin) return 0;
-    if (out) *out = CreateSubstring(string, begin, pos);
-    return 1;
+    return ScanSetRun(set, false, out);
 }

@@ -53,6 +53,9 @@ private:
     bool IsSkipped(UniChar c) const;
     template <typename T>
     int ScanSigned(T* value);
+    // After skipped characters, the run of characters that are (members true)
+    // or are not members of the set.
+    int ScanSetRun(CFCharacterSetRef set, bool members, CFStringRef* out);
 
     CFMutableStringRef string;
     unsigned int scanLocation;

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <stdarg.h>
-
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "core/PathUtil.h"
@@ -19,16 +17,6 @@ const int64_t kEndSizeLimit = 0x0FFFFFFF;
 
 std::wstring Loc(CFStringRef key) {
     return GetLocalizedWString(key);
-}
-
-// FormatString without the compiler's format check: the size formats keep
-// their doubled zero flag, which changes nothing in the text.
-std::string FormatUnit(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string s = FormatStringV(format, args);
-    va_end(args);
-    return s;
 }
 
 const wchar_t* PercentFormat(double p) {
@@ -94,6 +82,10 @@ std::string FormatMilliseconds(uint64_t ms) {
                         (int)(ms / 1000 % 60), (int)(ms % 1000));
 }
 
+// The size formats keep their doubled zero flag, which changes nothing in the
+// text but draws the compiler's format warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
 std::string FormatByteSize(uint64_t bytes) {
     static const char* const kGB2 = "%00.2lfGB";
     static const char* const kGB3 = "%00.3lfGB";
@@ -108,27 +100,28 @@ std::string FormatByteSize(uint64_t bytes) {
     double mb = kb / 1024.0;
     double gb = mb / 1024.0;
     if (gb >= 1000)
-        return FormatUnit(kGB2, gb);
+        return FormatString(kGB2, gb);
     if (gb >= 1 && gb < 10)
-        return FormatUnit(kGB4, gb);
+        return FormatString(kGB4, gb);
     if (gb >= 10 && gb < 100)
-        return FormatUnit(kGB3, gb);
+        return FormatString(kGB3, gb);
     if (gb >= 100 && gb < 1000)
-        return FormatUnit(kGB2, gb);
+        return FormatString(kGB2, gb);
     if (mb >= 1 && mb < 10)
-        return FormatUnit(kMB4, mb);
+        return FormatString(kMB4, mb);
     if (mb >= 10 && mb < 100)
-        return FormatUnit(kMB3, mb);
+        return FormatString(kMB3, mb);
     if (mb >= 100 && mb < 1024)
-        return FormatUnit(kMB2, mb);
+        return FormatString(kMB2, mb);
     if (kb <= 1)
-        return FormatUnit(kKB4, kb);
+        return FormatString(kKB4, kb);
     if (kb >= 1 && kb < 10)
-        return FormatUnit(kKB4, kb);
+        return FormatString(kKB4, kb);
     if (kb >= 10 && kb < 100)
-        return FormatUnit(kKB3, kb);
-    return FormatUnit(kKB2, kb);
+        return FormatString(kKB3, kb);
+    return FormatString(kKB2, kb);
 }
+#pragma GCC diagnostic pop
 
 int64_t OutputFileSize(const std::string& path) {
     std::wstring wide = AnsiToWide(path.c_str());

@@ -4,6 +4,7 @@
 #include "engine/ZDConvertSession.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
@@ -21,13 +22,56 @@ Span ReadSpan(CFDictionaryRef dict) {
             ZDConvertSession::GetTrackULongLong(dict, TRACK_KEY_END)};
 }
 
-CFMutableDictionaryRef MakeRangeRecord(uint64_t start, uint64_t end) {
+// The range over the lists, from the earliest start of a list's first piece to
+// the latest end of a list's last piece (first and last in "trackid" order, not
+// the extremes); {2^64 - 1, 0} and false when every list is empty.
+bool RangeOver(std::initializer_list<CFArrayRef> lists, Span* range) {
+    *range = {UINT64_MAX, 0};
+    bool any = false;
+    for (CFArrayRef list : lists) {
+        unsigned int count = ZDArrayGetCount(list);
+        if (count == 0) {
+            continue;
+        }
+        range->start = std::min(range->start, ZDConvertSession::GetTrackULongLong(
+                                                  (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
+        range->end = std::max(range->end, ZDConvertSession::GetTrackULongLong(
+                                              (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
+        any = true;
+    }
+    return any;
+}
+
+// A new range list holding one range record.
+CFMutableArrayRef MakeRangeList(Span span) {
     CFMutableDictionaryRef range = ZDDictionaryCreateMutable();
     ZDPlistHelp help;
     help.Attach(range, 0);
+    help.SetULongLong(span.start, TRACK_KEY_START);
+    help.SetULongLong(span.end, TRACK_KEY_END);
+    CFMutableArrayRef result = ZDArrayCreateMutable();
+    ZDArrayAppendObject(result, range);
+    CFRelease(range);
+    return result;
+}
+
+// A gap record: the "none" file standing in for a piece of the type from start
+// to end at 30 fps; setFormat adds the keys of its kind after the "trackid".
+template <typename SetFormat>
+CFMutableDictionaryRef MakeGapRecord(const char* type, long long trackid, uint64_t start, uint64_t end,
+                                     SetFormat setFormat) {
+    CFMutableDictionaryRef gap = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(gap, 0);
+    help.SetString(type, TRACK_KEY_TYPE);
+    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
+    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
+    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    setFormat(help);
     help.SetULongLong(start, TRACK_KEY_START);
     help.SetULongLong(end, TRACK_KEY_END);
-    return range;
+    help.SetULongLong(30, TRACK_KEY_FPS);
+    return gap;
 }
 
 void AppendAll(CFMutableArrayRef target, CFMutableArrayRef source) {
@@ -46,50 +90,20 @@ void AddToTotal(CFMutableDictionaryRef piece, uint64_t amount) {
 }  // namespace
 
 CFMutableArrayRef ZDConvertSession::ComputeRange(CFArrayRef video, CFArrayRef audio) {
-    uint64_t start = UINT64_MAX;
-    uint64_t end = 0;
-    bool any = false;
-    CFArrayRef lists[] = {video, audio};
-    for (CFArrayRef list : lists) {
-        unsigned int count = ZDArrayGetCount(list);
-        if (count == 0) {
-            continue;
-        }
-        // Lists are in "trackid" order: the first and last piece, not the extremes.
-        start = std::min(start, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
-        end = std::max(end, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
-        any = true;
-    }
-    if (!any) {
+    Span range;
+    if (!RangeOver({video, audio}, &range)) {
         return NULL;
     }
-    CFMutableArrayRef result = ZDArrayCreateMutable();
-    CFMutableDictionaryRef range = MakeRangeRecord(start, end);
-    ZDArrayAppendObject(result, range);
-    CFRelease(range);
-    return result;
+    return MakeRangeList(range);
 }
 
 CFMutableArrayRef ZDConvertSession::ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone) {
     if (!video && !audio) {
         return NULL;
     }
-    uint64_t start = UINT64_MAX;
-    uint64_t end = 0;
-    CFArrayRef lists[] = {video, audio, microphone};
-    for (CFArrayRef list : lists) {
-        unsigned int count = ZDArrayGetCount(list);
-        if (count == 0) {
-            continue;
-        }
-        start = std::min(start, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
-        end = std::max(end, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
-    }
-    CFMutableArrayRef result = ZDArrayCreateMutable();
-    CFMutableDictionaryRef range = MakeRangeRecord(start, end);
-    ZDArrayAppendObject(result, range);
-    CFRelease(range);
-    return result;
+    Span range;
+    RangeOver({video, audio, microphone}, &range);
+    return MakeRangeList(range);
 }
 
 void ZDConvertSession::BuildGroups(CFArrayRef video, CFArrayRef audio) {
@@ -121,35 +135,17 @@ bool ZDConvertSession::ClipSection(CFDictionaryRef range, CFMutableDictionaryRef
 
 CFMutableDictionaryRef ZDConvertSession::MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
                                                       uint64_t end) {
-    CFMutableDictionaryRef gap = ZDDictionaryCreateMutable();
-    ZDPlistHelp help;
-    help.Attach(gap, 0);
-    help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
-    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
-    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
-    help.SetLongLong(GAP_TRACKID_SILENT_AUDIO, TRACK_KEY_TRACKID);
-    help.SetULongLong(sampleRate, TRACK_KEY_SAMPLE_RATE);
-    help.SetULongLong(channels, TRACK_KEY_CHANNELS);
-    help.SetULongLong(start, TRACK_KEY_START);
-    help.SetULongLong(end, TRACK_KEY_END);
-    help.SetULongLong(30, TRACK_KEY_FPS);
-    return gap;
+    return MakeGapRecord(TRACK_TYPE_AUDIO, GAP_TRACKID_SILENT_AUDIO, start, end, [&](ZDPlistHelp& help) {
+        help.SetULongLong(sampleRate, TRACK_KEY_SAMPLE_RATE);
+        help.SetULongLong(channels, TRACK_KEY_CHANNELS);
+    });
 }
 
 CFMutableDictionaryRef ZDConvertSession::MakeVideoGap(float width, float height, uint64_t start, uint64_t end) {
-    CFMutableDictionaryRef gap = ZDDictionaryCreateMutable();
-    ZDPlistHelp help;
-    help.Attach(gap, 0);
-    help.SetString(TRACK_TYPE_VIDEO, TRACK_KEY_TYPE);
-    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
-    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
-    help.SetLongLong(GAP_TRACKID_BLACK_VIDEO, TRACK_KEY_TRACKID);
-    help.SetFloat(width, TRACK_KEY_WIDTH);
-    help.SetFloat(height, TRACK_KEY_HEIGHT);
-    help.SetULongLong(start, TRACK_KEY_START);
-    help.SetULongLong(end, TRACK_KEY_END);
-    help.SetULongLong(30, TRACK_KEY_FPS);
-    return gap;
+    return MakeGapRecord(TRACK_TYPE_VIDEO, GAP_TRACKID_BLACK_VIDEO, start, end, [&](ZDPlistHelp& help) {
+        help.SetFloat(width, TRACK_KEY_WIDTH);
+        help.SetFloat(height, TRACK_KEY_HEIGHT);
+    });
 }
 
 // One walk over a list in "trackid" order: pieces clipped to the range, holes of

@@ -24,6 +24,16 @@ bool HasKey(CFDictionaryRef dict, const char* key) {
     return help.Attach(dict, 0) && help.HasKey(key);
 }
 
+template <size_t N>
+bool HasKeys(CFDictionaryRef dict, const char* const (&keys)[N]) {
+    for (const char* key : keys) {
+        if (!HasKey(dict, key)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string GetString(CFDictionaryRef dict, const char* key) {
     ZDPlistHelp help;
     if (!help.Attach(dict, 0)) {
@@ -142,29 +152,13 @@ bool ZDConvertSession::IsVideoTrack(CFDictionaryRef dict) {
 bool ZDConvertSession::IsValidAudioTrack(CFDictionaryRef dict) {
     static const char* const keys[] = {TRACK_KEY_CHANNELS, TRACK_KEY_SAMPLE_RATE, TRACK_KEY_FILE,
                                        TRACK_KEY_START,    TRACK_KEY_END,         TRACK_KEY_TRACKID};
-    if (!IsAudioTrack(dict)) {
-        return false;
-    }
-    for (const char* key : keys) {
-        if (!HasKey(dict, key)) {
-            return false;
-        }
-    }
-    return true;
+    return IsAudioTrack(dict) && HasKeys(dict, keys);
 }
 
 bool ZDConvertSession::IsValidVideoTrack(CFDictionaryRef dict) {
     static const char* const keys[] = {TRACK_KEY_WIDTH, TRACK_KEY_HEIGHT, TRACK_KEY_FPS,    TRACK_KEY_FILE,
                                        TRACK_KEY_START, TRACK_KEY_END,    TRACK_KEY_TRACKID};
-    if (!IsVideoTrack(dict)) {
-        return false;
-    }
-    for (const char* key : keys) {
-        if (!HasKey(dict, key)) {
-            return false;
-        }
-    }
-    return true;
+    return IsVideoTrack(dict) && HasKeys(dict, keys);
 }
 
 bool ZDConvertSession::IsValidTrack(CFDictionaryRef dict) {
@@ -260,8 +254,8 @@ CFMutableDictionaryRef ZDConvertSession::MakeAudioGroupInfo(uint64_t sampleRate,
 }
 
 std::string ZDConvertSession::VideoGroupOpen(CFDictionaryRef info) {
-    if (!HasKey(info, TRACK_KEY_TYPE) || !HasKey(info, TRACK_KEY_WIDTH) || !HasKey(info, TRACK_KEY_HEIGHT) ||
-        !HasKey(info, TRACK_KEY_FPS)) {
+    static const char* const keys[] = {TRACK_KEY_TYPE, TRACK_KEY_WIDTH, TRACK_KEY_HEIGHT, TRACK_KEY_FPS};
+    if (!HasKeys(info, keys)) {
         return std::string();
     }
     std::string type = TypeAttribute(info);
@@ -273,8 +267,8 @@ std::string ZDConvertSession::VideoGroupOpen(CFDictionaryRef info) {
 }
 
 std::string ZDConvertSession::AudioGroupOpen(CFDictionaryRef info) {
-    if (!HasKey(info, TRACK_KEY_TYPE) || !HasKey(info, TRACK_KEY_SAMPLE_RATE) ||
-        !HasKey(info, TRACK_KEY_CHANNELS)) {
+    static const char* const keys[] = {TRACK_KEY_TYPE, TRACK_KEY_SAMPLE_RATE, TRACK_KEY_CHANNELS};
+    if (!HasKeys(info, keys)) {
         return std::string();
     }
     std::string type = TypeAttribute(info);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/TextConvert.h"
+#include "core/ZDPropertyList.h"
 
 bool LanguageFileExists(const std::string& path) {
     if (path.empty())
@@ -85,22 +86,10 @@ bool SaveDataToPath(CFDataRef data, const char* path) {
 int SavePropertyListToPath(CFPropertyListRef list, const char* path) {
     if (!list || !path || !*path)
         return -1;
-    CFDataRef xml = CFPropertyListCreateXMLData(kCFAllocatorDefault, list);
-    if (!xml)
+    CFDataRef xml = NULL;
+    CFPropertyListRef copy = ZDPropertyListCreateCheckedCopy(list, &xml);
+    if (!copy)
         return -1;
-    CFStringRef error = NULL;
-    CFPropertyListRef copy =
-        CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml, kCFPropertyListMutableContainersAndLeaves, &error);
-    if (!copy) {
-        if (error) {
-            CFShow(error);
-            CFRelease(error);
-        }
-        CFRelease(xml);
-        return -1;
-    }
-    if (error)
-        CFRelease(error);
     int result = -1;
     CFStringRef pathString = CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding());
     CFURLRef url = pathString ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, pathString,

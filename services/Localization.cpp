@@ -191,28 +191,39 @@ CFStringRef CopyPacketsFilePath(CFDictionaryRef entry) {
     return CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding());
 }
 
+namespace {
+
+// The language list when it is an array, else NULL.
+CFArrayRef LanguageArray() {
+    CFArrayRef list = GetLanguageList();
+    return list && CFGetTypeID(list) == CFArrayGetTypeID() ? list : NULL;
+}
+
+// True for English's entry and for an entry whose pack file exists.
+bool IsUsableEntry(CFTypeRef entry) {
+    if (IsEnglish(DictionaryValue(entry, CFSTR("lang-id"))))
+        return true;
+    CFStringRef path = CopyPacketsFilePath((CFDictionaryRef)entry);
+    if (!path)
+        return false;
+    CFRelease(path);
+    return true;
+}
+
+}  // namespace
+
 CFDictionaryRef FindLanguageEntry(CFStringRef languageId, bool packRequired) {
     if (!languageId)
         return NULL;
-    CFArrayRef list = GetLanguageList();
-    if (!list || CFGetTypeID(list) != CFArrayGetTypeID())
+    CFArrayRef list = LanguageArray();
+    if (!list)
         return NULL;
     CFIndex count = CFArrayGetCount(list);
     for (CFIndex i = 0; i < count; i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(list, i);
-        if (!entry)
+        if (!entry || !StringsEqual(DictionaryValue(entry, CFSTR("lang-id")), languageId))
             continue;
-        CFTypeRef id = DictionaryValue(entry, CFSTR("lang-id"));
-        if (!StringsEqual(id, languageId))
-            continue;
-        if (IsEnglish(id))
-            return (CFDictionaryRef)entry;
-        CFStringRef path = CopyPacketsFilePath((CFDictionaryRef)entry);
-        if (path) {
-            CFRelease(path);
-            return (CFDictionaryRef)entry;
-        }
-        return packRequired ? NULL : (CFDictionaryRef)entry;
+        return IsUsableEntry(entry) || !packRequired ? (CFDictionaryRef)entry : NULL;
     }
     return NULL;
 }
@@ -312,23 +323,14 @@ std::wstring GetLocalizedWString(CFStringRef key) {
 
 CFArrayRef CopyAvailableLanguages() {
     CFMutableArrayRef result = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    CFArrayRef list = GetLanguageList();
-    if (!list || CFGetTypeID(list) != CFArrayGetTypeID())
+    CFArrayRef list = LanguageArray();
+    if (!list)
         return result;
     CFIndex count = CFArrayGetCount(list);
     for (CFIndex i = 0; i < count; i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(list, i);
-        if (!entry)
-            continue;
-        if (IsEnglish(DictionaryValue(entry, CFSTR("lang-id")))) {
+        if (entry && IsUsableEntry(entry))
             CFArrayAppendValue(result, entry);
-            continue;
-        }
-        CFStringRef path = CopyPacketsFilePath((CFDictionaryRef)entry);
-        if (path) {
-            CFRelease(path);
-            CFArrayAppendValue(result, entry);
-        }
     }
     return result;
 }

@@ -1,7 +1,8 @@
 #include "services/WideFormat.h"
 
-#include <cstdlib>
 #include <wchar.h>
+
+#include "core/GrowingFormat.h"
 
 namespace {
 
@@ -21,35 +22,17 @@ std::wstring FormatWString(const wchar_t* format, ...) {
 std::wstring FormatWStringV(const wchar_t* format, va_list args) {
     if (!format)
         return std::wstring();
-    size_t capacity = kFirstCapacity;
-    wchar_t* buf = (wchar_t*)malloc(capacity * sizeof(wchar_t));
-    if (!buf)
-        return std::wstring();
-    for (;;) {
-        va_list copy;
-        va_copy(copy, args);
-        // msvcrt's formatter: "%s" is a wide string here, and a result that does
-        // not fit gives -1 (or exactly the capacity without a terminator).
-        int n = _vsnwprintf(buf, capacity, format, copy);
-        va_end(copy);
-        if (n >= 0 && (size_t)n < capacity) {
-            std::wstring s(buf, (size_t)n);
-            free(buf);
-            return s;
-        }
-        size_t next = n < 0 ? capacity * 2 : (size_t)n + 1;
-        if (next > kMaxCapacity) {
-            free(buf);
-            return std::wstring();
-        }
-        wchar_t* grown = (wchar_t*)realloc(buf, next * sizeof(wchar_t));
-        if (!grown) {
-            free(buf);
-            return std::wstring();
-        }
-        buf = grown;
-        capacity = next;
-    }
+    return GrowingFormat<wchar_t>(
+        [&](wchar_t* buffer, size_t capacity) {
+            va_list copy;
+            va_copy(copy, args);
+            // msvcrt's formatter: "%s" is a wide string here, and a result that does
+            // not fit gives -1 (or exactly the capacity without a terminator).
+            int n = _vsnwprintf(buffer, capacity, format, copy);
+            va_end(copy);
+            return n;
+        },
+        kFirstCapacity, kMaxCapacity, kMaxCapacity);
 }
 
 int ReplaceAllInWString(std::wstring& text, const std::wstring& target, const std::wstring& replacement) {

@@ -52,6 +52,21 @@ bool SamePixels(const CBitmapEx &a, const CBitmapEx &b) {
 
 int Red(Pixel p) { return int((p >> 16) & 0xff); }
 
+// A 32-bit DIB section; a positive height keeps the bottom row first in memory,
+// a negative one the top row.
+HBITMAP MakeDibSection(long width, long height, Pixel **pixels) {
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    *pixels = static_cast<Pixel *>(bits);
+    return dib;
+}
+
 } // namespace
 
 TEST(CBitmapEx, EmptyPictureRefusesWorkAndReadsZero) {
@@ -253,16 +268,9 @@ TEST(CBitmapEx, LoadsBgraBytesTopRowFirstAndClearsAlpha) {
 }
 
 TEST(CBitmapEx, LoadsABottomUpDibSection) {
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = 3;
-    bmi.bmiHeader.biHeight = 2; // bottom row first in memory
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Pixel *px = nullptr;
+    HBITMAP dib = MakeDibSection(3, 2, &px); // bottom row first in memory
     ASSERT_NE(dib, nullptr);
-    auto *px = static_cast<Pixel *>(bits);
     for (int i = 0; i < 6; i++)
         px[i] = Pixel(0x100 * (i + 1));
     CBitmapEx bmp;
@@ -273,16 +281,9 @@ TEST(CBitmapEx, LoadsABottomUpDibSection) {
 }
 
 TEST(CBitmapEx, DrawsWithTopLeftCornerAtThePoint) {
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = 10;
-    bmi.bmiHeader.biHeight = -8;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP target = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Pixel *px = nullptr;
+    HBITMAP target = MakeDibSection(10, -8, &px);
     ASSERT_NE(target, nullptr);
-    auto *px = static_cast<Pixel *>(bits);
     for (int i = 0; i < 80; i++)
         px[i] = 0x123456;
     HDC dc = CreateCompatibleDC(nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plist_support.h"
+#include "tests/support/TestFiles.h"
 
 using namespace plisttest;
 
@@ -346,10 +347,8 @@ TEST(PlistMutability, OptionsDecideWhatMayChange) {
 TEST(PlistStream, WritesTheDocumentAndCountsItsBytes) {
     CFPtr<CFPropertyListRef> plist = Own(ParseXml(kAllTypes));
     ASSERT_TRUE(plist);
-    char folder[MAX_PATH], path[MAX_PATH + 64];
-    ASSERT_TRUE(GetTempPathA(MAX_PATH, folder));
-    snprintf(path, sizeof path, "%splist_stream_%lu.plist", folder, (unsigned long)GetCurrentProcessId());
-    CFPtr<CFStringRef> pathString = Own(MakeString(path));
+    testfiles::ScratchFolder scratch(L"plist_stream");
+    CFPtr<CFStringRef> pathString = Own(MakeString(scratch.Utf8(L"stream.plist")));
     CFPtr<CFURLRef> url = Own(CFURLCreateWithFileSystemPath(nullptr, pathString.get(), kCFURLWindowsPathStyle, false));
     CFPtr<CFWriteStreamRef> stream = Own(CFWriteStreamCreateWithFile(nullptr, url.get()));
     ASSERT_TRUE(stream);
@@ -372,14 +371,8 @@ TEST(PlistStream, WritesTheDocumentAndCountsItsBytes) {
 
     std::string expected = ToXml(plist.get());
     EXPECT_EQ(written, (CFIndex)expected.size());
-    FILE *f = fopen(path, "rb");
-    ASSERT_TRUE(f);
     std::string content;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    fclose(f);
-    remove(path);
+    ASSERT_TRUE(testfiles::ReadFileBytes(scratch.Wide(L"stream.plist"), content));
     EXPECT_EQ(content, expected);
     EXPECT_EQ(CFPropertyListWriteToStream(plist.get(), nullptr, kCFPropertyListXMLFormat_v1_0, nullptr), 0);
 }

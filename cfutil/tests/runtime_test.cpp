@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/TestFiles.h"
+
 using namespace cftest;
 
 namespace {
@@ -212,23 +214,10 @@ TEST(CFURLTest, FileSystemPathsComeBack) {
     EXPECT_EQ("file:///C:/a%20b/c/", Description(url.get()));
 }
 
-std::wstring TempFolder() {
-    wchar_t buffer[MAX_PATH];
-    DWORD n = GetTempPathW(MAX_PATH, buffer);
-    return std::wstring(buffer, n);
-}
-
-std::string ToUtf8(const std::wstring &w) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), static_cast<int>(w.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
-    std::wstring path = TempFolder() + L"cfutil stream \x00E9.bin";
-    DeleteFileW(path.c_str());
-    Ref<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(ToUtf8(path)).get(), kCFURLPOSIXPathStyle, false));
+    testfiles::ScratchFolder scratch(L"cfutil");
+    std::wstring path = scratch.Wide(L"cfutil stream \x00E9.bin");
+    Ref<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(path)).get(), kCFURLPOSIXPathStyle, false));
     Ref<CFWriteStreamRef> stream = Take(CFWriteStreamCreateWithFile(nullptr, url.get()));
     ASSERT_NE(nullptr, stream.get());
     EXPECT_EQ(-1, CFWriteStreamWrite(stream.get(), reinterpret_cast<const UInt8 *>("x"), 1)); // not open yet
@@ -238,16 +227,12 @@ TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     CFWriteStreamClose(stream.get());
     EXPECT_EQ(-1, CFWriteStreamWrite(stream.get(), reinterpret_cast<const UInt8 *>("x"), 1));
 
-    FILE *f = _wfopen(path.c_str(), L"rb");
-    ASSERT_NE(nullptr, f);
-    char buffer[16];
-    size_t n = fread(buffer, 1, sizeof buffer, f);
-    fclose(f);
-    EXPECT_EQ(std::string("ab\ncd"), std::string(buffer, n)); // binary: no CR added
-    DeleteFileW(path.c_str());
+    std::string written;
+    ASSERT_TRUE(testfiles::ReadFileBytes(path, written));
+    EXPECT_EQ(std::string("ab\ncd"), written); // binary: no CR added
 
-    std::wstring missing = TempFolder() + L"no such folder 7f3a\\file.bin";
-    Ref<CFURLRef> badUrl = Take(CFURLCreateWithFileSystemPath(nullptr, Str(ToUtf8(missing)).get(), kCFURLWindowsPathStyle, false));
+    std::wstring missing = scratch.Wide(L"no such folder\\file.bin");
+    Ref<CFURLRef> badUrl = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(missing)).get(), kCFURLWindowsPathStyle, false));
     Ref<CFWriteStreamRef> bad = Take(CFWriteStreamCreateWithFile(nullptr, badUrl.get()));
     ASSERT_NE(nullptr, bad.get());
     EXPECT_FALSE(CFWriteStreamOpen(bad.get()));

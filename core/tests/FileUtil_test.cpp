@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tests/ScratchFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
+using testfiles::ScratchFolder;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -67,7 +68,7 @@ TEST(FileUtil, MakeAndDeleteFolders) {
     ScratchFolder scratch;
     // A file where the folder would go: 1, and nothing changes.
     std::wstring fileW = scratch.Wide(L"taken");
-    ASSERT_TRUE(ScratchFolder::WriteBytes(fileW, "abc"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(fileW, "abc"));
     EXPECT_EQ(MakeDirectory(scratch.Utf8(L"taken").c_str()), 1);
     EXPECT_EQ(GetFileAttributesW(fileW.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
 
@@ -117,7 +118,7 @@ TEST(FileUtil, ReadFileDataInTextMode) {
     };
     for (const Case& c : cases) {
         std::wstring path = scratch.Wide(L"in.txt");
-        ASSERT_TRUE(ScratchFolder::WriteBytes(path, c.disk));
+        ASSERT_TRUE(testfiles::WriteFileBytes(path, c.disk));
         CFMutableDataRef data = ReadFileData(scratch.Utf8(L"in.txt").c_str());
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(DataText(data), c.read);
@@ -147,24 +148,24 @@ TEST(FileUtil, WriteDataToFileUsesCrLfAndMakesFolders) {
         EXPECT_EQ(WriteDataToFile(data, path.c_str()), 1);
         CFRelease(data);
         std::string disk;
-        ASSERT_TRUE(ScratchFolder::ReadBytes(scratch.Wide(L"new\\deeper\\out.txt"), disk));
+        ASSERT_TRUE(testfiles::ReadFileBytes(scratch.Wide(L"new\\deeper\\out.txt"), disk));
         EXPECT_EQ(disk, c.disk);
         // Nothing is left beside the file.
-        EXPECT_EQ(ScratchFolder::CountEntries(scratch.Wide(L"new\\deeper")), 1);
+        EXPECT_EQ(testfiles::CountEntries(scratch.Wide(L"new\\deeper")), 1);
     }
 }
 
 TEST(FileUtil, FailedWriteKeepsTheOldFile) {
     ScratchFolder scratch;
     std::wstring target = scratch.Wide(L"keep.txt");
-    ASSERT_TRUE(ScratchFolder::WriteBytes(target, "old contents"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(target, "old contents"));
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
     CFDataRef data = MakeData("new");
     EXPECT_EQ(WriteDataToFile(data, scratch.Utf8(L"keep.txt").c_str()), 0);
     std::string disk;
-    ASSERT_TRUE(ScratchFolder::ReadBytes(target, disk));
+    ASSERT_TRUE(testfiles::ReadFileBytes(target, disk));
     EXPECT_EQ(disk, "old contents");
-    EXPECT_EQ(ScratchFolder::CountEntries(scratch.Wide()), 1);
+    EXPECT_EQ(testfiles::CountEntries(scratch.Wide()), 1);
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     // A target held open without sharing cannot be replaced; it keeps its bytes.
@@ -172,12 +173,12 @@ TEST(FileUtil, FailedWriteKeepsTheOldFile) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(WriteDataToFile(data, scratch.Utf8(L"keep.txt").c_str()), 0);
     CloseHandle(held);
-    ASSERT_TRUE(ScratchFolder::ReadBytes(target, disk));
+    ASSERT_TRUE(testfiles::ReadFileBytes(target, disk));
     EXPECT_EQ(disk, "old contents");
-    EXPECT_EQ(ScratchFolder::CountEntries(scratch.Wide()), 1);
+    EXPECT_EQ(testfiles::CountEntries(scratch.Wide()), 1);
 
     // A folder that cannot be made (a file stands in its place): 0, silently.
-    ASSERT_TRUE(ScratchFolder::WriteBytes(scratch.Wide(L"blocker"), "x"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"blocker"), "x"));
     CaptureStderr();
     EXPECT_EQ(WriteDataToFile(data, scratch.Utf8(L"blocker\\sub\\out.txt").c_str()), 0);
     EXPECT_EQ(GetCapturedStderr(), "");
@@ -199,7 +200,7 @@ TEST(FileUtil, NonAsciiPathsWrittenAndRead) {
         ASSERT_EQ(WriteDataToFile(data, utf8.c_str()), 1) << utf8;
         CFRelease(data);
         std::string disk;
-        ASSERT_TRUE(ScratchFolder::ReadBytes(scratch.Wide(c.relative), disk));
+        ASSERT_TRUE(testfiles::ReadFileBytes(scratch.Wide(c.relative), disk));
         EXPECT_EQ(disk, "line\r\nnext");
 
         CFMutableDataRef back = ReadFileData(utf8.c_str());

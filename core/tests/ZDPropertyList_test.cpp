@@ -6,18 +6,15 @@
 
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
-#include "core/tests/ScratchFolder.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
+using testfiles::ScratchFolder;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 const std::string kDataDir = std::string(LUMO_TEST_DIR) + "\\tests\\data";
-
-std::wstring Widen(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
 
 CFStringRef MakeString(const char* utf8) {
     return CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8);
@@ -104,13 +101,13 @@ TEST(ZDPropertyList, InfoPlistFixtureReadsEveryTrackKey) {
 TEST(ZDPropertyList, CrLfFileParsesOverItsFullSize) {
     ScratchFolder scratch;
     std::string lf;
-    ASSERT_TRUE(ScratchFolder::ReadBytes(Widen(kDataDir + "\\Info.plist"), lf));
+    ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(kDataDir + "\\Info.plist"), lf));
     std::string crlf;
     for (char c : lf) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
-    ASSERT_TRUE(ScratchFolder::WriteBytes(scratch.Wide(L"Info.plist"), crlf));
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"Info.plist"), crlf));
 
     CFDataRef data = ZDDataCreateFromFile(scratch.Utf8(L"Info.plist").c_str());
     ASSERT_NE(data, nullptr);
@@ -141,7 +138,7 @@ TEST(ZDPropertyList, ReaderFailuresGiveNullAndTheirExactMessages) {
     EXPECT_EQ(ZDPropertyListCreateFromFile((kDataDir + "\\Malformed.plist").c_str()), nullptr);
     EXPECT_EQ(GetCapturedStderr(), "");
 
-    ASSERT_TRUE(ScratchFolder::WriteBytes(scratch.Wide(L"empty.plist"), ""));
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"empty.plist"), ""));
     CaptureStderr();
     EXPECT_EQ(ZDPropertyListCreateFromFile(scratch.Utf8(L"empty.plist").c_str()), nullptr);
     EXPECT_EQ(GetCapturedStderr(), "");
@@ -202,7 +199,7 @@ TEST(ZDPropertyList, WriterFailures) {
     CFMutableDictionaryRef dictionary = SampleDictionary();
     EXPECT_EQ(ZDPropertyListWriteToFile(dictionary, nullptr), -1);
     EXPECT_EQ(ZDPropertyListWriteToFile(nullptr, scratch.Utf8(L"x.plist").c_str()), -1);
-    EXPECT_EQ(ScratchFolder::CountEntries(scratch.Wide()), 0);
+    EXPECT_EQ(testfiles::CountEntries(scratch.Wide()), 0);
 
     // Bad arguments of the CF-string form are failures too, never 0.
     CFStringRef path = MakeString(scratch.Utf8(L"d.plist").c_str());
@@ -211,7 +208,7 @@ TEST(ZDPropertyList, WriterFailures) {
     EXPECT_EQ(ZDDictionaryWriteToFile(path, path), -1);
     EXPECT_EQ(ZDDictionaryWriteToFile(dictionary, nullptr), -1);
     EXPECT_EQ(ZDDictionaryWriteToFile(dictionary, empty), -1);
-    EXPECT_EQ(ScratchFolder::CountEntries(scratch.Wide()), 0);
+    EXPECT_EQ(testfiles::CountEntries(scratch.Wide()), 0);
     EXPECT_EQ(ZDDictionaryWriteToFile(dictionary, path), 0);
     CFPropertyListRef back = ZDDictionaryCreateWithContentsOfFile(path);
     ASSERT_NE(back, nullptr);
@@ -238,6 +235,22 @@ TEST(ZDPropertyList, XmlDataHelpers) {
     EXPECT_EQ(ZDPropertyListIsValid(dictionary, kCFPropertyListXMLFormat_v1_0), 1);
     EXPECT_EQ(ZDPropertyListIsValid(nullptr, kCFPropertyListXMLFormat_v1_0), 0);
     EXPECT_EQ(ZDPropertyListCreateFromXMLData(nullptr, 0, nullptr, nullptr), nullptr);
+
+    // The writers' checked copy: the XML and the list parsed back from it.
+    CFDataRef checkedXml = nullptr;
+    CFPropertyListRef copy = ZDPropertyListCreateCheckedCopy(dictionary, &checkedXml);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(checkedXml, nullptr);
+    EXPECT_TRUE(CFEqual(copy, dictionary));
+    CFPropertyListRef reparsed = ZDPropertyListCreateFromXMLData(checkedXml, kCFPropertyListImmutable, nullptr, nullptr);
+    ASSERT_NE(reparsed, nullptr);
+    EXPECT_TRUE(CFEqual(reparsed, dictionary));
+    CFRelease(reparsed);
+    CFRelease(checkedXml);
+    CFRelease(copy);
+    checkedXml = (CFDataRef)dictionary;
+    EXPECT_EQ(ZDPropertyListCreateCheckedCopy(nullptr, &checkedXml), nullptr);
+    EXPECT_EQ(checkedXml, nullptr);
     CFRelease(dictionary);
 }
 
@@ -247,7 +260,7 @@ TEST(ZDPropertyList, DataAndStringFiles) {
     CFStringRef text = MakeString("caf\xC3\xA9\nline two");
     EXPECT_EQ(ZDStringWriteToFile(text, path, 1, 4), 1);
     std::string disk;
-    ASSERT_TRUE(ScratchFolder::ReadBytes(scratch.Wide(L"R\u00e9pertoire\\text.txt"), disk));
+    ASSERT_TRUE(testfiles::ReadFileBytes(scratch.Wide(L"R\u00e9pertoire\\text.txt"), disk));
     EXPECT_EQ(disk, "caf\xC3\xA9\r\nline two");
     CFStringRef back = ZDStringCreateWithContentsOfFile(path, 4);
     ASSERT_NE(back, nullptr);

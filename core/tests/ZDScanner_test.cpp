@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "core/ZDString.h"
@@ -29,6 +30,27 @@ std::string Text(CFStringRef string) {
     std::string text = ZDStringToStdString(string);
     if (string) CFRelease(string);
     return text;
+}
+
+struct DoubleCase {
+    const char* text;
+    int ok;
+    double value;
+    unsigned location;
+};
+
+// Each text through one of the double scans: its result, the value on success
+// and the scan location afterwards.
+void ExpectDoubleScans(int (ZDScanner::*scan)(double*), std::initializer_list<DoubleCase> cases) {
+    for (const DoubleCase& c : cases) {
+        Scan s(c.text);
+        double value = 99;
+        EXPECT_EQ((s.scanner->*scan)(&value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        }
+        EXPECT_EQ(s->GetScanLocation(), c.location) << c.text;
+    }
 }
 
 TEST(ZDScanner, CreateAndState) {
@@ -95,24 +117,10 @@ TEST(ZDScanner, Integers) {
 }
 
 TEST(ZDScanner, Doubles) {
-    struct Case {
-        const char* text;
-        int ok;
-        double value;
-        unsigned location;
-    } cases[] = {
+    ExpectDoubleScans(&ZDScanner::ScanDouble, {
         {"2.50", 1, 2.5, 4}, {"1e3", 1, 1.0, 1},  {" -0.25x", 1, -0.25, 6}, {"+7", 1, 7.0, 2},
         {".5", 0, 0, 2},     {"x", 0, 0, 0},      {"12.", 1, 12.0, 3},
-    };
-    for (const Case& c : cases) {
-        Scan s(c.text);
-        double value = 99;
-        EXPECT_EQ(s->ScanDouble(&value), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
-        }
-        EXPECT_EQ(s->GetScanLocation(), c.location) << c.text;
-    }
+    });
     Scan f("3.25");
     float value = 0;
     EXPECT_EQ(f->ScanFloat(&value), 1);
@@ -120,28 +128,14 @@ TEST(ZDScanner, Doubles) {
 }
 
 TEST(ZDScanner, DoublesByStrtod) {
-    struct Case {
-        const char* text;
-        int ok;
-        double value;
-        unsigned location;
-    } cases[] = {
+    ExpectDoubleScans(&ZDScanner::ScanDoubleByStrtod, {
         {"1e3,", 1, 1000.0, 3},
         {"  -2.5", 1, -2.5, 6},
         {"abc", 0, 0, 0},
         // U+0131 would become the byte 0x31 ("1") if cut to its low byte.
         {"\xC4\xB1" "5", 0, 0, 0},
         {"7\xC4\xB1", 1, 7.0, 1},
-    };
-    for (const Case& c : cases) {
-        Scan s(c.text);
-        double value = 99;
-        EXPECT_EQ(s->ScanDoubleByStrtod(&value), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
-        }
-        EXPECT_EQ(s->GetScanLocation(), c.location) << c.text;
-    }
+    });
 }
 
 TEST(ZDScanner, HexIntegers) {

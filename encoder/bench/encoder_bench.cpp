@@ -19,6 +19,7 @@
 
 #include "qzencoder2/IQZEnc2.h"
 #include "tests/mediafixtures/MediaFixtures.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -28,14 +29,6 @@ std::string TimeText(int64_t us) {
     snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000 % 24), int(ms / 60000 % 60),
              int(ms / 1000 % 60), int(ms % 1000));
     return buf;
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    return fclose(f) == 0 && ok;
 }
 
 int Make(const std::string& folder, double seconds) {
@@ -85,7 +78,7 @@ int Export(const std::string& folder, int repeats, int width, int height) {
                       "\t<qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\" >\r\n" +
                       audio + "\t</qzgroup>\r\n</qzmulsrc>\r\n";
     std::string xmlPath = folder + "\\export.xml";
-    if (!WriteText(xmlPath, xml))
+    if (!testfiles::WriteFileBytes(xmlPath, xml, CP_ACP))
         return 1;
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::string output = folder + "\\export.mp4";
@@ -126,7 +119,7 @@ int main(int argc, char** argv) {
         double seconds = argc >= 4 ? atof(argv[3]) : 60;
         int r = Make(argv[2], seconds);
         if (r == 0)
-            WriteText(std::string(argv[2]) + "\\seconds.txt", std::to_string(seconds) + "\n");
+            testfiles::WriteFileBytes(std::string(argv[2]) + "\\seconds.txt", std::to_string(seconds) + "\n", CP_ACP);
         return r;
     }
     if (argc >= 3 && strcmp(argv[1], "export") == 0) {

@@ -64,16 +64,16 @@ protected:
     // earlier file at the output path unchanged, no temporary file.
     void ExpectCleanFailure(const enctest::OptionList& options, const char* what) {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(enctest::WriteTextFile(movie, "the earlier movie"));
+        ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
         EventLog log;
         EXPECT_NE(0, enctest::RunEncoder(options, &log));
         EXPECT_FALSE(log.Has(ENC_EVENT_END));
-        EXPECT_EQ("the earlier movie", enctest::ReadTextFile(movie));
-        EXPECT_FALSE(enctest::FileExists(movie + ".qzpart"));
+        EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+        EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
     }
 
     std::string Describe(const std::string& text) {
-        EXPECT_TRUE(enctest::WriteTextFile(xml, text));
+        EXPECT_TRUE(testfiles::WriteFileBytes(xml, text));
         return xml;
     }
 
@@ -130,7 +130,7 @@ TEST_F(FailureTest, OutputAndEncoderFailuresLeaveNothing) {
     good.insert(good.begin(), {"bogus", "1"});
     EXPECT_EQ(0, enctest::RunEncoder(good, &log));
     EXPECT_TRUE(ProbeMedia(movie).video.present);
-    EXPECT_FALSE(enctest::FileExists(movie + ".qzpart"));
+    EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
 }
 
 // Stop from another thread while Run is busy: Run gives up within a second,
@@ -147,7 +147,7 @@ TEST_F(FailureTest, StopDuringRun) {
     for (int i = 0; i < 30; i++)
         pieces.push_back({busy, 0, 2 * kSecond});
     Describe(MulsrcText(640, 480, pieces, 44100, 2, {{tone, 0, 60 * kSecond}}));
-    ASSERT_TRUE(enctest::WriteTextFile(movie, "the earlier movie"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
 
     struct StopOnBegin : EventLog {
         std::atomic<bool> begun{false};
@@ -181,8 +181,8 @@ TEST_F(FailureTest, StopDuringRun) {
     EXPECT_NE(0, result);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count(), 1000);
     EXPECT_FALSE(log.Has(ENC_EVENT_END));
-    EXPECT_EQ("the earlier movie", enctest::ReadTextFile(movie));
-    EXPECT_FALSE(enctest::FileExists(movie + ".qzpart"));
+    EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+    EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
 }
 
 TEST_F(FailureTest, StopBeforeRunIsKept) {
@@ -199,7 +199,7 @@ TEST_F(FailureTest, StopBeforeRunIsKept) {
     enc->Close();
     Destroy_IQZEnc2(enc);
     EXPECT_FALSE(log.Has(ENC_EVENT_END));
-    EXPECT_FALSE(enctest::FileExists(movie));
+    EXPECT_FALSE(testfiles::PathExists(movie));
 }
 
 }  // namespace

@@ -13,24 +13,17 @@
 #include "qzencoder2/IQZEnc2.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 #include "tests/mediafixtures/MediaReadback.h"
+#include "tests/support/TestFiles.h"
 
 namespace enctest {
 
-// A fresh folder under the temporary folder, removed with its files.
-class ScratchDir {
+// A fresh folder under the temporary folder, removed with its files; its
+// files are named in UTF-8, as the encoder library takes paths.
+class ScratchDir : public testfiles::ScratchFolder {
 public:
-    ScratchDir();
-    ~ScratchDir();
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "\\" + name; }
-
-private:
-    std::string path_;
+    ScratchDir() : ScratchFolder(L"qzenc_test") {}
+    std::string File(const std::string& name) const { return Utf8() + "\\" + name; }
 };
-
-bool WriteTextFile(const std::string& path, const std::string& text);
-std::string ReadTextFile(const std::string& path);
-bool FileExists(const std::string& path);
 
 // The fill media the build puts beside the executables.
 std::string SilentFillPath();

@@ -44,7 +44,7 @@ class ExportTest : public ::testing::Test {
 protected:
     std::string Describe(const std::string& name, const std::string& text) {
         std::string path = dir.File(name);
-        EXPECT_TRUE(enctest::WriteTextFile(path, text));
+        EXPECT_TRUE(testfiles::WriteFileBytes(path, text));
         return path;
     }
 
@@ -310,9 +310,9 @@ TEST_F(ExportTest, UnreadableSourcesBecomeBlackAndSilence) {
     ASSERT_TRUE(MakeSolidVideoMov(good, 320, 240, 1.0, kMagenta));
     ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 1.0, 440));
     std::string cut = dir.File("cut.mov"), junk = dir.File("junk.mov"), cutAudio = dir.File("cut.m4a");
-    ASSERT_TRUE(MakeTruncatedCopy(good, cut, int64_t(enctest::ReadTextFile(good).size() / 2)));
+    ASSERT_TRUE(MakeTruncatedCopy(good, cut, int64_t(testfiles::ReadFileBytes(good).size() / 2)));
     ASSERT_TRUE(MakeGarbageFile(junk, 20000));
-    ASSERT_TRUE(MakeTruncatedCopy(tone, cutAudio, int64_t(enctest::ReadTextFile(tone).size() / 2)));
+    ASSERT_TRUE(MakeTruncatedCopy(tone, cutAudio, int64_t(testfiles::ReadFileBytes(tone).size() / 2)));
     std::string missing = dir.File("missing.mov");
     std::string xml = Describe(
         "broken.xml",

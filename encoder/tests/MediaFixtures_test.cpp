@@ -69,13 +69,13 @@ TEST(MediaFixtures, DamagedFiles) {
     enctest::ScratchDir dir;
     std::string good = dir.File("good.mov");
     ASSERT_TRUE(MakeSolidVideoMov(good, 160, 120, 1.0, kWhite));
-    size_t size = enctest::ReadTextFile(good).size();
+    size_t size = testfiles::ReadFileBytes(good).size();
     ASSERT_TRUE(MakeTruncatedCopy(good, dir.File("cut.mov"), int64_t(size / 2)));
-    EXPECT_EQ(size / 2, enctest::ReadTextFile(dir.File("cut.mov")).size());
+    EXPECT_EQ(size / 2, testfiles::ReadFileBytes(dir.File("cut.mov")).size());
     ASSERT_TRUE(MakeGarbageFile(dir.File("junk.mov"), 5000, 7));
-    EXPECT_EQ(enctest::ReadTextFile(dir.File("junk.mov")), [&] {
+    EXPECT_EQ(testfiles::ReadFileBytes(dir.File("junk.mov")), [&] {
         MakeGarbageFile(dir.File("junk2.mov"), 5000, 7);
-        return enctest::ReadTextFile(dir.File("junk2.mov"));
+        return testfiles::ReadFileBytes(dir.File("junk2.mov"));
     }());
     EXPECT_FALSE(ProbeMedia(dir.File("junk.mov")).video.present);
 }

@@ -8,7 +8,6 @@
 #include <regex>
 
 #include "core/TextConvert.h"
-#include "core/ZDPlistHelp.h"
 #include "engine/ConvertStatusText.h"
 #include "engine/EncoderLibrary.h"
 #include "engine/ZDConvertSession.h"
@@ -55,14 +54,9 @@ void RunExport(const std::string& projectFolder, const std::string& outputFolder
                ExportResult* result) {
     NotifyWindowRecorder recorder;
     TestController controller(&recorder);
-    ASSERT_TRUE(controller.OpenProject(projectFolder.c_str(), NULL)) << s.name;
-    ZDPlistHelp settings;
-    settings.Attach(controller.session->ExportSettings, 0);
-    settings.SetFloat((float)s.width, "width");
-    settings.SetFloat((float)s.height, "height");
-    settings.SetBool(s.microphone ? 1 : 0, "microphone");
-    controller.outputPath = outputFolder + "\\movie.mp4";
-    result->output = controller.outputPath;
+    result->output = outputFolder + "\\movie.mp4";
+    ASSERT_TRUE(OpenForExport(controller, projectFolder, (float)s.width, (float)s.height, s.microphone, result->output))
+        << s.name;
 
     ASSERT_TRUE(controller.StartConvert()) << s.name;
     ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs)) << s.name;
@@ -114,32 +108,29 @@ void CheckNoDescriptionLeft(const std::string& outputFolder) {
         FindClose(find);
 }
 
+// A track from..to seconds after the recorder's clock at the first track.
 TrackSpec Track(const char* type, const char* file, long long id, double from, double to) {
-    TrackSpec t;
-    t.type = type;
-    t.file = file;
-    t.trackid = id;
-    t.startUs = kClock + (unsigned long long)(from * 1000000);
-    t.endUs = kClock + (unsigned long long)(to * 1000000);
-    return t;
+    return MakeTrack(type, file, id, kClock + (unsigned long long)(from * 1000000),
+                     kClock + (unsigned long long)(to * 1000000));
 }
 
-class ExportEndToEnd : public ::testing::Test {
+class ExportEndToEnd : public ::testing::Test, protected ProjectFolders {
 protected:
+    ExportEndToEnd() : ProjectFolders(L"lumo-e2e") {}
     void SetUp() override {
         if (!EncoderAvailable())
             GTEST_SKIP() << "the encoder library is not built";
         SetLanguage("en");
-        project = folder.Join("Recording.proj");
-        output = folder.Join("out");
-        CreateDirectoryA(project.c_str(), NULL);
-        CreateDirectoryA(output.c_str(), NULL);
     }
     std::string Media(const char* name) { return AnsiToUtf8((project + "\\" + name).c_str()); }
 
-    TempFolder folder{"lumo-e2e"};
-    std::string project;
-    std::string output;
+    // Exports the project and checks the messages, the movie and the folder.
+    void ExportAndCheck(const Scenario& s, ExportResult* r) {
+        RunExport(project, output, s, r);
+        CheckMessages(s, *r);
+        CheckMovie(s, *r);
+        CheckNoDescriptionLeft(output);
+    }
 };
 
 }  // namespace
@@ -150,10 +141,7 @@ TEST_F(ExportEndToEnd, WithoutMicrophone) {
     ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 2), Track("audio", "a1.m4a", 2, 0, 2)}));
     Scenario s = {"without microphone", 320, 240, false, 2, 2.0};
     ExportResult r;
-    RunExport(project, output, s, &r);
-    CheckMessages(s, r);
-    CheckMovie(s, r);
-    CheckNoDescriptionLeft(output);
+    ExportAndCheck(s, &r);
     std::vector<Picture> pictures;
     ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {1.0}, &pictures));
     EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);
@@ -169,10 +157,7 @@ TEST_F(ExportEndToEnd, WithMicrophoneAtAnotherSize) {
     // "ac" carries the microphone's channel count.
     Scenario s = {"with microphone", 640, 360, true, 1, 2.0};
     ExportResult r;
-    RunExport(project, output, s, &r);
-    CheckMessages(s, r);
-    CheckMovie(s, r);
-    CheckNoDescriptionLeft(output);
+    ExportAndCheck(s, &r);
     std::vector<std::vector<float>> channels;
     int rate = 0;
     ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), 0.5, 1.0, &channels, &rate));
@@ -193,10 +178,7 @@ TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
     ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1.5), rotated, Track("audio", "a1.m4a", 3, 0, 4.5)}));
     Scenario s = {"gap and rotated piece", 320, 240, false, 2, 4.5};
     ExportResult r;
-    RunExport(project, output, s, &r);
-    CheckMessages(s, r);
-    CheckMovie(s, r);
-    CheckNoDescriptionLeft(output);
+    ExportAndCheck(s, &r);
 
     std::vector<Picture> pictures;
     ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {0.7, 2.2, 3.7}, &pictures));

@@ -54,10 +54,10 @@ Pairs Concat(std::initializer_list<Pairs> parts) {
 }  // namespace
 
 TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
-    TempFolder folder("lumo-export-pairs");
-    std::string output = folder.Join("movie.mp4");
-    std::string mainPath = folder.Join("movie.xml");
-    std::string micPath = folder.Join("movie.mic.xml");
+    testfiles::ScratchFolder folder(L"lumo-export-pairs");
+    std::string output = folder.Ansi(L"movie.mp4");
+    std::string mainPath = folder.Ansi(L"movie.xml");
+    std::string micPath = folder.Ansi(L"movie.mic.xml");
     struct Case {
         const char* name;
         bool mic;
@@ -105,16 +105,16 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         if (c.mic) {
             EXPECT_EQ(log.descriptions[1], kMicXml) << c.name;
         }
-        EXPECT_FALSE(PathExists(mainPath)) << c.name;
-        EXPECT_FALSE(PathExists(micPath)) << c.name;
+        EXPECT_FALSE(testfiles::PathExists(mainPath, CP_ACP)) << c.name;
+        EXPECT_FALSE(testfiles::PathExists(micPath, CP_ACP)) << c.name;
         EXPECT_TRUE(f.session.liveEncoder == NULL);
         EXPECT_TRUE(f.session.liveCallback == NULL);
     }
 }
 
 TEST(ExportRun, ResultCodes) {
-    TempFolder folder("lumo-export-results");
-    std::string output = folder.Join("movie.mp4");
+    testfiles::ScratchFolder folder(L"lumo-export-results");
+    std::string output = folder.Ansi(L"movie.mp4");
     {
         FakeEncoderScope fake;
         SessionFixture f;
@@ -122,7 +122,7 @@ TEST(ExportRun, ResultCodes) {
         EXPECT_EQ(f.session.Export("", output, kMicXml), -1);
         EXPECT_EQ(f.session.Export(kMainXml, "", ""), -1);
         EXPECT_EQ(FakeLog().created.load(), 0);
-        EXPECT_FALSE(PathExists(folder.Join("movie.mic.xml")));
+        EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie.mic.xml")));
     }
     {
         FakeEncoderPlan plan;
@@ -133,34 +133,34 @@ TEST(ExportRun, ResultCodes) {
         EXPECT_EQ(f.session.ExportWithoutMic(kMainXml, output), -2);
         EXPECT_EQ(FakeLog().calls.back(), "Close");
         EXPECT_EQ(FakeLog().destroyed.load(), 1);
-        EXPECT_FALSE(PathExists(folder.Join("movie.xml")));
+        EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie.xml")));
     }
 }
 
 TEST(ExportRun, FilesOfTheUserWithTheDescriptionNamesAreLeftAlone) {
-    TempFolder folder("lumo-export-existing");
-    std::string output = folder.Join("movie.mp4");
-    ASSERT_TRUE(WriteBinaryFile(folder.Join("movie.xml"), "mine\n"));
-    ASSERT_TRUE(WriteBinaryFile(folder.Join("movie.mic.xml"), "my mic\n"));
+    testfiles::ScratchFolder folder(L"lumo-export-existing");
+    std::string output = folder.Ansi(L"movie.mp4");
+    ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"movie.xml"), "mine\n"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"movie.mic.xml"), "my mic\n"));
     FakeEncoderScope fake;
     SessionFixture f;
     f.Settings(320, 240, 2);
     EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), -3);
     ASSERT_EQ(FakeLog().inputs.size(), 2u);
-    EXPECT_EQ(FakeLog().inputs[0], folder.Join("movie-1.xml"));
-    EXPECT_EQ(FakeLog().inputs[1], folder.Join("movie.mic-1.xml"));
+    EXPECT_EQ(FakeLog().inputs[0], folder.Ansi(L"movie-1.xml"));
+    EXPECT_EQ(FakeLog().inputs[1], folder.Ansi(L"movie.mic-1.xml"));
     EXPECT_EQ(FakeLog().descriptions[0], kMainXml);
-    EXPECT_EQ(ReadBinaryFile(folder.Join("movie.xml")), "mine\n");
-    EXPECT_EQ(ReadBinaryFile(folder.Join("movie.mic.xml")), "my mic\n");
-    EXPECT_FALSE(PathExists(folder.Join("movie-1.xml")));
-    EXPECT_FALSE(PathExists(folder.Join("movie.mic-1.xml")));
+    EXPECT_EQ(testfiles::ReadFileBytes(folder.Wide(L"movie.xml")), "mine\n");
+    EXPECT_EQ(testfiles::ReadFileBytes(folder.Wide(L"movie.mic.xml")), "my mic\n");
+    EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie-1.xml")));
+    EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie.mic-1.xml")));
 }
 
 TEST(ExportRun, MainDescriptionFallsBackToTheTemporaryFolder) {
-    TempFolder folder("lumo-export-fallback");
+    testfiles::ScratchFolder folder(L"lumo-export-fallback");
     // A file where the output's folder should be: nothing can be written there.
-    ASSERT_TRUE(WriteBinaryFile(folder.Join("blocker"), "x"));
-    std::string output = folder.Join("blocker\\movie.mp4");
+    ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"blocker"), "x"));
+    std::string output = folder.Ansi(L"blocker\\movie.mp4");
     FakeEncoderScope fake;
     SessionFixture f;
     f.Settings(320, 240, 2);
@@ -173,16 +173,16 @@ TEST(ExportRun, MainDescriptionFallsBackToTheTemporaryFolder) {
     EXPECT_NE(used.find("movie"), std::string::npos) << used;
     EXPECT_EQ(FakeLog().descriptions[0], kMainXml);
     EXPECT_EQ(FakeLog().inputs[1], "");  // the microphone description has no fallback
-    EXPECT_FALSE(PathExists(used));
+    EXPECT_FALSE(testfiles::PathExists(used, CP_ACP));
 }
 
 TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
-    TempFolder folder("lumo-export-noplace");
-    ASSERT_TRUE(WriteBinaryFile(folder.Join("blocker"), "x"));
-    std::string output = folder.Join("blocker\\movie.mp4");
+    testfiles::ScratchFolder folder(L"lumo-export-noplace");
+    ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"blocker"), "x"));
+    std::string output = folder.Ansi(L"blocker\\movie.mp4");
     wchar_t oldTmp[MAX_PATH] = {0};
     DWORD had = GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
-    std::wstring blockedTemp = std::wstring(folder.path.begin(), folder.path.end()) + L"\\blocker\\temp\\";
+    std::wstring blockedTemp = folder.Wide(L"blocker\\temp\\");
     SetEnvironmentVariableW(L"TMP", blockedTemp.c_str());
     FakeEncoderScope fake;
     SessionFixture f;
@@ -192,11 +192,11 @@ TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
     EXPECT_EQ(result, -4);
     EXPECT_EQ(FakeLog().created.load(), 0);
     EXPECT_TRUE(f.session.createdDescriptionFiles.empty());
-    EXPECT_EQ(ReadBinaryFile(folder.Join("blocker")), "x");
+    EXPECT_EQ(testfiles::ReadFileBytes(folder.Wide(L"blocker")), "x");
 }
 
 TEST(ExportRun, AbortStopsTheRunningEncoder) {
-    TempFolder folder("lumo-export-abort");
+    testfiles::ScratchFolder folder(L"lumo-export-abort");
     FakeEncoderPlan plan;
     plan.blockUntilStop = true;
     plan.sendEvents = false;
@@ -206,7 +206,7 @@ TEST(ExportRun, AbortStopsTheRunningEncoder) {
     f.session.Abort();  // nothing runs: nothing happens
     EXPECT_EQ(FakeLog().stops.load(), 0);
     int result = 0;
-    std::thread worker([&] { result = f.session.ExportWithoutMic(kMainXml, folder.Join("movie.mp4")); });
+    std::thread worker([&] { result = f.session.ExportWithoutMic(kMainXml, folder.Ansi(L"movie.mp4")); });
     for (int i = 0; i < 2000 && !FakeLog().running; i++)
         Sleep(5);
     ASSERT_TRUE(FakeLog().running.load());

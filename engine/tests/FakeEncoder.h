@@ -13,6 +13,7 @@
 
 #include "encoder/include/qzencoder2/IQZEnc2.h"
 #include "engine/EncoderLibrary.h"
+#include "tests/support/TestFiles.h"
 
 struct FakeEncoderPlan {
     int runResult = 0;
@@ -81,7 +82,7 @@ public:
             std::lock_guard<std::mutex> lock(log.mutex);
             plan = log.plan;
             for (const std::string& input : log.inputs)
-                log.descriptions.push_back(ReadAll(input));
+                log.descriptions.push_back(testfiles::ReadFileBytes(input, CP_ACP));
         }
         log.running = true;
         if (plan.sendEvents && callback) {
@@ -140,18 +141,6 @@ private:
         std::lock_guard<std::mutex> lock(FakeLog().mutex);
         FakeLog().calls.push_back(name);
         return 0;
-    }
-    static std::string ReadAll(const std::string& path) {
-        std::string bytes;
-        FILE* f = fopen(path.c_str(), "rb");
-        if (!f)
-            return bytes;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.append(buf, n);
-        fclose(f);
-        return bytes;
     }
 
     IQZEnc2_CB* callback = NULL;

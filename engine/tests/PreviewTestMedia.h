@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -16,6 +15,7 @@
 #include "bitmapex/CBitmapEx.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 #include "tests/mediafixtures/MediaReadback.h"
+#include "tests/support/TestFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,64 +25,30 @@ extern "C" {
 
 namespace mf = mediafixtures;
 
-inline std::string Utf8(const std::wstring& wide) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), n, nullptr, nullptr);
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
-inline std::string Ansi(const std::wstring& wide) {
-    int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, out.data(), n, nullptr, nullptr);
-    out.resize(strlen(out.c_str()));
-    return out;
-}
-
-inline std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + n);
-    fclose(f);
-    return bytes;
-}
-
-inline bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
+using testfiles::Ansi;
+using testfiles::Utf8;
 
 // A copy of a movie whose sample data are all zero bytes: every packet is there,
 // none decodes to a picture.
 inline bool MakeZeroedSamplesCopy(const std::string& source, const std::string& path) {
-    std::vector<uint8_t> bytes = ReadAll(source);
+    std::string bytes = testfiles::ReadFileBytes(source);
+    auto byteAt = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
     for (size_t i = 4; i + 4 <= bytes.size(); i++) {
         if (memcmp(&bytes[i], "mdat", 4) != 0)
             continue;
-        uint64_t size = (uint64_t(bytes[i - 4]) << 24) | (uint64_t(bytes[i - 3]) << 16) |
-                        (uint64_t(bytes[i - 2]) << 8) | uint64_t(bytes[i - 1]);
+        uint64_t size = (byteAt(i - 4) << 24) | (byteAt(i - 3) << 16) | (byteAt(i - 2) << 8) | byteAt(i - 1);
         size_t begin = i + 4;
         if (size == 1 && i + 12 <= bytes.size()) {
             size = 0;
             for (int k = 0; k < 8; k++)
-                size = (size << 8) | bytes[i + 4 + k];
+                size = (size << 8) | byteAt(i + 4 + k);
             begin = i + 12;
         }
         const size_t end = size_t(i - 4 + size);
         if (size < 8 || end > bytes.size())
             return false;
         memset(&bytes[begin], 0, end - begin);
-        return WriteAll(path, bytes);
+        return testfiles::WriteFileBytes(path, bytes);
     }
     return false;
 }
@@ -224,10 +190,8 @@ inline void ExpectQuadrants(const Quadrants& got, const Quadrants& want) {
 class PreviewMediaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        folder_ = std::wstring(temp) + L"lumovane_preview_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-        CreateDirectoryW(folder_.c_str(), nullptr);
+        scratch_ = new testfiles::ScratchFolder(L"lumovane_preview");
+        folder_ = scratch_->Wide() + L"\\";
         // Blue with a red top-left quadrant: 96 x 64, so each quadrant is 48 x 32.
         mf::VideoFixture fx;
         fx.width = 96;
@@ -243,32 +207,17 @@ protected:
         av_log_set_level(AV_LOG_QUIET);  // the damaged files make the decoders talk
     }
 
-    static void TearDownTestSuite() { DeleteTree(folder_); }
-
-    // Removes a folder (path with its trailing backslash) and everything in it.
-    static void DeleteTree(const std::wstring& folder) {
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = data.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    DeleteTree(folder + name + L"\\");
-                else
-                    DeleteFileW((folder + name).c_str());
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryW(folder.c_str());
+    static void TearDownTestSuite() {
+        delete scratch_;
+        scratch_ = nullptr;
     }
 
     void SetUp() override { ASSERT_TRUE(ready_) << "the test media could not be made"; }
 
     static std::string Path(const std::wstring& name) { return Utf8(folder_ + name); }
 
-    inline static std::wstring folder_;
+    inline static testfiles::ScratchFolder* scratch_ = nullptr;
+    inline static std::wstring folder_;  // with its trailing backslash
     inline static std::string marked_;
     inline static bool ready_ = false;
 };

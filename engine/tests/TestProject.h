@@ -1,77 +1,32 @@
-// Test helpers for projects written at run time: a temporary folder removed
-// with its contents, whole-file reads and writes, and an Info.plist writer.
+// Test helpers for projects written at run time: a scratch folder with a
+// project folder and an output folder, an Info.plist writer, and opening a
+// project for an export. Paths are in the system code page, as the engine
+// takes them.
 #pragma once
 
 #include <windows.h>
 
-#include <stdio.h>
-
 #include <string>
 #include <vector>
 
-// A folder in the temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    explicit TempFolder(const char* name) {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        static int counter = 0;
-        path = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(++counter);
-        CreateDirectoryA(path.c_str(), NULL);
-    }
-    ~TempFolder() { RemoveTree(path); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+#include "core/ZDPlistHelp.h"
+#include "engine/ZDConvertController.h"
+#include "engine/ZDConvertSession.h"
+#include "tests/support/TestFiles.h"
 
-    std::string Join(const std::string& name) const { return path + "\\" + name; }
-
-    static void RemoveTree(const std::string& folder) {
-        WIN32_FIND_DATAA data;
-        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = data.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                std::string child = folder + "\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(child);
-                else
-                    DeleteFileA(child.c_str());
-            } while (FindNextFileA(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryA(folder.c_str());
+// A scratch folder holding an empty project folder "Recording.proj" and an
+// empty output folder "out".
+struct ProjectFolders {
+    explicit ProjectFolders(const wchar_t* name)
+        : scratch(name), project(scratch.Ansi(L"Recording.proj")), output(scratch.Ansi(L"out")) {
+        CreateDirectoryW(scratch.Wide(L"Recording.proj").c_str(), NULL);
+        CreateDirectoryW(scratch.Wide(L"out").c_str(), NULL);
     }
 
-    std::string path;
+    testfiles::ScratchFolder scratch;
+    std::string project;
+    std::string output;
 };
-
-inline bool PathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-inline std::string ReadBinaryFile(const std::string& path) {
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return bytes;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    fclose(f);
-    return bytes;
-}
-
-inline bool WriteBinaryFile(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
 
 // One track of a project's Info.plist.
 struct TrackSpec {
@@ -86,6 +41,17 @@ struct TrackSpec {
     int sampleRate = 44100;
     int channels = 2;
 };
+
+inline TrackSpec MakeTrack(const char* type, const char* file, long long trackid, unsigned long long startUs,
+                           unsigned long long endUs) {
+    TrackSpec t;
+    t.type = type;
+    t.file = file;
+    t.trackid = trackid;
+    t.startUs = startUs;
+    t.endUs = endUs;
+    return t;
+}
 
 // Writes folder\Info.plist with the tracks.
 inline bool WriteInfoPlist(const std::string& folder, const std::vector<TrackSpec>& tracks) {
@@ -122,5 +88,20 @@ inline bool WriteInfoPlist(const std::string& folder, const std::vector<TrackSpe
         xml += "\t\t</dict>\n";
     }
     xml += "\t</dict>\n</dict>\n</plist>\n";
-    return WriteBinaryFile(folder + "\\Info.plist", xml);
+    return testfiles::WriteFileBytes(folder + "\\Info.plist", xml, CP_ACP);
+}
+
+// Opens the project and sets the export's frame size, the microphone choice
+// and the output path; false when the project does not open.
+inline bool OpenForExport(ZDConvertController& controller, const std::string& project, float width, float height,
+                          bool microphone, const std::string& outputPath) {
+    if (!controller.OpenProject(project.c_str(), NULL))
+        return false;
+    ZDPlistHelp settings;
+    settings.Attach(controller.session->ExportSettings, 0);
+    settings.SetFloat(width, "width");
+    settings.SetFloat(height, "height");
+    settings.SetBool(microphone ? 1 : 0, "microphone");
+    controller.outputPath = outputPath;
+    return true;
 }

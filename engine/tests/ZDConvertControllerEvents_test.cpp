@@ -67,21 +67,21 @@ TEST(StatusText, EnglishTexts) {
 
 TEST(StatusText, EndTextMeasuresTheOutputFile) {
     SetLanguage("en");
-    TempFolder folder("lumo-endtext");
-    EXPECT_EQ(MakeEndStatusText(folder.Join("missing.mp4")),
+    testfiles::ScratchFolder folder(L"lumo-endtext");
+    EXPECT_EQ(MakeEndStatusText(folder.Ansi(L"missing.mp4")),
               L"Status:Export Finished! , Progress = 100.0% , OutSize = 0.0000KB");
-    ASSERT_TRUE(WriteBinaryFile(folder.Join("movie.mp4"), std::string(1536, 'x')));
-    EXPECT_EQ(MakeEndStatusText(folder.Join("movie.mp4")),
+    ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"movie.mp4"), std::string(1536, 'x')));
+    EXPECT_EQ(MakeEndStatusText(folder.Ansi(L"movie.mp4")),
               L"Status:Export Finished! , Progress = 100.0% , OutSize = 1.5000KB");
     // At 0x0FFFFFFF bytes and more the size is left out; measured in 64 bits.
-    HANDLE big = CreateFileA(folder.Join("big.mp4").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    HANDLE big = CreateFileW(folder.Wide(L"big.mp4").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
     ASSERT_NE(big, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size;
     size.QuadPart = 0x100000000LL + 10;  // would read as 10 bytes in 32 bits
     SetFilePointerEx(big, size, NULL, FILE_BEGIN);
     SetEndOfFile(big);
     CloseHandle(big);
-    EXPECT_EQ(MakeEndStatusText(folder.Join("big.mp4")), L"Status:Export Finished! , Progress = 100.0% ");
+    EXPECT_EQ(MakeEndStatusText(folder.Ansi(L"big.mp4")), L"Status:Export Finished! , Progress = 100.0% ");
 }
 
 TEST(StatusText, TranslatedWhereThePackHasTheKey) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
@@ -14,52 +13,21 @@ const int kWaitMs = 20000;
 
 // A project folder with a video, an audio and (optionally) a microphone
 // track; the media files need not exist for the stand-in encoder.
-struct WorkerProject {
-    TempFolder folder{"lumo-worker"};
-    std::string project;
-    std::string outputFolder;
-
-    explicit WorkerProject(bool microphone = false) {
-        project = folder.Join("Recording.proj");
-        CreateDirectoryA(project.c_str(), NULL);
-        outputFolder = folder.Join("out");
-        CreateDirectoryA(outputFolder.c_str(), NULL);
-        std::vector<TrackSpec> tracks;
-        TrackSpec video;
-        video.type = "video";
-        video.file = "v.mov";
-        video.trackid = 1;
-        video.endUs = 3000000;
-        tracks.push_back(video);
-        TrackSpec audio;
-        audio.type = "audio";
-        audio.file = "a.m4a";
-        audio.trackid = 2;
-        audio.endUs = 3000000;
-        tracks.push_back(audio);
+struct WorkerProject : ProjectFolders {
+    explicit WorkerProject(bool microphone = false) : ProjectFolders(L"lumo-worker") {
+        std::vector<TrackSpec> tracks = {MakeTrack("video", "v.mov", 1, 0, 3000000),
+                                         MakeTrack("audio", "a.m4a", 2, 0, 3000000)};
         if (microphone) {
-            TrackSpec mic;
-            mic.type = "microphone";
-            mic.file = "m.m4a";
-            mic.trackid = 3;
-            mic.endUs = 3000000;
+            TrackSpec mic = MakeTrack("microphone", "m.m4a", 3, 0, 3000000);
             mic.channels = 1;
             tracks.push_back(mic);
         }
         WriteInfoPlist(project, tracks);
     }
-    std::string Output() const { return outputFolder + "\\movie.mp4"; }
+    std::string Output() const { return output + "\\movie.mp4"; }
 
     bool Open(ZDConvertController& controller, float width, float height, bool microphone = false) {
-        if (!controller.OpenProject(project.c_str(), NULL))
-            return false;
-        ZDPlistHelp settings;
-        settings.Attach(controller.session->ExportSettings, 0);
-        settings.SetFloat(width, "width");
-        settings.SetFloat(height, "height");
-        settings.SetBool(microphone ? 1 : 0, "microphone");
-        controller.outputPath = Output();
-        return true;
+        return OpenForExport(controller, project, width, height, microphone, Output());
     }
 };
 
@@ -79,7 +47,7 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
     FakeEncoderScope fake(plan);
     WorkerProject project;
     // A file of the user's with the description's name survives the export.
-    ASSERT_TRUE(WriteBinaryFile(project.outputFolder + "\\movie.xml", "mine"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.scratch.Wide(L"out\\movie.xml"), "mine"));
     NotifyWindowRecorder recorder;
     TestController controller(&recorder);
     ASSERT_TRUE(project.Open(controller, 320, 240));
@@ -114,12 +82,12 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
 
     FakeEncoderLog& log = FakeLog();
     ASSERT_EQ(log.inputs.size(), 1u);
-    EXPECT_EQ(log.inputs[0], project.outputFolder + "\\movie-1.xml");
+    EXPECT_EQ(log.inputs[0], project.output + "\\movie-1.xml");
     ASSERT_EQ(log.descriptions.size(), 1u);
     EXPECT_EQ(log.descriptions[0].rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n", 0), 0u);
     EXPECT_EQ(log.descriptions[0].find("\r\r"), std::string::npos);
-    EXPECT_FALSE(PathExists(project.outputFolder + "\\movie-1.xml"));
-    EXPECT_EQ(ReadBinaryFile(project.outputFolder + "\\movie.xml"), "mine");
+    EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie-1.xml")));
+    EXPECT_EQ(testfiles::ReadFileBytes(project.scratch.Wide(L"out\\movie.xml")), "mine");
 }
 
 TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
@@ -145,7 +113,7 @@ TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
                 ac = pair.second;
         // "ac" carries the microphone's channel count when it is mixed in.
         EXPECT_EQ(ac, c.channels) << c.chosen;
-        EXPECT_FALSE(PathExists(project.outputFolder + "\\movie.mic.xml"));
+        EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie.mic.xml")));
     }
 }
 
@@ -161,7 +129,7 @@ TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     EXPECT_FALSE(controller.StartConvert());
 
     ASSERT_TRUE(project.Open(controller, 320, 240));
-    std::string moved = project.folder.Join("moved.proj");
+    std::string moved = project.scratch.Ansi(L"moved.proj");
     ASSERT_TRUE(MoveFileA(project.project.c_str(), moved.c_str()));
     EXPECT_FALSE(controller.StartConvert());
     MoveFileA(moved.c_str(), project.project.c_str());
@@ -190,7 +158,7 @@ TEST(ExportWorker, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     EXPECT_TRUE(controller.StopConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
     EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
-    EXPECT_FALSE(PathExists(project.outputFolder + "\\movie.xml"));  // removed at once
+    EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie.xml")));  // removed at once
     EXPECT_TRUE(controller.StopConvert());  // a second stop does nothing more
     EXPECT_FALSE(controller.StartConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);

@@ -16,7 +16,7 @@ bool WriteProject(const std::string& folderUtf8, const std::vector<std::string>&
         xml += "<key>track" + std::to_string(i) + "</key>\n" + tracks[i];
     xml += "</dict>\n</dict>\n</plist>\n";
     CreateDirectoryA(folderUtf8.c_str(), nullptr);
-    return WriteAll(folderUtf8 + "\\Info.plist", std::vector<uint8_t>(xml.begin(), xml.end()));
+    return testfiles::WriteFileBytes(folderUtf8 + "\\Info.plist", xml);
 }
 
 std::string VideoTrack(const char* file, int trackid, int playpage) {

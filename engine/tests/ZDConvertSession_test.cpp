@@ -9,7 +9,6 @@
 #include <stdio.h>
 
 #include <deque>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "core/ZDString.h"
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -28,17 +28,6 @@ const std::string kProjects = std::string(LUMO_TEST_DIR) + "\\tests\\projects";
 
 std::string ProjectFolder(const char* name) {
     return kProjects + "\\" + name;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -50,7 +39,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // Expected descriptions name the projects folder and the executable's folder by placeholders.
 std::string ExpectedText(const char* project, const char* file) {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(ProjectFolder(project) + "\\" + file, text)) << project << "\\" << file;
+    EXPECT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder(project) + "\\" + file), text)) << project << "\\" << file;
     ReplaceAll(text, "@PROJECTS@", kProjects);
     ReplaceAll(text, "@BIN@", AnsiToUtf8(GetModuleDirectory().c_str()));
     return text;
@@ -58,7 +47,7 @@ std::string ExpectedText(const char* project, const char* file) {
 
 std::deque<std::string> ExpectedLines(const char* project, const char* file) {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(ProjectFolder(project) + "\\" + file, text));
+    EXPECT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder(project) + "\\" + file), text));
     std::deque<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
@@ -267,63 +256,32 @@ TEST(ConvertSession, ExportSizeOverridesTheGroupSizeTruncated) {
     EXPECT_NE(std::string::npos, xml.find("\t<qzgroup type=\"video\" width=\"1280\" height=\"720\" fps=\"30\" >\r\n"));
 }
 
-// A temporary project folder, removed with everything in it.
-class TempProject {
-public:
-    explicit TempProject(const std::wstring& name) {
-        wchar_t temp[MAX_PATH + 1] = {0};
-        GetTempPathW(MAX_PATH + 1, temp);
-        folder = std::wstring(temp) + name;
-        CreateDirectoryW(folder.c_str(), NULL);
-    }
-    ~TempProject() {
-        for (const std::wstring& file : files) {
-            DeleteFileW(file.c_str());
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
-    void Write(const std::wstring& name, const std::string& bytes) {
-        std::wstring path = folder + L"\\" + name;
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
-        CloseHandle(file);
-        files.push_back(path);
-    }
-    std::string Ansi() const { return WideToAnsi(folder.c_str()); }
-    std::wstring folder;
-
-private:
-    std::deque<std::wstring> files;
-};
-
 TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
-    TempProject project(L"lumo_engine1_R\u00e9pertoire");
+    testfiles::ScratchFolder project(L"lumo_engine1_R\u00e9pertoire");
     std::string plist;
-    ASSERT_TRUE(ReadWholeFile(ProjectFolder("lead_hole") + "\\Info.plist", plist));
-    project.Write(L"Info.plist", plist);
-    project.Write(L"v1.mov", "x");
-    project.Write(L"a1.m4a", "x");
+    ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder("lead_hole") + "\\Info.plist"), plist));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), plist));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"v1.mov"), "x"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
 
     ZDConvertController controller;
     ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), NULL));
     std::string xml;
     controller.session->BuildXml(xml);
-    std::string utf8Folder = WideToUtf8(project.folder.c_str());
+    std::string utf8Folder = project.Utf8();
     ASSERT_NE(std::string::npos, utf8Folder.find("R\xC3\xA9pertoire"));
     EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\v1.mov\"")) << xml;
     EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\a1.m4a\"")) << xml;
 }
 
 TEST(ConvertController, FailedOpensLeaveNoProject) {
-    TempProject garbage(L"lumo_engine1_garbage");
-    garbage.Write(L"Info.plist", "this is not a property list");
-    TempProject noTracks(L"lumo_engine1_notracks");
-    noTracks.Write(L"Info.plist",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                   "\t<key>format</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n");
-    TempProject empty(L"lumo_engine1_empty");
+    testfiles::ScratchFolder garbage(L"lumo_engine1_garbage");
+    ASSERT_TRUE(testfiles::WriteFileBytes(garbage.Wide(L"Info.plist"), "this is not a property list"));
+    testfiles::ScratchFolder noTracks(L"lumo_engine1_notracks");
+    ASSERT_TRUE(testfiles::WriteFileBytes(noTracks.Wide(L"Info.plist"),
+                                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                          "\t<key>format</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n"));
+    testfiles::ScratchFolder empty(L"lumo_engine1_empty");
 
     const std::string failing[] = {garbage.Ansi(), noTracks.Ansi(), empty.Ansi(),
                                    ProjectFolder("only_microphone"), ProjectFolder("tracks_array"),

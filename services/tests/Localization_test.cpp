@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -20,34 +21,6 @@ std::wstring L(const char* key) {
     std::wstring s = GetLocalizedWString(k);
     CFRelease(k);
     return s;
-}
-
-std::string ReadAll(const std::string& path, const char* mode) {
-    std::string bytes;
-    FILE* f = fopen(path.c_str(), mode);
-    if (!f)
-        return bytes;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    fclose(f);
-    return bytes;
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f != NULL) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
-std::string MakeTempFolder(const char* name) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + name + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder.c_str(), NULL);
-    return folder;
 }
 
 class LocalizationTest : public ::testing::Test {
@@ -164,24 +137,22 @@ TEST_F(LocalizationTest, PackPathStaysInsideTheLanguageFolder) {
 }
 
 TEST_F(LocalizationTest, SettingTheSameLanguageAgainReloadsItsPack) {
-    std::string folder = MakeTempFolder("lumo-lang-");
-    WriteAll(folder + "\\language.info.xml", ReadAll(kFixtureFolder + "\\language.info.xml", "rb"));
-    std::string pack = ReadAll(kFixtureFolder + "\\nl.xml", "rb");
-    WriteAll(folder + "\\nl.xml", pack);
+    testfiles::ScratchFolder scratch(L"lumo-lang");
+    std::string folder = scratch.Ansi();
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"),
+                                          testfiles::ReadFileBytes(kFixtureFolder + "\\language.info.xml")));
+    std::string pack = testfiles::ReadFileBytes(kFixtureFolder + "\\nl.xml");
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"nl.xml"), pack));
     SetLanguageFolder(folder);
 
     SetLanguage("nl");
     EXPECT_EQ(L("File"), L"Bestand");
     std::string changed = pack;
     changed.replace(changed.find("Bestand"), 7, "Dossier");
-    WriteAll(folder + "\\nl.xml", changed);
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"nl.xml"), changed));
     EXPECT_EQ(L("File"), L"Bestand");  // the cached pack
     SetLanguage("nl");
     EXPECT_EQ(L("File"), L"Dossier");  // read from disk again
-
-    DeleteFileA((folder + "\\nl.xml").c_str());
-    DeleteFileA((folder + "\\language.info.xml").c_str());
-    RemoveDirectoryA(folder.c_str());
 }
 
 TEST_F(LocalizationTest, LookupsFromSeveralThreadsWhileTheLanguageChanges) {
@@ -205,7 +176,7 @@ TEST_F(LocalizationTest, LookupsFromSeveralThreadsWhileTheLanguageChanges) {
 
 TEST(LanguageFiles, CrLfFileIsReadInTextModeWithExactlyTheBytesRead) {
     std::string path = kFixtureFolder + "\\de.xml";
-    std::string raw = ReadAll(path, "rb");
+    std::string raw = testfiles::ReadFileBytes(path);
     std::string expected;
     for (size_t i = 0; i < raw.size(); i++)
         if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
@@ -242,19 +213,19 @@ TEST(LanguageFiles, FailuresGiveNullOrFalse) {
 }
 
 TEST(LanguageFiles, SavedDataAndPropertyListsReadBack) {
-    std::string folder = MakeTempFolder("lumo-langfiles-");
-    std::string path = folder + "\\data.txt";
+    testfiles::ScratchFolder scratch(L"lumo-langfiles");
+    std::string path = scratch.Ansi(L"data.txt");
     const char text[] = "line one\nline two\n";
     CFDataRef data = CFDataCreate(NULL, (const UInt8*)text, sizeof text - 1);
     ASSERT_TRUE(SaveDataToPath(data, path.c_str()));
-    EXPECT_EQ(ReadAll(path, "rb"), "line one\r\nline two\r\n");  // text mode on disk
+    EXPECT_EQ(testfiles::ReadFileBytes(scratch.Wide(L"data.txt")), "line one\r\nline two\r\n");  // text mode on disk
     CFMutableDataRef back = LoadDataFromPath(path.c_str());
     ASSERT_TRUE(back != NULL);
     EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(back), CFDataGetLength(back)), text);
     CFRelease(back);
     CFRelease(data);
 
-    std::string plistPath = folder + "\\list.plist";
+    std::string plistPath = scratch.Ansi(L"list.plist");
     const void* keys[] = {CFSTR("lang-id"), CFSTR("packets-file")};
     const void* values[] = {CFSTR("de"), CFSTR("de.xml")};
     CFDictionaryRef dict = CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
@@ -265,8 +236,4 @@ TEST(LanguageFiles, SavedDataAndPropertyListsReadBack) {
     EXPECT_TRUE(CFEqual(read, dict));
     CFRelease(read);
     CFRelease(dict);
-
-    DeleteFileA(path.c_str());
-    DeleteFileA(plistPath.c_str());
-    RemoveDirectoryA(folder.c_str());
 }

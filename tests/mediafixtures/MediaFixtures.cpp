@@ -16,26 +16,18 @@ extern "C" {
 
 #include <algorithm>
 
+#include "tests/support/TestFiles.h"
+
 namespace mediafixtures {
 namespace {
 
 // fopen on a UTF-8 path.
 FILE* OpenFile(const std::string& path, const wchar_t* mode) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return nullptr;
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-    return _wfopen(wide.c_str(), mode);
+    return _wfopen(testfiles::Wide(path).c_str(), mode);
 }
 
 void RemoveFile(const std::string& path) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return;
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-    DeleteFileW(wide.c_str());
+    DeleteFileW(testfiles::Wide(path).c_str());
 }
 
 // Fixture making is not under test: only FFmpeg's errors are shown.
