@@ -4,8 +4,15 @@
 # persistent wineserver, and window tests on an Xvfb display started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
 BUILD=${BUILD_DIR:-build}
+
+# One test run per build tree at a time: runs share the tree, its wine prefix
+# and its wineserver, which each run stops when it ends.
+mkdir -p "$BUILD"
+exec 8>"$BUILD/.test-run.lock"
+flock 8
+
+bash tools/setup.sh
 
 export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all WINEARCH=win64
 
