@@ -1,5 +1,6 @@
 #include "core/StringUtil.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,9 +10,10 @@
 
 namespace {
 
-// Growth limits: the size a formatted text may need at most, and the size at
-// which a formatter that keeps failing (an encoding error) is given up.
-constexpr size_t kMaxFormatBuffer = 64u * 1024 * 1024;
+// Growth limits: the most that vsnprintf can ask for (its result is an int),
+// and the size at which a formatter that keeps failing (an encoding error) is
+// given up.
+constexpr size_t kMaxFormatBuffer = size_t(INT_MAX) + 1;
 constexpr size_t kMaxFailingFormatBuffer = 1u * 1024 * 1024;
 
 bool IsSpace(unsigned char c) {

@@ -698,9 +698,10 @@ CFStringRef ZDStringCreateByTrimmingCharactersInSet(CFTypeRef string, CFCharacte
 CFStringRef ZDStringCreateByPadding(CFTypeRef string, unsigned int newLength, CFTypeRef padString,
                                     unsigned int padIndex)
 {
-    // The pad index counts into the pad string; the library must never read past its end.
-    if (!IsString(string) || !IsString(padString) || padIndex >= (unsigned int)Length(padString) ||
-        newLength > (unsigned int)INT32_MAX)
+    // The pad index must lie below the string's length; it also counts into the pad string,
+    // and the library must never read past the pad string's end.
+    if (!IsString(string) || !IsString(padString) || padIndex >= (unsigned int)Length(string) ||
+        padIndex >= (unsigned int)Length(padString) || newLength > (unsigned int)INT32_MAX)
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)

@@ -185,7 +185,12 @@ CFStringRef CopyPacketsFilePath(CFDictionaryRef entry) {
     std::string folder = GetLanguageFolder();
     if (folder.empty())
         return NULL;
-    std::string path = PathAppendComponent(folder, Utf8ToAnsi(name.c_str()));
+    // The conversion may map characters onto dots or separators (full-width
+    // forms), so the name is checked again in the code page it is used in.
+    std::string ansiName = Utf8ToAnsi(name.c_str());
+    if (!IsBareFileName(ansiName))
+        return NULL;
+    std::string path = PathAppendComponent(folder, ansiName);
     if (!LanguageFileExists(path))
         return NULL;
     return CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding());

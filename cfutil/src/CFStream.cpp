@@ -45,8 +45,10 @@ Boolean CFWriteStreamOpen(CFWriteStreamRef stream) {
 CFIndex CFWriteStreamWrite(CFWriteStreamRef stream, const UInt8 *buffer, CFIndex bufferLength) {
     if (!IsWriteStream(stream) || !stream->file || bufferLength < 0 || (bufferLength > 0 && !buffer)) return -1;
     if (bufferLength == 0) return 0;
+    // Each write reaches the file before it is counted, so that a full disk shows as a failed
+    // write rather than as a lost flush when the stream is closed.
     size_t written = fwrite(buffer, 1, static_cast<size_t>(bufferLength), stream->file);
-    if (written != static_cast<size_t>(bufferLength)) {
+    if (written != static_cast<size_t>(bufferLength) || fflush(stream->file) != 0) {
         stream->failed = true;
         return -1;
     }

@@ -224,6 +224,10 @@ TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     ASSERT_TRUE(CFWriteStreamOpen(stream.get()));
     EXPECT_EQ(5, CFWriteStreamWrite(stream.get(), reinterpret_cast<const UInt8 *>("ab\ncd"), 5));
     EXPECT_EQ(0, CFWriteStreamWrite(stream.get(), nullptr, 0));
+    // A counted write is in the file already, not held in a buffer that a close could lose.
+    std::string early;
+    ASSERT_TRUE(testfiles::ReadFileBytes(path, early));
+    EXPECT_EQ(std::string("ab\ncd"), early);
     CFWriteStreamClose(stream.get());
     EXPECT_EQ(-1, CFWriteStreamWrite(stream.get(), reinterpret_cast<const UInt8 *>("x"), 1));
 

@@ -21,6 +21,12 @@ TEST(FormatString, FormatsAndGrowsPastTheFirstBuffer) {
     EXPECT_EQ(FormatString(nullptr), "");
     EXPECT_EQ(FormatString("%s", ""), "");
     EXPECT_EQ(StringAppendingFormat("base:", "%d", 7), "base:7");
+
+    // The buffer grows to whatever size the text needs, past 64 MiB too.
+    std::string huge(64u * 1024 * 1024 + 1, 'h');
+    std::string formatted = FormatString("%s", huge.c_str());
+    EXPECT_EQ(formatted.size(), huge.size());
+    EXPECT_TRUE(formatted == huge);
 }
 
 TEST(FormatString, FormatterThatKeepsFailingGivesEmptyText) {

@@ -404,7 +404,8 @@ TEST(ZDString, PaddingAndReplacing)
         const char* expected;
     } pads[] = {
         {"ab", 5, ".", 0, "ab..."}, {"abcdef", 3, ".", 0, "abc"}, {"ab", 6, "xyz", 1, "abyzxy"},
-        {"ab", 5, ".", 1, "<null>"}, {"ab", 5, "", 0, "<null>"},  {"", 2, "-", 0, "--"},
+        {"ab", 5, ".", 1, "<null>"}, {"ab", 5, "", 0, "<null>"},  {"", 2, "-", 0, "<null>"},
+        {"ab", 6, "xyz", 2, "<null>"}, {"abcdef", 8, "xyz", 2, "abcdefzx"}, {"abcdef", 8, "x", 3, "<null>"},
     };
     for (auto& p : pads) {
         CFOwned<CFStringRef> s(NewString(p.text));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
 #include <thread>
 
 #include "core/ZDPlistHelp.h"
@@ -37,6 +41,41 @@ struct SessionFixture {
         CFRelease(piece);
     }
 };
+
+// Everything written to standard output between construction and Text().
+class StdoutCapture {
+public:
+    explicit StdoutCapture(const std::wstring& path) : path(path) {
+        fflush(stdout);
+        saved = _dup(_fileno(stdout));
+        int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
+        _dup2(fd, _fileno(stdout));
+        _close(fd);
+    }
+    ~StdoutCapture() { Restore(); }
+    std::string Text() {
+        Restore();
+        return testfiles::ReadFileBytes(path);
+    }
+
+private:
+    void Restore() {
+        if (saved < 0)
+            return;
+        fflush(stdout);
+        _dup2(saved, _fileno(stdout));
+        _close(saved);
+        saved = -1;
+    }
+    std::wstring path;
+    int saved = -1;
+};
+
+std::string PointerText(const void* p) {
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%p", p);
+    return buffer;
+}
 
 Pairs VideoPairs(const char* size) {
     return {{"s", size},          {"qzvideopic_cb", "1"},     {"qzvideopic_cb_interval", "500"},
@@ -232,4 +271,34 @@ TEST(EncoderSessionRegistry, KeepsTheWholeAddressAndForgetsUnregisteredCallbacks
     EncoderProgressInfo info = {};
     for (int type : {0, 1, 2, 3, 4, 5, 6, 7})
         EXPECT_EQ(callback.OnEvent(type, type == 4 ? &info : NULL), 0);
+}
+
+TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
+    testfiles::ScratchFolder folder(L"lumo-dispatch");
+    SessionFixture f;  // no delegate: the forwarding members answer 0
+    myenc2_cb registered, stray;
+    RegisterEncoderSession(&registered, &f.session);
+    EncoderProgressInfo info = {};
+    EncoderVideoPicture picture = {};
+    std::string text;
+    {
+        StdoutCapture capture(folder.Wide(L"stdout.txt"));
+        for (myenc2_cb* callback : {&registered, &stray}) {
+            for (int type : {0, 1, 2, 3, 4, 5, 6, 7}) {
+                void* data = type == 4 ? (void*)&info : type == 6 ? (void*)&picture : NULL;
+                EXPECT_EQ(callback->OnEvent(type, data), 0) << type;
+            }
+        }
+        text = capture.Text();
+    }
+    UnregisterEncoderSession(&registered);
+    // Init, open, begin and end write their line whether the session is found
+    // or not (then with a zero session); the other types write nothing.
+    std::string expected;
+    for (const void* session : {(const void*)&f.session, (const void*)NULL}) {
+        const void* callback = session ? (const void*)&registered : (const void*)&stray;
+        std::string tail = PointerText(session) + ", this " + PointerText(callback) + "\n";
+        expected += "init  " + tail + "open  " + tail + "begin " + tail + "end\t  " + tail;
+    }
+    EXPECT_EQ(text, expected);
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
@@ -55,6 +58,64 @@ TEST(FrameSize, NoProjectOrNoVideo) {
     EXPECT_FALSE(controller.ListVideoSizes(&session, list));
     EXPECT_EQ(std::deque<std::string>{"not has video file"}, list);
     EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices));
+}
+
+TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
+    struct Track {
+        float width, height;
+    };
+    struct {
+        std::vector<Track> tracks;
+        std::deque<std::string> list;
+        const char* unlisted1080p;  // stored but not listed, or nullptr
+    } cases[] = {
+        // Widest ties go to the later track; its height below 720 puts the 720p text first,
+        // and the 720p height follows the tallest track.
+        {{{1280, 720}, {1280, 600}},
+         {"Video frame size: 1280x720 (normal 720p pixels)", "Video frame size: 1280x600 (access horizontal pixels)",
+          "Video frame size: 1280x720 (access vertical pixels)", "Video frame size: 1280x720 (access original pixels)"},
+         "Video frame size: 1280x720 (normal 1080p pixels)"},
+        {{{640, 360}},
+         {"Video frame size: 640x360 (normal 720p pixels)", "Video frame size: 640x360 (access horizontal pixels)",
+          "Video frame size: 640x360 (access vertical pixels)", "Video frame size: 640x360 (access original pixels)"},
+         "Video frame size: 640x360 (normal 1080p pixels)"},
+        {{{720, 1280}, {1280, 720}},
+         {"Video frame size: 1280x720 (access horizontal pixels)", "Video frame size: 720x1280 (access vertical pixels)",
+          "Video frame size: 1280x1280 (access original pixels)", "Video frame size: 1280x720 (normal 720p pixels)"},
+         "Video frame size: 1280x1080 (normal 1080p pixels)"},
+        {{{886, 1920}},
+         {"Video frame size: 886x1920 (access horizontal pixels)", "Video frame size: 886x1920 (access vertical pixels)",
+          "Video frame size: 886x1920 (access original pixels)", "Video frame size: 332x720 (normal 720p pixels)"},
+         "Video frame size: 498x1080 (normal 1080p pixels)"},
+    };
+    for (const auto& c : cases) {
+        ZDConvertSession session;
+        session.Init("C:\\Rec\\Info.plist");
+        long long id = 1;
+        for (const Track& t : c.tracks) {
+            CFMutableDictionaryRef track = ZDDictionaryCreateMutable();
+            ZDPlistHelp help;
+            help.Attach(track, 0);
+            help.SetString("video", TRACK_KEY_TYPE);
+            help.SetLongLong(id++, TRACK_KEY_TRACKID);
+            help.SetFloat(t.width, TRACK_KEY_WIDTH);
+            help.SetFloat(t.height, TRACK_KEY_HEIGHT);
+            ZDArrayAppendObject(session.videoTracks, track);
+            CFRelease(track);
+        }
+        ZDConvertController controller;
+        std::deque<std::string> list = {"stale"};
+        EXPECT_TRUE(controller.ListVideoSizes(&session, list));
+        EXPECT_EQ(c.list, list) << c.list.front();
+        ZDPlistHelp choices;
+        choices.Attach(controller.FrameSizeChoices, 0);
+        EXPECT_EQ(5u, ZDDictionaryGetCount(controller.FrameSizeChoices)) << c.list.front();
+        int width = 0, height = 0;
+        ASSERT_EQ(2, sscanf(c.unlisted1080p, "Video frame size: %dx%d", &width, &height));
+        char size[64];
+        snprintf(size, sizeof(size), "{%d, %d}", width, height);
+        EXPECT_EQ(size, choices.GetString(c.unlisted1080p)) << c.unlisted1080p;
+    }
 }
 
 TEST(OutputNames, NothingWithoutAProject) {

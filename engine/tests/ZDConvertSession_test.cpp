@@ -260,8 +260,12 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
     testfiles::ScratchFolder project(L"lumo_engine1_R\u00e9pertoire");
     std::string plist;
     ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder("lead_hole") + "\\Info.plist"), plist));
+    // A non-ASCII file name in the property list (UTF-8) is joined without being converted twice.
+    size_t at = plist.find("v1.mov");
+    ASSERT_NE(std::string::npos, at);
+    plist.replace(at, 6, "vid\xC3\xA9o.mov");
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), plist));
-    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"v1.mov"), "x"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"vid\u00e9o.mov"), "x"));
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
 
     ZDConvertController controller;
@@ -270,7 +274,7 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
     controller.session->BuildXml(xml);
     std::string utf8Folder = project.Utf8();
     ASSERT_NE(std::string::npos, utf8Folder.find("R\xC3\xA9pertoire"));
-    EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\v1.mov\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\vid\xC3\xA9o.mov\"")) << xml;
     EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\a1.m4a\"")) << xml;
 }
 

@@ -116,6 +116,8 @@ TEST_F(LocalizationTest, PackPathStaysInsideTheLanguageFolder) {
         {"de.xml", true},       {"..\\language\\de.xml", false}, {"sub\\de.xml", false},
         {"sub/de.xml", false},  {"Z:de.xml", false},             {"..", false},
         {"", false},            {"fr.xml", false},  // bare but missing
+        // Full-width dots and backslash that the system code page maps to ".." and "\\".
+        {"\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBClanguage\xEF\xBC\xBC" "de.xml", false},
     };
     for (const Case& c : cases) {
         CFStringRef file = CFStringCreateWithCString(NULL, c.file, kCFStringEncodingUTF8);
