@@ -144,6 +144,13 @@ bool AudioSequence::Fill(int count) {
             int64_t t = input_->FrameTimeUs(frame_);
             if (t != AV_NOPTS_VALUE) {
                 int64_t lead = av_rescale(t - tracks_[track_].startUs, rate_, 1000000);
+                int64_t length = av_rescale(tracks_[track_].durationUs, rate_, 1000000);
+                if (lead > length) {
+                    // The sound starts after the piece ends: the piece is silence.
+                    inputEnded_ = true;
+                    input_.reset();
+                    continue;
+                }
                 if (lead < 0)
                     skip_ = -lead;
                 else if (lead > 0 && !PushSilence(lead))

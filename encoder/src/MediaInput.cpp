@@ -1,5 +1,8 @@
 #include "MediaInput.h"
 
+#include <windows.h>
+
+#include "PathText.h"
 #include "StopSignal.h"
 
 namespace {
@@ -7,21 +10,146 @@ namespace {
 // A stream that keeps failing to decode is given up: the rest is padding.
 constexpr int kMaxDecodeErrors = 200;
 
+// Few, large reads: each one is a round trip through the system.
+constexpr int kReadBufferSize = 262144;
+// How often a pending read looks at the stop request.
+constexpr DWORD kStopPollMs = 20;
+
 }  // namespace
+
+// A source file read with overlapped Win32 reads: a read that does not come
+// back (a stalled network share, a pipe nobody writes to) is cancelled once
+// Stop is called, where a plain blocking read would hold Run for good.
+class InputFile {
+public:
+    explicit InputFile(StopSignal* stop) : stop_(stop) {}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() {
+        if (file_ != INVALID_HANDLE_VALUE)
+            CloseHandle(file_);
+        if (event_)
+            CloseHandle(event_);
+    }
+
+    bool Open(const std::wstring& path) {
+        file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file_ == INVALID_HANDLE_VALUE)
+            return false;
+        seekable_ = GetFileType(file_) == FILE_TYPE_DISK;
+        event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        return event_ != nullptr;
+    }
+
+    bool Seekable() const { return seekable_; }
+
+    static int Read(void* opaque, uint8_t* buf, int size) { return static_cast<InputFile*>(opaque)->ReadAt(buf, size); }
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        return static_cast<InputFile*>(opaque)->SeekTo(offset, whence);
+    }
+
+private:
+    int ReadAt(uint8_t* buf, int size) {
+        if (stop_->Raised())
+            return AVERROR_EXIT;
+        OVERLAPPED ov = {};
+        ov.Offset = DWORD(uint64_t(position_));
+        ov.OffsetHigh = DWORD(uint64_t(position_) >> 32);
+        ov.hEvent = event_;
+        DWORD got = 0;
+        DWORD err = ReadFile(file_, buf, DWORD(size), nullptr, &ov) ? 0 : GetLastError();
+        if (err == ERROR_IO_PENDING) {
+            err = 0;
+            for (;;) {
+                DWORD wait = WaitForSingleObject(event_, kStopPollMs);
+                if (wait == WAIT_OBJECT_0)
+                    break;
+                if (wait != WAIT_TIMEOUT || stop_->Raised()) {
+                    // The buffer belongs to the read until it has been cancelled.
+                    CancelIoEx(file_, &ov);
+                    GetOverlappedResult(file_, &ov, &got, TRUE);
+                    return stop_->Raised() ? AVERROR_EXIT : AVERROR(EIO);
+                }
+            }
+        }
+        if (err == 0 && !GetOverlappedResult(file_, &ov, &got, FALSE))
+            err = GetLastError();
+        if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE || err == ERROR_PIPE_NOT_CONNECTED)
+            return AVERROR_EOF;
+        if (err != 0)
+            return AVERROR(EIO);
+        if (got == 0)
+            return AVERROR_EOF;
+        position_ += got;
+        return int(got);
+    }
+
+    int64_t SeekTo(int64_t offset, int whence) {
+        LARGE_INTEGER size;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return seekable_ && GetFileSizeEx(file_, &size) ? size.QuadPart : AVERROR(ENOSYS);
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += position_;
+            break;
+        case SEEK_END:
+            if (!seekable_ || !GetFileSizeEx(file_, &size))
+                return AVERROR(ESPIPE);
+            offset += size.QuadPart;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (!seekable_)
+            return AVERROR(ESPIPE);
+        if (offset < 0)
+            return AVERROR(EINVAL);
+        position_ = offset;
+        return offset;
+    }
+
+    StopSignal* stop_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    HANDLE event_ = nullptr;  // signalled when a read completes
+    bool seekable_ = false;
+    int64_t position_ = 0;
+};
+
+MediaInput::MediaInput() = default;
 
 MediaInput::~MediaInput() {
     avcodec_free_context(&dec_);
-    avformat_close_input(&fmt_);
+    avformat_close_input(&fmt_);  // leaves our own reader alone
+    if (io_)
+        av_freep(&io_->buffer);
+    avio_context_free(&io_);
     av_packet_free(&pkt_);
 }
 
 bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t startUs, StopSignal* stop) {
     if (utf8Path.empty())
         return false;
+    file_ = std::make_unique<InputFile>(stop);
+    if (!file_->Open(Utf8ToWide(utf8Path)))
+        return false;
+    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+    if (!buffer)
+        return false;
+    io_ = avio_alloc_context(buffer, kReadBufferSize, 0, file_.get(), &InputFile::Read, nullptr, &InputFile::Seek);
+    if (!io_) {
+        av_free(buffer);
+        return false;
+    }
+    if (!file_->Seekable())
+        io_->seekable = 0;
     fmt_ = avformat_alloc_context();
     pkt_ = av_packet_alloc();
     if (!fmt_ || !pkt_)
         return false;
+    fmt_->pb = io_;
     fmt_->interrupt_callback = stop->InterruptCallback();
     if (avformat_open_input(&fmt_, utf8Path.c_str(), nullptr, nullptr) < 0)
         return false;  // avformat_open_input freed the context

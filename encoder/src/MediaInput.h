@@ -1,10 +1,12 @@
 // One media file opened for one kind of stream, decoded with the
 // send/receive API. Errors inside the stream end it early: the callers pad
-// what is missing.
+// what is missing. The file is read through our own reader, so that Stop
+// also ends a read that blocks.
 #pragma once
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 extern "C" {
@@ -12,11 +14,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+class InputFile;
 class StopSignal;
 
 class MediaInput {
 public:
-    MediaInput() = default;
+    MediaInput();
     MediaInput(const MediaInput&) = delete;
     MediaInput& operator=(const MediaInput&) = delete;
     ~MediaInput();
@@ -36,6 +39,8 @@ public:
     AVCodecContext* Decoder() const { return dec_; }
 
 private:
+    std::unique_ptr<InputFile> file_;
+    AVIOContext* io_ = nullptr;  // reads file_
     AVFormatContext* fmt_ = nullptr;
     AVCodecContext* dec_ = nullptr;
     AVPacket* pkt_ = nullptr;

@@ -87,6 +87,7 @@ bool MovieWriter::OpenAudio(const MovieAudioSettings& s) {
 
 bool MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieAudioSettings* audio,
                        StopSignal* stop) {
+    stop_ = stop;
     if (avformat_alloc_output_context2(&fmt_, nullptr, "mp4", nullptr) < 0)
         return false;
     pkt_ = av_packet_alloc();
@@ -110,6 +111,8 @@ bool MovieWriter::Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame
     if (avcodec_send_frame(enc, frame) < 0)
         return false;
     for (;;) {
+        if (stop_ && stop_->Raised())
+            return false;
         int ret = avcodec_receive_packet(enc, pkt_);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;

@@ -45,6 +45,7 @@ public:
     int AudioFrameSize() const;
 
     // Drains the encoders and writes the index; the file is complete after.
+    // false when stopped: the drain of a long look-ahead gives up at once.
     bool Finish();
 
     int64_t BytesWritten() const;
@@ -62,6 +63,7 @@ private:
     AVStream* ast_ = nullptr;
     AVPacket* pkt_ = nullptr;
     AVFrame* vframe_ = nullptr;
+    StopSignal* stop_ = nullptr;
     int64_t audioPts_ = 0;
     int64_t framesWritten_ = 0;
     int64_t finalBytes_ = 0;

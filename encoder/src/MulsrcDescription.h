@@ -28,8 +28,8 @@ struct MulsrcDescription {
     MulsrcGroup audio;
 };
 
-// Reads a description text. The writer escapes nothing, so every '&' is
-// taken literally. false for text that is not a well-formed qzmulsrc
+// Reads a description text. Entity and character references in attribute
+// texts are decoded; an '&' that begins none is taken literally. false for text that is not a well-formed qzmulsrc
 // document or holds a group or track it cannot use.
 bool ParseMulsrcText(const std::string& text, MulsrcDescription* out);
 

@@ -202,4 +202,124 @@ TEST_F(FailureTest, StopBeforeRunIsKept) {
     EXPECT_FALSE(testfiles::PathExists(movie));
 }
 
+// Stop right after the last picture went in, while the encoder still holds
+// its look-ahead (one thread: nothing is in flight): the drain gives up too.
+TEST_F(FailureTest, StopDuringTheEncoderDrain) {
+    std::string busy = dir.File("drain.mov");
+    VideoFixture fx;
+    fx.width = 320;
+    fx.height = 240;
+    fx.spans = {{2.0, kGreen}};
+    fx.pattern = VideoPattern::Moving;
+    ASSERT_TRUE(MakeVideoMov(busy, fx));
+    Describe(MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {}));
+    ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
+
+    using Clock = std::chrono::steady_clock;
+    struct StopAtLastPicture : EventLog {
+        IQZEnc2* enc = nullptr;
+        Clock::time_point stopped;
+        bool sent = false;
+        int OnEvent(int type, void* data) override {
+            if (type == ENC_EVENT_VIDEO_PICTURE && data) {
+                if (static_cast<EncoderVideoPicture*>(data)->pictureNumber == 59) {
+                    sent = true;
+                    stopped = Clock::now();
+                    enc->Stop();
+                } else {
+                    // Outlasts the picture interval, so every picture is reported.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                }
+            }
+            return EventLog::OnEvent(type, data);
+        }
+    } log;
+    IQZEnc2* enc = Create_IQZEnc2();
+    log.enc = enc;
+    enc->SetCallback(&log);
+    enc->Open();
+    for (auto [k, v] : enctest::EngineOptions(xml, movie, 320, 240)) {
+        if (k == "preset")
+            v = "placebo";  // a long look-ahead, slow pictures: the drain is most of the work
+        if (k == "threads")
+            v = "1";
+        if (k == "qzvideopic_cb_interval")
+            v = "1";
+        enc->SetOption(k.c_str(), v.c_str());
+    }
+    int result = enc->Run();
+    Clock::time_point returned = Clock::now();
+    enc->Close();
+    Destroy_IQZEnc2(enc);
+
+    ASSERT_TRUE(log.sent);
+    EXPECT_NE(0, result);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - log.stopped).count(), 1000);
+    EXPECT_FALSE(log.Has(ENC_EVENT_END));
+    EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+    EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+}
+
+// A source whose reads block (a pipe that nobody writes to, as a stalled
+// network file): Stop still ends Run within a second, video or audio.
+TEST_F(FailureTest, StopWhileASourceReadBlocks) {
+    const struct {
+        const char* what;
+        bool video;
+    } cases[] = {{"video source", true}, {"audio source", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring name = L"\\\\.\\pipe\\qzenc_test_" + std::to_wstring(GetCurrentProcessId());
+        HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
+                                       0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, pipe);
+        std::string source = testfiles::Utf8(name);
+        Describe(c.video ? MulsrcText(160, 120, {{source, 0, 10 * kSecond}}, 44100, 2, {{tone, 0, kSecond}})
+                         : MulsrcText(0, 0, {}, 44100, 2, {{source, 0, 10 * kSecond}}));
+        DeleteFileW(testfiles::Wide(movie).c_str());
+
+        struct StopOnBegin : EventLog {
+            std::atomic<bool> begun{false};
+            int OnEvent(int type, void* data) override {
+                if (type == ENC_EVENT_BEGIN)
+                    begun = true;
+                return EventLog::OnEvent(type, data);
+            }
+        } log;
+        IQZEnc2* enc = Create_IQZEnc2();
+        enc->SetCallback(&log);
+        enc->Open();
+        for (const auto& [k, v] : enctest::EngineOptions(xml, movie, c.video ? 160 : 0, c.video ? 120 : 0))
+            enc->SetOption(k.c_str(), v.c_str());
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point stopped;
+        std::atomic<bool> returned{false};
+        std::thread stopper([&] {
+            while (!log.begun && !returned)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            stopped = Clock::now();
+            enc->Stop();
+            // Should the read not give up, cut the pipe so that the test ends.
+            for (int i = 0; i < 300 && !returned; i++)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            DisconnectNamedPipe(pipe);
+        });
+        int result = enc->Run();
+        Clock::time_point end = Clock::now();
+        returned = true;
+        stopper.join();
+        enc->Close();
+        Destroy_IQZEnc2(enc);
+        CloseHandle(pipe);
+
+        EXPECT_TRUE(log.begun);
+        EXPECT_NE(0, result);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end - stopped).count(), 1000);
+        EXPECT_FALSE(log.Has(ENC_EVENT_END));
+        EXPECT_FALSE(testfiles::PathExists(movie));
+        EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+    }
+}
+
 }  // namespace

@@ -353,4 +353,43 @@ TEST_F(ExportTest, AudioOnlyIsAnMp4Whatever) {
     EXPECT_TRUE(log.pictures.empty());
 }
 
+// An hour of fill before a section: pictures and sound come from one
+// cumulative timeline, so the section starts where its place says, in both.
+TEST_F(ExportTest, AnHourOfFillDoesNotDrift) {
+    std::string red = dir.File("red.mov"), tone = dir.File("tone.m4a");
+    ASSERT_TRUE(MakeSolidVideoMov(red, 160, 120, 1.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 1.0, 1000));
+    const int64_t fill = 3599990000;  // not a whole number of frames or audio blocks
+    std::string xml = Describe("hour.xml", MulsrcText(64, 48, {{enctest::BlackFillPath(), 0, fill}, {red, 0, kSecond}},
+                                                      8000, 1, {{enctest::SilentFillPath(), 0, fill}, {tone, 0, kSecond}}));
+    std::string movie = dir.File("hour.mp4");
+    EventLog log;
+    ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 64, 48, 1), &log));
+    MediaInfo info = ProbeMedia(movie);
+    const double at = fill / 1e6, total = at + 1.0;
+
+    // Progress along the way: percent of the whole, time, bytes and frames growing.
+    ASSERT_GE(log.progress.size(), 2u);
+    EncoderProgressInfo last = {};
+    for (const EncoderProgressInfo& p : log.progress) {
+        EXPECT_NEAR(double(p.timeUs) / 1e6 / total * 100, double(p.percent), 1.0);
+        EXPECT_GE(p.timeUs, last.timeUs);
+        EXPECT_GE(p.bytesWritten, last.bytesWritten);
+        EXPECT_GE(p.frames, last.frames);
+        last = p;
+    }
+    EXPECT_EQ(100, last.percent);
+    EXPECT_EQ(108030, last.frames);
+    EXPECT_NEAR(total, info.video.seconds, 0.04);
+    EXPECT_NEAR(total, info.audio.seconds, 0.04);
+    EXPECT_EQ(8000, info.audio.sampleRate);
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(movie, {at - 0.04, at + 0.04, at + 0.9}, &pics));
+    EXPECT_TRUE(ColourNear(kBlack, pics[0].Centre()));
+    EXPECT_TRUE(ColourNear(kRed, pics[1].Centre()));
+    EXPECT_TRUE(ColourNear(kRed, pics[2].Centre()));
+    EXPECT_LT(Listen(movie, at - 0.27).Rms(), 0.01);
+    EXPECT_GT(Listen(movie, at + 0.03).Tone(1000), 0.3);
+}
+
 }  // namespace
