@@ -7,12 +7,13 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 
 # One test run per build tree at a time: runs share the tree, its wine prefix
-# and its wineserver, which each run stops when it ends.
+# and its wineserver, which each run stops when it ends. Children do not
+# inherit the lock, so nothing left running can hold it.
 mkdir -p "$BUILD"
 exec 8>"$BUILD/.test-run.lock"
 flock 8
 
-bash tools/setup.sh
+bash tools/setup.sh 8>&-
 
 export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all WINEARCH=win64
 
@@ -22,7 +23,7 @@ for n in $(seq 91 140); do
   if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
 done
 [ -n "$display" ] || { echo "test: no free X display" >&2; exit 1; }
-Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 8>&- &
 xvfb_pid=$!
 export DISPLAY=:$display
 
@@ -33,7 +34,8 @@ cleanup() {
 trap cleanup EXIT
 
 # The first start of a prefix takes a while; do it once, then keep the server up.
-tools/wine-run.sh cmd /c exit >/dev/null 2>&1 || true
-wineserver -p >/dev/null 2>&1 || true
+# ("wineserver -p" stays in the foreground when it is the server itself.)
+tools/wine-run.sh cmd /c exit >/dev/null 2>&1 8>&- || true
+wineserver -p >/dev/null 2>&1 8>&- &
 
-ctest --test-dir "$BUILD" --output-on-failure -j"${JOBS:-$(nproc)}" "$@"
+ctest --test-dir "$BUILD" --output-on-failure -j"${JOBS:-$(nproc)}" "$@" 8>&-
