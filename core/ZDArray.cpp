@@ -2,14 +2,10 @@
 
 #include <stdarg.h>
 
+#include "core/ZDTypeTest.h"
 #include "core/ZDZone.h"
 
 namespace {
-
-bool IsArray(CFTypeRef object)
-{
-    return object && CFGetTypeID(object) == CFArrayGetTypeID();
-}
 
 CFArrayRef AsArray(CFTypeRef object)
 {
@@ -122,7 +118,7 @@ CFMutableArrayRef ZDArrayCreate()
 
 CFMutableArrayRef ZDArrayCreateMutableCopy(CFTypeRef array)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return ZDArrayCreateMutable();
     return CFArrayCreateMutableCopy(kCFAllocatorDefault, 0, AsArray(array));
 }
@@ -171,7 +167,7 @@ CFArrayRef ZDArrayCreateByAddingObject(CFTypeRef array, CFTypeRef object)
 {
     if (!object)
         return ZDArrayCreateMutableCopy(array);
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return NULL;
     CFIndex count = Count(array);
     if (count == 0)
@@ -188,8 +184,8 @@ CFArrayRef ZDArrayCreateByAddingObject(CFTypeRef array, CFTypeRef object)
 
 CFArrayRef ZDArrayCreateByAddingArray(CFTypeRef array, CFTypeRef other)
 {
-    bool first = IsArray(array) && Count(array) > 0;
-    bool second = IsArray(other) && Count(other) > 0;
+    bool first = ZDIsArray(array) && Count(array) > 0;
+    bool second = ZDIsArray(other) && Count(other) > 0;
     if (first && second) {
         CFIndex n1 = Count(array);
         CFIndex n2 = Count(other);
@@ -209,7 +205,7 @@ CFArrayRef ZDArrayCreateByAddingArray(CFTypeRef array, CFTypeRef other)
 
 CFArrayRef ZDArrayCreateSubarray(CFTypeRef array, unsigned int location, unsigned int length)
 {
-    if (length == 0 || !IsArray(array) || !IsValidRange(Count(array), location, length))
+    if (length == 0 || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
         return ZDArrayCreateMutable();
     const void** values = (const void**)ZDZoneCalloc(NULL, length, sizeof(void*));
     if (!values)
@@ -222,7 +218,7 @@ CFArrayRef ZDArrayCreateSubarray(CFTypeRef array, unsigned int location, unsigne
 
 CFMutableArrayRef ZDArrayCreateSortedCopy(CFTypeRef array, CFComparatorFunction comparator, void* context)
 {
-    if (!IsArray(array) || Count(array) == 0)
+    if (!ZDIsArray(array) || Count(array) == 0)
         return ZDArrayCreateMutable();
     CFMutableArrayRef copy = ZDArrayCreateMutableCopy(array);
     if (copy && comparator && CFArrayGetCount(copy) > 1)
@@ -232,14 +228,14 @@ CFMutableArrayRef ZDArrayCreateSortedCopy(CFTypeRef array, CFComparatorFunction 
 
 unsigned int ZDArrayGetCount(CFTypeRef array)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return 0;
     return (unsigned int)Count(array);
 }
 
 CFTypeRef ZDArrayGetObjectAtIndex(CFTypeRef array, unsigned int index)
 {
-    if (!IsArray(array) || index >= (unsigned int)Count(array))
+    if (!ZDIsArray(array) || index >= (unsigned int)Count(array))
         return NULL;
     return CFArrayGetValueAtIndex(AsArray(array), (CFIndex)index);
 }
@@ -259,7 +255,7 @@ CFTypeRef ZDArrayGetLastObject(CFTypeRef array)
 
 int ZDArrayGetObjects(CFTypeRef array, CFTypeRef* buffer)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
         return 1;
@@ -271,7 +267,7 @@ int ZDArrayGetObjects(CFTypeRef array, CFTypeRef* buffer)
 
 int ZDArrayGetObjectsInRange(CFTypeRef array, CFTypeRef* buffer, unsigned int location, unsigned int length)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
         return 1;
@@ -283,7 +279,7 @@ int ZDArrayGetObjectsInRange(CFTypeRef array, CFTypeRef* buffer, unsigned int lo
 
 int ZDArrayContainsObject(CFTypeRef array, CFTypeRef object)
 {
-    if (!object || !IsArray(array) || Count(array) == 0)
+    if (!object || !ZDIsArray(array) || Count(array) == 0)
         return 0;
     return CFArrayContainsValue(AsArray(array), WholeArray(array), object) ? 1 : 0;
 }
@@ -292,14 +288,14 @@ int ZDArrayIsEqual(CFTypeRef array, CFTypeRef other)
 {
     if (array == other)
         return 1;
-    if (IsArray(array) && IsArray(other))
+    if (ZDIsArray(array) && ZDIsArray(other))
         return CFEqual(array, other) ? 1 : 0;
     return 0;
 }
 
 unsigned int ZDArrayIndexOfObject(CFTypeRef array, CFTypeRef object)
 {
-    if (!object || !IsArray(array) || Count(array) == 0)
+    if (!object || !ZDIsArray(array) || Count(array) == 0)
         return ZD_NOT_FOUND;
     return FindEqual(array, object, WholeArray(array));
 }
@@ -307,14 +303,14 @@ unsigned int ZDArrayIndexOfObject(CFTypeRef array, CFTypeRef object)
 unsigned int ZDArrayIndexOfObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
                                          unsigned int length)
 {
-    if (!object || !IsArray(array) || !IsValidRange(Count(array), location, length))
+    if (!object || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
         return ZD_NOT_FOUND;
     return FindEqual(array, object, MakeRange(location, length));
 }
 
 unsigned int ZDArrayIndexOfObjectIdenticalTo(CFTypeRef array, CFTypeRef object)
 {
-    if (!object || !IsArray(array) || Count(array) == 0)
+    if (!object || !ZDIsArray(array) || Count(array) == 0)
         return ZD_NOT_FOUND;
     return FindIdentical(array, object, WholeArray(array));
 }
@@ -322,14 +318,14 @@ unsigned int ZDArrayIndexOfObjectIdenticalTo(CFTypeRef array, CFTypeRef object)
 unsigned int ZDArrayIndexOfObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
                                                     unsigned int length)
 {
-    if (!object || !IsArray(array) || !IsValidRange(Count(array), location, length))
+    if (!object || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
         return ZD_NOT_FOUND;
     return FindIdentical(array, object, MakeRange(location, length));
 }
 
 int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object)
 {
-    if (!object || !IsArray(array))
+    if (!object || !ZDIsArray(array))
         return 0;
     CFArrayAppendValue(AsMutable(array), object);
     return 1;
@@ -337,7 +333,7 @@ int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object)
 
 int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int index)
 {
-    if (!object || !IsArray(array))
+    if (!object || !ZDIsArray(array))
         return 0;
     unsigned int count = (unsigned int)Count(array);
     if (index > count)
@@ -351,7 +347,7 @@ int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int i
 
 int ZDArrayReplaceObjectAtIndex(CFTypeRef array, unsigned int index, CFTypeRef object)
 {
-    if (!object || !IsArray(array) || index >= (unsigned int)Count(array))
+    if (!object || !ZDIsArray(array) || index >= (unsigned int)Count(array))
         return 0;
     CFArraySetValueAtIndex(AsMutable(array), (CFIndex)index, object);
     return 1;
@@ -359,7 +355,7 @@ int ZDArrayReplaceObjectAtIndex(CFTypeRef array, unsigned int index, CFTypeRef o
 
 int ZDArrayExchangeObjects(CFTypeRef array, unsigned int index1, unsigned int index2)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return 0;
     unsigned int count = (unsigned int)Count(array);
     if (index1 >= count || index2 >= count)
@@ -383,7 +379,7 @@ int ZDArrayRemoveLastObject(CFTypeRef array)
 
 int ZDArrayRemoveObjectAtIndex(CFTypeRef array, unsigned int index)
 {
-    if (!IsArray(array) || index >= (unsigned int)Count(array))
+    if (!ZDIsArray(array) || index >= (unsigned int)Count(array))
         return 0;
     CFArrayRemoveValueAtIndex(AsMutable(array), (CFIndex)index);
     return 1;
@@ -391,7 +387,7 @@ int ZDArrayRemoveObjectAtIndex(CFTypeRef array, unsigned int index)
 
 int ZDArrayRemoveAll(CFTypeRef array)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return 0;
     CFArrayRemoveAllValues(AsMutable(array));
     return 1;
@@ -399,7 +395,7 @@ int ZDArrayRemoveAll(CFTypeRef array)
 
 int ZDArrayRemoveObject(CFTypeRef array, CFTypeRef object)
 {
-    if (!object || !IsArray(array))
+    if (!object || !ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
         return 1;
@@ -411,7 +407,7 @@ int ZDArrayRemoveObject(CFTypeRef array, CFTypeRef object)
 
 int ZDArrayRemoveObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int location, unsigned int length)
 {
-    if (!object || !IsArray(array))
+    if (!object || !ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
         return 1;
@@ -426,7 +422,7 @@ int ZDArrayRemoveObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int l
 int ZDArrayRemoveObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
                                           unsigned int length)
 {
-    if (!object || !IsArray(array))
+    if (!object || !ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
         return 1;
@@ -440,9 +436,9 @@ int ZDArrayRemoveObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, uns
 
 int ZDArrayRemoveObjectsInArray(CFTypeRef array, CFTypeRef other)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return 0;
-    if (!IsArray(other) || Count(other) == 0 || Count(array) == 0)
+    if (!ZDIsArray(other) || Count(other) == 0 || Count(array) == 0)
         return 1;
     // The other array may be the array itself: walk a retained copy of its elements.
     ValueBlock block(other, WholeArray(other));
@@ -453,7 +449,7 @@ int ZDArrayRemoveObjectsInArray(CFTypeRef array, CFTypeRef other)
 
 int ZDArrayRemoveObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length)
 {
-    if (!IsArray(array))
+    if (!ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
         return 1;
@@ -465,7 +461,7 @@ int ZDArrayRemoveObjectsInRange(CFTypeRef array, unsigned int location, unsigned
 
 int ZDArrayAppendArray(CFTypeRef array, CFTypeRef other)
 {
-    if (!IsArray(array) || !IsArray(other))
+    if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     CFIndex count = Count(other);
     if (count == 0)
@@ -479,7 +475,7 @@ int ZDArrayAppendArray(CFTypeRef array, CFTypeRef other)
 
 int ZDArrayReplaceObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length, CFTypeRef other)
 {
-    if (!IsArray(array) || !IsArray(other))
+    if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     unsigned int count = (unsigned int)Count(other);
     if (count == 0)
@@ -490,7 +486,7 @@ int ZDArrayReplaceObjectsInRange(CFTypeRef array, unsigned int location, unsigne
 int ZDArrayReplaceObjectsInRangeFromRange(CFTypeRef array, unsigned int location, unsigned int length,
                                           CFTypeRef other, unsigned int otherLocation, unsigned int otherLength)
 {
-    if (!IsArray(array) || !IsArray(other))
+    if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     if (!IsValidRange(Count(array), location, length))
         return 1;
@@ -506,14 +502,14 @@ int ZDArrayReplaceObjectsInRangeFromRange(CFTypeRef array, unsigned int location
 
 int ZDArraySort(CFTypeRef array, CFComparatorFunction comparator, void* context)
 {
-    if (comparator && IsArray(array) && Count(array) >= 2)
+    if (comparator && ZDIsArray(array) && Count(array) >= 2)
         CFArraySortValues(AsMutable(array), WholeArray(array), comparator, context);
     return 1;
 }
 
 int ZDArraySetArray(CFTypeRef array, CFTypeRef other)
 {
-    if (!IsArray(array) || !IsArray(other))
+    if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     if (array == other)
         return 1;

@@ -3,14 +3,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/ZDTypeTest.h"
 #include "core/ZDZone.h"
 
 namespace {
-
-bool IsData(CFTypeRef object)
-{
-    return object && CFGetTypeID(object) == CFDataGetTypeID();
-}
 
 CFDataRef AsData(CFTypeRef object)
 {
@@ -52,14 +48,14 @@ CFTypeID ZDDataGetTypeID()
 
 unsigned int ZDDataGetLength(CFTypeRef data)
 {
-    if (!IsData(data))
+    if (!ZDIsData(data))
         return 0;
     return Length(data);
 }
 
 UInt8* ZDDataGetBytePtr(CFTypeRef data)
 {
-    if (!IsData(data))
+    if (!ZDIsData(data))
         return NULL;
     UInt8* bytes = CFDataGetMutableBytePtr(AsMutable(data));
     if (bytes)
@@ -69,7 +65,7 @@ UInt8* ZDDataGetBytePtr(CFTypeRef data)
 
 UInt8* ZDDataGetMutableBytePtr(CFTypeRef data)
 {
-    if (!IsData(data))
+    if (!ZDIsData(data))
         return NULL;
     return CFDataGetMutableBytePtr(AsMutable(data));
 }
@@ -101,7 +97,7 @@ CFMutableDataRef ZDDataCreateMutableWithBytes(const void* bytes, unsigned int le
 
 CFMutableDataRef ZDDataCreateMutableCopy(CFTypeRef data)
 {
-    if (!IsData(data))
+    if (!ZDIsData(data))
         return NULL;
     return CFDataCreateMutableCopy(kCFAllocatorDefault, 0, AsData(data));
 }
@@ -128,14 +124,14 @@ CFDataRef ZDDataCreateTakingBytes(const void* bytes, unsigned int length)
 
 CFDataRef ZDDataCreateSubdata(CFTypeRef data, unsigned int start, unsigned int length)
 {
-    if (!IsData(data) || !IsInside(Length(data), start, length))
+    if (!ZDIsData(data) || !IsInside(Length(data), start, length))
         return NULL;
     return CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(AsData(data)) + start, (CFIndex)length);
 }
 
 int ZDDataGetAllBytes(CFTypeRef data, void* buffer)
 {
-    if (!IsData(data) || !buffer)
+    if (!ZDIsData(data) || !buffer)
         return 0;
     unsigned int length = Length(data);
     if (length)
@@ -145,7 +141,7 @@ int ZDDataGetAllBytes(CFTypeRef data, void* buffer)
 
 int ZDDataGetBytes(CFTypeRef data, void* buffer, unsigned int length)
 {
-    if (!IsData(data) || !buffer)
+    if (!ZDIsData(data) || !buffer)
         return 0;
     unsigned int count = Length(data);
     if (length < count)
@@ -157,7 +153,7 @@ int ZDDataGetBytes(CFTypeRef data, void* buffer, unsigned int length)
 
 int ZDDataGetBytesInRange(CFTypeRef data, void* buffer, unsigned int start, unsigned int length)
 {
-    if (!IsData(data) || !buffer || !IsInside(Length(data), start, length))
+    if (!ZDIsData(data) || !buffer || !IsInside(Length(data), start, length))
         return 0;
     if (length)
         CFDataGetBytes(AsData(data), ZDRangeMake(start, length), (UInt8*)buffer);
@@ -168,35 +164,35 @@ int ZDDataIsEqual(CFTypeRef data, CFTypeRef other)
 {
     if (data == other)
         return 1;
-    if (!IsData(data) || !other)
+    if (!ZDIsData(data) || !other)
         return 0;
     return CFEqual(data, other) ? 1 : 0;
 }
 
 int ZDDataSetLength(CFTypeRef data, unsigned int length)
 {
-    if (IsData(data) && FitsCFIndex(length))
+    if (ZDIsData(data) && FitsCFIndex(length))
         CFDataSetLength(AsMutable(data), (CFIndex)length);
     return 1;
 }
 
 int ZDDataIncreaseLength(CFTypeRef data, unsigned int count)
 {
-    if (IsData(data) && FitsCFIndex((unsigned long long)Length(data) + count))
+    if (ZDIsData(data) && FitsCFIndex((unsigned long long)Length(data) + count))
         CFDataIncreaseLength(AsMutable(data), (CFIndex)count);
     return 1;
 }
 
 int ZDDataAppendBytes(CFTypeRef data, const void* bytes, unsigned int length)
 {
-    if (IsData(data) && bytes && FitsCFIndex((unsigned long long)Length(data) + length))
+    if (ZDIsData(data) && bytes && FitsCFIndex((unsigned long long)Length(data) + length))
         CFDataAppendBytes(AsMutable(data), (const UInt8*)bytes, (CFIndex)length);
     return 1;
 }
 
 int ZDDataAppendData(CFTypeRef data, CFTypeRef other)
 {
-    if (!IsData(data) || !IsData(other))
+    if (!ZDIsData(data) || !ZDIsData(other))
         return 1;
     unsigned int length = Length(other);
     if (length == 0 || !FitsCFIndex((unsigned long long)Length(data) + length))
@@ -223,7 +219,7 @@ int ZDDataReplaceBytes(CFTypeRef data, unsigned int start, unsigned int length, 
 int ZDDataReplaceBytesWithLength(CFTypeRef data, unsigned int start, unsigned int length, const void* bytes,
                                  unsigned int newLength)
 {
-    if (!IsData(data))
+    if (!ZDIsData(data))
         return 0;
     unsigned int dataLength = Length(data);
     if (start >= dataLength)
@@ -241,7 +237,7 @@ int ZDDataReplaceBytesWithLength(CFTypeRef data, unsigned int start, unsigned in
 
 int ZDDataResetBytes(CFTypeRef data, unsigned int start, unsigned int length)
 {
-    if (!IsData(data) || start >= Length(data))
+    if (!ZDIsData(data) || start >= Length(data))
         return 0;
     void* zeros = NULL;
     if (length) {
@@ -256,7 +252,7 @@ int ZDDataResetBytes(CFTypeRef data, unsigned int start, unsigned int length)
 
 int ZDDataSetData(CFTypeRef data, CFTypeRef other)
 {
-    if (!IsData(data) || !IsData(other))
+    if (!ZDIsData(data) || !ZDIsData(other))
         return 0;
     if (data == other)
         return 1;
@@ -267,7 +263,7 @@ int ZDDataSetData(CFTypeRef data, CFTypeRef other)
 
 CFStringRef ZDDataCopyDescription(CFTypeRef data)
 {
-    if (!IsData(data))
+    if (!ZDIsData(data))
         return NULL;
     return CFCopyDescription(data);
 }

@@ -3,19 +3,10 @@
 #include <stdarg.h>
 
 #include "core/ZDArray.h"
+#include "core/ZDTypeTest.h"
 #include "core/ZDZone.h"
 
 namespace {
-
-bool IsDictionary(CFTypeRef object)
-{
-    return object && CFGetTypeID(object) == CFDictionaryGetTypeID();
-}
-
-bool IsArray(CFTypeRef object)
-{
-    return object && CFGetTypeID(object) == CFArrayGetTypeID();
-}
 
 CFDictionaryRef AsDictionary(CFTypeRef object)
 {
@@ -54,7 +45,7 @@ struct EntryBlock {
 
 CFArrayRef CopyKeysOrValues(CFTypeRef dictionary, bool wantKeys)
 {
-    if (!IsDictionary(dictionary) || CFDictionaryGetCount(AsDictionary(dictionary)) == 0)
+    if (!ZDIsDictionary(dictionary) || CFDictionaryGetCount(AsDictionary(dictionary)) == 0)
         return ZDArrayCreateMutable();
     EntryBlock entries(dictionary);
     if (!entries.block)
@@ -84,7 +75,7 @@ CFTypeID ZDDictionaryGetTypeID()
 
 unsigned int ZDDictionaryGetCount(CFTypeRef dictionary)
 {
-    if (!IsDictionary(dictionary))
+    if (!ZDIsDictionary(dictionary))
         return 0;
     return (unsigned int)CFDictionaryGetCount(AsDictionary(dictionary));
 }
@@ -107,14 +98,14 @@ CFMutableDictionaryRef ZDDictionaryCreateMutable()
 
 CFMutableDictionaryRef ZDDictionaryCreateMutableCopy(CFTypeRef dictionary)
 {
-    if (!IsDictionary(dictionary))
+    if (!ZDIsDictionary(dictionary))
         return ZDDictionaryCreateMutable();
     return CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, AsDictionary(dictionary));
 }
 
 CFDictionaryRef ZDDictionaryCreateWithObjectsForKeys(CFTypeRef objects, CFTypeRef keys)
 {
-    if (!IsArray(objects) || !IsArray(keys))
+    if (!ZDIsArray(objects) || !ZDIsArray(keys))
         return NULL;
     CFIndex n = CFArrayGetCount((CFArrayRef)objects);
     if (CFArrayGetCount((CFArrayRef)keys) < n)
@@ -174,7 +165,7 @@ CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...)
 
 CFTypeRef ZDDictionaryGetValue(CFTypeRef dictionary, CFTypeRef key)
 {
-    if (!key || !IsDictionary(dictionary))
+    if (!key || !ZDIsDictionary(dictionary))
         return NULL;
     return CFDictionaryGetValue(AsDictionary(dictionary), key);
 }
@@ -186,28 +177,28 @@ CFTypeRef ZDDictionaryGetObjectForKey(CFTypeRef dictionary, CFTypeRef key)
 
 void ZDDictionarySetValue(CFTypeRef dictionary, CFTypeRef value, CFTypeRef key)
 {
-    if (!value || !key || !IsDictionary(dictionary))
+    if (!value || !key || !ZDIsDictionary(dictionary))
         return;
     CFDictionarySetValue(AsMutable(dictionary), key, value);
 }
 
 void ZDDictionaryRemoveValue(CFTypeRef dictionary, CFTypeRef key)
 {
-    if (!key || !IsDictionary(dictionary))
+    if (!key || !ZDIsDictionary(dictionary))
         return;
     CFDictionaryRemoveValue(AsMutable(dictionary), key);
 }
 
 void ZDDictionaryRemoveAll(CFTypeRef dictionary)
 {
-    if (IsDictionary(dictionary))
+    if (ZDIsDictionary(dictionary))
         CFDictionaryRemoveAllValues(AsMutable(dictionary));
 }
 
 CFMutableArrayRef ZDDictionaryCopyObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys)
 {
     CFMutableArrayRef result = ZDArrayCreateMutable();
-    if (!result || !IsDictionary(dictionary) || !IsArray(keys))
+    if (!result || !ZDIsDictionary(dictionary) || !ZDIsArray(keys))
         return result;
     CFIndex count = CFArrayGetCount((CFArrayRef)keys);
     for (CFIndex i = 0; i < count; i++) {
@@ -221,7 +212,7 @@ CFMutableArrayRef ZDDictionaryCopyObjectsForKeys(CFTypeRef dictionary, CFTypeRef
 CFMutableArrayRef ZDDictionaryCopyKeysForObject(CFTypeRef dictionary, CFTypeRef value)
 {
     CFMutableArrayRef result = ZDArrayCreateMutable();
-    if (!result || !value || !IsDictionary(dictionary))
+    if (!result || !value || !ZDIsDictionary(dictionary))
         return result;
     KeySearch search = {value, result};
     CFDictionaryApplyFunction(AsDictionary(dictionary), CollectKeyForValue, &search);
@@ -230,7 +221,7 @@ CFMutableArrayRef ZDDictionaryCopyKeysForObject(CFTypeRef dictionary, CFTypeRef 
 
 void ZDDictionaryRemoveObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys)
 {
-    if (!IsDictionary(dictionary) || !IsArray(keys))
+    if (!ZDIsDictionary(dictionary) || !ZDIsArray(keys))
         return;
     // The key array may live only as a value of the dictionary: hold a copy while removing.
     CFArrayRef copy = CFArrayCreateCopy(kCFAllocatorDefault, (CFArrayRef)keys);
@@ -244,7 +235,7 @@ void ZDDictionaryRemoveObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys)
 
 void ZDDictionaryAddEntries(CFTypeRef target, CFTypeRef source)
 {
-    if (!IsDictionary(target) || !IsDictionary(source) || target == source)
+    if (!ZDIsDictionary(target) || !ZDIsDictionary(source) || target == source)
         return;
     EntryBlock entries(source);
     for (CFIndex i = 0; i < entries.count; i++)
@@ -253,7 +244,7 @@ void ZDDictionaryAddEntries(CFTypeRef target, CFTypeRef source)
 
 void ZDDictionaryMergeOrClear(CFTypeRef target, CFTypeRef source)
 {
-    if (IsDictionary(source))
+    if (ZDIsDictionary(source))
         ZDDictionaryAddEntries(target, source);
     else
         ZDDictionaryRemoveAll(target);
@@ -261,7 +252,7 @@ void ZDDictionaryMergeOrClear(CFTypeRef target, CFTypeRef source)
 
 CFStringRef ZDDictionaryCopyDescription(CFTypeRef dictionary)
 {
-    if (!IsDictionary(dictionary))
+    if (!ZDIsDictionary(dictionary))
         return NULL;
     return CFCopyDescription(dictionary);
 }

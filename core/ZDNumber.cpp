@@ -1,10 +1,8 @@
 #include "core/ZDNumber.h"
 
-namespace {
+#include "core/ZDTypeTest.h"
 
-bool IsNumber(CFTypeRef object) {
-    return object && CFGetTypeID(object) == CFNumberGetTypeID();
-}
+namespace {
 
 template <typename T>
 CFNumberRef Create(CFNumberType type, T value) {
@@ -14,7 +12,7 @@ CFNumberRef Create(CFNumberType type, T value) {
 template <typename T>
 T Get(CFTypeRef number, CFNumberType type) {
     T value = 0;
-    if (IsNumber(number)) CFNumberGetValue((CFNumberRef)number, type, &value);
+    if (ZDIsNumber(number)) CFNumberGetValue((CFNumberRef)number, type, &value);
     return value;
 }
 
@@ -56,14 +54,14 @@ int ZDNumberGetBoolValue(CFTypeRef object) {
 }
 
 int ZDNumberGetValue(CFTypeRef number, void* value) {
-    if (!value || !IsNumber(number)) return 0;
+    if (!value || !ZDIsNumber(number)) return 0;
     CFNumberRef n = (CFNumberRef)number;
     CFNumberGetValue(n, CFNumberGetType(n), value);
     return 1;
 }
 
 const char* ZDNumberGetObjCType(CFTypeRef number) {
-    if (!IsNumber(number)) return "?";
+    if (!ZDIsNumber(number)) return "?";
     switch (CFNumberGetType((CFNumberRef)number)) {
         case 1: case 7: return "c";
         case 2: case 8: return "s";
@@ -76,7 +74,7 @@ const char* ZDNumberGetObjCType(CFTypeRef number) {
 }
 
 CFStringRef ZDNumberCreateStringValue(CFTypeRef number) {
-    if (IsNumber(number)) {
+    if (ZDIsNumber(number)) {
         CFNumberRef n = (CFNumberRef)number;
         switch (CFNumberGetType(n)) {
             case kCFNumberSInt8Type:
@@ -111,18 +109,18 @@ CFStringRef ZDNumberCopyStringValue(CFTypeRef number) {
 CFComparisonResult ZDNumberCompare(CFTypeRef number, CFTypeRef other) {
     if (number == other) return kCFCompareEqualTo;
     // Anything that is no number orders before every number.
-    bool a = IsNumber(number), b = IsNumber(other);
+    bool a = ZDIsNumber(number), b = ZDIsNumber(other);
     if (!a || !b) return a == b ? kCFCompareEqualTo : (a ? kCFCompareGreaterThan : kCFCompareLessThan);
     return CFNumberCompare((CFNumberRef)number, (CFNumberRef)other, nullptr);
 }
 
 int ZDNumberIsEqual(CFTypeRef number, CFTypeRef other) {
     if (number == other) return 1;
-    if (!IsNumber(number) || !IsNumber(other)) return 0;
+    if (!ZDIsNumber(number) || !ZDIsNumber(other)) return 0;
     return ZDNumberCompare(number, other) == kCFCompareEqualTo ? 1 : 0;
 }
 
 CFStringRef ZDNumberCopyDescription(CFTypeRef number) {
-    if (!IsNumber(number)) return nullptr;
+    if (!ZDIsNumber(number)) return nullptr;
     return CFCopyDescription(number);
 }

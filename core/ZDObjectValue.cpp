@@ -3,24 +3,13 @@
 #include "core/ZDCoreTypes.h"
 #include "core/ZDNumber.h"
 #include "core/ZDString.h"
-
-namespace {
-
-bool IsNumber(CFTypeRef object) {
-    return object && CFGetTypeID(object) == CFNumberGetTypeID();
-}
-
-bool IsString(CFTypeRef object) {
-    return object && CFGetTypeID(object) == CFStringGetTypeID();
-}
-
-}  // namespace
+#include "core/ZDTypeTest.h"
 
 // Each C type: how a CF number is read, and how a CF string is read.
 #define ZD_OBJECT_VALUE(Name, CType, stringReader)                                  \
     CType ZDObjectGet##Name##Value(CFTypeRef object) {                              \
-        if (IsNumber(object)) return ZDNumberGet##Name##Value(object);             \
-        if (IsString(object)) return (CType)stringReader(object);                  \
+        if (ZDIsNumber(object)) return ZDNumberGet##Name##Value(object);             \
+        if (ZDIsString(object)) return (CType)stringReader(object);                  \
         return 0;                                                                   \
     }
 
@@ -42,13 +31,13 @@ ZD_OBJECT_VALUE(UInteger, unsigned int, ZDStringGetUnsignedLongLongValue)
 #undef ZD_OBJECT_VALUE
 
 int ZDObjectGetBoolValue(CFTypeRef object) {
-    if (IsNumber(object)) return ZDNumberGetBoolValue(object);
-    if (IsString(object)) return ZDStringGetBoolValue(object) ? 1 : 0;
+    if (ZDIsNumber(object)) return ZDNumberGetBoolValue(object);
+    if (ZDIsString(object)) return ZDStringGetBoolValue(object) ? 1 : 0;
     return 0;
 }
 
 std::string ZDObjectGetStdString(CFTypeRef object) {
-    if (!IsString(object)) return std::string();
+    if (!ZDIsString(object)) return std::string();
     return ZDStringToStdString(object);
 }
 

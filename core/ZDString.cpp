@@ -5,25 +5,16 @@
 
 #include "core/TextConvert.h"
 #include "core/ZDData.h"
+#include "core/ZDTypeTest.h"
 #include "core/ZDZone.h"
 
 static_assert(sizeof(wchar_t) == sizeof(UniChar), "wide text is UTF-16");
 
 namespace {
 
-bool IsString(CFTypeRef object)
-{
-    return object && CFGetTypeID(object) == CFStringGetTypeID();
-}
-
 bool IsMutableString(CFTypeRef object)
 {
-    return IsString(object) && __CFStringIsMutable((CFStringRef)object);
-}
-
-bool IsCharacterSet(CFTypeRef object)
-{
-    return object && CFGetTypeID(object) == CFCharacterSetGetTypeID();
+    return ZDIsString(object) && __CFStringIsMutable((CFStringRef)object);
 }
 
 CFStringRef Str(CFTypeRef object)
@@ -124,7 +115,7 @@ std::string UnitsToNarrow(CFTypeRef string, bool utf8)
 
 char* CopyNarrowCString(CFTypeRef string, bool utf8)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     std::string text = UnitsToNarrow(string, utf8);
     char* block = (char*)ZDZoneMalloc(NULL, 4 * text.size() + 4);
@@ -135,7 +126,7 @@ char* CopyNarrowCString(CFTypeRef string, bool utf8)
 
 std::string ToNarrow(CFTypeRef string, bool utf8)
 {
-    if (!IsString(string) || Length(string) == 0)
+    if (!ZDIsString(string) || Length(string) == 0)
         return std::string();
     char* copy = utf8 ? ZDStringCopyUtf8CString(string) : ZDStringCopyCString(string, ZD_ASCII_STRING_ENCODING);
     if (copy) {
@@ -171,7 +162,7 @@ CFStringRef Concatenate(CFStringRef first, CFStringRef second)
 
 CFStringRef CreateNormalized(CFTypeRef string, CFStringNormalizationForm form)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)
@@ -243,14 +234,14 @@ CFMutableStringRef ZDStringCreateMutable()
 
 CFMutableStringRef ZDStringCreateMutableCopy(CFTypeRef object)
 {
-    if (!IsString(object))
+    if (!ZDIsString(object))
         return ZDStringCreateMutable();
     return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(object));
 }
 
 CFMutableStringRef ZDStringCreateMutableCopyUnchecked(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
 }
@@ -300,7 +291,7 @@ CFStringRef ZDStringCreateWithFormat(CFStringRef format, ...)
 
 CFStringRef ZDStringCreateWithFormatAndArguments(CFStringRef format, va_list arguments)
 {
-    if (!IsString(format))
+    if (!ZDIsString(format))
         return NULL;
     return CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, NULL, format, arguments);
 }
@@ -342,16 +333,16 @@ CFStringRef ZDArrayCreateJoinedString(CFTypeRef array, CFTypeRef separator)
         return ZDStringCreateMutable();
     // The library joins strings only.
     for (CFIndex i = 0; i < count; i++) {
-        if (!IsString(CFArrayGetValueAtIndex(elements, i)))
+        if (!ZDIsString(CFArrayGetValueAtIndex(elements, i)))
             return ZDStringCreateMutable();
     }
-    CFStringRef glue = IsString(separator) ? Str(separator) : CFSTR(",");
+    CFStringRef glue = ZDIsString(separator) ? Str(separator) : CFSTR(",");
     return CFStringCreateByCombiningStrings(kCFAllocatorDefault, elements, glue);
 }
 
 CFTypeRef ZDStringCreatePropertyList(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     CFDataRef data = CFStringCreateExternalRepresentation(kCFAllocatorDefault, Str(string), kCFStringEncodingUTF8, 0);
     if (!data)
@@ -365,33 +356,33 @@ CFTypeRef ZDStringCreatePropertyList(CFTypeRef string)
 
 int ZDStringIsString(CFTypeRef object)
 {
-    return IsString(object) ? 1 : 0;
+    return ZDIsString(object) ? 1 : 0;
 }
 
 unsigned int ZDStringGetLength(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     return (unsigned int)Length(string);
 }
 
 UniChar ZDStringGetCharacterAtIndex(CFTypeRef string, unsigned int index)
 {
-    if (!IsString(string) || index >= (unsigned int)Length(string))
+    if (!ZDIsString(string) || index >= (unsigned int)Length(string))
         return 0;
     return CFStringGetCharacterAtIndex(Str(string), (CFIndex)index);
 }
 
 int ZDStringGetCharacters(CFTypeRef string, UniChar* buffer)
 {
-    if (!IsString(string) || !buffer || Length(string) == 0)
+    if (!ZDIsString(string) || !buffer || Length(string) == 0)
         return 0;
     return ZDStringGetCharactersInRange(string, buffer, WholeString(string));
 }
 
 int ZDStringGetCharactersInRange(CFTypeRef string, UniChar* buffer, CFRange range)
 {
-    if (!IsString(string) || !buffer || !IsInside(Length(string), range))
+    if (!ZDIsString(string) || !buffer || !IsInside(Length(string), range))
         return 0;
     CFStringGetCharacters(Str(string), range, buffer);
     return 1;
@@ -399,14 +390,14 @@ int ZDStringGetCharactersInRange(CFTypeRef string, UniChar* buffer, CFRange rang
 
 CFStringRef ZDStringCreateSubstringWithRange(CFTypeRef string, CFRange range)
 {
-    if (!IsString(string) || !IsInside(Length(string), range))
+    if (!ZDIsString(string) || !IsInside(Length(string), range))
         return NULL;
     return CFStringCreateWithSubstring(kCFAllocatorDefault, Str(string), range);
 }
 
 CFStringRef ZDStringCreateSubstringFromIndex(CFTypeRef string, unsigned int index)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     CFIndex length = Length(string);
     if (length == 0 || index >= (unsigned int)length)
@@ -417,7 +408,7 @@ CFStringRef ZDStringCreateSubstringFromIndex(CFTypeRef string, unsigned int inde
 
 CFStringRef ZDStringCreateSubstringToIndex(CFTypeRef string, unsigned int index)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     CFIndex length = Length(string);
     if (length == 0)
@@ -428,14 +419,14 @@ CFStringRef ZDStringCreateSubstringToIndex(CFTypeRef string, unsigned int index)
 
 const char* ZDStringGetAsciiCStringPtr(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     return CFStringGetCStringPtr(Str(string), kCFStringEncodingASCII);
 }
 
 const char* ZDStringGetUtf8CStringPtr(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     return CFStringGetCStringPtr(Str(string), kCFStringEncodingUTF8);
 }
@@ -446,7 +437,7 @@ bool ZDStringIsEqual(CFTypeRef string, CFTypeRef other)
 {
     if (string == other)
         return true;
-    if (!IsString(string) || !IsString(other))
+    if (!ZDIsString(string) || !ZDIsString(other))
         return false;
     return CFStringCompare(Str(string), Str(other), 0) == kCFCompareEqualTo;
 }
@@ -455,7 +446,7 @@ int ZDStringHasPrefix(CFTypeRef string, CFTypeRef prefix)
 {
     if (string && string == prefix)
         return 1;
-    if (!IsString(string) || !IsString(prefix))
+    if (!ZDIsString(string) || !ZDIsString(prefix))
         return 0;
     return CFStringHasPrefix(Str(string), Str(prefix)) ? 1 : 0;
 }
@@ -464,7 +455,7 @@ int ZDStringHasSuffix(CFTypeRef string, CFTypeRef suffix)
 {
     if (string && string == suffix)
         return 1;
-    if (!IsString(string) || !IsString(suffix))
+    if (!ZDIsString(string) || !ZDIsString(suffix))
         return 0;
     return CFStringHasSuffix(Str(string), Str(suffix)) ? 1 : 0;
 }
@@ -476,7 +467,7 @@ CFComparisonResult ZDStringCompare(CFTypeRef string, CFTypeRef other)
 
 CFComparisonResult ZDStringCompareWithOptions(CFTypeRef string, CFTypeRef other, CFOptionFlags options)
 {
-    if (string == other || !IsString(string) || !IsString(other))
+    if (string == other || !ZDIsString(string) || !ZDIsString(other))
         return kCFCompareEqualTo;
     return CFStringCompare(Str(string), Str(other), options);
 }
@@ -484,7 +475,7 @@ CFComparisonResult ZDStringCompareWithOptions(CFTypeRef string, CFTypeRef other,
 CFComparisonResult ZDStringCompareWithOptionsInRange(CFTypeRef string, CFTypeRef other, CFOptionFlags options,
                                                      CFRange range)
 {
-    if (string == other || !IsString(string) || !IsString(other) || !IsInside(Length(string), range))
+    if (string == other || !ZDIsString(string) || !ZDIsString(other) || !IsInside(Length(string), range))
         return kCFCompareEqualTo;
     return CFStringCompareWithOptions(Str(string), Str(other), range, options & 0x43);
 }
@@ -503,7 +494,7 @@ CFRange ZDStringFind(CFTypeRef string, CFTypeRef stringToFind)
 
 CFRange ZDStringFindWithOptions(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NotFound();
     return ZDStringFindWithOptionsInRange(string, stringToFind, options, WholeString(string));
 }
@@ -511,7 +502,7 @@ CFRange ZDStringFindWithOptions(CFTypeRef string, CFTypeRef stringToFind, CFOpti
 CFRange ZDStringFindWithOptionsInRange(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options,
                                        CFRange range)
 {
-    if (!IsString(string) || !IsString(stringToFind) || !IsInside(Length(string), range))
+    if (!ZDIsString(string) || !ZDIsString(stringToFind) || !IsInside(Length(string), range))
         return NotFound();
     CFRange found;
     if (!CFStringFindWithOptions(Str(string), Str(stringToFind), range, options & 0x0F, &found))
@@ -526,7 +517,7 @@ CFRange ZDStringFindCharacterFromSet(CFTypeRef string, CFCharacterSetRef set)
 
 CFRange ZDStringFindCharacterFromSetWithOptions(CFTypeRef string, CFCharacterSetRef set, CFOptionFlags options)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NotFound();
     return ZDStringFindCharacterFromSetInRange(string, set, options, WholeString(string));
 }
@@ -534,7 +525,7 @@ CFRange ZDStringFindCharacterFromSetWithOptions(CFTypeRef string, CFCharacterSet
 CFRange ZDStringFindCharacterFromSetInRange(CFTypeRef string, CFCharacterSetRef set, CFOptionFlags options,
                                             CFRange range)
 {
-    if (!IsString(string) || !IsCharacterSet(set) || !IsInside(Length(string), range))
+    if (!ZDIsString(string) || !ZDIsCharacterSet(set) || !IsInside(Length(string), range))
         return NotFound();
     CFRange found;
     if (!CFStringFindCharacterFromSet(Str(string), set, range, options & 0x07, &found))
@@ -544,14 +535,14 @@ CFRange ZDStringFindCharacterFromSetInRange(CFTypeRef string, CFCharacterSetRef 
 
 CFRange ZDStringGetRangeOfComposedCharactersAtIndex(CFTypeRef string, unsigned int index)
 {
-    if (!IsString(string) || index >= (unsigned int)Length(string))
+    if (!ZDIsString(string) || index >= (unsigned int)Length(string))
         return NotFound();
     return CFStringGetRangeOfComposedCharactersAtIndex(Str(string), (CFIndex)index);
 }
 
 CFRange ZDStringGetRangeOfComposedCharactersForRange(CFTypeRef string, CFRange range)
 {
-    if (!IsString(string) || !IsStrictlyInside(Length(string), range))
+    if (!ZDIsString(string) || !IsStrictlyInside(Length(string), range))
         return NotFound();
     CFRange first = CFStringGetRangeOfComposedCharactersAtIndex(Str(string), range.location);
     CFRange last = CFStringGetRangeOfComposedCharactersAtIndex(Str(string), range.location + range.length);
@@ -561,7 +552,7 @@ CFRange ZDStringGetRangeOfComposedCharactersForRange(CFTypeRef string, CFRange r
 int ZDStringGetLineBounds(CFTypeRef string, CFIndex* lineStart, CFIndex* lineEnd, CFIndex* contentsEnd,
                           CFRange range)
 {
-    if (!IsString(string) || !IsStrictlyInside(Length(string), range))
+    if (!ZDIsString(string) || !IsStrictlyInside(Length(string), range))
         return 0;
     CFIndex start = 0, end = 0, contents = 0;
     CFStringGetLineBounds(Str(string), range, &start, &end, &contents);
@@ -585,7 +576,7 @@ CFRange ZDStringGetLineRange(CFTypeRef string, CFRange range)
 int ZDStringGetParagraphBounds(CFTypeRef string, CFIndex* paragraphStart, CFIndex* paragraphEnd,
                                CFIndex* contentsEnd, CFRange range)
 {
-    if (!IsString(string) || !IsStrictlyInside(Length(string), range))
+    if (!ZDIsString(string) || !IsStrictlyInside(Length(string), range))
         return 0;
     CFIndex start = 0, end = 0, contents = 0;
     CFStringGetParagraphBounds(Str(string), range, &start, &end, &contents);
@@ -610,16 +601,16 @@ CFRange ZDStringGetParagraphRange(CFTypeRef string, CFRange range)
 
 CFStringRef ZDStringCreateByAppendingString(CFTypeRef string, CFTypeRef other)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return ZDStringCreateMutableCopy(other);
-    if (!IsString(other))
+    if (!ZDIsString(other))
         return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     return Concatenate(Str(string), Str(other));
 }
 
 CFStringRef ZDStringCreateByAppendingFormat(CFTypeRef string, CFStringRef format, ...)
 {
-    if (!IsString(format))
+    if (!ZDIsString(format))
         return ZDStringCreateMutableCopy(string);
     va_list args;
     va_start(args, format);
@@ -658,14 +649,14 @@ CFStringRef ZDStringCreateCapitalized(CFTypeRef string)
 
 CFArrayRef ZDStringCreateComponentsSeparatedByString(CFTypeRef string, CFTypeRef separator)
 {
-    if (!IsString(string) || !IsString(separator))
+    if (!ZDIsString(string) || !ZDIsString(separator))
         return NULL;
     return CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, Str(string), Str(separator));
 }
 
 CFStringRef ZDStringCreateByTrimmingCharactersInSet(CFTypeRef string, CFCharacterSetRef set)
 {
-    if (!IsString(string) || !IsCharacterSet(set))
+    if (!ZDIsString(string) || !ZDIsCharacterSet(set))
         return NULL;
     CFIndex length = Length(string);
     if (length == 0)
@@ -700,7 +691,7 @@ CFStringRef ZDStringCreateByPadding(CFTypeRef string, unsigned int newLength, CF
 {
     // The pad index must lie below the string's length; it also counts into the pad string,
     // and the library must never read past the pad string's end.
-    if (!IsString(string) || !IsString(padString) || padIndex >= (unsigned int)Length(string) ||
+    if (!ZDIsString(string) || !ZDIsString(padString) || padIndex >= (unsigned int)Length(string) ||
         padIndex >= (unsigned int)Length(padString) || newLength > (unsigned int)INT32_MAX)
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
@@ -731,7 +722,7 @@ CFStringRef ZDStringCreatePrecomposedWithCompatibilityMapping(CFTypeRef string)
 
 CFStringRef ZDStringCreateByReplacingOccurrences(CFTypeRef string, CFTypeRef target, CFTypeRef replacement)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return NULL;
     return ZDStringCreateByReplacingOccurrencesWithOptionsInRange(string, target, replacement, 0,
                                                                   WholeString(string));
@@ -741,7 +732,7 @@ CFStringRef ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFTypeRef str
                                                                    CFTypeRef replacement, CFOptionFlags options,
                                                                    CFRange range)
 {
-    if (!IsString(string) || !IsString(target) || !IsString(replacement) || !IsInside(Length(string), range))
+    if (!ZDIsString(string) || !ZDIsString(target) || !ZDIsString(replacement) || !IsInside(Length(string), range))
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)
@@ -751,7 +742,7 @@ CFStringRef ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFTypeRef str
 
 CFStringRef ZDStringCreateByReplacingCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef replacement)
 {
-    if (!IsString(string) || !IsString(replacement) || !IsInside(Length(string), range))
+    if (!ZDIsString(string) || !ZDIsString(replacement) || !IsInside(Length(string), range))
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)
@@ -763,7 +754,7 @@ CFStringRef ZDStringCreateByReplacingCharactersInRange(CFTypeRef string, CFRange
 
 int ZDStringAppend(CFTypeRef string, CFTypeRef appended)
 {
-    if (!IsMutableString(string) || !IsString(appended))
+    if (!IsMutableString(string) || !ZDIsString(appended))
         return 0;
     Operand operand(string, appended);
     if (!operand.Get())
@@ -774,7 +765,7 @@ int ZDStringAppend(CFTypeRef string, CFTypeRef appended)
 
 int ZDStringAppendFormat(CFTypeRef string, CFStringRef format, ...)
 {
-    if (!IsMutableString(string) || !IsString(format))
+    if (!IsMutableString(string) || !ZDIsString(format))
         return 0;
     va_list args;
     va_start(args, format);
@@ -785,7 +776,7 @@ int ZDStringAppendFormat(CFTypeRef string, CFStringRef format, ...)
 
 int ZDStringInsert(CFTypeRef string, unsigned int index, CFTypeRef inserted)
 {
-    if (!IsMutableString(string) || !IsString(inserted) || index >= (unsigned int)Length(string))
+    if (!IsMutableString(string) || !ZDIsString(inserted) || index >= (unsigned int)Length(string))
         return 0;
     Operand operand(string, inserted);
     if (!operand.Get())
@@ -796,7 +787,7 @@ int ZDStringInsert(CFTypeRef string, unsigned int index, CFTypeRef inserted)
 
 int ZDStringReplaceCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef replacement)
 {
-    if (!IsMutableString(string) || !IsString(replacement) || !IsInside(Length(string), range))
+    if (!IsMutableString(string) || !ZDIsString(replacement) || !IsInside(Length(string), range))
         return 0;
     Operand operand(string, replacement);
     if (!operand.Get())
@@ -815,7 +806,7 @@ int ZDStringDeleteCharactersInRange(CFTypeRef string, CFRange range)
 
 int ZDStringSetString(CFTypeRef string, CFTypeRef replacement)
 {
-    if (!IsMutableString(string) || !IsString(replacement))
+    if (!IsMutableString(string) || !ZDIsString(replacement))
         return 0;
     if (string != replacement)
         CFStringReplaceAll(MutStr(string), Str(replacement));
@@ -832,7 +823,7 @@ int ZDStringReplaceOccurrences(CFTypeRef string, CFTypeRef target, CFTypeRef rep
 int ZDStringReplaceOccurrencesWithOptionsInRange(CFTypeRef string, CFTypeRef target, CFTypeRef replacement,
                                                  CFOptionFlags options, CFRange range)
 {
-    if (!IsMutableString(string) || !IsString(target) || !IsString(replacement) ||
+    if (!IsMutableString(string) || !ZDIsString(target) || !ZDIsString(replacement) ||
         !IsInside(Length(string), range))
         return 0;
     Operand find(string, target);
@@ -872,14 +863,14 @@ unsigned long long ParseTrailingHex(const char* text)
 
 int ZDStringGetIntValue(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     return (int)CFStringGetIntValue(Str(string));
 }
 
 int ZDStringGetIntegerValue(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     std::string text = ZDStringToAnsiStdString(string);
     if (text.empty())
@@ -892,7 +883,7 @@ int ZDStringGetIntegerValue(CFTypeRef string)
 
 long long ZDStringGetLongLongValue(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     std::string text = ZDStringToAnsiStdString(string);
     if (text.empty())
@@ -905,7 +896,7 @@ long long ZDStringGetLongLongValue(CFTypeRef string)
 
 unsigned long long ZDStringGetUnsignedLongLongValue(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     std::string text = ZDStringToAnsiStdString(string);
     if (!text.empty()) {
@@ -918,21 +909,21 @@ unsigned long long ZDStringGetUnsignedLongLongValue(CFTypeRef string)
 
 float ZDStringGetFloatValue(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     return (float)CFStringGetDoubleValue(Str(string));
 }
 
 double ZDStringGetDoubleValue(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     return CFStringGetDoubleValue(Str(string));
 }
 
 bool ZDStringGetBoolValue(CFTypeRef string)
 {
-    if (!IsString(string) || Length(string) == 0)
+    if (!ZDIsString(string) || Length(string) == 0)
         return false;
     CFCharacterSetRef blanks = CFCharacterSetGetPredefined(2);
     ZDStringInlineBuffer buffer;
@@ -949,14 +940,14 @@ bool ZDStringGetBoolValue(CFTypeRef string)
 
 unsigned int ZDStringGetFastestEncoding(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     return CFStringConvertEncodingToNSStringEncoding(CFStringGetFastestEncoding(Str(string)));
 }
 
 unsigned int ZDStringGetSmallestEncoding(CFTypeRef string)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     return CFStringConvertEncodingToNSStringEncoding(CFStringGetSmallestEncoding(Str(string)));
 }
@@ -968,7 +959,7 @@ CFDataRef ZDStringCreateDataWithEncoding(CFTypeRef string, unsigned int encoding
 
 CFDataRef ZDStringCreateDataWithEncodingAllowLossy(CFTypeRef string, unsigned int encoding, int allowLossy)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return ZDDataCreateMutable();
     return CFStringCreateExternalRepresentation(kCFAllocatorDefault, Str(string), Encoding(encoding),
                                                 allowLossy ? '?' : 0);
@@ -981,7 +972,7 @@ unsigned int ZDStringGetLengthOfBytes(CFTypeRef string, unsigned int encoding)
 
 unsigned int ZDStringGetMaximumLengthOfBytes(CFTypeRef string, unsigned int encoding)
 {
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return 0;
     CFIndex size = CFStringGetMaximumSizeForEncoding(Length(string), Encoding(encoding));
     return size < 0 ? 0 : (unsigned int)size;
@@ -989,7 +980,7 @@ unsigned int ZDStringGetMaximumLengthOfBytes(CFTypeRef string, unsigned int enco
 
 bool ZDStringGetCString(CFTypeRef string, char* buffer, unsigned int bufferSize, unsigned int encoding)
 {
-    if (!IsString(string) || !buffer || bufferSize == 0)
+    if (!ZDIsString(string) || !buffer || bufferSize == 0)
         return false;
     return CFStringGetCString(Str(string), buffer, ClampToCFIndex(bufferSize), Encoding(encoding)) != 0;
 }
@@ -997,7 +988,7 @@ bool ZDStringGetCString(CFTypeRef string, char* buffer, unsigned int bufferSize,
 bool ZDStringGetBytes(CFTypeRef string, void* buffer, unsigned int maxBytes, unsigned int* usedLength,
                       unsigned int encoding, unsigned int options, CFRange range)
 {
-    if (!IsString(string) || !IsInside(Length(string), range))
+    if (!ZDIsString(string) || !IsInside(Length(string), range))
         return false;
     UInt8 lossByte = (options & 1) ? '?' : 0;
     Boolean external = (options & 2) ? true : false;
@@ -1023,7 +1014,7 @@ std::string ZDStringToAnsiStdString(CFTypeRef string)
 
 std::wstring ZDStringToStdWString(CFTypeRef string)
 {
-    if (!IsString(string) || Length(string) == 0)
+    if (!ZDIsString(string) || Length(string) == 0)
         return std::wstring();
     UniChar* units = CopyTerminatedUnits(string);
     if (!units)
@@ -1067,7 +1058,7 @@ void ZDStringInlineBufferInit(CFTypeRef string, ZDStringInlineBuffer* buffer, CF
     if (!buffer)
         return;
     memset(buffer, 0, sizeof(*buffer));
-    if (!IsString(string))
+    if (!ZDIsString(string))
         return;
     // The window never reaches outside the string.
     CFIndex length = Length(string);

@@ -10,6 +10,7 @@
 #include "core/TextConvert.h"
 #include "core/ZDCoreTypes.h"
 #include "core/ZDString.h"
+#include "core/ZDTypeTest.h"
 #include "services/LanguageFiles.h"
 
 namespace {
@@ -43,12 +44,8 @@ public:
     LanguageLock& operator=(const LanguageLock&) = delete;
 };
 
-bool IsString(CFTypeRef value) {
-    return value && CFGetTypeID(value) == CFStringGetTypeID();
-}
-
 bool StringsEqual(CFTypeRef a, CFTypeRef b) {
-    return IsString(a) && IsString(b) && CFStringCompare((CFStringRef)a, (CFStringRef)b, 0) == kCFCompareEqualTo;
+    return ZDIsString(a) && ZDIsString(b) && CFStringCompare((CFStringRef)a, (CFStringRef)b, 0) == kCFCompareEqualTo;
 }
 
 bool IsEnglish(CFTypeRef id) {
@@ -58,7 +55,7 @@ bool IsEnglish(CFTypeRef id) {
 std::wstring DescriptionToWString(CFTypeRef value) {
     if (!value)
         return std::wstring();
-    if (IsString(value) && CFStringGetLength((CFStringRef)value) == 0)
+    if (ZDIsString(value) && CFStringGetLength((CFStringRef)value) == 0)
         return std::wstring();
     CFStringRef text = CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@"), value);
     if (!text)
@@ -176,7 +173,7 @@ CFArrayRef GetLanguageList() {
 
 CFStringRef CopyPacketsFilePath(CFDictionaryRef entry) {
     CFTypeRef file = DictionaryValue(entry, CFSTR("packets-file"));
-    if (!IsString(file))
+    if (!ZDIsString(file))
         return NULL;
     std::string name = ZDStringToStdString(file);
     if (!IsBareFileName(name))
@@ -301,7 +298,7 @@ std::string DefaultLanguageId() {
 }
 
 CFStringRef CopyLocalizedString(CFStringRef key) {
-    if (!key || !IsString(key) || CFStringGetLength(key) == 0)
+    if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
         return CFStringCreateMutable(kCFAllocatorDefault, 0);
     LanguageLock lock;
     CFDictionaryRef pack = GetLanguagePackets(NULL);
@@ -310,13 +307,13 @@ CFStringRef CopyLocalizedString(CFStringRef key) {
     CFTypeRef value = DictionaryValue(entry, CFSTR("text"));
     if (!value)
         value = key;
-    if (IsString(value))
+    if (ZDIsString(value))
         return CFStringCreateCopy(kCFAllocatorDefault, (CFStringRef)value);
     return CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@"), value);
 }
 
 std::wstring GetLocalizedWString(CFStringRef key) {
-    if (!key || !IsString(key) || CFStringGetLength(key) == 0)
+    if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
         return std::wstring();
     CFStringRef text = CopyLocalizedString(key);
     if (!text)
@@ -341,7 +338,7 @@ CFArrayRef CopyAvailableLanguages() {
 }
 
 CFTypeRef GetPackText(CFStringRef key) {
-    if (!key || !IsString(key) || CFStringGetLength(key) == 0)
+    if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
         return CFSTR("");
     LanguageLock lock;
     CFDictionaryRef pack = GetLanguagePackets(NULL);
