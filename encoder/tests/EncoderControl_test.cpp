@@ -16,6 +16,16 @@ namespace {
 
 constexpr int64_t kSecond = 1000000;
 
+// An event log that also tells when the first picture is about to be encoded.
+struct BeginWatch : EventLog {
+    std::atomic<bool> begun{false};
+    int OnEvent(int type, void* data) override {
+        if (type == ENC_EVENT_BEGIN)
+            begun = true;
+        return EventLog::OnEvent(type, data);
+    }
+};
+
 TEST(EncoderInterface, EntryPointsAndOptionChecks) {
     EXPECT_EQ(0, qzenc2_init());
     EXPECT_EQ(0, qzenc2_init());
@@ -149,14 +159,7 @@ TEST_F(FailureTest, StopDuringRun) {
     Describe(MulsrcText(640, 480, pieces, 44100, 2, {{tone, 0, 60 * kSecond}}));
     ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
 
-    struct StopOnBegin : EventLog {
-        std::atomic<bool> begun{false};
-        int OnEvent(int type, void* data) override {
-            if (type == ENC_EVENT_BEGIN)
-                begun = true;
-            return EventLog::OnEvent(type, data);
-        }
-    } log;
+    BeginWatch log;
     IQZEnc2* enc = Create_IQZEnc2();
     enc->SetCallback(&log);
     enc->Open();
@@ -278,14 +281,7 @@ TEST_F(FailureTest, StopWhileASourceReadBlocks) {
                          : MulsrcText(0, 0, {}, 44100, 2, {{source, 0, 10 * kSecond}}));
         DeleteFileW(testfiles::Wide(movie).c_str());
 
-        struct StopOnBegin : EventLog {
-            std::atomic<bool> begun{false};
-            int OnEvent(int type, void* data) override {
-                if (type == ENC_EVENT_BEGIN)
-                    begun = true;
-                return EventLog::OnEvent(type, data);
-            }
-        } log;
+        BeginWatch log;
         IQZEnc2* enc = Create_IQZEnc2();
         enc->SetCallback(&log);
         enc->Open();
