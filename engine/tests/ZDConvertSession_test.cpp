@@ -257,7 +257,7 @@ TEST(ConvertSession, ExportSizeOverridesTheGroupSizeTruncated) {
 }
 
 TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
-    testfiles::ScratchFolder project(L"lumo_engine1_R\u00e9pertoire");
+    testfiles::ScratchFolder project(L"lumo_engine_R\u00e9pertoire");
     std::string plist;
     ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder("lead_hole") + "\\Info.plist"), plist));
     // A non-ASCII file name in the property list (UTF-8) is joined without being converted twice.
@@ -279,13 +279,13 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
 }
 
 TEST(ConvertController, FailedOpensLeaveNoProject) {
-    testfiles::ScratchFolder garbage(L"lumo_engine1_garbage");
+    testfiles::ScratchFolder garbage(L"lumo_engine_garbage");
     ASSERT_TRUE(testfiles::WriteFileBytes(garbage.Wide(L"Info.plist"), "this is not a property list"));
-    testfiles::ScratchFolder noTracks(L"lumo_engine1_notracks");
+    testfiles::ScratchFolder noTracks(L"lumo_engine_notracks");
     ASSERT_TRUE(testfiles::WriteFileBytes(noTracks.Wide(L"Info.plist"),
                                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
                                           "\t<key>format</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n"));
-    testfiles::ScratchFolder empty(L"lumo_engine1_empty");
+    testfiles::ScratchFolder empty(L"lumo_engine_empty");
 
     const std::string failing[] = {garbage.Ansi(), noTracks.Ansi(), empty.Ansi(),
                                    ProjectFolder("only_microphone"), ProjectFolder("tracks_array"),
