@@ -28,3 +28,15 @@ private:
     std::string text2;
     CRITICAL_SECTION cs;
 };
+
+// Holds a ZDMyMutex for the rest of the scope.
+class ZDMyMutexLocker {
+public:
+    explicit ZDMyMutexLocker(ZDMyMutex& m) : mutex(m) { mutex.Lock(); }
+    ~ZDMyMutexLocker() { mutex.Unlock(); }
+    ZDMyMutexLocker(const ZDMyMutexLocker&) = delete;
+    ZDMyMutexLocker& operator=(const ZDMyMutexLocker&) = delete;
+
+private:
+    ZDMyMutex& mutex;
+};

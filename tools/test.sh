@@ -17,21 +17,28 @@ bash tools/setup.sh 8>&-
 
 export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all WINEARCH=win64
 
-# A private X display for the window tests.
-display=
-for n in $(seq 91 140); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "test: no free X display" >&2; exit 1; }
-Xvfb :$display -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 8>&- &
-xvfb_pid=$!
-export DISPLAY=:$display
-
+xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  kill $xvfb_pid >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill $xvfb_pid >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
+
+# A private X display for the window tests: Xvfb picks a free display number
+# itself and writes it to a file, so parallel runs never race for one.
+dispfile=$(mktemp)
+Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$dispfile" >/dev/null 2>&1 8>&- &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$dispfile" ] && break
+  kill -0 $xvfb_pid 2>/dev/null || break
+  sleep 0.1
+done
+display=$(tr -dc 0-9 < "$dispfile"); rm -f "$dispfile"
+if [ -z "$display" ] || ! kill -0 $xvfb_pid 2>/dev/null; then
+  echo "test: Xvfb did not start" >&2; exit 1
+fi
+export DISPLAY=:$display
 
 # The first start of a prefix takes a while; do it once, then keep the server up.
 # ("wineserver -p" stays in the foreground when it is the server itself.)
