@@ -26,6 +26,7 @@ PACKAGES=(
   mingw-w64-x86-64-dev mingw-w64-tools
   wine wine64 fonts-wine fonts-dejavu-core xvfb xauth
   nasm cmake make pkg-config googletest xz-utils dpkg-dev file perl ca-certificates
+  fonts-liberation x11-apps imagemagick
 )
 
 missing=()
@@ -48,14 +49,14 @@ ensure_deb_src() {
 }
 
 updated=0
-apt_update() { [ $updated = 1 ] || { say "apt-get update"; apt-get update -qq || die "apt-get update failed"; updated=1; }; }
+apt_update() { [ $updated = 1 ] || { say "apt-get update"; apt-get -o DPkg::Lock::Timeout=600 update -qq || die "apt-get update failed"; updated=1; }; }
 
 if ensure_deb_src; then say "added deb-src to the package sources"; apt_update; fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   apt_update
   say "installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" \
     || die "package installation failed"
 fi
 
