@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "winui/AppModule.h"
-#include "winui/BaseWindow.h"
+#include "winui/CAppModule.h"
+#include "winui/CBaseWindow.h"
 #include "winui/tests/WindowTestSupport.h"
 
 namespace {

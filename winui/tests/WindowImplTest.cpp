@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "winui/AppModule.h"
-#include "winui/MessageLoop.h"
-#include "winui/WindowImpl.h"
+#include "winui/CAppModule.h"
+#include "winui/CMessageLoop.h"
+#include "winui/CWindowImpl.h"
 #include "winui/tests/WindowTestSupport.h"
 
 namespace {

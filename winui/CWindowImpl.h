@@ -28,8 +28,8 @@
 
 #include "core/ZDMyMutex.h"
 #include "winui/MessageMap.h"
-#include "winui/WinTraits.h"
-#include "winui/Window.h"
+#include "winui/CWinTraits.h"
+#include "winui/CWindow.h"
 
 struct CWndClassInfo {
     WNDCLASSEXW m_wc;

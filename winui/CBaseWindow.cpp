@@ -1,8 +1,8 @@
-#include "winui/BaseWindow.h"
+#include "winui/CBaseWindow.h"
 
 #include <windowsx.h>
 
-#include "winui/AppModule.h"
+#include "winui/CAppModule.h"
 
 CBaseWindow::CBaseWindow() {
     CFrameWndClassInfo& wc = GetWndClassInfo();
