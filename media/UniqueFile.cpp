@@ -13,6 +13,7 @@
 
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
+#include "services/TimeText.h"
 
 const char UNIQUE_NAME_ALPHABET[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -22,8 +23,6 @@ namespace {
 
 const char kPattern[] = "XXXXXX";
 const uint64_t kAlphabetSize = 62;
-// Microseconds from 1601-01-01 (FILETIME's origin) to 1900-01-01.
-const uint64_t kMicrosecondsTo1900 = 9435484800000000ULL;
 
 // Owner: SectionNameLock.
 uint64_t uniqueNameSeed = 0;
@@ -41,16 +40,6 @@ int OpenExclusive(const char* path, int* error)
     }
     *error = fd >= 0 ? 0 : (int)result;
     return fd;
-}
-
-// Seconds since 1900 in the high word and their microseconds in the low one.
-uint64_t ClockValue()
-{
-    FILETIME ft;
-    GetSystemTimeAsFileTime(&ft);
-    uint64_t units = ((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
-    uint64_t micro = units / 10 - kMicrosecondsTo1900;
-    return ((micro / 1000000) << 32) | (micro % 1000000);
 }
 
 }
@@ -83,7 +72,7 @@ int CreateUniqueFileWith(char* templ, int suffixLength, UniqueFileOpener opener)
 
     ZDMyMutexLocker lock(SectionNameLock);
     uniqueNameSeed += (uint64_t)(int64_t)(int32_t)(GetCurrentProcessId() * 3);
-    uniqueNameSeed += ClockValue();
+    uniqueNameSeed += CurrentNtpTime();
     for (int32_t tries = 0; tries < UNIQUE_NAME_MAX_TRIES; tries++) {
         UniqueNameLetters(uniqueNameSeed, letters);
         int error = 0;
