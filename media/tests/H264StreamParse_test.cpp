@@ -387,7 +387,7 @@ TEST(H264Fuzz, WalksEndOnHostileData)
     std::mt19937 rng(20261216);
     const Bytes pieces[] = {{0, 0, 0, 1}, {0, 0, 1}, {0, 0, 3}, {0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x65}, {0x41},
                             {0x06}, {0x09}, {0x67}, {0x68}, {0x80}, {0, 0, 0, 6}, {0, 0, 0, 0}, {0x7F, 0xFF, 0xFF, 0xFF}};
-    for (int round = 0; round < 20000; round++) {
+    for (int round = 0; round < 100000; round++) {
         Bytes data;
         int count = (int)(rng() % 24);
         for (int i = 0; i < count; i++) {
@@ -398,14 +398,21 @@ TEST(H264Fuzz, WalksEndOnHostileData)
                 data.insert(data.end(), p.begin(), p.end());
             }
         }
-        if (round % 4 == 0 && !data.empty())
+        if (round % 3 == 0 && !data.empty())
             data[0] = 1;
         const uint8_t* b = data.empty() ? NULL : data.data();
         int64_t n = (int64_t)data.size();
 
+        // Random records, and valid ones with every length size from 1 to 4.
         CQZH264StreamParse parser;
-        if (round % 2)
+        if (round % 2) {
             parser.ParseExtradata(b, n);
+        } else if (round % 5 == 0) {
+            Bytes record = kAvcC;
+            record[4] = (uint8_t)rng();
+            ASSERT_EQ(0, parser.ParseExtradata(record.data(), (int64_t)record.size()));
+            ASSERT_EQ((record[4] & 3) + 1, parser.GetLengthSize());
+        }
         int64_t at = parser.FindKeyFrame(b, n);
         ASSERT_TRUE(at == -1 || (at >= 0 && at < n)) << round;
         int key = parser.IsKeyFrame(b, n);
