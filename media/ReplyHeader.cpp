@@ -1,0 +1,88 @@
+#include "media/ReplyHeader.h"
+
+#include "core/CFRef.h"
+#include "core/StringUtil.h"
+#include "core/ZDBaseBuffer.h"
+#include "core/ZDCoreTypes.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDNumber.h"
+#include "core/ZDPropertyList.h"
+#include "core/ZDString.h"
+#include "services/TimeText.h"
+
+namespace {
+
+// A new buffer holding a copy of the bytes, or NULL (also for more bytes
+// than a buffer holds).
+ZDBaseBuffer* BufferWithBytes(const void* bytes, size_t length)
+{
+    if (length > ZDBaseBuffer::kMaxLength)
+        return NULL;
+    ZDBaseBuffer* buffer = ZDBaseBuffer::Create((unsigned int)length);
+    if (buffer && length && !buffer->Assign(bytes, (unsigned int)length)) {
+        delete buffer;
+        return NULL;
+    }
+    return buffer;
+}
+
+}
+
+ZDBaseBuffer* BuildReplyHeader(const std::string& status, const std::string& contentType, const ZDBaseBuffer* body,
+                               CFStringRef request, const std::vector<std::string>& extraLines)
+{
+    CFRef<CFStringRef> rtsp(ZDStringCreateWithCString("RTSP/", 4));
+    bool isRtsp = ZDStringFind(request, rtsp).location != ZD_NOT_FOUND;
+    const char* statusText = status.empty() ? "200 OK" : status.c_str();
+    std::string text = FormatString(isRtsp ? "RTSP/1.0 %s\r\n" : "HTTP/1.1 %s\r\n", statusText);
+    text += FormatString("Date: %s\r\n", FormatRfc1123Date(CFAbsoluteTimeGetCurrent()).c_str());
+    if (!contentType.empty())
+        text += FormatString("Content-Type: %s\r\n", contentType.c_str());
+    text += FormatString("Content-Length: %d\r\n", body ? (int)body->GetLength() : 0);
+    for (const std::string& line : extraLines) {
+        // A line break inside a line would end the header early or add lines.
+        if (!line.empty() && line.find_first_of("\r\n") == std::string::npos)
+            text += line + "\r\n";
+    }
+    text += "\r\n";
+    // The header is ASCII: its bytes are the same in UTF-8.
+    return BufferWithBytes(text.data(), text.size());
+}
+
+CFMutableDictionaryRef CreateErrorCodeDictionary(int code)
+{
+    CFMutableDictionaryRef dictionary = ZDDictionaryCreateMutable();
+    CFRef<CFStringRef> key(ZDStringCreateWithCString("errorCode", 4));
+    CFRef<CFNumberRef> value(ZDNumberCreateInteger(code));
+    ZDDictionarySetValue(dictionary, value, key);
+    return dictionary;
+}
+
+ZDBaseBuffer* BufferFromPropertyList(CFPropertyListRef propertyList)
+{
+    if (!propertyList)
+        return ZDBaseBuffer::Create(0);
+    CFRef<CFDataRef> xml(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
+    if (!xml)
+        xml.reset(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
+    if (!xml)
+        return NULL;
+    const UInt8* bytes = CFDataGetBytePtr(xml);
+    CFIndex length = CFDataGetLength(xml);
+    if (!bytes || length <= 0)
+        return NULL;
+    return BufferWithBytes(bytes, (size_t)length);
+}
+
+CFMutableDictionaryRef PropertyListFromBuffer(const ZDBaseBuffer* buffer)
+{
+    if (!buffer || buffer->GetLength() == 0 || !buffer->GetBytes())
+        return NULL;
+    CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, (const UInt8*)buffer->GetBytes(), buffer->GetLength()));
+    if (!data)
+        return NULL;
+    CFRef<CFPropertyListRef> list(ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, NULL, NULL));
+    if (!list)
+        list.reset(ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, NULL, NULL));
+    return ZDDictionaryCreateMutableCopy(list);
+}
