@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "core/ZDBaseBuffer.h"
+
 namespace {
 
 const int64_t kMinUnitLength = 10;
@@ -398,4 +400,21 @@ int64_t H264FindKeyFrame(const uint8_t* bytes, int64_t length)
     // A parser of this call's own: parsers change with every call.
     CQZH264StreamParse parser;
     return parser.FindKeyFrame(bytes, length);
+}
+
+int32_t H264DataIsIdr(const ZDBaseBuffer* buffer)
+{
+    if (!buffer || buffer->GetLength() == 0 || !buffer->GetBytes())
+        return -1;
+    return H264ClassifyFrame(buffer->GetBytes(), buffer->GetLength()) == H264_FRAME_IDR ? 1 : -1;
+}
+
+int64_t H264LocateKeyFrame(const ZDBaseBuffer* buffer)
+{
+    if (!buffer || buffer->GetLength() == 0 || !buffer->GetBytes())
+        return -1;
+    if (H264DataIsIdr(buffer) == 1)
+        return 1;
+    int64_t offset = H264FindKeyFrame(buffer->GetBytes(), buffer->GetLength());
+    return offset < 0 ? -1 : offset;
 }

@@ -1,5 +1,7 @@
 #include "media/H264StreamParse.h"
 
+#include "core/ZDBaseBuffer.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -345,6 +347,37 @@ TEST(H264Classify, SliceTypesGiveTheirCodes)
     EXPECT_EQ(-1, H264RangeIsIdr(idr.data() + idr.size(), idr.data()));
     EXPECT_EQ(-1, H264RangeIsIdr(NULL, idr.data()));
     EXPECT_EQ(H264_FRAME_UNKNOWN, H264ClassifyFrame(NULL, 10));
+}
+
+TEST(H264Buffers, IdrAndKeyFrameOfBuffers)
+{
+    struct Case {
+        const char* name;
+        Bytes unit;
+        int32_t isIdr;
+        int64_t located;
+    };
+    const Case cases[] = {
+        {"IDR first", Cat({Prefixed(kAud), Prefixed(kIdr)}), 1, 1},
+        {"IDR after a non-IDR access unit", Cat({Prefixed(kNonIdr), Prefixed(kSei), Prefixed(kIdr)}), -1, 21},
+        {"no IDR", Cat({Prefixed(kSei), Prefixed(kNonIdr)}), -1, -1},
+        {"short", Bytes{0, 0, 0, 1, 0x65}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDBaseBuffer* buffer = ZDBaseBuffer::Create((unsigned int)c.unit.size());
+        ASSERT_TRUE(buffer);
+        ASSERT_TRUE(buffer->Assign(c.unit.data(), (unsigned int)c.unit.size()));
+        EXPECT_EQ(c.isIdr, H264DataIsIdr(buffer));
+        EXPECT_EQ(c.located, H264LocateKeyFrame(buffer));
+        delete buffer;
+    }
+    ZDBaseBuffer* empty = ZDBaseBuffer::Create(0);
+    EXPECT_EQ(-1, H264DataIsIdr(empty));
+    EXPECT_EQ(-1, H264LocateKeyFrame(empty));
+    delete empty;
+    EXPECT_EQ(-1, H264DataIsIdr(NULL));
+    EXPECT_EQ(-1, H264LocateKeyFrame(NULL));
 }
 
 // Random access units made of real-looking pieces and plain noise: every walk
