@@ -1,0 +1,144 @@
+#include "services/MonitorUtil.h"
+
+namespace {
+
+// Extended size: the device name comes along.
+bool ReadMonitorInfo(HMONITOR monitor, MONITORINFOEXW& info)
+{
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    return GetMonitorInfoW(monitor, &info) == 1;
+}
+
+BOOL CALLBACK PrimaryMonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    MONITORINFOEXW info;
+    if (!ReadMonitorInfo(monitor, info))
+        return FALSE;
+    if (info.dwFlags == MONITORINFOF_PRIMARY)
+        *(HMONITOR*)data = monitor;
+    return TRUE;
+}
+
+BOOL CALLBACK MonitorListEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
+{
+    MONITORINFOEXW info;
+    if (ReadMonitorInfo(monitor, info))
+        ((std::vector<HMONITOR>*)data)->push_back(monitor);
+    return TRUE;
+}
+
+int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea)
+{
+    if (!monitor)
+        return MONITOR_ERROR_NULL;
+    MONITORINFOEXW info;
+    if (!ReadMonitorInfo(monitor, info))
+        return MONITOR_ERROR_SYSTEM;
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    *out = workArea ? info.rcWork : info.rcMonitor;
+    return MONITOR_OK;
+}
+
+// A found monitor, else the primary one.
+int FoundOrPrimary(HMONITOR found, HMONITOR* out)
+{
+    if (!found) {
+        int result = GetPrimaryMonitor(&found);
+        if (result != MONITOR_OK)
+            return result;
+    }
+    *out = found;
+    return MONITOR_OK;
+}
+
+} // namespace
+
+int GetPrimaryMonitor(HMONITOR* out)
+{
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    HMONITOR found = *out;
+    if (EnumDisplayMonitors(NULL, NULL, PrimaryMonitorEnumProc, (LPARAM)&found) != 1)
+        return MONITOR_ERROR_SYSTEM;
+    if (!found)
+        return MONITOR_ERROR_NOT_FOUND;
+    *out = found;
+    return MONITOR_OK;
+}
+
+int EnumAllMonitors(std::vector<HMONITOR>& monitors)
+{
+    monitors.clear();
+    if (EnumDisplayMonitors(NULL, NULL, MonitorListEnumProc, (LPARAM)&monitors) != 1)
+        return MONITOR_ERROR_SYSTEM;
+    return monitors.empty() ? MONITOR_ERROR_NOT_FOUND : MONITOR_OK;
+}
+
+int GetMonitorRect(HMONITOR monitor, RECT* out)
+{
+    return MonitorRectOf(monitor, out, false);
+}
+
+int GetMonitorWorkArea(HMONITOR monitor, RECT* out)
+{
+    return MonitorRectOf(monitor, out, true);
+}
+
+int QueryMonitorInfo(HMONITOR monitor, MONITORINFOEXW* out)
+{
+    if (!monitor || !out)
+        return MONITOR_ERROR_NULL;
+    MONITORINFOEXW info;
+    if (!ReadMonitorInfo(monitor, info))
+        return MONITOR_ERROR_SYSTEM;
+    *out = info;
+    return MONITOR_OK;
+}
+
+int IsPrimaryMonitor(HMONITOR monitor, int* out)
+{
+    if (!monitor)
+        return MONITOR_ERROR_NULL;
+    MONITORINFOEXW info;
+    if (!ReadMonitorInfo(monitor, info))
+        return MONITOR_ERROR_SYSTEM;
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    *out = info.dwFlags == MONITORINFOF_PRIMARY ? 1 : 0;
+    return MONITOR_OK;
+}
+
+int MonitorFromWindowOrPrimary(HWND window, HMONITOR* out)
+{
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    HMONITOR found = MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
+    if (!found)
+        found = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    return FoundOrPrimary(found, out);
+}
+
+int MonitorFromPointOrPrimary(POINT point, HMONITOR* out)
+{
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    HMONITOR found = MonitorFromPoint(point, MONITOR_DEFAULTTONULL);
+    if (!found)
+        found = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+    return FoundOrPrimary(found, out);
+}
+
+int MonitorFromRectOrPrimary(const RECT* rect, HMONITOR* out)
+{
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    HMONITOR found = NULL;
+    if (rect) {
+        found = MonitorFromRect(rect, MONITOR_DEFAULTTONULL);
+        if (!found)
+            found = MonitorFromRect(rect, MONITOR_DEFAULTTONEAREST);
+    }
+    return FoundOrPrimary(found, out);
+}
