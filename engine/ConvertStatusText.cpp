@@ -72,6 +72,10 @@ std::wstring MakeEndStatusText(const std::string& outputPath) {
     return s;
 }
 
+std::wstring MakeFailedStatusText() {
+    return FormatWString(L"%s%s", Loc(CFSTR("Status:")).c_str(), Loc(CFSTR("Export Failed!")).c_str());
+}
+
 std::wstring FormatMillisecondsW(uint64_t ms) {
     return FormatWString(L"%02d:%02d:%02d.%03d", (int)(ms / 1000 / 60 / 60 % 24), (int)(ms / 1000 / 60 % 60),
                          (int)(ms / 1000 % 60), (int)(ms % 1000));

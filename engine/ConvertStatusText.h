@@ -15,6 +15,8 @@ std::wstring MakeProgressStatusText(int64_t percent, uint64_t timeUs, uint64_t b
 // Status:Export Finished! , Progress = 100.0% , OutSize = 12.346MB
 // (OutSize left out for a file of 0x0FFFFFFF bytes or more).
 std::wstring MakeEndStatusText(const std::string& outputPath);
+// Status:Export Failed!
+std::wstring MakeFailedStatusText();
 
 // "%02d:%02d:%02d.%03d" of hours, minutes, seconds and milliseconds; a day or more wraps.
 std::wstring FormatMillisecondsW(uint64_t milliseconds);

@@ -1,19 +1,36 @@
 #include "engine/EncoderLibrary.h"
 
+#include <windows.h>
+
 #include <atomic>
 
 namespace {
 
-std::atomic<bool> initialised{false};
+// The library's start-up runs once; every caller waits until it has finished.
+INIT_ONCE initOnce = INIT_ONCE_STATIC_INIT;
+std::atomic<int (*)()> initFunction{NULL};
 std::atomic<IQZEnc2* (*)()> factoryCreate{NULL};
 std::atomic<void (*)(IQZEnc2*)> factoryDestroy{NULL};
+
+BOOL CALLBACK RunEncoderInit(PINIT_ONCE, PVOID, PVOID*) {
+    int (*init)() = initFunction.load();
+    if (init)
+        init();
+    else
+        qzenc2_init();
+    return TRUE;
+}
 
 }  // namespace
 
 bool EnsureEncoderInit() {
-    if (!initialised.exchange(true))
-        qzenc2_init();
+    InitOnceExecuteOnce(&initOnce, RunEncoderInit, NULL, NULL);
     return true;
+}
+
+void SetEncoderInit(int (*init)()) {
+    initFunction.store(init);
+    InitOnceInitialize(&initOnce);
 }
 
 IQZEnc2* CreateEncoder() {

@@ -15,6 +15,11 @@ ZDConvertController::ZDConvertController() {
 }
 
 ZDConvertController::~ZDConvertController() {
+    StopConvertAndWait();
+    if (exportSettings) {
+        CFRelease(exportSettings);
+        exportSettings = NULL;
+    }
     if (FrameSizeChoices) {
         ZDDictionaryRemoveAll(FrameSizeChoices);
         CFRelease(FrameSizeChoices);
@@ -22,8 +27,6 @@ ZDConvertController::~ZDConvertController() {
     }
     delete session;
     session = NULL;
-    workerThread = NULL;
-    workerThreadId = 0;
     outputPath.clear();
 }
 
@@ -35,6 +38,14 @@ void ZDConvertController::OnConvertFinished(void*) {}
 
 bool ZDConvertController::OnProjectOpened(ZDConvertSession*) {
     return true;
+}
+
+void ZDConvertController::SetOutputPath(const std::string& path) {
+    outputPath = path;
+}
+
+std::string ZDConvertController::GetOutputPath() const {
+    return outputPath;
 }
 
 bool ZDConvertController::PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -12,6 +12,8 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "engine/ConvertSessionEvents.h"
+#include "engine/ExportResult.h"
 
 class ZDConvertSession;
 class myenc2_cb;
@@ -27,9 +29,19 @@ class myenc2_cb;
 #define CONVERT_FLAG_CONVERTING 0x1u
 #define CONVERT_FLAG_STOP_REQUESTED 0x20u
 
-class ZDConvertController {
+// How the last export ended, as LastExportOutcome tells it.
+enum ConvertOutcome {
+    CONVERT_OUTCOME_NONE,       // no export has ended yet
+    CONVERT_OUTCOME_SUCCEEDED,  // the movie was written
+    CONVERT_OUTCOME_FAILED,     // the export failed without a stop
+    CONVERT_OUTCOME_STOPPED,    // a stop was requested during the export
+};
+
+class ZDConvertController : public ConvertSessionEvents {
 public:
     ZDConvertController();
+    // Requests a stop of a running export and waits for its worker
+    // (StopConvertAndWait), so the worker never uses a destroyed controller.
     virtual ~ZDConvertController();
 
     ZDConvertController(const ZDConvertController&) = delete;
@@ -37,7 +49,8 @@ public:
 
     // The window that receives the messages; NULL: nothing is posted.
     virtual HWND GetNotifyWindow();
-    // Called on the worker thread at the end of each export, with the controller as context.
+    // Called on the worker thread at the end of each export, with the controller
+    // as context; LastExportResult and LastExportOutcome already tell its end.
     virtual void OnConvertFinished(void* context);
     // Called by OpenProject with the newly kept session.
     virtual bool OnProjectOpened(ZDConvertSession* session);
@@ -53,32 +66,70 @@ public:
     std::string MakeOutputPath(std::string& folder, std::string& name);
     bool DescribeAudio(ZDConvertSession* session, std::string& text);
 
-    // Exports.
+    // The movie to write (system code page), set by the window before each start.
+    // An export works on the path it was started with.
+    void SetOutputPath(const std::string& path);
+    std::string GetOutputPath() const;
+
+    // Exports. StartConvert copies the output path and the session's
+    // ExportSettings for the worker; it refuses while an export runs or its
+    // worker is still ending.
     bool StartConvert();
     bool StopConvert();
     int RequestStop();
     unsigned ConvertThread(void* context);
     void DeleteTempFiles();
+    // StopConvert, then waits until the worker has ended; handles messages
+    // sent to this thread's windows meanwhile (the finished hook may send to
+    // them). A class whose hook uses its own members calls it in its destructor.
+    void StopConvertAndWait();
+    // True from StartConvert until the worker has ended (after the hook).
+    bool IsWorkerRunning();
+
+    // The result of the last export that ran (EXPORT_RESULT_*, Export's code),
+    // or EXPORT_RESULT_NONE; set before WM_CONVERT_FINISHED and the hook.
+    int LastExportResult() const;
+    ConvertOutcome LastExportOutcome() const;
+    bool LastExportSucceeded() const { return LastExportOutcome() == CONVERT_OUTCOME_SUCCEEDED; }
 
     // Encoder events, on the encoder library's callback thread; each returns 0.
-    int OnEncoderInit(myenc2_cb* callback);
-    int OnEncoderOpen(myenc2_cb* callback);
-    int OnEncoderBegin(myenc2_cb* callback);
-    int OnEncoderEnd(myenc2_cb* callback);
-    int OnEncoderProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames);
+    int OnEncoderInit(myenc2_cb* callback) override;
+    int OnEncoderOpen(myenc2_cb* callback) override;
+    int OnEncoderBegin(myenc2_cb* callback) override;
+    int OnEncoderEnd(myenc2_cb* callback) override;
+    int OnEncoderProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames) override;
     int OnEncoderVideoPicture(uint32_t word8, uint32_t word24, uint32_t word28, int32_t width, int32_t height,
-                              const uint8_t* pixels, uint32_t length);
+                              const uint8_t* pixels, uint32_t length) override;
+    bool IsStopRequested() override;
 
     // PostMessageW to GetNotifyWindow; false when there is no window or the post fails.
     bool PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Fields.
+    // Fields. The UI thread owns session, FrameSizeChoices and outputPath; it
+    // changes none of them while an export runs (OpenProject and CloseProject
+    // refuse then). flags is shared through its atomic operations.
     std::atomic<uint32_t> flags{0};               // CONVERT_FLAG_*
     ZDConvertSession* session = NULL;             // the open project, owned
     CFMutableDictionaryRef FrameSizeChoices = NULL;  // choice text -> size text, owned
+    // The last started worker: written by StartConvert and by the thread that
+    // waits for it (StopConvertAndWait), both on the UI thread; closed there.
     std::atomic<HANDLE> workerThread{NULL};
     std::atomic<uint32_t> workerThreadId{0};
     std::string outputPath;                       // system code page
+
+private:
+    // The output path the running export was started with: written by
+    // StartConvert before its worker exists, then only read until it ends.
+    std::string exportOutputPath;
+    // The copy of ExportSettings the running export uses, owned like exportOutputPath.
+    CFMutableDictionaryRef exportSettings = NULL;
+    std::atomic<int> lastResult{EXPORT_RESULT_NONE};
+    std::atomic<int> lastOutcome{CONVERT_OUTCOME_NONE};
+    // The output path the status texts name: the running export's, else outputPath.
+    const std::string& StatusOutputPath() const;
+    // Posts a copy of the text as WM_CONVERT_STATUS; nothing without a window.
+    void PostStatusText(const std::wstring& text);
+    bool ReleaseEndedWorker();
 };
 
 // Worker thread entry: runs ConvertThread on the controller given as argument.

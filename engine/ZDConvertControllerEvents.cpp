@@ -14,14 +14,6 @@ namespace {
 
 const DWORD kEventPauseMs = 500;
 
-void PostStatusText(HWND window, const std::wstring& text) {
-    wchar_t* payload = new wchar_t[text.size() + 1]();
-    if (!text.empty())
-        memcpy(payload, text.data(), text.size() * sizeof(wchar_t));
-    if (!PostMessageW(window, WM_CONVERT_STATUS, 0, (LPARAM)payload))
-        delete[] payload;
-}
-
 void PostBitmap(HWND window, HBITMAP bitmap) {
     if (!bitmap)
         return;
@@ -31,9 +23,24 @@ void PostBitmap(HWND window, HBITMAP bitmap) {
 
 }  // namespace
 
+void ZDConvertController::PostStatusText(const std::wstring& text) {
+    HWND window = GetNotifyWindow();
+    if (!window)
+        return;
+    wchar_t* payload = new wchar_t[text.size() + 1]();
+    if (!text.empty())
+        memcpy(payload, text.data(), text.size() * sizeof(wchar_t));
+    if (!PostMessageW(window, WM_CONVERT_STATUS, 0, (LPARAM)payload))
+        delete[] payload;
+}
+
+const std::string& ZDConvertController::StatusOutputPath() const {
+    return (flags.load() & CONVERT_FLAG_CONVERTING) ? exportOutputPath : outputPath;
+}
+
 int ZDConvertController::OnEncoderInit(myenc2_cb*) {
-    if (HWND window = GetNotifyWindow())
-        PostStatusText(window, MakeInitStatusText(outputPath));
+    if (GetNotifyWindow())
+        PostStatusText(MakeInitStatusText(StatusOutputPath()));
     Sleep(kEventPauseMs);
     return 0;
 }
@@ -44,7 +51,7 @@ int ZDConvertController::OnEncoderOpen(myenc2_cb*) {
 
 int ZDConvertController::OnEncoderBegin(myenc2_cb*) {
     if (HWND window = GetNotifyWindow()) {
-        PostStatusText(window, MakeBeginStatusText(outputPath));
+        PostStatusText(MakeBeginStatusText(StatusOutputPath()));
         PostMessageW(window, WM_CONVERT_PROGRESS, 0, 0);
     }
     Sleep(kEventPauseMs);
@@ -55,7 +62,7 @@ int ZDConvertController::OnEncoderProgress(int64_t percent, uint64_t timeUs, uin
     HWND window = GetNotifyWindow();
     if (!window)
         return 0;
-    PostStatusText(window, MakeProgressStatusText(percent, timeUs, bytes, frames));
+    PostStatusText(MakeProgressStatusText(percent, timeUs, bytes, frames));
     int64_t shown = percent >= 100 ? 100 : percent;
     PostMessageW(window, WM_CONVERT_PROGRESS, 0, (LPARAM)shown);
     return 0;
@@ -65,7 +72,7 @@ int ZDConvertController::OnEncoderEnd(myenc2_cb*) {
     HWND window = GetNotifyWindow();
     if (!window)
         return 0;
-    PostStatusText(window, MakeEndStatusText(outputPath));
+    PostStatusText(MakeEndStatusText(StatusOutputPath()));
     if (session)
         PostBitmap(window, session->PreviewBitmap(0));
     PostMessageW(window, WM_CONVERT_PROGRESS, 0, 100);

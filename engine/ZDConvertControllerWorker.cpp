@@ -9,28 +9,42 @@
 #include "core/FileUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
+#include "engine/ConvertStatusText.h"
 #include "engine/ZDConvertSession.h"
 
 bool ZDConvertController::StartConvert() {
-    if (!session || (flags.load() & CONVERT_FLAG_CONVERTING))
+    if (!session || (flags.load() & CONVERT_FLAG_CONVERTING) || !ReleaseEndedWorker())
         return false;
     if (!FileExists(AnsiToUtf8(session->infoPlistPath.c_str()).c_str()) ||
         !FileExists(AnsiToUtf8(session->projectFolder.c_str()).c_str()))
         return false;
+    // The worker reads only its own copies, so nothing the window changes
+    // during the export reaches it.
+    CFMutableDictionaryRef settingsCopy = session->CopyExportSettings();
     ZDPlistHelp settings;
-    settings.Attach(session->ExportSettings, 0);
+    settings.Attach(settingsCopy, 0);
     float width = settings.GetFloat(EXPORT_KEY_WIDTH);
     float height = settings.GetFloat(EXPORT_KEY_HEIGHT);
-    if (!(width > 0) || !(height > 0))
+    if (!(width > 0) || !(height > 0)) {
+        CFRelease(settingsCopy);
         return false;
+    }
     settings.SetFloat(width, EXPORT_KEY_WIDTH);
     settings.SetFloat(height, EXPORT_KEY_HEIGHT);
+    session->SetExportSize(width, height);
 
     uint32_t expected = flags.load();
     do {
-        if (expected & CONVERT_FLAG_CONVERTING)
+        if (expected & CONVERT_FLAG_CONVERTING) {
+            CFRelease(settingsCopy);
             return false;
+        }
     } while (!flags.compare_exchange_weak(expected, expected | CONVERT_FLAG_CONVERTING));
+
+    if (exportSettings)
+        CFRelease(exportSettings);
+    exportSettings = settingsCopy;
+    exportOutputPath = outputPath;
 
     unsigned threadId = 0;
     HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, ConvertThreadProc, this, CREATE_SUSPENDED, &threadId);
@@ -54,42 +68,49 @@ unsigned __stdcall ConvertThreadProc(void* argument) {
 
 unsigned ZDConvertController::ConvertThread(void*) {
     bool exported = false;
+    int result = EXPORT_RESULT_NONE;
     ZDConvertSession* current = session;
-    if (current) {
+    if (current && exportSettings) {
         ZDPlistHelp settings;
-        settings.Attach(current->ExportSettings, 0);
+        settings.Attach(exportSettings, 0);
         float width = settings.GetFloat(EXPORT_KEY_WIDTH);
         float height = settings.GetFloat(EXPORT_KEY_HEIGHT);
         if (width > 0 && height > 0) {
             current->sizeMode = SIZE_MODE_EXPORT;
+            current->UseExportSettings(exportSettings);
             std::string xml;
             current->BuildXml(xml);
             if (!xml.empty()) {
-                std::string output = AnsiToUtf8(outputPath.c_str());
+                std::string output = AnsiToUtf8(exportOutputPath.c_str());
                 bool withMic = settings.GetBool(EXPORT_KEY_MICROPHONE) && current->microphoneTracks &&
                                CFArrayGetCount(current->microphoneTracks) > 0;
                 if (withMic) {
                     std::string micXml;
                     current->BuildMicXml(micXml, NULL);
-                    current->Export(xml, output, micXml);
+                    result = current->Export(xml, output, micXml);
                 } else {
-                    current->ExportWithoutMic(xml, output);
+                    result = current->ExportWithoutMic(xml, output);
                 }
                 exported = true;
             }
+            current->UseExportSettings(NULL);
         }
     }
     if (exported) {
+        // The end is known before the window hears of it, so the window and
+        // the hook never take a failed or stopped export for a finished one.
+        ConvertOutcome outcome = (flags.load() & CONVERT_FLAG_STOP_REQUESTED) ? CONVERT_OUTCOME_STOPPED
+                                 : result == EXPORT_RESULT_DONE               ? CONVERT_OUTCOME_SUCCEEDED
+                                                                              : CONVERT_OUTCOME_FAILED;
+        lastResult = result;
+        lastOutcome = outcome;
+        if (outcome == CONVERT_OUTCOME_FAILED)
+            PostStatusText(MakeFailedStatusText());
         PostToNotifyWindow(WM_CONVERT_FINISHED, 0, 0);
         DeleteTempFiles();
     }
-    // The worker fields are released before the flags are cleared, so a new
-    // export that starts at once keeps its own handle.
-    HANDLE self = workerThread.exchange(NULL);
-    workerThreadId = 0;
-    if (self)
-        CloseHandle(self);
     flags = 0;
+    // Nothing of the controller is touched after the hook: it may end the controller.
     if (exported)
         OnConvertFinished(this);
     return 0;
@@ -113,10 +134,57 @@ int ZDConvertController::RequestStop() {
     return 0;
 }
 
+bool ZDConvertController::IsStopRequested() {
+    return (flags.load() & CONVERT_FLAG_STOP_REQUESTED) != 0;
+}
+
 void ZDConvertController::DeleteTempFiles() {
     // Only the description files the export made are removed: a file of the
     // user's that bears such a name is never touched.
-    if (AnsiToUtf8(outputPath.c_str()).empty() || !session)
+    if (AnsiToUtf8(exportOutputPath.c_str()).empty() || !session)
         return;
     session->DeleteDescriptionFiles();
+}
+
+bool ZDConvertController::IsWorkerRunning() {
+    HANDLE thread = workerThread.load();
+    return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+}
+
+bool ZDConvertController::ReleaseEndedWorker() {
+    HANDLE thread = workerThread.load();
+    if (!thread)
+        return true;
+    if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
+        return false;
+    workerThread = NULL;
+    workerThreadId = 0;
+    CloseHandle(thread);
+    return true;
+}
+
+void ZDConvertController::StopConvertAndWait() {
+    RequestStop();
+    HANDLE thread = workerThread.exchange(NULL);
+    if (!thread)
+        return;
+    DWORD id = workerThreadId.exchange(0);
+    // From the hook itself: the worker touches nothing after the hook returns.
+    if (id != GetCurrentThreadId()) {
+        // The finished hook may send to a window of this thread: such messages
+        // are handled while waiting, posted ones stay queued.
+        while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+    }
+    CloseHandle(thread);
+}
+
+int ZDConvertController::LastExportResult() const {
+    return lastResult.load();
+}
+
+ConvertOutcome ZDConvertController::LastExportOutcome() const {
+    return (ConvertOutcome)lastOutcome.load();
 }

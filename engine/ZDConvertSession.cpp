@@ -35,6 +35,7 @@ ZDConvertSession::~ZDConvertSession() {
         CFRelease(ExportSettings);
         ExportSettings = NULL;
     }
+    UseExportSettings(NULL);
     tracks = NULL;
     if (root) {
         CFRelease(root);
@@ -88,11 +89,60 @@ bool ZDConvertSession::Init(const char* path) {
         ReleaseArray(*list);
         *list = ZDArrayCreateMutable();
     }
+    ZDMyMutexLocker lock(exportSettingsLock);
     if (ExportSettings) {
         CFRelease(ExportSettings);
     }
     ExportSettings = ZDDictionaryCreateMutable();
     return true;
+}
+
+CFMutableDictionaryRef ZDConvertSession::CopyExportSettings() {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    return ExportSettings ? CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, ExportSettings)
+                          : ZDDictionaryCreateMutable();
+}
+
+void ZDConvertSession::SetExportSize(float width, float height) {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    ZDPlistHelp settings;
+    settings.Attach(ExportSettings, 0);
+    settings.SetFloat(width, EXPORT_KEY_WIDTH);
+    settings.SetFloat(height, EXPORT_KEY_HEIGHT);
+}
+
+void ZDConvertSession::SetExportMicrophone(bool microphone) {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    ZDPlistHelp settings;
+    settings.Attach(ExportSettings, 0);
+    settings.SetBool(microphone ? 1 : 0, EXPORT_KEY_MICROPHONE);
+}
+
+void ZDConvertSession::UseExportSettings(CFMutableDictionaryRef copy) {
+    if (copy)
+        CFRetain(copy);
+    if (exportSettingsCopy)
+        CFRelease(exportSettingsCopy);
+    exportSettingsCopy = copy;
+}
+
+CFMutableDictionaryRef ZDConvertSession::SettingsInUse() {
+    return exportSettingsCopy ? exportSettingsCopy : ExportSettings;
+}
+
+void ZDConvertSession::StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate) {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    CFMutableDictionaryRef targets[] = {exportSettingsCopy, ExportSettings};
+    for (CFMutableDictionaryRef target : targets) {
+        if (!target) {
+            continue;
+        }
+        ZDPlistHelp settings;
+        settings.Attach(target, 0);
+        settings.SetULongLong(format, EXPORT_KEY_FORMAT);
+        settings.SetULongLong(channels, EXPORT_KEY_CHANNELS);
+        settings.SetULongLong(sampleRate, EXPORT_KEY_SAMPLE_RATE);
+    }
 }
 
 bool ZDConvertSession::ClassifyTracks() {

@@ -15,7 +15,7 @@
 #include "core/ZDMyMutex.h"
 #include "engine/TrackKeys.h"
 
-class ZDConvertController;
+class ConvertSessionEvents;
 class IQZEnc2;
 class myenc2_cb;
 
@@ -109,6 +109,16 @@ public:
     // Removes the description files that the current or last export created.
     void DeleteDescriptionFiles();
 
+    // Export choices. ExportSettings is read and written under its lock only;
+    // these take it.
+    // A new mutable copy of ExportSettings (the caller releases it).
+    CFMutableDictionaryRef CopyExportSettings();
+    void SetExportSize(float width, float height);
+    void SetExportMicrophone(bool microphone);
+    // While an export builds its descriptions and runs, it reads its own copy
+    // of the settings (NULL: ExportSettings again). The copy is retained.
+    void UseExportSettings(CFMutableDictionaryRef copy);
+
     // Encoder events, forwarded to the delegate; 0 without one.
     int NotifyInit(myenc2_cb* callback);
     int NotifyOpen(myenc2_cb* callback);
@@ -128,14 +138,17 @@ public:
     CFTypeRef tracks = NULL;                 // root's "tracks", borrowed
     CFMutableArrayRef audioTracks = NULL;    // "audio" tracks, ascending "trackid"
     CFMutableArrayRef videoTracks = NULL;    // "video" tracks, ascending "trackid"
-    CFMutableDictionaryRef ExportSettings = NULL;
+    CFMutableDictionaryRef ExportSettings = NULL;  // guarded by exportSettingsLock
+    // Guards ExportSettings: the window writes the choices on the UI thread,
+    // the export writes the audio values back on its worker.
+    ZDMyMutex exportSettingsLock;
     CFMutableArrayRef rangeList = NULL;      // range records, filled on the first description build
     CFMutableArrayRef audioGroups = NULL;    // clipped pieces and gap records
     CFMutableArrayRef videoGroups = NULL;
     CFMutableArrayRef microphoneTracks = NULL;  // "microphone" tracks, ascending "trackid"
     CFMutableArrayRef microphoneGroups = NULL;
     int32_t sizeMode = SIZE_MODE_NONE;
-    ZDConvertController* delegate = NULL;    // not owned
+    ConvertSessionEvents* delegate = NULL;   // the owner (the controller), not owned
     myenc2_cb* liveCallback = NULL;          // the running export's callback, else NULL
     IQZEnc2* liveEncoder = NULL;             // the running export's encoder, else NULL
     // Guards liveEncoder, its Stop and its destruction against each other,
@@ -143,6 +156,15 @@ public:
     ZDMyMutex liveEncoderLock;
     // Description files (system code page) made by the export, removed after it.
     std::vector<std::string> createdDescriptionFiles;
+
+private:
+    // The running export's copy of the settings, owned by its worker thread; else NULL.
+    CFMutableDictionaryRef exportSettingsCopy = NULL;
+    // The settings the description and the run read: the export's copy, else
+    // ExportSettings (then with exportSettingsLock held by the caller).
+    CFMutableDictionaryRef SettingsInUse();
+    // Stores the audio values of a written group in the settings in use and in ExportSettings.
+    void StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate);
 };
 
 // Sorting of track lists by "trackid" (low 32 bits, unsigned).

@@ -13,24 +13,14 @@
 #include "core/ZDPlistHelp.h"
 #include "engine/EncoderLibrary.h"
 #include "engine/EncoderSessionRegistry.h"
-#include "engine/ZDConvertController.h"
+#include "engine/ExportResult.h"
+#include "engine/ConvertSessionEvents.h"
 #include "engine/myenc2_cb.h"
 
 namespace {
 
 // How many "-N" variants are tried before a description file is given up.
 const int kMaxNameVariants = 100;
-
-class LockGuard {
-public:
-    explicit LockGuard(ZDMyMutex& m) : mutex(m) { mutex.Lock(); }
-    ~LockGuard() { mutex.Unlock(); }
-    LockGuard(const LockGuard&) = delete;
-    LockGuard& operator=(const LockGuard&) = delete;
-
-private:
-    ZDMyMutex& mutex;
-};
 
 int TruncateToInt(double d) {
     if (!(d > -2147483648.0 && d < 2147483648.0))
@@ -107,9 +97,9 @@ void RemoveFiles(const std::vector<std::string>& files) {
 int ZDConvertSession::Export(const std::string& mainXml, const std::string& outputPath, const std::string& micXml) {
     myenc2_cb callback;
     EnsureEncoderInit();
-    int result = -3;
+    int result = EXPORT_RESULT_DONE;
     if (mainXml.empty() || outputPath.empty())
-        return -1;
+        return EXPORT_RESULT_NO_INPUT;
 
     std::string output = Utf8ToAnsi(outputPath.c_str());
     std::string stem = PathDeleteExtension(output);
@@ -136,22 +126,22 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         }
     }
     {
-        LockGuard guard(liveEncoderLock);
+        ZDMyMutexLocker guard(liveEncoderLock);
         createdDescriptionFiles = created;
     }
     if (mainPath.empty()) {
         DeleteDescriptionFiles();
-        return -4;
+        return EXPORT_RESULT_NO_DESCRIPTION;
     }
 
     liveCallback = &callback;
     RegisterEncoderSession(&callback, this);
     IQZEnc2* encoder = CreateEncoder();
     {
-        LockGuard guard(liveEncoderLock);
+        ZDMyMutexLocker guard(liveEncoderLock);
         liveEncoder = encoder;
         // A stop that came before the encoder existed still stops it.
-        if (encoder && delegate && (delegate->flags.load() & CONVERT_FLAG_STOP_REQUESTED))
+        if (encoder && delegate && delegate->IsStopRequested())
             encoder->Stop();
     }
     if (encoder) {
@@ -169,12 +159,18 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         encoder->SetOption("acodec", "libfaac");
         // "channels" is read after both descriptions were built: with a
         // microphone description it is the microphone's channel count.
-        ZDPlistHelp settings;
-        settings.Attach(ExportSettings, 0);
-        int channels = settings.GetInt(EXPORT_KEY_CHANNELS);
+        int channels = 0;
+        int width = 0;
+        int height = 0;
+        {
+            ZDMyMutexLocker lock(exportSettingsLock);
+            ZDPlistHelp settings;
+            settings.Attach(SettingsInUse(), 0);
+            channels = settings.GetInt(EXPORT_KEY_CHANNELS);
+            width = TruncateToInt(settings.GetFloat(EXPORT_KEY_WIDTH));
+            height = TruncateToInt(settings.GetFloat(EXPORT_KEY_HEIGHT));
+        }
         encoder->SetOption("ac", FormatString("%d", channels ? channels : 2).c_str());
-        int width = TruncateToInt(settings.GetFloat(EXPORT_KEY_WIDTH));
-        int height = TruncateToInt(settings.GetFloat(EXPORT_KEY_HEIGHT));
         if (width != 0 && height != 0) {
             encoder->SetOption("s", FormatString("%dx%d", width, height).c_str());
             encoder->SetOption("qzvideopic_cb", "1");
@@ -189,13 +185,13 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         encoder->SetOption("", output.c_str());
 
         if (encoder->Run() != 0)
-            result = -2;
+            result = EXPORT_RESULT_RUN_FAILED;
         encoder->Close();
-        LockGuard guard(liveEncoderLock);
+        ZDMyMutexLocker guard(liveEncoderLock);
         DestroyEncoder(encoder);
         liveEncoder = NULL;
     } else {
-        result = -2;
+        result = EXPORT_RESULT_RUN_FAILED;
     }
 
     UnregisterEncoderSession(&callback);
@@ -209,13 +205,13 @@ int ZDConvertSession::ExportWithoutMic(const std::string& mainXml, const std::st
 }
 
 void ZDConvertSession::Abort() {
-    LockGuard guard(liveEncoderLock);
+    ZDMyMutexLocker guard(liveEncoderLock);
     if (liveEncoder)
         liveEncoder->Stop();
 }
 
 void ZDConvertSession::DeleteDescriptionFiles() {
-    LockGuard guard(liveEncoderLock);
+    ZDMyMutexLocker guard(liveEncoderLock);
     RemoveFiles(createdDescriptionFiles);
     createdDescriptionFiles.clear();
 }

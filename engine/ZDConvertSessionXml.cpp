@@ -318,10 +318,15 @@ std::string ZDConvertSession::WriteVideoGroups(CFArrayRef groups) {
     if (count == 0) {
         return std::string();
     }
-    ZDPlistHelp settings;
-    settings.Attach(ExportSettings, 0);
-    float width = settings.GetFloat(EXPORT_KEY_WIDTH);
-    float height = settings.GetFloat(EXPORT_KEY_HEIGHT);
+    float width = 0;
+    float height = 0;
+    {
+        ZDMyMutexLocker lock(exportSettingsLock);
+        ZDPlistHelp settings;
+        settings.Attach(SettingsInUse(), 0);
+        width = settings.GetFloat(EXPORT_KEY_WIDTH);
+        height = settings.GetFloat(EXPORT_KEY_HEIGHT);
+    }
     if (width == 0 || height == 0) {
         ZDSize size = VideoGroupSize(groups);
         width = size.width;
@@ -362,11 +367,7 @@ std::string ZDConvertSession::WriteAudioGroups(CFArrayRef groups) {
     if (open.empty()) {
         return std::string();
     }
-    ZDPlistHelp settings;
-    settings.Attach(ExportSettings, 0);
-    settings.SetULongLong(format, EXPORT_KEY_FORMAT);
-    settings.SetULongLong(channels, EXPORT_KEY_CHANNELS);
-    settings.SetULongLong(sampleRate, EXPORT_KEY_SAMPLE_RATE);
+    StoreAudioSettings(format, channels, sampleRate);
 
     std::string text = XmlIndent() + open + XmlLineEnd();
     for (unsigned int i = 0; i < count; i++) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/CFRef.h"
+#include "core/FileUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDPropertyList.h"
 
@@ -19,49 +21,14 @@ bool LanguageFileExists(const std::string& path) {
 CFMutableDataRef LoadDataFromPath(const char* path) {
     if (!path || !*path)
         return NULL;
-    FILE* f = fopen(path, "r");
-    if (!f) {
-        fprintf(stderr, "Cannot open %s for reading.\n", path);
-        return NULL;
-    }
-    CFMutableDataRef data = NULL;
-    long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0)
-        size = ftell(f);
-    if (size >= 0 && fseek(f, 0, SEEK_SET) == 0) {
-        data = CFDataCreateMutable(kCFAllocatorDefault, 0);
-        if (data)
-            CFDataSetLength(data, (CFIndex)size);
-        UInt8* bytes = data ? CFDataGetMutableBytePtr(data) : NULL;
-        if (!bytes && size > 0) {
-            fprintf(stderr, "Cannot alloc buffer for reading.\n");
-            if (data)
-                CFRelease(data);
-            data = NULL;
-        } else if (data) {
-            // Text mode turns CR LF into LF, so fewer bytes than the file's size
-            // may arrive; the data keeps exactly the bytes read.
-            size_t got = size > 0 ? fread(bytes, 1, (size_t)size, f) : 0;
-            if (ferror(f)) {
-                CFRelease(data);
-                data = NULL;
-            } else {
-                CFDataSetLength(data, (CFIndex)got);
-            }
-        }
-    }
-    fclose(f);
-    return data;
+    return ReadFileData(path);
 }
 
 CFPropertyListRef LoadPropertyListFromPath(const char* path) {
-    CFMutableDataRef data = LoadDataFromPath(path);
+    CFRef<CFMutableDataRef> data(LoadDataFromPath(path));
     if (!data)
         return NULL;
-    CFPropertyListRef list =
-        CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, NULL);
-    CFRelease(data);
-    return list;
+    return ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, NULL, NULL);
 }
 
 bool SaveDataToPath(CFDataRef data, const char* path) {

@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/CFRef.h"
 #include "core/PathUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDCoreTypes.h"
+#include "core/ZDMyMutex.h"
 #include "core/ZDString.h"
 #include "core/ZDTypeTest.h"
 #include "services/LanguageFiles.h"
@@ -17,32 +18,22 @@ namespace {
 
 const char kEnglish[] = "en";
 
-// Process-wide state of this module; made on first use, never freed.
+// Process-wide state of this module; made on first use, never freed. Every
+// field is read and written with lock held.
 struct LanguageState {
-    CRITICAL_SECTION lock;   // guards currentId, cachedPack and the folder
+    ZDMyMutex lock;          // recursive
     CFArrayRef list = NULL;  // the parsed language list, kept once read
     CFStringRef currentId = NULL;
     CFDictionaryRef cachedPack = NULL;
     std::string folderOverride;
 
-    LanguageState() {
-        InitializeCriticalSection(&lock);
-        currentId = CFStringCreateWithCString(kCFAllocatorDefault, kEnglish, kCFStringEncodingUTF8);
-    }
+    LanguageState() { currentId = CFStringCreateWithCString(kCFAllocatorDefault, kEnglish, kCFStringEncodingUTF8); }
 };
 
 LanguageState& State() {
     static LanguageState* state = new LanguageState();
     return *state;
 }
-
-class LanguageLock {
-public:
-    LanguageLock() { EnterCriticalSection(&State().lock); }
-    ~LanguageLock() { LeaveCriticalSection(&State().lock); }
-    LanguageLock(const LanguageLock&) = delete;
-    LanguageLock& operator=(const LanguageLock&) = delete;
-};
 
 bool StringsEqual(CFTypeRef a, CFTypeRef b) {
     return ZDIsString(a) && ZDIsString(b) && CFStringCompare((CFStringRef)a, (CFStringRef)b, 0) == kCFCompareEqualTo;
@@ -57,14 +48,13 @@ std::wstring DescriptionToWString(CFTypeRef value) {
         return std::wstring();
     if (ZDIsString(value) && CFStringGetLength((CFStringRef)value) == 0)
         return std::wstring();
-    CFStringRef text = CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@"), value);
+    CFRef<CFStringRef> text(CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@"), value));
     if (!text)
         return std::wstring();
     CFIndex length = CFStringGetLength(text);
     std::wstring result((size_t)length, L'\0');
     if (length > 0)
         CFStringGetCharacters(text, CFRangeMake(0, length), (UniChar*)&result[0]);
-    CFRelease(text);
     return result;
 }
 
@@ -74,39 +64,6 @@ CFTypeRef DictionaryValue(CFTypeRef dictionary, CFTypeRef key) {
     if (CFDictionaryGetCount((CFDictionaryRef)dictionary) < 1)
         return NULL;
     return CFDictionaryGetValue((CFDictionaryRef)dictionary, key);
-}
-
-[[maybe_unused]] bool DictionaryRemove(CFTypeRef dictionary, CFTypeRef key) {
-    if (!dictionary || !key || CFGetTypeID(dictionary) != CFDictionaryGetTypeID())
-        return false;
-    CFDictionaryRemoveValue((CFMutableDictionaryRef)dictionary, key);
-    return true;
-}
-
-[[maybe_unused]] bool DictionarySet(CFTypeRef dictionary, CFTypeRef value, CFTypeRef key) {
-    if (!dictionary || !value || !key || CFGetTypeID(dictionary) != CFDictionaryGetTypeID())
-        return false;
-    CFDictionarySetValue((CFMutableDictionaryRef)dictionary, key, value);
-    return true;
-}
-
-CFStringRef CFStringFromUtf8CString(const char* text) {
-    if (!text || !*text)
-        return CFStringCreateMutable(kCFAllocatorDefault, 0);
-    CFStringRef s = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
-    return s ? s : CFStringCreateMutable(kCFAllocatorDefault, 0);
-}
-
-[[maybe_unused]] CFStringRef CFStringCreateFormatted(const char* format, ...) {
-    if (!format || !*format)
-        return CFStringCreateMutable(kCFAllocatorDefault, 0);
-    CFStringRef formatString = CFStringFromUtf8CString(format);
-    va_list args;
-    va_start(args, format);
-    CFStringRef s = CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, NULL, formatString, args);
-    va_end(args);
-    CFRelease(formatString);
-    return s;
 }
 
 // A pack file name must stay inside the language folder.
@@ -127,6 +84,8 @@ std::string DefaultLanguageFolder() {
     return PathAppendComponent(PathDeleteLastComponent(exe), "language");
 }
 
+// The helpers below need the lock held by their caller.
+
 void DropCachedPack() {
     LanguageState& s = State();
     if (s.cachedPack) {
@@ -135,17 +94,91 @@ void DropCachedPack() {
     }
 }
 
+// The language list when it is an array (borrowed), else NULL.
+CFArrayRef LanguageArrayLocked() {
+    LanguageState& s = State();
+    if (!s.list)
+        s.list = LoadLanguageInfo();
+    return s.list && CFGetTypeID(s.list) == CFArrayGetTypeID() ? s.list : NULL;
+}
+
+// True for English's entry and for an entry whose pack file exists.
+bool IsUsableEntry(CFTypeRef entry) {
+    if (IsEnglish(DictionaryValue(entry, CFSTR("lang-id"))))
+        return true;
+    CFRef<CFStringRef> path(CopyPacketsFilePath((CFDictionaryRef)entry));
+    return (bool)path;
+}
+
+// The list entry of the id (borrowed), or NULL.
+CFDictionaryRef FindLanguageEntryLocked(CFStringRef languageId, bool packRequired) {
+    if (!languageId)
+        return NULL;
+    CFArrayRef list = LanguageArrayLocked();
+    if (!list)
+        return NULL;
+    CFIndex count = CFArrayGetCount(list);
+    for (CFIndex i = 0; i < count; i++) {
+        CFTypeRef entry = CFArrayGetValueAtIndex(list, i);
+        if (!entry || !StringsEqual(DictionaryValue(entry, CFSTR("lang-id")), languageId))
+            continue;
+        return IsUsableEntry(entry) || !packRequired ? (CFDictionaryRef)entry : NULL;
+    }
+    return NULL;
+}
+
+// Switches to the id (NULL: the current one) and gives its pack (borrowed,
+// valid while the lock is held) or NULL.
+CFDictionaryRef LanguagePacketsLocked(CFStringRef languageId) {
+    LanguageState& s = State();
+    if (!languageId)
+        languageId = s.currentId;
+    if (languageId == s.currentId || StringsEqual(languageId, s.currentId)) {
+        if (s.cachedPack)
+            return s.cachedPack;
+    } else {
+        CFRetain(languageId);
+        if (s.currentId)
+            CFRelease(s.currentId);
+        s.currentId = languageId;
+        DropCachedPack();
+    }
+    if (IsEnglish(languageId))
+        return NULL;
+    CFDictionaryRef entry = FindLanguageEntryLocked(languageId, true);
+    CFRef<CFStringRef> path(entry ? CopyPacketsFilePath(entry) : NULL);
+    if (!path)
+        return NULL;
+    CFIndex size = CFStringGetLength(path) * 4 + 4;
+    char* buffer = (char*)malloc((size_t)size);
+    if (!buffer) {
+        printf("malloc buffer error size: %d\n", (int)size);
+        return NULL;
+    }
+    CFDictionaryRef pack = NULL;
+    if (CFStringGetCString(path, buffer, size, CFStringGetSystemEncoding())) {
+        CFPropertyListRef list = LoadPropertyListFromPath(buffer);
+        if (list && CFGetTypeID(list) == CFDictionaryGetTypeID())
+            pack = (CFDictionaryRef)list;
+        else if (list)
+            CFRelease(list);
+    }
+    free(buffer);
+    s.cachedPack = pack;
+    return pack;
+}
+
 }  // namespace
 
 std::string GetLanguageFolder() {
-    LanguageLock lock;
+    ZDMyMutexLocker lock(State().lock);
     if (!State().folderOverride.empty())
         return State().folderOverride;
     return DefaultLanguageFolder();
 }
 
 void SetLanguageFolder(const std::string& folder) {
-    LanguageLock lock;
+    ZDMyMutexLocker lock(State().lock);
     LanguageState& s = State();
     s.folderOverride = folder;
     if (s.list) {
@@ -163,12 +196,10 @@ CFArrayRef LoadLanguageInfo() {
     return (CFArrayRef)LoadPropertyListFromPath(path.c_str());
 }
 
-CFArrayRef GetLanguageList() {
-    LanguageLock lock;
-    LanguageState& s = State();
-    if (!s.list)
-        s.list = LoadLanguageInfo();
-    return s.list;
+CFArrayRef CopyLanguageList() {
+    ZDMyMutexLocker lock(State().lock);
+    LanguageArrayLocked();
+    return CFRef<CFArrayRef>::Retain(State().list).release();
 }
 
 CFStringRef CopyPacketsFilePath(CFDictionaryRef entry) {
@@ -193,100 +224,24 @@ CFStringRef CopyPacketsFilePath(CFDictionaryRef entry) {
     return CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding());
 }
 
-namespace {
-
-// The language list when it is an array, else NULL.
-CFArrayRef LanguageArray() {
-    CFArrayRef list = GetLanguageList();
-    return list && CFGetTypeID(list) == CFArrayGetTypeID() ? list : NULL;
+CFDictionaryRef CopyLanguageEntry(CFStringRef languageId, bool packRequired) {
+    ZDMyMutexLocker lock(State().lock);
+    return CFRef<CFDictionaryRef>::Retain(FindLanguageEntryLocked(languageId, packRequired)).release();
 }
 
-// True for English's entry and for an entry whose pack file exists.
-bool IsUsableEntry(CFTypeRef entry) {
-    if (IsEnglish(DictionaryValue(entry, CFSTR("lang-id"))))
-        return true;
-    CFStringRef path = CopyPacketsFilePath((CFDictionaryRef)entry);
-    if (!path)
-        return false;
-    CFRelease(path);
-    return true;
-}
-
-}  // namespace
-
-CFDictionaryRef FindLanguageEntry(CFStringRef languageId, bool packRequired) {
-    if (!languageId)
-        return NULL;
-    CFArrayRef list = LanguageArray();
-    if (!list)
-        return NULL;
-    CFIndex count = CFArrayGetCount(list);
-    for (CFIndex i = 0; i < count; i++) {
-        CFTypeRef entry = CFArrayGetValueAtIndex(list, i);
-        if (!entry || !StringsEqual(DictionaryValue(entry, CFSTR("lang-id")), languageId))
-            continue;
-        return IsUsableEntry(entry) || !packRequired ? (CFDictionaryRef)entry : NULL;
-    }
-    return NULL;
-}
-
-CFDictionaryRef GetLanguagePackets(CFStringRef languageId) {
-    LanguageState& s = State();
-    if (!languageId)
-        languageId = s.currentId;
-    if (languageId == s.currentId || StringsEqual(languageId, s.currentId)) {
-        if (s.cachedPack)
-            return s.cachedPack;
-    } else {
-        CFRetain(languageId);
-        if (s.currentId)
-            CFRelease(s.currentId);
-        s.currentId = languageId;
-        DropCachedPack();
-    }
-    if (IsEnglish(languageId))
-        return NULL;
-    CFDictionaryRef entry = FindLanguageEntry(languageId, true);
-    CFStringRef path = entry ? CopyPacketsFilePath(entry) : NULL;
-    if (!path)
-        return NULL;
-    CFIndex size = CFStringGetLength(path) * 4 + 4;
-    char* buffer = (char*)malloc((size_t)size);
-    if (!buffer) {
-        printf("malloc buffer error size: %d\n", (int)size);
-        CFRelease(path);
-        return NULL;
-    }
-    CFDictionaryRef pack = NULL;
-    if (CFStringGetCString(path, buffer, size, CFStringGetSystemEncoding())) {
-        CFPropertyListRef list = LoadPropertyListFromPath(buffer);
-        if (list && CFGetTypeID(list) == CFDictionaryGetTypeID())
-            pack = (CFDictionaryRef)list;
-        else if (list)
-            CFRelease(list);
-    }
-    free(buffer);
-    CFRelease(path);
-    s.cachedPack = pack;
-    return pack;
-}
-
-CFDictionaryRef SetCurrentLanguage(CFStringRef languageId) {
-    LanguageLock lock;
+bool SetCurrentLanguage(CFStringRef languageId) {
+    ZDMyMutexLocker lock(State().lock);
     DropCachedPack();
-    return GetLanguagePackets(languageId);
+    return LanguagePacketsLocked(languageId) != NULL;
 }
 
 void SetLanguage(const std::string& languageId) {
     std::string id = languageId.empty() ? std::string(kEnglish) : languageId;
-    CFStringRef cf = ZDStringCreateWithCString(id.c_str(), ZD_UTF8_STRING_ENCODING);
-    if (!cf || CFStringGetLength(cf) == 0 || !FindLanguageEntry(cf, true)) {
-        if (cf)
-            CFRelease(cf);
-        cf = CFStringCreateWithCString(kCFAllocatorDefault, kEnglish, kCFStringEncodingUTF8);
-    }
+    ZDMyMutexLocker lock(State().lock);
+    CFRef<CFStringRef> cf(ZDStringCreateWithCString(id.c_str(), ZD_UTF8_STRING_ENCODING));
+    if (!cf || CFStringGetLength(cf) == 0 || !FindLanguageEntryLocked(cf, true))
+        cf.reset(CFStringCreateWithCString(kCFAllocatorDefault, kEnglish, kCFStringEncodingUTF8));
     SetCurrentLanguage(cf);
-    CFRelease(cf);
 }
 
 void ApplyLanguageId(const std::string& languageId) {
@@ -300,8 +255,8 @@ std::string DefaultLanguageId() {
 CFStringRef CopyLocalizedString(CFStringRef key) {
     if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
         return CFStringCreateMutable(kCFAllocatorDefault, 0);
-    LanguageLock lock;
-    CFDictionaryRef pack = GetLanguagePackets(NULL);
+    ZDMyMutexLocker lock(State().lock);
+    CFDictionaryRef pack = LanguagePacketsLocked(NULL);
     CFTypeRef localization = DictionaryValue(pack, CFSTR("localization"));
     CFTypeRef entry = DictionaryValue(localization, key);
     CFTypeRef value = DictionaryValue(entry, CFSTR("text"));
@@ -315,17 +270,16 @@ CFStringRef CopyLocalizedString(CFStringRef key) {
 std::wstring GetLocalizedWString(CFStringRef key) {
     if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
         return std::wstring();
-    CFStringRef text = CopyLocalizedString(key);
-    if (!text)
+    CFRef<CFStringRef> text(CopyLocalizedString(key));
+    if (!text || CFStringGetLength(text) == 0)
         return std::wstring();
-    std::wstring result = CFStringGetLength(text) > 0 ? DescriptionToWString(text) : std::wstring();
-    CFRelease(text);
-    return result;
+    return DescriptionToWString(text);
 }
 
 CFArrayRef CopyAvailableLanguages() {
     CFMutableArrayRef result = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
-    CFArrayRef list = LanguageArray();
+    ZDMyMutexLocker lock(State().lock);
+    CFArrayRef list = LanguageArrayLocked();
     if (!list)
         return result;
     CFIndex count = CFArrayGetCount(list);
@@ -337,11 +291,11 @@ CFArrayRef CopyAvailableLanguages() {
     return result;
 }
 
-CFTypeRef GetPackText(CFStringRef key) {
+CFTypeRef CopyPackText(CFStringRef key) {
     if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
-        return CFSTR("");
-    LanguageLock lock;
-    CFDictionaryRef pack = GetLanguagePackets(NULL);
+        return CFStringCreateMutable(kCFAllocatorDefault, 0);
+    ZDMyMutexLocker lock(State().lock);
+    CFDictionaryRef pack = LanguagePacketsLocked(NULL);
     CFTypeRef value = DictionaryValue(DictionaryValue(pack, key), CFSTR("text"));
-    return value ? value : key;
+    return CFRetain(value ? value : key);
 }

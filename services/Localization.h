@@ -28,26 +28,25 @@ std::wstring GetLocalizedWString(CFStringRef key);
 CFStringRef CopyLocalizedString(CFStringRef key);
 
 // Drops the cached pack and makes the id current, loading its pack again.
-// Returns the pack (borrowed) or NULL.
-CFDictionaryRef SetCurrentLanguage(CFStringRef languageId);
-// Switches to the id (NULL: the current one) and gives its pack (borrowed) or
-// NULL. The caller holds the localisation lock.
-CFDictionaryRef GetLanguagePackets(CFStringRef languageId);
-// The list entry of the id (borrowed) or NULL; with packRequired, an entry
-// whose pack file is missing counts as absent.
-CFDictionaryRef FindLanguageEntry(CFStringRef languageId, bool packRequired);
+// True when a pack was loaded (never for "en").
+bool SetCurrentLanguage(CFStringRef languageId);
+// The list entry of the id, or NULL; with packRequired, an entry whose pack
+// file is missing counts as absent. Retained: the caller releases it.
+CFDictionaryRef CopyLanguageEntry(CFStringRef languageId, bool packRequired);
 // The full path of the entry's pack file, NULL when the entry names no bare
 // file name or the file does not exist. New string.
 CFStringRef CopyPacketsFilePath(CFDictionaryRef entry);
-// The language list (borrowed), read on the first call that succeeds, or NULL.
-CFArrayRef GetLanguageList();
+// The language list, read on the first call that succeeds, or NULL. Retained:
+// the caller releases it.
+CFArrayRef CopyLanguageList();
 // Reads and parses "language.info.xml"; new array or NULL.
 CFArrayRef LoadLanguageInfo();
 // The entries whose id is "en" or whose pack file exists. New array.
 CFArrayRef CopyAvailableLanguages();
 // The pack's direct entry key -> "text" (without the "localization" level),
-// else the key; an empty key gives an empty string. Borrowed.
-CFTypeRef GetPackText(CFStringRef key);
+// else the key; an empty key gives an empty string. Retained: the caller
+// releases it.
+CFTypeRef CopyPackText(CFStringRef key);
 
 // The folder "language" beside the executable (system code page), or the
 // folder set with SetLanguageFolder.

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 
 #include "core/TextConvert.h"
 #include "engine/ConvertStatusText.h"
 #include "engine/EncoderLibrary.h"
+#include "engine/ExportResult.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/NotifyWindowRecorder.h"
 #include "services/Localization.h"
@@ -190,4 +192,82 @@ TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
     EXPECT_LT(ColourDistance(p.Mean(190, 30, 240, 90), kYellow), 60);
     EXPECT_LT(ColourDistance(p.Mean(90, 30, 140, 90), kBlue), 60);
     EXPECT_LT(ColourDistance(p.Mean(190, 150, 240, 210), kBlue), 60);
+}
+
+// An output that cannot be written (its folder is a file): the export fails,
+// the window is told so, and an earlier file of that name is not touched.
+TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 1.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 1.0, 440.0));
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1), Track("audio", "a1.m4a", 2, 0, 1)}));
+    std::string blocker = output + "\\blocked";
+    ASSERT_TRUE(testfiles::WriteFileBytes(blocker, "a file where the folder should be", CP_ACP));
+
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    ASSERT_TRUE(OpenForExport(controller, project, 320, 240, false, blocker + "\\movie.mp4"));
+    ASSERT_TRUE(controller.StartConvert());
+    ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs));
+    ASSERT_TRUE(controller.WaitForIdle(kExportWaitMs));
+    recorder.Drain();
+
+    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
+    EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
+    EXPECT_EQ(recorder.Finished(), 1);
+    std::vector<std::wstring> statuses = recorder.Statuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), L"Status:Export Failed!");
+    for (const std::wstring& status : statuses)
+        EXPECT_EQ(status.find(L"Export Finished!"), std::wstring::npos);
+    EXPECT_EQ(testfiles::ReadFileBytes(blocker, CP_ACP), "a file where the folder should be");
+}
+
+namespace {
+
+// Counts hooks that ran to their end outside the controller, so that a count
+// survives the controller.
+std::atomic<int> endedHooks{0};
+
+class SlowHookController : public TestController {
+public:
+    using TestController::TestController;
+    ~SlowHookController() override { StopConvertAndWait(); }
+    void OnConvertFinished(void* context) override {
+        Sleep(50);
+        TestController::OnConvertFinished(context);
+        endedHooks++;
+    }
+};
+
+}  // namespace
+
+// A controller may end while its export runs or right as it ends: it stops
+// the export and waits for the worker, which never uses it afterwards.
+TEST_F(ExportEndToEnd, AControllerEndsSafelyDuringAndAtTheEndOfAnExport) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 1.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 1.0, 440.0));
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1), Track("audio", "a1.m4a", 2, 0, 1)}));
+    std::string movie = output + "\\movie.mp4";
+
+    // During the export, at different points of it, with the plain controller.
+    for (int i = 0; i < 8; i++) {
+        ZDConvertController* controller = new ZDConvertController();
+        ASSERT_TRUE(OpenForExport(*controller, project, 320, 240, false, movie)) << i;
+        ASSERT_TRUE(controller->StartConvert()) << i;
+        Sleep(i * 200);
+        delete controller;
+    }
+    // Right at the end: the window hears of it, and the controller is ended
+    // while its worker still clears up and runs the hook.
+    for (int i = 0; i < 4; i++) {
+        endedHooks = 0;
+        NotifyWindowRecorder recorder;
+        SlowHookController* controller = new SlowHookController(&recorder);
+        ASSERT_TRUE(OpenForExport(*controller, project, 320, 240, false, movie)) << i;
+        ASSERT_TRUE(controller->StartConvert()) << i;
+        ASSERT_TRUE(recorder.WaitFor([&] { return recorder.finished >= 1; }, kExportWaitMs)) << i;
+        delete controller;
+        EXPECT_EQ(endedHooks.load(), 1) << i;
+    }
+    CheckNoDescriptionLeft(output);
 }

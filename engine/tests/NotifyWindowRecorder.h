@@ -192,9 +192,13 @@ private:
 class TestController : public ZDConvertController {
 public:
     explicit TestController(NotifyWindowRecorder* r) : recorder(r) {}
+    // The hook uses this class's members: the worker must end first.
+    ~TestController() override { StopConvertAndWait(); }
     HWND GetNotifyWindow() override { return recorder ? recorder->Window() : NULL; }
     void OnConvertFinished(void* context) override {
         std::lock_guard<std::mutex> lock(hookMutex);
+        hookOutcome = LastExportOutcome();
+        hookResult = LastExportResult();
         hookCount++;
         hookThread = GetCurrentThreadId();
         hookContext = context;
@@ -207,7 +211,7 @@ public:
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {
         for (int waited = 0; waited < timeoutMs; waited += 10) {
-            if (flags.load() == 0 && workerThread.load() == NULL)
+            if (flags.load() == 0 && !IsWorkerRunning())
                 return true;
             Sleep(10);
         }
@@ -218,6 +222,8 @@ public:
     std::mutex hookMutex;
     std::condition_variable hookChanged;
     int hookCount = 0;
+    ConvertOutcome hookOutcome = CONVERT_OUTCOME_NONE;  // as the hook read them
+    int hookResult = EXPORT_RESULT_NONE;
     DWORD hookThread = 0;
     void* hookContext = NULL;
 };

@@ -97,11 +97,8 @@ inline bool OpenForExport(ZDConvertController& controller, const std::string& pr
                           bool microphone, const std::string& outputPath) {
     if (!controller.OpenProject(project.c_str(), NULL))
         return false;
-    ZDPlistHelp settings;
-    settings.Attach(controller.session->ExportSettings, 0);
-    settings.SetFloat(width, "width");
-    settings.SetFloat(height, "height");
-    settings.SetBool(microphone ? 1 : 0, "microphone");
-    controller.outputPath = outputPath;
+    controller.session->SetExportSize(width, height);
+    controller.session->SetExportMicrophone(microphone);
+    controller.SetOutputPath(outputPath);
     return true;
 }

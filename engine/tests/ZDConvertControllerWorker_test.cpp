@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/ZDPlistHelp.h"
+#include "engine/EncoderLibrary.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
@@ -61,6 +65,9 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
 
     EXPECT_EQ(recorder.Finished(), 1);
     EXPECT_EQ(controller.hookCount, 1);
+    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_SUCCEEDED);
+    EXPECT_EQ(controller.hookResult, EXPORT_RESULT_DONE);
+    EXPECT_TRUE(controller.LastExportSucceeded());
     EXPECT_NE(controller.hookThread, GetCurrentThreadId());
     EXPECT_EQ(controller.hookContext, (void*)&controller);
     EXPECT_EQ(controller.flags.load(), 0u);
@@ -168,6 +175,10 @@ TEST(ExportWorker, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     recorder.Drain();
     EXPECT_EQ(recorder.Finished(), 1);
     EXPECT_FALSE(AnyContains(recorder.Statuses(), L"Export Finished!"));
+    // A stop is neither a success nor a failure to report.
+    EXPECT_FALSE(AnyContains(recorder.Statuses(), L"Export Failed!"));
+    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_STOPPED);
+    EXPECT_EQ(controller.LastExportOutcome(), CONVERT_OUTCOME_STOPPED);
     EXPECT_EQ(controller.flags.load(), 0u);
 
     // The next export starts and runs to its end.
@@ -178,6 +189,107 @@ TEST(ExportWorker, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     recorder.Drain();
     EXPECT_EQ(recorder.Finished(), 2);
     EXPECT_TRUE(AnyContains(recorder.Statuses(), L"Export Finished!"));
+    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_SUCCEEDED);
+}
+
+// A failed run is told as a failure, never as a finished export; the window
+// still hears of the end and the hook still runs.
+TEST(ExportWorker, AFailedRunIsReportedAsAFailure) {
+    SetLanguage("en");
+    FakeEncoderPlan plan;
+    plan.runResult = -3;
+    FakeEncoderScope fake(plan);
+    WorkerProject project;
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    EXPECT_EQ(controller.LastExportOutcome(), CONVERT_OUTCOME_NONE);
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+    ASSERT_TRUE(controller.StartConvert());
+    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
+    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+    recorder.Drain();
+
+    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
+    EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
+    EXPECT_FALSE(controller.LastExportSucceeded());
+    std::vector<std::wstring> statuses = recorder.Statuses();
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), L"Status:Export Failed!");
+    EXPECT_FALSE(AnyContains(statuses, L"Export Finished!"));
+    EXPECT_EQ(recorder.Order().back(), 'F');
+    EXPECT_EQ(recorder.Finished(), 1);
+}
+
+// The export works on the output path and the settings it was started with:
+// what the window changes while it runs reaches neither the worker nor the
+// status texts, while the audio values it writes still reach ExportSettings.
+TEST(ExportWorker, ChangesDuringAnExportDoNotReachIt) {
+    SetLanguage("en");
+    FakeEncoderPlan plan;
+    plan.blockUntilStop = true;
+    FakeEncoderScope fake(plan);
+    WorkerProject project;
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+    ASSERT_TRUE(controller.StartConvert());
+    for (int i = 0; i < 4000 && !FakeLog().running; i++)
+        Sleep(5);
+    ASSERT_TRUE(FakeLog().running.load());
+    controller.SetOutputPath(project.output + "\other.mp4");
+    controller.session->SetExportSize(640, 480);
+    controller.session->SetExportMicrophone(true);
+    controller.StopConvert();
+    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
+    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+    recorder.Drain();
+
+    std::string size, output;
+    for (const auto& pair : FakeLog().options) {
+        if (pair.first == "s")
+            size = pair.second;
+        if (pair.first.empty())
+            output = pair.second;
+    }
+    EXPECT_EQ(size, "320x240");
+    EXPECT_EQ(output, project.Output());
+    EXPECT_EQ(FakeLog().inputs.size(), 1u);  // the microphone was not chosen at the start
+    std::vector<std::wstring> statuses = recorder.Statuses();
+    ASSERT_GE(statuses.size(), 2u);
+    EXPECT_EQ(statuses[1], L"Status: Create the \"movie.mp4\" File ...");
+    CFMutableDictionaryRef settings = controller.session->CopyExportSettings();
+    ZDPlistHelp read;
+    read.Attach(settings, 0);
+    EXPECT_EQ(read.GetInt(EXPORT_KEY_CHANNELS), 2);
+    EXPECT_EQ(read.GetFloat(EXPORT_KEY_WIDTH), 640.0f);
+    CFRelease(settings);
+}
+
+// Many threads ask at once: the library's start-up runs once, and nobody goes
+// on before it has finished.
+TEST(EncoderLibrary, InitRunsOnceAndEveryCallerWaitsForIt) {
+    static std::atomic<int> calls{0};
+    static std::atomic<bool> done{false};
+    SetEncoderInit([]() -> int {
+        calls++;
+        Sleep(200);
+        done = true;
+        return 0;
+    });
+    std::atomic<int> early{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; i++)
+        threads.emplace_back([&] {
+            EnsureEncoderInit();
+            if (!done)
+                early++;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EnsureEncoderInit();
+    SetEncoderInit(NULL);
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(early.load(), 0);
 }
 
 TEST(ExportWorker, StatusTextsComeInTheCurrentLanguage) {

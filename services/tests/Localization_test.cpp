@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/CFRef.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -21,6 +22,12 @@ std::wstring L(const char* key) {
     std::wstring s = GetLocalizedWString(k);
     CFRelease(k);
     return s;
+}
+
+bool HasEntry(const char* id, bool packRequired) {
+    CFRef<CFStringRef> key(CFStringCreateWithCString(NULL, id, kCFStringEncodingUTF8));
+    CFRef<CFDictionaryRef> entry(CopyLanguageEntry(key, packRequired));
+    return (bool)entry;
 }
 
 class LocalizationTest : public ::testing::Test {
@@ -55,9 +62,9 @@ TEST_F(LocalizationTest, GermanPackTranslatesItsKeysAndKeepsTheRest) {
     EXPECT_EQ(CFStringGetLength(empty), 0);
     CFRelease(empty);
 
-    CFTypeRef direct = GetPackText(CFSTR("Direct"));
-    ASSERT_TRUE(direct != NULL);
-    EXPECT_EQ(CFStringCompare((CFStringRef)direct, CFSTR("direct text"), 0), kCFCompareEqualTo);
+    CFRef<CFTypeRef> direct(CopyPackText(CFSTR("Direct")));
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(CFStringCompare((CFStringRef)direct.get(), CFSTR("direct text"), 0), kCFCompareEqualTo);
 }
 
 TEST_F(LocalizationTest, UnavailableIdsFallBackToEnglish) {
@@ -83,16 +90,16 @@ TEST_F(LocalizationTest, NoLanguageFolderMeansEnglish) {
     SetLanguageFolder(kFixtureFolder + "\\does-not-exist");
     SetLanguage("de");
     EXPECT_EQ(L("Status:"), L"Status:");
-    EXPECT_TRUE(FindLanguageEntry(CFSTR("de"), false) == NULL);
+    EXPECT_FALSE(HasEntry("de", false));
 }
 
 TEST_F(LocalizationTest, EnglishNeedsNoPackAndOtherEntriesAreFound) {
     // The "en" entry names a file that does not exist; it is never checked.
-    EXPECT_TRUE(FindLanguageEntry(CFSTR("en"), true) != NULL);
-    EXPECT_TRUE(FindLanguageEntry(CFSTR("de"), true) != NULL);
-    EXPECT_TRUE(FindLanguageEntry(CFSTR("fr"), true) == NULL);
-    EXPECT_TRUE(FindLanguageEntry(CFSTR("fr"), false) != NULL);
-    EXPECT_TRUE(FindLanguageEntry(NULL, false) == NULL);
+    EXPECT_TRUE(HasEntry("en", true));
+    EXPECT_TRUE(HasEntry("de", true));
+    EXPECT_FALSE(HasEntry("fr", true));
+    EXPECT_TRUE(HasEntry("fr", false));
+    EXPECT_TRUE(CopyLanguageEntry(NULL, false) == NULL);
 
     CFArrayRef available = CopyAvailableLanguages();
     ASSERT_TRUE(available != NULL);
@@ -157,20 +164,41 @@ TEST_F(LocalizationTest, SettingTheSameLanguageAgainReloadsItsPack) {
     EXPECT_EQ(L("File"), L"Dossier");  // read from disk again
 }
 
+// Readers keep what they were given while another thread switches the
+// language and the folder: the cached pack and list they read are freed
+// under them otherwise.
 TEST_F(LocalizationTest, LookupsFromSeveralThreadsWhileTheLanguageChanges) {
     std::vector<std::thread> threads;
     std::atomic<int> bad{0};
+    std::atomic<bool> switching{true};
     for (int t = 0; t < 4; t++) {
-        threads.emplace_back([&bad] {
-            for (int i = 0; i < 300; i++) {
+        threads.emplace_back([&bad, &switching, t] {
+            while (switching) {
                 std::wstring s = L("Status:");
                 if (s != L"Status:" && s != L"Zustand:")
                     bad++;
+                if (t % 2 == 0) {
+                    CFRef<CFTypeRef> text(CopyPackText(CFSTR("Direct")));
+                    if (!text || CFGetTypeID(text) != CFStringGetTypeID())
+                        bad++;
+                } else {
+                    CFRef<CFStringRef> id(CFStringCreateWithCString(NULL, "de", kCFStringEncodingUTF8));
+                    CFRef<CFDictionaryRef> entry(CopyLanguageEntry(id, false));
+                    if (entry && CFGetTypeID(entry) != CFDictionaryGetTypeID())
+                        bad++;
+                    CFRef<CFArrayRef> list(CopyLanguageList());
+                    if (list && CFArrayGetCount(list) < 1)
+                        bad++;
+                }
             }
         });
     }
-    for (int i = 0; i < 30; i++)
+    for (int i = 0; i < 60; i++) {
         SetLanguage(i % 2 ? "de" : "en");
+        if (i % 10 == 9)
+            SetLanguageFolder(kFixtureFolder);  // forgets the list and the pack
+    }
+    switching = false;
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(bad.load(), 0);
