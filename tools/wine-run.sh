@@ -11,7 +11,7 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.ready" ]; then
-      wineboot -i >/dev/null 2>&1 && wineserver -w && touch "$WINEPREFIX/.ready"
+      wineboot -i >/dev/null 2>&1 && bash "$here/tools/wine-prefix-setup.sh" && wineserver -w && touch "$WINEPREFIX/.ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi

@@ -1,4 +1,4 @@
-#include "winui/Window.h"
+#include "winui/CWindow.h"
 
 BOOL CWindow::DestroyWindow() {
     return ::DestroyWindow(m_hWnd);

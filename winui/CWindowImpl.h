@@ -28,8 +28,8 @@
 
 #include "core/ZDMyMutex.h"
 #include "winui/MessageMap.h"
-#include "winui/WinTraits.h"
-#include "winui/Window.h"
+#include "winui/CWinTraits.h"
+#include "winui/CWindow.h"
 
 struct CWndClassInfo {
     WNDCLASSEXW m_wc;
@@ -56,7 +56,7 @@ struct CWndClassInfo {
         static CWndClassInfo wc = {                                                                       \
             {sizeof(WNDCLASSEXW), UINT(style), nullptr, 0, 0, nullptr, nullptr, nullptr,                  \
              reinterpret_cast<HBRUSH>(INT_PTR(background)), nullptr, name, nullptr},                      \
-            nullptr, nullptr, IDC_ARROW, TRUE, 0};                                                        \
+            nullptr, nullptr, IDC_ARROW, TRUE, 0, {}};                                                      \
         return wc;                                                                                        \
     }
 
@@ -66,7 +66,7 @@ struct CWndClassInfo {
         static CWndClassInfo wc = {                                                                       \
             {sizeof(WNDCLASSEXW), 0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, name,    \
              nullptr},                                                                                    \
-            origName, nullptr, nullptr, TRUE, 0};                                                         \
+            origName, nullptr, nullptr, TRUE, 0, {}};                                                      \
         return wc;                                                                                        \
     }
 
@@ -113,6 +113,9 @@ public:
 
     // The default class record; a derived class declares its own with the macros above.
     WINUI_DECLARE_WND_CLASS_EX(nullptr, 0, COLOR_WINDOW + 1)
+
+    // Without a map of its own a window handles nothing: all goes to DefWindowProc.
+    BOOL ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD = 0) override { return FALSE; }
 
     // rect null: CW_USEDEFAULT position, zero size. style / exStyle 0: the traits' defaults.
     HWND Create(HWND parent, const RECT* rect = nullptr, LPCWSTR name = nullptr, DWORD style = 0,

@@ -1,4 +1,4 @@
-#include "winui/AppModule.h"
+#include "winui/CAppModule.h"
 
 CAppModule _Module;
 

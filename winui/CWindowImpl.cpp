@@ -1,4 +1,4 @@
-#include "winui/WindowImpl.h"
+#include "winui/CWindowImpl.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "winui/BaseWindow.h"
+#include "winui/CBaseWindow.h"
 
 #include <windowsx.h>
 
-#include "winui/AppModule.h"
+#include "winui/CAppModule.h"
 
 CBaseWindow::CBaseWindow() {
     CFrameWndClassInfo& wc = GetWndClassInfo();
@@ -18,11 +18,16 @@ CBaseWindow::CBaseWindow() {
 }
 
 CBaseWindow::~CBaseWindow() {
+    HWND hWnd = *static_cast<HWND volatile*>(&m_hWnd);
     // A window of this thread would never go by itself while we wait: destroy it.
-    HWND hWnd = m_hWnd;
     if (hWnd != nullptr && ::IsWindow(hWnd) && ::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId())
         ::DestroyWindow(hWnd);
     while (*static_cast<HWND volatile*>(&m_hWnd) != nullptr) ::Sleep(10);
+    // The handle is cleared inside the window's last message; the window lives on
+    // until its procedure has returned from it, and so must this object.
+    if (hWnd != nullptr) {
+        while (::IsWindow(hWnd)) ::Sleep(10);
+    }
 }
 
 BOOL CBaseWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,

@@ -1,4 +1,4 @@
-#include "winui/MessageLoop.h"
+#include "winui/CMessageLoop.h"
 
 #include <algorithm>
 

@@ -17,10 +17,10 @@
 
 #include <windows.h>
 
-#include "winui/BaseWindowMessage.h"
-#include "winui/FrameWindowImpl.h"
-#include "winui/MessageLoop.h"
-#include "winui/UpdateUI.h"
+#include "winui/CBaseWindowMessage.h"
+#include "winui/CFrameWindowImpl.h"
+#include "winui/CMessageLoop.h"
+#include "winui/CUpdateUI.h"
 
 // WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS; WS_EX_APPWINDOW | WS_EX_WINDOWEDGE.
 using CBaseWindowTraits = CWinTraits<0x06CF0000, 0x00040100>;

@@ -13,8 +13,8 @@
 
 #include <windows.h>
 
-#include "winui/AppModule.h"
-#include "winui/WindowImpl.h"
+#include "winui/CAppModule.h"
+#include "winui/CWindowImpl.h"
 
 struct CFrameWndClassInfo : CWndClassInfo {
     UINT m_uCommonResourceID;

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "core/ZDMyMutex.h"
-#include "winui/MessageLoop.h"
+#include "winui/CMessageLoop.h"
 
 class CAppModule {
 public:
