@@ -1,5 +1,6 @@
 #include "media/ReplyHeader.h"
 
+#include "core/CFConversions.h"
 #include "core/CFRef.h"
 #include "core/StringUtil.h"
 #include "core/ZDBaseBuffer.h"
@@ -9,24 +10,6 @@
 #include "core/ZDPropertyList.h"
 #include "core/ZDString.h"
 #include "services/TimeText.h"
-
-namespace {
-
-// A new buffer holding a copy of the bytes, or NULL (also for more bytes
-// than a buffer holds).
-ZDBaseBuffer* BufferWithBytes(const void* bytes, size_t length)
-{
-    if (length > ZDBaseBuffer::kMaxLength)
-        return NULL;
-    ZDBaseBuffer* buffer = ZDBaseBuffer::Create((unsigned int)length);
-    if (buffer && length && !buffer->Assign(bytes, (unsigned int)length)) {
-        delete buffer;
-        return NULL;
-    }
-    return buffer;
-}
-
-}
 
 ZDBaseBuffer* BuildReplyHeader(const std::string& status, const std::string& contentType, const ZDBaseBuffer* body,
                                CFStringRef request, const std::vector<std::string>& extraLines)
@@ -45,8 +28,7 @@ ZDBaseBuffer* BuildReplyHeader(const std::string& status, const std::string& con
             text += line + "\r\n";
     }
     text += "\r\n";
-    // The header is ASCII: its bytes are the same in UTF-8.
-    return BufferWithBytes(text.data(), text.size());
+    return BufferFromStdString(text);
 }
 
 CFMutableDictionaryRef CreateErrorCodeDictionary(int code)
@@ -65,13 +47,10 @@ ZDBaseBuffer* BufferFromPropertyList(CFPropertyListRef propertyList)
     CFRef<CFDataRef> xml(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
     if (!xml)
         xml.reset(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
-    if (!xml)
+    // XML beyond a buffer's maximum would come out cut.
+    if (!xml || CFDataGetLength(xml) <= 0 || CFDataGetLength(xml) > (CFIndex)ZDBaseBuffer::kMaxLength)
         return NULL;
-    const UInt8* bytes = CFDataGetBytePtr(xml);
-    CFIndex length = CFDataGetLength(xml);
-    if (!bytes || length <= 0)
-        return NULL;
-    return BufferWithBytes(bytes, (size_t)length);
+    return BufferFromCFData(xml);
 }
 
 CFMutableDictionaryRef PropertyListFromBuffer(const ZDBaseBuffer* buffer)
