@@ -2,8 +2,10 @@
 // a malloc buffer and grow it until the text fits.
 #pragma once
 
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
+#include <wchar.h>
 
 // format(buffer, capacity) formats into buffer (capacity characters, the
 // terminator included) from a fresh copy of its arguments and gives the
@@ -41,4 +43,30 @@ std::basic_string<Char> GrowingFormat(Format format, size_t firstCapacity, size_
         buffer = grown;
         capacity = next;
     }
+}
+
+// GrowingFormat over a va_list formatter such as vsnprintf: every attempt
+// formats from a fresh copy of args.
+template <typename Char>
+std::basic_string<Char> GrowingFormatV(int (*vformat)(Char*, size_t, const Char*, va_list), const Char* format,
+                                       va_list args, size_t firstCapacity, size_t maxCapacity,
+                                       size_t maxFailingCapacity) {
+    return GrowingFormat<Char>(
+        [&](Char* buffer, size_t capacity) {
+            va_list copy;
+            va_copy(copy, args);
+            int n = vformat(buffer, capacity, format, copy);
+            va_end(copy);
+            return n;
+        },
+        firstCapacity, maxCapacity, maxFailingCapacity);
+}
+
+// Wide formatting with msvcrt's formatter (Microsoft semantics: in a wide
+// format "%s" takes a wide string and "%hs" a narrow one; a result that does
+// not fit gives -1 or exactly the capacity without a terminator), starting
+// with firstCapacity characters and giving up past 16 M characters.
+inline std::wstring GrowingWideFormat(const wchar_t* format, va_list args, size_t firstCapacity) {
+    const size_t maxCapacity = 16 * 1024 * 1024;
+    return GrowingFormatV<wchar_t>(_vsnwprintf, format, args, firstCapacity, maxCapacity, maxCapacity);
 }
