@@ -99,6 +99,16 @@ TEST(Base64, RoundTripsForLengths0To64)
     }
 }
 
+TEST(Base64, LargeBlocksRoundTrip)
+{
+    std::string bytes = Pattern(100000);
+    for (bool lineBreaks : {false, true}) {
+        std::string text = EncodedBio(bytes, lineBreaks);
+        EXPECT_EQ(Decoded(Base64DecodeBio, text), bytes) << lineBreaks;
+        EXPECT_EQ(Decoded(Base64Decode, text), bytes) << lineBreaks;
+    }
+}
+
 TEST(Base64, BioLineBreaks)
 {
     std::string bytes = Pattern(48);
