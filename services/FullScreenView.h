@@ -10,8 +10,8 @@
 
 #include <windows.h>
 
-#include "winui/BaseWindow.h"
-#include "winui/WindowImpl.h"
+#include "winui/CBaseWindow.h"
+#include "winui/CWindowImpl.h"
 
 class CFullScreenView;
 
