@@ -100,6 +100,18 @@ void InstallRegionHandler()
     (void)installed;
 }
 
+// A C++ exception leaving the body takes the region off the stack on its way
+// out, so no region of a finished frame stays behind.
+void RunInRegion(const SehRegion& region, void (*body)(void*), void* context)
+{
+    try {
+        body(context);
+    } catch (...) {
+        SetTopRegion(region.outer);
+        throw;
+    }
+}
+
 }  // namespace
 
 bool SehRunExcept(void (*body)(void*), void* context, SehFilterProc filter, DWORD* code)
@@ -113,7 +125,7 @@ bool SehRunExcept(void (*body)(void*), void* context, SehFilterProc filter, DWOR
     SetTopRegion(&region);
     RtlCaptureContext(&region.resume);
     if (!region.caught) {
-        body(context);
+        RunInRegion(region, body, context);
         SetTopRegion(region.outer);
         return true;
     }
@@ -131,7 +143,7 @@ void SehRunFinally(void (*body)(void*), void* context, void (*termination)(void*
     region.termination = termination;
     region.context = context;
     SetTopRegion(&region);
-    body(context);
+    RunInRegion(region, body, context);
     SetTopRegion(region.outer);
     termination(context, false);
 }

@@ -125,6 +125,24 @@ TEST(SehGuardTest, FiltersRunInnermostFirstBeforeTheUnwinding)
     EXPECT_EQ(log, (std::vector<std::string>{"decline", "accept", "finally abnormal", "outer handler"}));
 }
 
+TEST(SehGuardTest, CppExceptionLeavingARegionTakesTheRegionAlong)
+{
+    std::vector<std::string> log;
+    g_filterLog = &log;
+    SehTryExcept(
+        [&] {
+            try {
+                SehTryExcept([] { throw 7; }, AcceptAll, [&] { log.push_back("stale handler"); });
+            } catch (int) {
+                log.push_back("caught 7");
+            }
+            SehTryExcept([] { RaiseException(0xE0000003, 0, 0, NULL); }, DeclineAll, [&] { log.push_back("inner"); });
+        },
+        AcceptAll, [&] { log.push_back("outer handler"); });
+    g_filterLog = NULL;
+    EXPECT_EQ(log, (std::vector<std::string>{"caught 7", "decline", "accept", "outer handler"}));
+}
+
 TEST(SehGuardTest, RegionsBelongToTheirThreadAndLetCppExceptionsPass)
 {
     std::atomic<int> caught{0};
