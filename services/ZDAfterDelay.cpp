@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "services/DetachedThread.h"
+
 ZDAfterDelay::ZDAfterDelay() : fired(false), timer(NULL), delay(0), callback(NULL), context(NULL)
 {
 }
@@ -67,12 +69,7 @@ bool ZDAfterDelay::StartCleanupThread(ZDAfterDelay* delayObject)
 {
     if (!delayObject)
         return false;
-    HANDLE thread = CreateThread(NULL, 0, CleanupThreadProc, delayObject, CREATE_SUSPENDED, NULL);
-    if (!thread)
-        return false;
-    ResumeThread(thread);
-    CloseHandle(thread);
-    return true;
+    return StartDetachedThread(CleanupThreadProc, delayObject);
 }
 
 DWORD WINAPI ZDAfterDelay::CleanupThreadProc(void* delayObject)

@@ -6,8 +6,9 @@
 // a tick that is earlier still is skipped.
 //
 // The event is killed synchronously: once Stop, Reset or the destructor has
-// returned, no tick runs. They wait for a tick in progress, so the callback
-// must not wait for a thread that may be stopping the timer.
+// returned, no tick runs. They wait for a tick in progress while holding the
+// timer's lock, so the callback must neither call this timer's operations nor
+// wait for a thread that may be stopping it.
 #pragma once
 
 #include <windows.h>

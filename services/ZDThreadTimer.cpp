@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <new>
 
+#include "services/DetachedThread.h"
+
 namespace {
 
 const LONG kMinSleepMs = 10;
@@ -165,14 +167,10 @@ bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy)
     DestroyLaterRecord* record = new (std::nothrow) DestroyLaterRecord{destroy, timer};
     if (!record)
         return false;
-    HANDLE later = CreateThread(NULL, 0, DestroyLaterProc, record, CREATE_SUSPENDED, NULL);
-    if (!later) {
-        delete record;
-        return false;
-    }
-    ResumeThread(later);
-    CloseHandle(later);
-    return true;
+    if (StartDetachedThread(DestroyLaterProc, record))
+        return true;
+    delete record;
+    return false;
 }
 
 DWORD WINAPI ZDThreadTimer::DestroyLaterProc(void* param)

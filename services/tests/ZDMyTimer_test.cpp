@@ -27,14 +27,19 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(InitTimerWindowClass(GetModuleHandleW(NULL), 0), 1);
-        window = CreateWindowExW(0, L"Timer_WindowClass", L"timers", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL,
-                                 NULL, GetModuleHandleW(NULL), NULL);
+        window = MakeWindow();
         ASSERT_TRUE(window != NULL);
     }
     void TearDown() override
     {
         if (window)
             DestroyWindow(window);
+    }
+
+    static HWND MakeWindow()
+    {
+        return CreateWindowExW(0, L"Timer_WindowClass", L"timers", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
+                               GetModuleHandleW(NULL), NULL);
     }
 
     // Timer messages for this window per timer id, pumped for about ms.
@@ -254,8 +259,7 @@ TEST_F(TimerWindowTest, SetWindowSearchesAFreeId)
     EXPECT_FALSE(noWindow.Start());
 
     // Another window's ids are its own.
-    HWND other = CreateWindowExW(0, L"Timer_WindowClass", L"other", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
-                                 GetModuleHandleW(NULL), NULL);
+    HWND other = MakeWindow();
     ASSERT_TRUE(other != NULL);
     ZDMyTimer elsewhere;
     EXPECT_EQ(elsewhere.SetWindow(other, 7, 1000), 7);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "services/SehSelfTest.h"
 #include "services/ZDMyTimer.h"
 
 namespace {
@@ -35,6 +36,42 @@ int TimersAtExit()
     return 0;
 }
 
+int TraceThrowInt()
+{
+    SehTestThrowInt();
+    return 0;
+}
+
+int TraceNewDelete()
+{
+    SehTestNewDelete();
+    return 0;
+}
+
+int TraceAccessViolation()
+{
+    SehTestAccessViolation();
+    return 0;
+}
+
+int FilterAccessViolation()
+{
+    return SehTestFilter(EXCEPTION_ACCESS_VIOLATION);
+}
+
+int FilterOtherCode()
+{
+    return SehTestFilter(EXCEPTION_INT_DIVIDE_BY_ZERO);
+}
+
+int SafeReleasesOfNull()
+{
+    SehSafeFree(NULL);
+    SehSafeDelete(NULL);
+    SehSafeDeleteArray(NULL);
+    return 0;
+}
+
 struct Mode {
     const char* name;
     int (*run)();
@@ -42,6 +79,12 @@ struct Mode {
 
 const Mode kModes[] = {
     {"timers-at-exit", TimersAtExit},
+    {"seh-throw-int", TraceThrowInt},
+    {"seh-new-delete", TraceNewDelete},
+    {"seh-access-violation", TraceAccessViolation},
+    {"seh-filter-av", FilterAccessViolation},
+    {"seh-filter-other", FilterOtherCode},
+    {"seh-safe-null", SafeReleasesOfNull},
 };
 
 }  // namespace
