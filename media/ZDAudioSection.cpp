@@ -1,7 +1,6 @@
 #include "media/ZDAudioSection.h"
 
 #include "core/ZDBaseBuffer.h"
-#include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/TrackKeys.h"
 #include "media/AirTunesPacket.h"
@@ -12,17 +11,7 @@ ZDAudioSection::ZDAudioSection() : ZDBaseSection(SECTION_TYPE_AUDIO) {}
 
 ZDAudioSection::~ZDAudioSection() {
     ZDMyMutexLocker locker(lock);
-    CloseWriter();
-}
-
-void ZDAudioSection::CloseWriter() {
-    ZDStreamAudioSave* old = writer;
-    writer = nullptr;
-    if (old) {
-        old->CloseOutput();
-        old->Close();
-        ZDStreamAudioSave::Release(old);
-    }
+    CloseWriter(writer);
 }
 
 bool ZDAudioSection::Start(uint64_t time) {
@@ -39,7 +28,7 @@ bool ZDAudioSection::Start(uint64_t time) {
 bool ZDAudioSection::Stop(uint64_t time) {
     ZDMyMutexLocker locker(lock);
     ApplyStopRule(started != 0, time);
-    CloseWriter();
+    CloseWriter(writer);
     return true;
 }
 
@@ -47,7 +36,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
     ZDMyMutexLocker locker(lock);
     this->fmtp = fmtp ? fmtp : "";
     this->rtpmap = rtpmap ? rtpmap : "";
-    CloseWriter();
+    CloseWriter(writer);
     ZDStreamAudioSave* saver = ZDStreamAudioSave::Create();
     if (!saver)
         return false;
@@ -83,24 +72,17 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
 }
 
 CFMutableDictionaryRef ZDAudioSection::CopyDescription() {
-    CFMutableDictionaryRef description = ZDDictionaryCreateMutable();
-    ZDPlistHelp help;
-    help.Attach(description, 0);
-    {
-        ZDMyMutexLocker locker(lock);
-        help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
-        help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
-        help.SetLongLong(trackid, TRACK_KEY_TRACKID);
-        SetRelativeFile(help);
-        help.SetULongLong((unsigned long long)channels, TRACK_KEY_CHANNELS);
-        help.SetULongLong((unsigned long long)sampleRate, TRACK_KEY_SAMPLE_RATE);
-        help.SetULongLong(start, TRACK_KEY_START);
-        CheckEnd();
-        help.SetULongLong(end, TRACK_KEY_END);
-        help.SetULongLong(format, TRACK_KEY_FORMAT);
-    }
-    help.Clear();
-    return description;
+    return MakeDescription();
+}
+
+void ZDAudioSection::Describe(ZDPlistHelp& help) {
+    DescribeKind(help, TRACK_TYPE_AUDIO);
+    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    SetRelativeFile(help);
+    help.SetULongLong((unsigned long long)channels, TRACK_KEY_CHANNELS);
+    help.SetULongLong((unsigned long long)sampleRate, TRACK_KEY_SAMPLE_RATE);
+    DescribeTimes(help);
+    help.SetULongLong(format, TRACK_KEY_FORMAT);
 }
 
 int ZDAudioSection::GetChannels() {

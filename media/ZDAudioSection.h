@@ -33,9 +33,10 @@ public:
     uint32_t GetFormat();
     bool HasWriter();
 
-private:
-    void CloseWriter();
+protected:
+    void Describe(ZDPlistHelp& help) override;
 
+private:
     int started = 0;
     int channels = 0;
     double sampleRate = 0;

@@ -10,6 +10,7 @@
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
+#include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "core/ZDString.h"
 #include "core/CFConversions.h"
@@ -105,6 +106,29 @@ void ZDBaseSection::SetRelativeFile(ZDPlistHelp& help) {
     std::string narrow = path;
     StringReplaceAll(narrow, baseFolder, "");
     help.SetString(narrow.c_str(), TRACK_KEY_FILE);
+}
+
+CFMutableDictionaryRef ZDBaseSection::MakeDescription() {
+    CFMutableDictionaryRef description = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(description, 0);
+    {
+        ZDMyMutexLocker locker(lock);
+        Describe(help);
+    }
+    help.Clear();
+    return description;
+}
+
+void ZDBaseSection::DescribeKind(ZDPlistHelp& help, const char* trackType) {
+    help.SetString(trackType, TRACK_KEY_TYPE);
+    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
+}
+
+void ZDBaseSection::DescribeTimes(ZDPlistHelp& help) {
+    help.SetULongLong(start, TRACK_KEY_START);
+    CheckEnd();
+    help.SetULongLong(end, TRACK_KEY_END);
 }
 
 std::string ZDBaseSection::MakeTempFileName(const char* extension) {

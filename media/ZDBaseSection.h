@@ -65,12 +65,31 @@ protected:
     void CheckEnd();
     // Under the lock: the path relative to the base folder as "file".
     void SetRelativeFile(ZDPlistHelp& help);
+    // Takes the writer out of the section, then closes and releases it.
+    template <class Writer>
+    static void CloseWriter(Writer*& writer) {
+        Writer* old = writer;
+        writer = nullptr;
+        if (old) {
+            old->CloseOutput();
+            old->Close();
+            Writer::Release(old);
+        }
+    }
+    // A new track dictionary that Describe fills under the lock.
+    CFMutableDictionaryRef MakeDescription();
+    virtual void Describe(ZDPlistHelp& help) {}
+    // Under the lock: "type" and "class".
+    void DescribeKind(ZDPlistHelp& help, const char* trackType);
+    // Under the lock: "start" and "end", an end before the start becoming the start.
+    void DescribeTimes(ZDPlistHelp& help);
 
     int type;
     int64_t trackid = 0;
     uint64_t end = 0;
     uint64_t stop = 0;
     uint64_t start = 0;
+    // Guards every field of the section and of its subclasses.
     ZDMyMutex lock;
     std::string path;
     std::string baseFolder;

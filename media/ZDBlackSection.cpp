@@ -1,6 +1,5 @@
 #include "media/ZDBlackSection.h"
 
-#include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/TrackKeys.h"
 
@@ -42,22 +41,15 @@ void ZDBlackSection::SetSize(uint32_t width, uint32_t height) {
 }
 
 CFMutableDictionaryRef ZDBlackSection::CopyDescription() {
-    CFMutableDictionaryRef description = ZDDictionaryCreateMutable();
-    ZDPlistHelp help;
-    help.Attach(description, 0);
-    {
-        ZDMyMutexLocker locker(lock);
-        help.SetString(TRACK_TYPE_VIDEO, TRACK_KEY_TYPE);
-        help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
-        help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
-        help.SetLongLong(trackid, TRACK_KEY_TRACKID);
-        help.SetFloat((float)width, TRACK_KEY_WIDTH);
-        help.SetFloat((float)height, TRACK_KEY_HEIGHT);
-        help.SetULongLong(start, TRACK_KEY_START);
-        CheckEnd();
-        help.SetULongLong(end, TRACK_KEY_END);
-        help.SetULongLong(30, TRACK_KEY_FPS);
-    }
-    help.Clear();
-    return description;
+    return MakeDescription();
+}
+
+void ZDBlackSection::Describe(ZDPlistHelp& help) {
+    DescribeKind(help, TRACK_TYPE_VIDEO);
+    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
+    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    help.SetFloat((float)width, TRACK_KEY_WIDTH);
+    help.SetFloat((float)height, TRACK_KEY_HEIGHT);
+    DescribeTimes(help);
+    help.SetULongLong(30, TRACK_KEY_FPS);
 }

@@ -26,6 +26,7 @@ public:
 
 protected:
     explicit ZDBlackSection(int type);
+    void Describe(ZDPlistHelp& help) override;
     // Under the lock: the shared part of Start.
     void StartTimes(uint64_t time);
 

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "core/ZDBaseBuffer.h"
-#include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/TrackKeys.h"
 #include "media/H264StreamParse.h"
@@ -31,21 +30,11 @@ ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) {}
 
 ZDVideoSection::~ZDVideoSection() {
     ZDMyMutexLocker locker(lock);
-    CloseWriter();
+    CloseWriter(writer);
     delete lastCodecHeader;
     delete lastCodecData;
     lastCodecHeader = nullptr;
     lastCodecData = nullptr;
-}
-
-void ZDVideoSection::CloseWriter() {
-    ZDStreamVideoSave* old = writer;
-    writer = nullptr;
-    if (old) {
-        old->CloseOutput();
-        old->Close();
-        ZDStreamVideoSave::Release(old);
-    }
 }
 
 bool ZDVideoSection::Start(uint64_t time) {
@@ -62,7 +51,7 @@ bool ZDVideoSection::Stop(uint64_t time) {
     if (!writer)
         return false;
     ApplyStopRule(started != 0, time);
-    CloseWriter();
+    CloseWriter(writer);
     return true;
 }
 
@@ -97,7 +86,7 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     // A new stream format: what was recorded stays in its file, the new
     // writer gets a file of its own and waits for an IDR picture.
     const bool hadWriter = writer != nullptr;
-    CloseWriter();
+    CloseWriter(writer);
     if (hadWriter)
         path = MakeTempFileName("mov");
     seenIdr = 0;
@@ -122,11 +111,8 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     if (frameKind == MIRROR_KIND_CODEC) {
         if (headerLength < MIRROR_HEADER_CODEC_SIZE)
             return 1;
-        if (ownerLink) {
-            if (!ownerLink->codecPending)
-                return 1;
-            ownerLink->codecPending = 0;
-        }
+        if (ownerLink && !ownerLink->codecPending.exchange(0))
+            return 1;
         TakeCodecPacket(data, header);
     }
     if (!seenIdr && frameKind == MIRROR_KIND_VIDEO)
@@ -145,28 +131,21 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
 }
 
 CFMutableDictionaryRef ZDVideoSection::CopyDescription() {
-    CFMutableDictionaryRef description = ZDDictionaryCreateMutable();
-    ZDPlistHelp help;
-    help.Attach(description, 0);
-    {
-        ZDMyMutexLocker locker(lock);
-        // Orientations 4 and 7 are a quarter turn: the picture's sides swap.
-        const bool turned = orientation == 4 || orientation == 7;
-        const unsigned playpage = orientation == 4 ? 1 : orientation == 7 ? 2 : 0;
-        help.SetString(TRACK_TYPE_VIDEO, TRACK_KEY_TYPE);
-        help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
-        help.SetLongLong(trackid, TRACK_KEY_TRACKID);
-        SetRelativeFile(help);
-        help.SetFloat((float)(turned ? height : width), TRACK_KEY_WIDTH);
-        help.SetFloat((float)(turned ? width : height), TRACK_KEY_HEIGHT);
-        help.SetUInt(playpage, TRACK_KEY_PLAYPAGE);
-        help.SetULongLong(start, TRACK_KEY_START);
-        CheckEnd();
-        help.SetULongLong(end, TRACK_KEY_END);
-        help.SetULongLong(30, TRACK_KEY_FPS);
-    }
-    help.Clear();
-    return description;
+    return MakeDescription();
+}
+
+void ZDVideoSection::Describe(ZDPlistHelp& help) {
+    // Orientations 4 and 7 are a quarter turn: the picture's sides swap.
+    const bool turned = orientation == 4 || orientation == 7;
+    const unsigned playpage = orientation == 4 ? 1 : orientation == 7 ? 2 : 0;
+    DescribeKind(help, TRACK_TYPE_VIDEO);
+    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    SetRelativeFile(help);
+    help.SetFloat((float)(turned ? height : width), TRACK_KEY_WIDTH);
+    help.SetFloat((float)(turned ? width : height), TRACK_KEY_HEIGHT);
+    help.SetUInt(playpage, TRACK_KEY_PLAYPAGE);
+    DescribeTimes(help);
+    help.SetULongLong(30, TRACK_KEY_FPS);
 }
 
 bool ZDVideoSection::HasWriter() {

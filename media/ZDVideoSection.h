@@ -3,14 +3,17 @@
 // into a "mov" file at their header's time.
 #pragma once
 
+#include <atomic>
+
 #include "media/ZDBlackSection.h"
 
 class ZDStreamVideoSave;
 
 // The owner's record the section reads: codecPending is non-zero while a new
-// codec packet is to be taken; the section reads and clears it under its lock.
+// codec packet is to be taken. The owner sets it from its own thread; the
+// section takes it (reads and clears it in one step) under its lock.
 struct VideoSectionOwnerLink {
-    int32_t codecPending = 0;
+    std::atomic<int32_t> codecPending{0};
 };
 
 class ZDVideoSection : public ZDBlackSection {
@@ -35,8 +38,10 @@ public:
     bool SeenIdr();
     uint8_t GetOrientation();
 
+protected:
+    void Describe(ZDPlistHelp& help) override;
+
 private:
-    void CloseWriter();
     void TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header);
 
     ZDBaseBuffer* lastCodecHeader = nullptr;

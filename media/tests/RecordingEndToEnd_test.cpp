@@ -14,7 +14,6 @@
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "core/ZDPropertyList.h"
-#include "engine/EncoderLibrary.h"
 #include "engine/tests/NotifyWindowRecorder.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDAudioSection.h"
@@ -101,19 +100,9 @@ public:
     std::vector<CFRef<CFMutableDictionaryRef>> descriptions;
 };
 
-bool EncoderAvailable() {
-    IQZEnc2* encoder = CreateEncoder();
-    if (!encoder)
-        return false;
-    DestroyEncoder(encoder);
-    return true;
-}
-
 }  // namespace
 
 TEST(RecordingEndToEnd, ARecordedStreamExportsAsWhatWasFed) {
-    if (!EncoderAvailable())
-        GTEST_SKIP() << "the encoder library is not built";
     SetLanguage("en");
     ProjectFolders folders(L"lumo-recording");
     testfiles::ScratchFolder media(L"lumo-recording-media");
