@@ -1,4 +1,4 @@
-// One piece of one recorded stream, described as one track of a project's
+// One stretch of one recorded stream, described as one track of a project's
 // Info.plist. Times are microseconds on the owner's clock, 0 meaning not set;
 // paths and folders are system code page. The section's lock guards every
 // field of the section and of its subclasses; the owner may call from any

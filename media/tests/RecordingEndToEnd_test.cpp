@@ -49,7 +49,7 @@ public:
         section.SetTrackId(trackid);
     }
 
-    // One mirroring stream piece: a codec packet, then the access units at
+    // One stretch of the mirroring stream: a codec packet, then the access units at
     // 30 per second from streamSeconds on.
     void FeedVideo(ZDVideoSection& section, const EncodedStream& stream, uint8_t orientation, double streamSeconds) {
         VideoSectionOwnerLink link;
@@ -69,7 +69,7 @@ public:
         section.SetOwnerLink(NULL);
     }
 
-    // The tone's packets as RTP packets; the timestamps wrap during the piece.
+    // The tone's packets as RTP packets; the timestamps wrap on the way.
     void FeedAudio(ZDAudioSection& section, const EncodedStream& tone) {
         uint32_t rtp = 0xFFFF0000u;
         for (size_t i = 0; i < tone.packets.size(); i++, rtp += 1024) {
@@ -179,7 +179,7 @@ TEST(RecordingEndToEnd, ARecordedStreamExportsAsWhatWasFed) {
     EXPECT_LT(ColourDistance(pictures[1].Centre(), kGreen), 40);
     EXPECT_LT(ColourDistance(pictures[2].Centre(), kBlack), 40);  // the black stretch
     EXPECT_LT(ColourDistance(pictures[3].Centre(), kBlack), 40);
-    // The turned piece stands upright, 240x320 fitted as 180x240 at x 70:
+    // The turned stretch stands upright, 240x320 fitted as 180x240 at x 70:
     // its marked top-left quarter is now the top-right one.
     const Picture& p = pictures[4];
     EXPECT_LT(ColourDistance(p.Mean(190, 30, 240, 90), kYellow), 60);
