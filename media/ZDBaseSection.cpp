@@ -34,6 +34,8 @@ bool ZDBaseSection::Stop(uint64_t time) {
 }
 
 uint64_t ZDBaseSection::GetDuration() {
+    // Under the lock too: the times are written by other threads.
+    ZDMyMutexLocker locker(lock);
     return stop && start ? stop - start : 0;
 }
 

@@ -342,3 +342,46 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath));
     EXPECT_EQ(d.F(TRACK_KEY_WIDTH), 160.0f);
 }
+
+// Hostile packets and headers of every length: sections drop what they
+// cannot use and never read past what they are given.
+TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
+    EncodedStream stream;
+    MakeVideo(L"fuzz.mov", 320, 240, kRed, kBlue, &stream);
+    uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto bytes = [&](size_t n) {
+        std::vector<uint8_t> v(n);
+        for (auto& b : v)
+            b = (uint8_t)next();
+        return v;
+    };
+    ZDVideoSection video;
+    ZDAudioSection audio;
+    Place(video);
+    Place(audio);
+    video.Start(T0);
+    audio.Start(T0);
+    ASSERT_TRUE(audio.Open("", "96 L16/44100/2"));
+    for (int i = 0; i < 400; i++) {
+        std::vector<uint8_t> header = bytes(next() % 80);
+        if (header.size() > 4)
+            header[4] = (uint8_t)(next() % 10 == 0 ? 1 : next() % 3 == 0 ? 2 : 0);
+        // Real access units now and then, so the writer gets work after an IDR.
+        std::vector<uint8_t> data = next() % 4 == 0 ? stream.packets[next() % 60] : bytes(next() % 200);
+        Buffer h(NewBuffer(header)), d(NewBuffer(data));
+        EXPECT_EQ(video.WriteFrame(d.get(), h.get(), next() % 2000, next() % 2000, T0 + next()), 1);
+        Buffer packet(NewBuffer(bytes(next() % 40)));
+        int written = audio.WritePacket(packet.get(), T0 + next());
+        EXPECT_EQ(written, packet->GetLength() >= 12 ? 1 : 0);
+    }
+    video.Stop(T0 + 10000000);
+    audio.Stop(T0 + 10000000);
+    Description v(video.CopyDescription());
+    Description a(audio.CopyDescription());
+    EXPECT_GE(v.U(TRACK_KEY_END), v.U(TRACK_KEY_START));
+    EXPECT_GE(a.U(TRACK_KEY_END), a.U(TRACK_KEY_START));
+}
