@@ -171,7 +171,7 @@ std::string DefaultSectionDirectory() {
     DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     if (n == 0 || n > MAX_PATH)
         return std::string();
-    std::wstring folder = std::wstring(temp) + DEFAULT_SECTION_FOLDER_NAME;
+    std::wstring folder = std::wstring(temp) + DEFAULT_SECTION_DIRECTORY;
     if (!CreateDirectoryW(folder.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
         return std::string();
     std::string narrow = WideToAnsi(folder.c_str());

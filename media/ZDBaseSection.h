@@ -22,7 +22,7 @@ class ZDPlistHelp;
 #define SECTION_FILE_NAME_FORMAT "Section%s.XXXXXX.%s"
 // The folder under the temporary folder where section files are made when
 // the owner names none.
-#define DEFAULT_SECTION_FOLDER_NAME L"Lumovane Sections"
+#define DEFAULT_SECTION_DIRECTORY L"Lumovane Sections"
 
 class ZDBaseSection {
 public:

@@ -121,7 +121,7 @@ TEST_F(Sections, SectionFileNames) {
     EXPECT_NE(audio.MakeTempFileName("m4a"), path);
 
     // The default folder lies under the temporary folder and exists.
-    std::string folderName = WideToAnsi(DEFAULT_SECTION_FOLDER_NAME);
+    std::string folderName = WideToAnsi(DEFAULT_SECTION_DIRECTORY);
     std::string byDefault = DefaultSectionDirectory();
     EXPECT_EQ(PathLastComponent(byDefault), folderName);
     EXPECT_TRUE(testfiles::PathExists(byDefault, CP_ACP));
