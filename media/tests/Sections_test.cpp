@@ -14,6 +14,7 @@
 #include "core/ZDBaseBuffer.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/TrackKeys.h"
+#include "media/AirTunesPacket.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDBlackSection.h"
 #include "media/ZDVideoSection.h"
@@ -384,4 +385,20 @@ TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
     Description a(audio.CopyDescription());
     EXPECT_GE(v.U(TRACK_KEY_END), v.U(TRACK_KEY_START));
     EXPECT_GE(a.U(TRACK_KEY_END), a.U(TRACK_KEY_START));
+}
+
+TEST(AirTunesPacket, ViewAndBigEndianWords) {
+    const uint8_t bytes[12] = {0x80, 0x60, 0, 1, 0x12, 0x34, 0x56, 0x78, 0xAA, 0xBB, 0xCC, 0xDD};
+    AirTunesPacket packet(bytes, sizeof bytes);
+    EXPECT_EQ(packet.GetRtpTimestamp(), 0x12345678u);
+    EXPECT_EQ(packet.ReadUInt32BE(8), 0xAABBCCDDu);
+    EXPECT_EQ(packet.ReadUInt32BE(9), 0u);  // would end past the packet
+    EXPECT_EQ(packet.ReadUInt32BE(0xFFFFFFFFu), 0u);
+    packet.SetData(NULL, 5);  // refused: the old view stays
+    EXPECT_EQ(packet.GetLength(), 12u);
+    AirTunesPacket shortPacket(bytes, 7);
+    EXPECT_EQ(shortPacket.GetRtpTimestamp(), 0u);
+    packet.Clear();
+    EXPECT_EQ(packet.GetBytes(), nullptr);
+    EXPECT_EQ(packet.GetRtpTimestamp(), 0u);
 }
