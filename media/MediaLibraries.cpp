@@ -7,6 +7,7 @@
 
 namespace {
 
+// Set while the libraries are started; any thread may start or stop them.
 std::atomic<bool> started{false};
 
 }  // namespace

@@ -49,3 +49,6 @@ ZDBaseBuffer* NewBuffer(const std::vector<uint8_t>& bytes);
 // the stream time, and for codec packets the picture size.
 std::vector<uint8_t> MakeMirrorHeader(uint8_t kind, uint8_t orientation, double seconds, float width = 0,
                                       float height = 0);
+
+// An AirTunes RTP packet: the 12-byte fixed header with the timestamp, then the payload.
+std::vector<uint8_t> MakeRtpPacket(uint32_t timestamp, uint16_t sequence, const std::vector<uint8_t>& payload);
