@@ -99,6 +99,18 @@ TEST(CConvertBaseFrame, FrameDefaultsApplyWhenStylesAreZero) {
     DropQuit();
 }
 
+TEST(CConvertBaseFrame, WithoutARectangleTheInitialSizeStays) {
+    CConvertBaseFrame frame;
+    ASSERT_EQ(frame.CreateWithRect(nullptr), 1);
+    RECT w;
+    frame.GetWindowRect(&w);
+    EXPECT_EQ(w.right - w.left, 640);
+    EXPECT_EQ(w.bottom - w.top, 480);
+    EXPECT_TRUE(frame.GetExStyle() & WS_EX_TOPMOST);
+    frame.DestroyWindow();
+    DropQuit();
+}
+
 // A window whose WM_CREATE fails.
 class CFailingFrame : public CConvertBaseFrame {
 public:
