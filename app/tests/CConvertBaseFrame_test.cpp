@@ -52,8 +52,9 @@ TEST(CConvertBaseFrame, TopmostWithTheClientSizeAsked) {
     frame.GetWindowRect(&w);
     EXPECT_EQ(w.left, 0);
     EXPECT_GE(w.top, 0);
-    EXPECT_EQ(HICON(frame.SendMessage(WM_GETICON, ICON_BIG)),
-              LoadIconW(_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDI_FRAME_LARGE)));
+    HICON large = LoadIconW(_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDI_FRAME_LARGE));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(HICON(frame.SendMessage(WM_GETICON, ICON_BIG)), large);
     EXPECT_NE(GetClassLongPtrW(frame, GCLP_HICONSM), 0);
 
     // Dragging a border: the sizing rectangle comes back at the window's size.
