@@ -40,15 +40,17 @@ public:
 class PreviewView : public ::testing::Test {
 protected:
     void SetUp() override {
-        RECT r = {60, 60, 60 + 300, 60 + 300};
+        // The screen's top-right corner, away from where other window tests put their windows.
+        RECT r = {990, 5, 990 + 280, 5 + 280};
         ASSERT_NE(host.Create(nullptr, &r), nullptr);
-        RECT v = {20, 20, 20 + 262, 20 + 262};
+        RECT v = {9, 9, 9 + 262, 9 + 262};
         ASSERT_NE(view.Create(host, &v, nullptr, 0x50000000, WS_EX_CONTROLPARENT), nullptr);
         apptest::Pump();
     }
     void TearDown() override { host.DestroyWindow(); }
 
     screencap::Capture GrabView() {
+        host.SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         view.InvalidateRect(nullptr, FALSE);
         view.UpdateWindow();
         apptest::Pump();

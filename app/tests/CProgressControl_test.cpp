@@ -43,7 +43,7 @@ TEST(CProgressControl, RangeAndClampedPositions) {
 
 TEST(CZDAirplayConvertView, PaintsItsClientAreaBlue) {
     apptest::CHostWindow host;
-    RECT r = {100, 100, 400, 300};
+    RECT r = {1000, 800, 1260, 1000};  // a corner other window tests leave free
     ASSERT_NE(host.Create(nullptr, &r), nullptr);
     CZDAirplayConvertView view;
     RECT vr = {10, 10, 190, 130};
