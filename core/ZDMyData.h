@@ -35,7 +35,8 @@ public:
     static ZDMyData* CreateWithBytesNoCopyFreeWhenDone(void* bytes, int32_t length, bool freeWhenDone);
     static ZDMyData* CreateWithContentsOfFile(const char* path);
 
-    // Initialisers; each first empties the blob (an owned block is freed).
+    // Initialisers; each first empties the blob (an owned block is freed, a
+    // borrowed one let go), which then owns what it allocates.
     bool Init();
     bool InitWithCapacity(int32_t capacity);
     bool InitWithLength(int32_t length);

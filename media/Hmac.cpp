@@ -58,21 +58,32 @@ int HmacUpdate(HmacContext* context, const void* data, size_t length)
     return EVP_MAC_update(context->ctx, (const unsigned char*)data, length) == 1 ? 1 : 0;
 }
 
-void HmacFinal(HmacContext* context, uint8_t* digest)
+namespace {
+
+// HmacFinal's work; false when OpenSSL gave no digest of the right length.
+bool FinishDigest(HmacContext* context, uint8_t* digest)
 {
     if (!context)
-        return;
+        return false;
     unsigned char out[EVP_MAX_MD_SIZE];
     size_t length = 0;
-    int ok = EVP_MAC_final(context->ctx, out, &length, sizeof(out));
+    bool ok = EVP_MAC_final(context->ctx, out, &length, sizeof(out)) == 1 && length == HMAC_SHA1_LENGTH;
     if (digest) {
-        if (ok == 1 && length == HMAC_SHA1_LENGTH)
+        if (ok)
             memcpy(digest, out, HMAC_SHA1_LENGTH);
         else
             memset(digest, 0, HMAC_SHA1_LENGTH);
     }
     EVP_MAC_CTX_free(context->ctx);
     delete context;
+    return ok;
+}
+
+}
+
+void HmacFinal(HmacContext* context, uint8_t* digest)
+{
+    FinishDigest(context, digest);
 }
 
 int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* data, size_t length, uint8_t* digest)
@@ -87,6 +98,6 @@ int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* da
         HmacFinal(context, NULL);
         return CIPHER_ERROR_PARAM;
     }
-    HmacFinal(context, digest);
-    return 0;
+    // A digest that cannot be had is a failure, not a zeroed success.
+    return FinishDigest(context, digest) ? 0 : CIPHER_ERROR_DECODE;
 }

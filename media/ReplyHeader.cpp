@@ -11,16 +11,29 @@
 #include "core/ZDString.h"
 #include "services/TimeText.h"
 
+namespace {
+
+// The text up to its first line break: a break inside a header field would end
+// the header early or add lines of its own.
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+} // namespace
+
 ZDBaseBuffer* BuildReplyHeader(const std::string& status, const std::string& contentType, const ZDBaseBuffer* body,
                                CFStringRef request, const std::vector<std::string>& extraLines)
 {
     CFRef<CFStringRef> rtsp(ZDStringCreateWithCString("RTSP/", 4));
     bool isRtsp = ZDStringFind(request, rtsp).location != ZD_NOT_FOUND;
-    const char* statusText = status.empty() ? "200 OK" : status.c_str();
+    std::string statusLine = FirstLine(status);
+    std::string typeLine = FirstLine(contentType);
+    const char* statusText = statusLine.empty() ? "200 OK" : statusLine.c_str();
     std::string text = FormatString(isRtsp ? "RTSP/1.0 %s\r\n" : "HTTP/1.1 %s\r\n", statusText);
     text += FormatString("Date: %s\r\n", FormatRfc1123Date(CFAbsoluteTimeGetCurrent()).c_str());
-    if (!contentType.empty())
-        text += FormatString("Content-Type: %s\r\n", contentType.c_str());
+    if (!typeLine.empty())
+        text += FormatString("Content-Type: %s\r\n", typeLine.c_str());
     text += FormatString("Content-Length: %d\r\n", body ? (int)body->GetLength() : 0);
     for (const std::string& line : extraLines) {
         // A line break inside a line would end the header early or add lines.

@@ -13,7 +13,8 @@ class ZDBaseBuffer;
 // "HTTP/1.1"; an empty status is "200 OK"), Date, Content-Type when given,
 // Content-Length of the body (0 without one), then the extra lines (such as
 // the request's "CSeq: 3", given without their line end), and the blank line
-// that ends the header. Extra lines holding a CR or LF are left out.
+// that ends the header. Extra lines holding a CR or LF are left out; the
+// status and the type end at their first CR or LF.
 ZDBaseBuffer* BuildReplyHeader(const std::string& status, const std::string& contentType, const ZDBaseBuffer* body,
                                CFStringRef request, const std::vector<std::string>& extraLines = {});
 

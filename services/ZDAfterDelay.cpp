@@ -33,8 +33,12 @@ bool ZDAfterDelay::Perform(ZDTimerProc callbackProc, void* callbackContext, DWOR
     object->delay = delayMs;
     object->callback = callbackProc;
     object->context = callbackContext;
-    delayTimer->SetCallback(TimerCallback, object, delayMs);
-    return delayTimer->Start();
+    if (!delayTimer->SetCallback(TimerCallback, object, delayMs) || !delayTimer->Start()) {
+        delete object;  // takes the timer out of the service
+        delete delayTimer;
+        return false;
+    }
+    return true;
 }
 
 void ZDAfterDelay::TimerCallback(void* delayObject)

@@ -26,6 +26,9 @@ private:
     static bool StartCleanupThread(ZDAfterDelay* delayObject);
     static DWORD WINAPI CleanupThreadProc(void* delayObject);
 
+    // Set by Perform before the timer starts; from then on used by the timer
+    // callback on the worker thread (under the timer service's lock) and, once
+    // it has fired, by the clean-up thread alone. No lock of its own.
     bool fired;
     ZDMyTimer* timer;
     DWORD delay;

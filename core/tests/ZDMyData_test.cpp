@@ -133,7 +133,27 @@ TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends)
     EXPECT_TRUE(borrowed->SetBytes("XY", 2));
     EXPECT_EQ(std::string(caller, 4), "XYcd");
     EXPECT_EQ((void*)borrowed->GetBytes(), (void*)caller);
-    // The blob is deleted without freeing the caller's array.
+
+    // Initialised again, the blob lets the caller's block go and owns its own.
+    struct {
+        const char* name;
+        bool (*init)(ZDMyData&);
+    } again[] = {
+        {"Init", [](ZDMyData& d) { return d.Init(); }},
+        {"InitWithCapacity(0)", [](ZDMyData& d) { return d.InitWithCapacity(0); }},
+        {"InitWithData(NULL)", [](ZDMyData& d) { return d.InitWithData(NULL); }},
+    };
+    for (auto& a : again) {
+        ZDMyData data;
+        ASSERT_TRUE(data.InitWithBytesNoCopyFreeWhenDone(caller, 8, false));
+        EXPECT_TRUE(a.init(data)) << a.name;
+        EXPECT_TRUE(data.OwnsBytes()) << a.name;
+        EXPECT_TRUE(data.AppendBytes("hi", 2)) << a.name;
+        EXPECT_EQ(BytesOf(data), "hi") << a.name;
+        EXPECT_NE((void*)data.GetBytes(), (void*)caller) << a.name;
+    }
+    EXPECT_EQ(std::string(caller, 4), "XYcd");
+    // The blobs are deleted without freeing the caller's array.
 }
 
 TEST(ZDMyData, AppendAndSetBytes)

@@ -48,6 +48,11 @@ TEST(ReplyHeader, LinesByteForByte)
          "Content-Type: application/x-apple-binary-plist\r\nContent-Length: 0\r\nCSeq: 4\r\n"
          "Server: AirTunes/220.68\r\n\r\n"},
         {"no request text", NULL, "", "", NULL, {}, "HTTP/1.1 200 OK\r\n", "Content-Length: 0\r\n\r\n"},
+        {"status and type end at a line break", "GET / RTSP/1.0", "453 Not Enough Bandwidth\r\nX: 1",
+         "text/plain\r\n\r\nInjected", NULL, {}, "RTSP/1.0 453 Not Enough Bandwidth\r\n",
+         "Content-Type: text/plain\r\nContent-Length: 0\r\n\r\n"},
+        {"a status or type that starts with a break", "GET / HTTP/1.1", "\nX: 1", "\r\n", NULL, {},
+         "HTTP/1.1 200 OK\r\n", "Content-Length: 0\r\n\r\n"},
     };
     const std::regex dateLine("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
                               "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) 20[0-9]{2} "

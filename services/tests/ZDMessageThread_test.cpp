@@ -137,6 +137,25 @@ TEST_P(QueueKinds, PostedFreeParamBufferIsFreedWithoutAnOperation)
     g_watchedBlock = nullptr;
 }
 
+TEST_P(QueueKinds, PostAfterTheThreadEndedFailsAndTheCallerKeepsTheBuffer)
+{
+    RecordingThread thread(GetParam());
+    ASSERT_TRUE(thread.Start());
+    // The thread ends on its own quit message, before any Stop.
+    ASSERT_TRUE(thread.Post(UWM_THREAD_QUIT));
+    ASSERT_TRUE(WaitUntil([&] { return !thread.IsRunning(); }));
+    char* buffer = new char[16];
+    g_watchedBlock = buffer;
+    g_watchedFrees = 0;
+    EXPECT_FALSE(thread.Post(UWM_THREAD_FREE_PARAM, (WPARAM)buffer, 0));
+    EXPECT_FALSE(thread.Post(WM_APP, 1, 0));
+    thread.Stop();
+    EXPECT_EQ(g_watchedFrees.load(), 0);
+    EXPECT_EQ(*thread.log, (std::vector<std::string>{"start", "end"}));
+    g_watchedBlock = nullptr;
+    delete[] buffer;
+}
+
 INSTANTIATE_TEST_SUITE_P(OwnAndWin32, QueueKinds, ::testing::Values(false, true));
 
 TEST(ZDMessageThreadTest, ForeignFreeParamMessageFreesNothing)
