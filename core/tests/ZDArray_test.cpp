@@ -249,6 +249,14 @@ TEST(ZDArray, InsertReplaceExchange)
     EXPECT_EQ(6u, ZDArrayGetCount(array));
 }
 
+TEST(ZDArray, AppendingToAnImmutableArrayFails)
+{
+    CFOwned<CFArrayRef> fixed(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), NULL));
+    EXPECT_EQ(0, ZDArrayAppendObject(fixed, CFSTR("c")));
+    EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(fixed, CFSTR("c"), 0));
+    EXPECT_EQ(Strings({"a", "b"}), TextsOf(fixed));
+}
+
 TEST(ZDArray, RemovingSingleElements)
 {
     CFOwned<CFMutableArrayRef> array(NewArray({"a", "b", "c", "d"}));
