@@ -210,6 +210,16 @@ void ZDConvertSession::Abort() {
         liveEncoder->Stop();
 }
 
+bool ZDConvertSession::IsExportRunning() {
+    ZDMyMutexLocker guard(liveEncoderLock);
+    return liveEncoder != NULL;
+}
+
+bool ZDConvertSession::HasDescriptionFiles() {
+    ZDMyMutexLocker guard(liveEncoderLock);
+    return !createdDescriptionFiles.empty();
+}
+
 void ZDConvertSession::DeleteDescriptionFiles() {
     ZDMyMutexLocker guard(liveEncoderLock);
     RemoveFiles(createdDescriptionFiles);

@@ -15,7 +15,7 @@ flock 8
 
 bash tools/setup.sh 8>&-
 
-export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all WINEARCH=win64
+export WINEPREFIX=$(cd "$BUILD" && pwd)/wineprefix WINEDEBUG=-all WINEARCH=win64
 
 xvfb_pid=
 cleanup() {

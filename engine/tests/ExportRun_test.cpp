@@ -10,6 +10,7 @@
 
 #include "core/ZDPlistHelp.h"
 #include "engine/EncoderSessionRegistry.h"
+#include "engine/ExportResult.h"
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
@@ -132,7 +133,7 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         if (c.mainAudio)
             f.AddAudioGroup();
         int result = f.session.Export(kMainXml, output, c.mic ? kMicXml : "");
-        EXPECT_EQ(result, -3) << c.name;
+        EXPECT_EQ(result, EXPORT_RESULT_DONE) << c.name;
         FakeEncoderLog& log = FakeLog();
         EXPECT_EQ(log.options, c.expected) << c.name;
         EXPECT_EQ(log.calls, (std::vector<std::string>{"SetCallback", "Open", "Run", "Close"})) << c.name;
@@ -146,8 +147,7 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         }
         EXPECT_FALSE(testfiles::PathExists(mainPath, CP_ACP)) << c.name;
         EXPECT_FALSE(testfiles::PathExists(micPath, CP_ACP)) << c.name;
-        EXPECT_TRUE(f.session.liveEncoder == NULL);
-        EXPECT_TRUE(f.session.liveCallback == NULL);
+        EXPECT_FALSE(f.session.IsExportRunning());
     }
 }
 
@@ -158,8 +158,8 @@ TEST(ExportRun, ResultCodes) {
         FakeEncoderScope fake;
         SessionFixture f;
         f.Settings(320, 240, 2);
-        EXPECT_EQ(f.session.Export("", output, kMicXml), -1);
-        EXPECT_EQ(f.session.Export(kMainXml, "", ""), -1);
+        EXPECT_EQ(f.session.Export("", output, kMicXml), EXPORT_RESULT_NO_INPUT);
+        EXPECT_EQ(f.session.Export(kMainXml, "", ""), EXPORT_RESULT_NO_INPUT);
         EXPECT_EQ(FakeLog().created.load(), 0);
         EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie.mic.xml")));
     }
@@ -169,7 +169,7 @@ TEST(ExportRun, ResultCodes) {
         FakeEncoderScope fake(plan);
         SessionFixture f;
         f.Settings(320, 240, 2);
-        EXPECT_EQ(f.session.ExportWithoutMic(kMainXml, output), -2);
+        EXPECT_EQ(f.session.ExportWithoutMic(kMainXml, output), EXPORT_RESULT_RUN_FAILED);
         EXPECT_EQ(FakeLog().calls.back(), "Close");
         EXPECT_EQ(FakeLog().destroyed.load(), 1);
         EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie.xml")));
@@ -184,7 +184,7 @@ TEST(ExportRun, FilesOfTheUserWithTheDescriptionNamesAreLeftAlone) {
     FakeEncoderScope fake;
     SessionFixture f;
     f.Settings(320, 240, 2);
-    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), -3);
+    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), EXPORT_RESULT_DONE);
     ASSERT_EQ(FakeLog().inputs.size(), 2u);
     EXPECT_EQ(FakeLog().inputs[0], folder.Ansi(L"movie-1.xml"));
     EXPECT_EQ(FakeLog().inputs[1], folder.Ansi(L"movie.mic-1.xml"));
@@ -203,7 +203,7 @@ TEST(ExportRun, MainDescriptionFallsBackToTheTemporaryFolder) {
     FakeEncoderScope fake;
     SessionFixture f;
     f.Settings(320, 240, 2);
-    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), -3);
+    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), EXPORT_RESULT_DONE);
     ASSERT_EQ(FakeLog().inputs.size(), 2u);
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -228,9 +228,9 @@ TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
     f.Settings(320, 240, 2);
     int result = f.session.Export(kMainXml, output, kMicXml);
     SetEnvironmentVariableW(L"TMP", had ? oldTmp : NULL);
-    EXPECT_EQ(result, -4);
+    EXPECT_EQ(result, EXPORT_RESULT_NO_DESCRIPTION);
     EXPECT_EQ(FakeLog().created.load(), 0);
-    EXPECT_TRUE(f.session.createdDescriptionFiles.empty());
+    EXPECT_FALSE(f.session.HasDescriptionFiles());
     EXPECT_EQ(testfiles::ReadFileBytes(folder.Wide(L"blocker")), "x");
 }
 

@@ -257,7 +257,8 @@ TEST(Description, TimeTexts) {
         help.Attach(piece, 0);
         help.SetULongLong(c.offset, TRACK_KEY_OFFSET);
         help.SetULongLong(c.total, TRACK_KEY_TOTAL);
-        EXPECT_EQ(c.expected, session.StartAttribute(piece) + " " + session.EndAttribute(piece));
+        std::string line = session.AudioTrackLine(piece);
+        EXPECT_NE(std::string::npos, line.find(std::string("\" ") + c.expected + " />")) << line;
         CFRelease(piece);
     }
 }

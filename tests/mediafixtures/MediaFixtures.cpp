@@ -16,6 +16,7 @@ extern "C" {
 
 #include <algorithm>
 
+#include "encoder/src/EncodeAndWrite.h"
 #include "tests/support/TestFiles.h"
 
 namespace mediafixtures {
@@ -85,21 +86,7 @@ public:
     }
 
     // Encodes frame (NULL drains the encoder) and writes what comes out.
-    bool Write(AVFrame* frame) {
-        if (avcodec_send_frame(enc_, frame) < 0)
-            return false;
-        for (;;) {
-            int ret = avcodec_receive_packet(enc_, pkt_);
-            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-                return true;
-            if (ret < 0)
-                return false;
-            av_packet_rescale_ts(pkt_, enc_->time_base, stream_->time_base);
-            pkt_->stream_index = stream_->index;
-            if (av_interleaved_write_frame(fmt_, pkt_) < 0)
-                return false;
-        }
-    }
+    bool Write(AVFrame* frame) { return EncodeAndWrite(enc_, fmt_, stream_, pkt_, frame); }
 
     bool Finish() {
         if (!Write(nullptr) || av_write_trailer(fmt_) < 0)
