@@ -2,8 +2,10 @@
 // a malloc buffer and grow it until the text fits.
 #pragma once
 
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
+#include <wchar.h>
 
 // format(buffer, capacity) formats into buffer (capacity characters, the
 // terminator included) from a fresh copy of its arguments and gives the
@@ -41,4 +43,22 @@ std::basic_string<Char> GrowingFormat(Format format, size_t firstCapacity, size_
         buffer = grown;
         capacity = next;
     }
+}
+
+// Wide formatting with msvcrt's formatter (Microsoft semantics: in a wide
+// format "%s" takes a wide string and "%hs" a narrow one), starting with
+// firstCapacity characters and giving up past 16 M characters.
+inline std::wstring GrowingWideFormat(const wchar_t* format, va_list args, size_t firstCapacity) {
+    const size_t maxCapacity = 16 * 1024 * 1024;
+    return GrowingFormat<wchar_t>(
+        [&](wchar_t* buffer, size_t capacity) {
+            va_list copy;
+            va_copy(copy, args);
+            // A result that does not fit gives -1 (or exactly the capacity
+            // without a terminator).
+            int n = _vsnwprintf(buffer, capacity, format, copy);
+            va_end(copy);
+            return n;
+        },
+        firstCapacity, maxCapacity, maxCapacity);
 }

@@ -1,0 +1,42 @@
+// C strings in malloc blocks: conversions between UTF-16 and the system code
+// page or UTF-8, printf-style formatting into a block of the needed size, and
+// their frees. Every block returned belongs to the caller (free, or the Free
+// functions below).
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+
+#include "core/StringUtil.h"
+
+// 0 with the new block in *out; -1 for a NULL argument or when malloc fails.
+// Text the code page cannot hold becomes its substitute character.
+int ConvertWideToAnsiCString(const wchar_t* text, char** out);
+int ConvertWideToUtf8CString(const wchar_t* text, char** out);
+// Converts exactly byteCount bytes; a leading byte-order mark is dropped.
+int ConvertAnsiToWideCString(const char* bytes, size_t byteCount, wchar_t** out);
+int ConvertUtf8ToWideCString(const char* bytes, size_t byteCount, wchar_t** out);
+// The block, or NULL for NULL input or any failure.
+char* WideToAnsiCString(const wchar_t* text);
+wchar_t* AnsiToWideCString(const char* text);
+
+void SafeFree(void* block);
+// Free the block *pointer (when both are not NULL) and set *pointer to NULL.
+void FreeCString(char** pointer);
+void FreeAnsiCString(char** pointer);
+void FreeUtf8CString(void** pointer);
+void FreeWideCString(wchar_t** pointer);
+
+// The formatted text in a block of exactly its size (cut at an embedded zero);
+// NULL for a NULL format or when no block can be had. In the wide forms "%s"
+// takes a wide string (Microsoft semantics).
+char* FormatCString(const char* format, ...) ZD_PRINTF_FORMAT(1, 2);
+char* FormatCStringV(const char* format, va_list args);
+wchar_t* FormatWCString(const wchar_t* format, ...);
+wchar_t* FormatWCStringV(const wchar_t* format, va_list args);
+
+// strnlen / wcsnlen; 0 for NULL.
+size_t CStringLengthBounded(const char* text, size_t bound);
+size_t WCStringLengthBounded(const wchar_t* text, size_t bound);
+
+void SleepMilliseconds(unsigned int milliseconds);
