@@ -49,13 +49,13 @@ void RegisterMovieHandler() {
     GetModuleFileNameW(NULL, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" " OPEN_SWITCH L" \"%1\"";
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\.mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) ==
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) ==
         ERROR_SUCCESS) {
         const wchar_t progId[] = L"LumoTestMovie";
         RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)progId, sizeof progId);
         RegCloseKey(key);
     }
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\LumoTestMovie\\shell\\open\\command", 0, NULL, 0,
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, NULL, 0,
                         KEY_WRITE, NULL, &key, NULL) == ERROR_SUCCESS) {
         RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)command.c_str(),
                        DWORD((command.size() + 1) * sizeof(wchar_t)));
@@ -417,7 +417,9 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
 TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
     std::string project = Folder(L"Locked Take");
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
-    // An older movie of that name that cannot be replaced, in a folder that is read-only.
+    // An older movie of that name that cannot be replaced: read-only, in a
+    // read-only folder, and held open without sharing it for writing (the
+    // attributes alone do not stop a process that runs as root).
     std::wstring outputs = scratch.Wide(L"locked");
     CreateDirectoryW(outputs.c_str(), NULL);
     std::wstring older = outputs + L"\\Locked Take.export.mp4";
@@ -426,6 +428,8 @@ TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
     SetFileAttributesW(older.c_str(), FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW(outputs.c_str(), FILE_ATTRIBUTE_READONLY);
     SetUserDefault(L"OutputPath", outputs);
+    HANDLE lock = CreateFileW(older.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
 
     ConverterProcess p;
     ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
@@ -439,8 +443,9 @@ TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
     ASSERT_TRUE(p.WaitForEnabled(StartButton, true));
     Sleep(500);
     EXPECT_EQ(OpenLog(openLog), "");
-    EXPECT_EQ(testfiles::ReadFileBytes(older), olderBytes);
     EXPECT_EQ(Quit(p), 0);
+    CloseHandle(lock);
+    EXPECT_TRUE(testfiles::ReadFileBytes(older) == olderBytes);
     SetFileAttributesW(outputs.c_str(), FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW(older.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
