@@ -320,18 +320,12 @@ TEST_F(ConverterWindow, ExportsByClicks) {
 
     // During the export neither the close box nor File > Quit closes the window.
     bool closeTried = false;
-    Screenshot running;
-    bool runningShot = false;
     StatusWatch watch;
     WatchStatus(p, &watch, kExportWaitMs, [&] {
         if (!closeTried) {
             PostMessageW(p.Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
             PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE141, 0), 0);
             closeTried = true;
-        }
-        if (!runningShot && StatusForm(p.Text(StatusText), L"Gap Take.export.mp4") == 2) {
-            runningShot = true;
-            SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
         }
     });
     ASSERT_TRUE(watch.ended);
@@ -383,6 +377,9 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
     ASSERT_TRUE(p.WaitForText(StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; },
                               kExportWaitMs));
+    Sleep(300);  // lets the window repaint what it shows
+    Screenshot running;
+    SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
     p.Click(StopButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, false));
     EXPECT_TRUE(p.Enabled(OpenButton));
@@ -448,6 +445,29 @@ TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
     EXPECT_TRUE(testfiles::ReadFileBytes(older) == olderBytes);
     SetFileAttributesW(outputs.c_str(), FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW(older.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(ConverterProgram, CarriesItsVersion) {
+    std::wstring exe = testfiles::Wide(LUMO_DIST_DIR) + L"\\LumovaneConverter.exe";
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
+    wchar_t* text = NULL;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName", (void**)&text, &length));
+    EXPECT_STREQ(text, L"Lumovane Converter");
+    VS_FIXEDFILEINFO* fixed = NULL;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", (void**)&fixed, &length));
+    EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
+    // The program's resources: its icons and the About dialog.
+    HMODULE module = LoadLibraryExW(exe.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module);
+    for (int icon : {128, 131, 132})
+        EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(icon), RT_GROUP_ICON)) << icon;
+    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(100), RT_DIALOG));
+    FreeLibrary(module);
 }
 
 TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
