@@ -6,8 +6,9 @@
 
 namespace {
 
-// The property that holds a window's object.
+// The properties that hold a window's object and its default procedure.
 const wchar_t kObjectProperty[] = L"winui.object";
+const wchar_t kDefaultProcProperty[] = L"winui.default";
 
 // The object whose window is being created on this thread, until its first message.
 thread_local CWindowImplRoot* t_creating = nullptr;
@@ -80,6 +81,10 @@ LRESULT CWindowImplRoot::DefWindowProc() {
                              m_pCurrentMsg->wParam, m_pCurrentMsg->lParam);
 }
 
+void CWindowImplRoot::Unbind(HWND hWnd) {
+    if (hWnd != nullptr && ::GetPropW(hWnd, kObjectProperty) == this) ::RemovePropW(hWnd, kObjectProperty);
+}
+
 HWND CWindowImplRoot::CreateBound(CWndClassInfo& info, HWND parent, const RECT* rect, LPCWSTR name, DWORD style,
                                   DWORD exStyle, HMENU menuOrId, LPVOID param) {
     if (BoundHandle() != nullptr) return nullptr;  // one window per object
@@ -99,11 +104,18 @@ HWND CWindowImplRoot::CreateBound(CWndClassInfo& info, HWND parent, const RECT* 
 LRESULT CALLBACK CWindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<CWindowImplRoot*>(::GetPropW(hWnd, kObjectProperty));
     if (self == nullptr) {
+        auto proc = reinterpret_cast<WNDPROC>(::GetPropW(hWnd, kDefaultProcProperty));
+        if (proc != nullptr || t_creating == nullptr) {
+            // A window whose object is gone (or one made without an object).
+            if (uMsg == WM_NCDESTROY) ::RemovePropW(hWnd, kDefaultProcProperty);
+            if (proc == nullptr) return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+            return ::CallWindowProcW(proc, hWnd, uMsg, wParam, lParam);
+        }
         self = t_creating;
-        if (self == nullptr) return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
         t_creating = nullptr;
         self->BoundHandle() = hWnd;
         ::SetPropW(hWnd, kObjectProperty, self);
+        ::SetPropW(hWnd, kDefaultProcProperty, reinterpret_cast<HANDLE>(self->m_pfnSuperWindowProc));
     }
 
     MSG current = {hWnd, uMsg, wParam, lParam, 0, {0, 0}};
@@ -116,6 +128,7 @@ LRESULT CALLBACK CWindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam
 
     if (uMsg == WM_NCDESTROY) {
         ::RemovePropW(hWnd, kObjectProperty);
+        ::RemovePropW(hWnd, kDefaultProcProperty);
         // Written through a volatile reference: another thread may wait for it.
         *static_cast<HWND volatile*>(&self->BoundHandle()) = nullptr;
         self->OnFinalMessage(hWnd);

@@ -19,6 +19,8 @@
 // object's ProcessWindowMessage; unhandled ones go to DefWindowProc (the
 // superclassed control's procedure, or DefWindowProcW). After WM_NCDESTROY the
 // property is removed, m_hWnd is cleared and OnFinalMessage(hWnd) is called.
+// An object destroyed while its window still exists unbinds it; the window
+// then runs on its default procedure alone.
 //
 // The class record (CWndClassInfo) is registered on the first Create and may be
 // patched (styles, icons, brush) while its m_atom is still 0.
@@ -90,6 +92,8 @@ public:
 
 protected:
     virtual HWND& BoundHandle() = 0;
+    // Detaches a still existing window from this object (see ~CWindowImplBaseT).
+    void Unbind(HWND hWnd);
 
     // Registers the class when needed and creates the window bound to this object.
     HWND CreateBound(CWndClassInfo& info, HWND parent, const RECT* rect, LPCWSTR name, DWORD style, DWORD exStyle,
@@ -102,6 +106,11 @@ protected:
 // TBase is CWindow or a wrapper derived from it (CEdit, CProgressBaseT<CWindow>...).
 template <class TBase = CWindow>
 class CWindowImplBaseT : public TBase, public CWindowImplRoot {
+public:
+    // An object that goes before its window lets go of it: the window then gets
+    // only its default procedure, never the freed object.
+    ~CWindowImplBaseT() override { Unbind(this->m_hWnd); }
+
 protected:
     HWND& BoundHandle() override { return this->m_hWnd; }
 };

@@ -117,6 +117,24 @@ TEST(WindowImpl, SuperclassKeepsTheSystemProcedureAsDefault) {
     EXPECT_EQ(edit.m_hWnd, nullptr);
 }
 
+TEST(WindowImpl, WindowOutlivingItsObjectRunsOnItsDefaultProcedure) {
+    CProbeWindow parent;
+    RECT pr = {0, 0, 300, 200};
+    ASSERT_NE(parent.Create(nullptr, &pr), nullptr);
+    auto* edit = new CProbeEdit;
+    RECT r = {5, 5, 200, 30};
+    HWND hWnd = edit->Create(parent, &r);
+    ASSERT_NE(hWnd, nullptr);
+    delete edit;
+    // The map that swallowed 'x' is gone with the object; the EDIT procedure remains.
+    SendMessageW(hWnd, WM_CHAR, L'x', 1);
+    wchar_t text[8] = {};
+    GetWindowTextW(hWnd, text, 8);
+    EXPECT_STREQ(text, L"x");
+    EXPECT_TRUE(DestroyWindow(hWnd));
+    parent.DestroyWindow();
+}
+
 TEST(WindowImpl, ClassRecordPatchedBeforeRegistrationIsUsed) {
     struct CPatched : CWindowImpl<CPatched, CWindow, CFrameWinTraits> {
         WINUI_DECLARE_WND_CLASS_EX(L"WinuiTestPatched", 0, COLOR_WINDOW + 1)

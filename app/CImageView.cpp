@@ -1,0 +1,117 @@
+#include "app/CImageView.h"
+
+#include <windowsx.h>
+
+CImageView::CImageView() : m_bkColor(::GetSysColor(COLOR_WINDOW)) {
+    CWndClassInfo& wc = GetWndClassInfo();
+    ZDMyMutexLocker lock(CWndClassInfo::RegistrationLock());
+    if (wc.m_atom == 0) {
+        wc.m_wc.style |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+        wc.m_wc.hbrBackground = reinterpret_cast<HBRUSH>(INT_PTR(COLOR_MENU + 1));
+    }
+}
+
+CImageView::~CImageView() {
+    FreePicture();
+}
+
+LRESULT CImageView::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
+    switch (uMsg) {
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_CREATE: return OnCreate();
+    case WM_DESTROY: OnDestroy(); return 0;
+    case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
+    case WM_PAINT: return OnPaint();
+    case WM_SIZE: OnSize(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
+    case WM_MOUSEWHEEL: return OnMouseWheel();
+    case WM_MOUSEACTIVATE: return OnMouseActivate();
+    default: return 0;  // handled, nothing done
+    }
+}
+
+void CImageView::SetPicture(HBITMAP bitmap, int angle) {
+    ZDMyMutexLocker lock(m_lock);
+    if (bitmap == m_bitmap) {
+        if (angle == m_angle) return;
+        m_angle = angle;
+    } else {
+        FreePicture();
+        m_bitmap = bitmap;
+        m_angle = angle;
+    }
+    RebuildBitmap(m_resampleMode);
+    if (IsWindow()) InvalidateRect(nullptr, FALSE);
+}
+
+void CImageView::FreePicture() {
+    ZDMyMutexLocker lock(m_lock);
+    delete m_picture;
+    m_picture = nullptr;
+    if (m_bitmap) ::DeleteObject(m_bitmap);
+    m_bitmap = nullptr;
+}
+
+void CImageView::RebuildBitmap(int mode) {
+    ZDMyMutexLocker lock(m_lock);
+    delete m_picture;
+    m_picture = nullptr;
+    if (m_bitmap == nullptr) return;
+    auto* picture = new CBitmapEx;
+    picture->Load(m_bitmap);
+    picture->SetResampleMode(mode);
+    if (m_angle != 0) picture->Rotate(m_angle, m_bkColor);
+    m_picture = picture;
+    Layout();
+}
+
+double CImageView::FitScale(int pw, int ph, int cw, int ch) {
+    if (pw <= 0 || ph <= 0) return 0.0;
+    double sx = double(cw) / double(pw), sy = double(ch) / double(ph);
+    return sx < sy ? sx : sy;
+}
+
+void CImageView::Layout() {
+    RECT area = {};
+    if (m_hWnd) GetClientRect(&area);
+    ::InflateRect(&area, -2, -2);
+    int cw = area.right - area.left, ch = area.bottom - area.top;
+    if (m_picture == nullptr) return;
+    int pw = int(m_picture->GetWidth()), ph = int(m_picture->GetHeight());
+    float s = float(FitScale(pw, ph, cw, ch));
+    int w = int(float(pw) * s), h = int(float(ph) * s);
+    if (cw == pw && ch == ph) return;
+    if (w <= 0 || h <= 0) return;  // no room (a hidden or zero-sized view)
+    m_picture->Scale2(w + 1, h + 1);
+}
+
+LRESULT CImageView::OnPaint() {
+    PAINTSTRUCT ps;
+    ::BeginPaint(m_hWnd, &ps);
+    HDC dc = ::GetDC(m_hWnd);
+    RECT client;
+    GetClientRect(&client);
+    if (client.right - client.left > 0 && client.bottom - client.top > 0) {
+        RECT inner = client;
+        ::InflateRect(&inner, -1, -1);
+        RECT fill = client;
+        ::InflateRect(&fill, 3, 3);
+        HBRUSH brush = ::CreateSolidBrush(m_bkColor);
+        ::FillRect(dc, &fill, brush);
+        ::DeleteObject(brush);
+        RECT edge = client;
+        ::DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT | BF_MIDDLE | BF_SOFT);
+        ZDMyMutexLocker lock(m_lock);
+        if (m_picture != nullptr) {
+            double pw = double(m_picture->GetWidth()), ph = double(m_picture->GetHeight());
+            int iw = inner.right - inner.left, ih = inner.bottom - inner.top;
+            int cx = inner.left + int(iw * 0.5), cy = inner.top + int(ih * 0.5);
+            double x = cx - pw * 0.5 - 0.5, y = cy - ph * 0.5 - 0.5;
+            if (x < inner.left) x = inner.left;
+            if (y < inner.top) y = inner.top;
+            m_picture->Draw(dc, long(x), long(y));
+        }
+    }
+    ::ReleaseDC(m_hWnd, dc);
+    ::EndPaint(m_hWnd, &ps);
+    return 0;
+}

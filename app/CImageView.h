@@ -1,0 +1,93 @@
+// CImageView: the preview picture ("ZDImageViewBase"). It owns the bitmap handed
+// to SetPicture (deleting it when replaced, freed or destroyed), keeps a copy
+// turned by the angle and scaled to fit the client area minus a 2-pixel frame,
+// keeping the aspect ratio, and paints it centred inside an etched frame.
+//
+//   view.Create(parent, &rect, nullptr, WS_CHILD | WS_VISIBLE, WS_EX_CONTROLPARENT);
+//   view.SetPicture(bitmap, 0);   // the view owns bitmap now
+//   view.SetPicture(nullptr, 0);  // empty frame; the old bitmap is deleted
+//
+// m_lock (recursive) guards m_bitmap, m_angle and m_picture: every change of them
+// and the drawing of the picture happen under it, so no caller's thread ever sees
+// a picture half replaced.
+#pragma once
+
+#include <windows.h>
+
+#include "bitmapex/CBitmapEx.h"
+#include "core/ZDMyMutex.h"
+#include "winui/CMessageLoop.h"
+#include "winui/CUpdateUI.h"
+#include "winui/CWindowImpl.h"
+
+class CImageView : public CWindowImpl<CImageView, CWindow, CFrameWinTraits>,
+                   public CUpdateUI<CImageView>,
+                   public CMessageFilter,
+                   public CIdleHandler {
+public:
+    WINUI_DECLARE_WND_CLASS_EX(L"ZDImageViewBase", 0, COLOR_WINDOW + 1)
+
+    CImageView();
+    ~CImageView() override;
+
+    CImageView(const CImageView&) = delete;
+    CImageView& operator=(const CImageView&) = delete;
+
+    WINUI_BEGIN_MSG_MAP(CImageView)
+        WINUI_MESSAGE_HANDLER(WM_CLOSE, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_CREATE, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_DESTROY, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_ERASEBKGND, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_PAINT, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_SIZE, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_SIZING, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_SETFOCUS, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_KILLFOCUS, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_ENABLE, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_SHOWWINDOW, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_ACTIVATE, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_MOUSEMOVE, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_MOUSEHOVER, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_MOUSELEAVE, OnMessage)
+        WINUI_MESSAGE_RANGE_HANDLER(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, OnMessage)
+        WINUI_MESSAGE_HANDLER(WM_HOTKEY, OnMessage)
+        WINUI_MESSAGE_RANGE_HANDLER(WM_KEYDOWN, WM_DEADCHAR, OnMessage)
+    WINUI_END_MSG_MAP()
+
+    BOOL PreTranslateMessage(MSG*) override { return FALSE; }
+    BOOL OnIdle() override { return FALSE; }
+
+    // Takes ownership of bitmap (null clears the picture) and shows it turned by angle degrees.
+    void SetPicture(HBITMAP bitmap, int angle);
+    // Releases the scaled copy and deletes the bitmap.
+    void FreePicture();
+    // Remakes the scaled copy from the bitmap with the resampling mode.
+    void RebuildBitmap(int mode);
+    // Scales the copy to fit the client area (called with the lock held).
+    void Layout();
+    // The scale that fits pw x ph into cw x ch; 0 for a non-positive picture size.
+    static double FitScale(int pw, int ph, int cw, int ch);
+
+    // Per-message operations; "nothing" ones leave the message handled with result 0.
+    virtual void OnClose() { DestroyWindow(); }
+    virtual LRESULT OnCreate() { return 0; }
+    virtual void OnDestroy() { SetMsgHandled(FALSE); }
+    virtual LRESULT OnEraseBkgnd(HDC) { return 0; }  // the paint covers everything
+    virtual LRESULT OnPaint();
+    virtual void OnSize(UINT, int, int) { RebuildBitmap(m_resampleMode); }
+    virtual LRESULT OnMouseWheel() { return 1; }
+    virtual LRESULT OnMouseActivate() { return MA_ACTIVATE; }
+
+protected:
+    COLORREF m_bkColor;
+    ZDMyMutex m_lock;                 // guards m_bitmap, m_angle, m_picture
+    HBITMAP m_bitmap = nullptr;       // owned
+    int m_resampleMode = 1;           // bilinear
+    int m_angle = 0;
+    CBitmapEx* m_picture = nullptr;   // owned; null or made from m_bitmap
+
+private:
+    LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+};

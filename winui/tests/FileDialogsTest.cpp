@@ -1,0 +1,104 @@
+// The open-file and folder dialogs, answered by a watcher thread that presses OK
+// on the dialog as soon as it is shown.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "winui/FileDialogs.h"
+#include "winui/tests/WindowTestSupport.h"
+
+namespace {
+
+// Presses OK on the first dialog box that the given thread shows.
+class OkPresser {
+public:
+    explicit OkPresser(DWORD threadId) : m_threadId(threadId) {
+        m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    }
+    ~OkPresser() {
+        m_stop = true;
+        WaitForSingleObject(m_thread, 30000);
+        CloseHandle(m_thread);
+    }
+    bool Pressed() const { return m_pressed; }
+
+private:
+    static BOOL CALLBACK Find(HWND hWnd, LPARAM data) {
+        auto* self = reinterpret_cast<OkPresser*>(data);
+        wchar_t cls[16] = {};
+        GetClassNameW(hWnd, cls, 16);
+        if (GetWindowThreadProcessId(hWnd, nullptr) == self->m_threadId && IsWindowVisible(hWnd) &&
+            std::wstring(cls) == L"#32770") {
+            self->m_dialog = hWnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static DWORD WINAPI Run(LPVOID p) {
+        auto* self = static_cast<OkPresser*>(p);
+        for (int i = 0; i < 3000 && !self->m_stop && !self->m_pressed; ++i) {
+            EnumWindows(Find, LPARAM(self));
+            if (self->m_dialog) {
+                Sleep(300);  // let the dialog finish its start-up (the initial selection)
+                PostMessageW(self->m_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                             LPARAM(GetDlgItem(self->m_dialog, IDOK)));
+                self->m_pressed = true;
+            }
+            Sleep(10);
+        }
+        return 0;
+    }
+
+    DWORD m_threadId;
+    HANDLE m_thread = nullptr;
+    HWND m_dialog = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_pressed{false};
+};
+
+std::wstring TempFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"winui-dialogs";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+TEST(FileDialogs, OpenFileDialogReturnsTheChosenFile) {
+    std::wstring file = TempFolder() + L"\\Info.plist";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    COpenFileDialog dlg(L"plist", file.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                        L"Info Files (*.plist)\0*.plist\0");
+    INT_PTR result;
+    {
+        OkPresser presser(GetCurrentThreadId());
+        result = dlg.DoModal(nullptr);
+        EXPECT_TRUE(presser.Pressed());
+    }
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(_wcsicmp(dlg.m_szFileName, file.c_str()), 0) << std::string(file.begin(), file.end());
+    DeleteFileW(file.c_str());
+}
+
+TEST(FileDialogs, FolderDialogStartsOnTheInitialFolder) {
+    CoInitialize(nullptr);
+    std::wstring folder = TempFolder();
+    CFolderDialog dlg(nullptr, L"Select Export Directory:",
+                      BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE);
+    dlg.SetInitialFolder(folder.c_str());
+    INT_PTR result;
+    {
+        OkPresser presser(GetCurrentThreadId());
+        result = dlg.DoModal(nullptr);
+        EXPECT_TRUE(presser.Pressed());
+    }
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(_wcsicmp(dlg.GetFolderPath().c_str(), folder.c_str()), 0);
+    CoUninitialize();
+}
+
+}  // namespace
