@@ -327,8 +327,10 @@ int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object)
 {
     if (!object || !ZDIsArray(array))
         return 0;
+    // An immutable array takes nothing: only a grown array is a success.
+    CFIndex before = Count(array);
     CFArrayAppendValue(AsMutable(array), object);
-    return 1;
+    return Count(array) > before ? 1 : 0;
 }
 
 int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int index)
@@ -342,7 +344,7 @@ int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int i
         CFArrayAppendValue(AsMutable(array), object);
     else
         CFArrayInsertValueAtIndex(AsMutable(array), (CFIndex)index, object);
-    return 1;
+    return (unsigned int)Count(array) > count ? 1 : 0;
 }
 
 int ZDArrayReplaceObjectAtIndex(CFTypeRef array, unsigned int index, CFTypeRef object)

@@ -38,6 +38,7 @@ unsigned int ZDArrayIndexOfObjectIdenticalToInRange(CFTypeRef array, CFTypeRef o
                                                     unsigned int length);
 
 // Changing a mutable array: 1 on success, 0 for a NULL or non-array argument.
+// 0 also when the array is immutable and kept its elements.
 int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object);
 int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int index);
 int ZDArrayReplaceObjectAtIndex(CFTypeRef array, unsigned int index, CFTypeRef object);

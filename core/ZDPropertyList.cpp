@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDCoreTypes.h"
@@ -27,23 +28,16 @@ bool HasType(CFTypeRef object, CFTypeID type) {
     return object && CFGetTypeID(object) == type;
 }
 
-void ReleaseIf(CFTypeRef object) {
-    if (object) CFRelease(object);
-}
-
 // The path as the C library's fopen takes it, after a round trip through a
 // file URL: that serves system-code-page paths that the first route missed.
 std::string PathThroughUrl(const char* path) {
-    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path, kCFStringEncodingUTF8);
-    if (!string) string = CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding());
-    CFURLRef url = string ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false)
-                          : nullptr;
-    CFStringRef copied = url ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr;
-    std::string result = copied ? Utf8ToAnsi(ZDStringToStdString(copied).c_str()) : std::string();
-    ReleaseIf(copied);
-    ReleaseIf(url);
-    ReleaseIf(string);
-    return result;
+    CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, path, kCFStringEncodingUTF8));
+    if (!string) string.reset(CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding()));
+    CFRef<CFURLRef> url(string ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle,
+                                                               false)
+                               : nullptr);
+    CFRef<CFStringRef> copied(url ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr);
+    return copied ? Utf8ToAnsi(ZDStringToStdString(copied).c_str()) : std::string();
 }
 
 // Reads the whole stream; exactly the bytes that text mode delivers.
@@ -63,23 +57,18 @@ CFDataRef ReadWholeStream(FILE* stream) {
 
 // A file URL of the path: its bytes as UTF-8, else in the system encoding.
 CFURLRef FileUrlOfPath(const std::string& path) {
-    CFStringRef string = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8);
-    if (!string) string = CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding());
+    CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8));
+    if (!string) string.reset(CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding()));
     if (!string) return nullptr;
-    CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false);
-    CFRelease(string);
-    return url;
+    return CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false);
 }
 
 // Writes the XML through the file writer of the core library (text mode).
 int WriteXmlWithFileWriter(CFDataRef xml, const std::string& utf8Path) {
-    CFStringRef text = CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, xml, kCFStringEncodingUTF8);
+    CFRef<CFStringRef> text(CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, xml, kCFStringEncodingUTF8));
     if (!text) return -1;
-    CFDataRef bytes = ZDStringCreateDataWithEncoding(text, ZD_UTF8_STRING_ENCODING);
-    int result = (bytes && WriteDataToFile(bytes, utf8Path.c_str())) ? 0 : -1;
-    ReleaseIf(bytes);
-    CFRelease(text);
-    return result;
+    CFRef<CFDataRef> bytes(ZDStringCreateDataWithEncoding(text, ZD_UTF8_STRING_ENCODING));
+    return (bytes && WriteDataToFile(bytes, utf8Path.c_str())) ? 0 : -1;
 }
 
 std::string PathText(CFTypeRef path) {
@@ -88,10 +77,8 @@ std::string PathText(CFTypeRef path) {
 
 std::string UrlPathText(CFURLRef url) {
     if (!HasType(url, CFURLGetTypeID())) return std::string();
-    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLWindowsPathStyle);
-    std::string text = PathText(path);
-    ReleaseIf(path);
-    return text;
+    CFRef<CFStringRef> path(CFURLCopyFileSystemPath(url, kCFURLWindowsPathStyle));
+    return PathText(path);
 }
 
 CFStringRef CreatePathString(const std::string& text) {
@@ -129,44 +116,34 @@ CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
 CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml) {
     *xml = nullptr;
     if (!propertyList) return nullptr;
-    CFDataRef data = CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList);
+    CFRef<CFDataRef> data(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
     if (!data) return nullptr;
-    CFStringRef error = nullptr;
+    CFStringRef errorText = nullptr;
     CFPropertyListRef copy = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data,
-                                                             kCFPropertyListMutableContainersAndLeaves, &error);
-    if (!copy && error) CFShow(error);
-    ReleaseIf(error);
+                                                             kCFPropertyListMutableContainersAndLeaves, &errorText);
+    CFRef<CFStringRef> error(errorText);
     if (!copy) {
-        CFRelease(data);
+        if (error) CFShow(error);
         return nullptr;
     }
-    *xml = data;
+    *xml = data.release();
     return copy;
 }
 
 int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path) {
     if (!path || !propertyList) return -1;
-    CFDataRef xml = nullptr;
-    CFPropertyListRef copy = ZDPropertyListCreateCheckedCopy(propertyList, &xml);
+    CFDataRef xmlOut = nullptr;
+    CFRef<CFPropertyListRef> copy(ZDPropertyListCreateCheckedCopy(propertyList, &xmlOut));
+    CFRef<CFDataRef> xml(xmlOut);
     if (!copy) return -1;
     std::string utf8 = Utf8FormOfPath(path);
-    int result = -1;
-    CFURLRef url = FileUrlOfPath(utf8);
-    CFWriteStreamRef stream = url ? CFWriteStreamCreateWithFile(kCFAllocatorDefault, url) : nullptr;
-    if (stream) {
-        if (CFWriteStreamOpen(stream)) {
-            CFIndex written = CFPropertyListWriteToStream(copy, stream, kCFPropertyListXMLFormat_v1_0, nullptr);
-            CFWriteStreamClose(stream);
-            result = written > 0 ? 0 : -1;
-        } else {
-            result = WriteXmlWithFileWriter(xml, utf8);
-        }
-    }
-    ReleaseIf(stream);
-    ReleaseIf(url);
-    CFRelease(copy);
-    CFRelease(xml);
-    return result;
+    CFRef<CFURLRef> url(FileUrlOfPath(utf8));
+    CFRef<CFWriteStreamRef> stream(url ? CFWriteStreamCreateWithFile(kCFAllocatorDefault, url) : nullptr);
+    if (!stream) return -1;
+    if (!CFWriteStreamOpen(stream)) return WriteXmlWithFileWriter(xml, utf8);
+    CFIndex written = CFPropertyListWriteToStream(copy, stream, kCFPropertyListXMLFormat_v1_0, nullptr);
+    CFWriteStreamClose(stream);
+    return written > 0 ? 0 : -1;
 }
 
 CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability,
@@ -237,10 +214,8 @@ CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding)
 
 int ZDStringWriteToFile(CFTypeRef string, CFTypeRef path, int atomically, unsigned int encoding) {
     if (!path) return 0;
-    CFDataRef data = ZDStringCreateDataWithEncoding(string, encoding);
-    int result = ZDDataWriteToFile(data, path);
-    ReleaseIf(data);
-    return result;
+    CFRef<CFDataRef> data(ZDStringCreateDataWithEncoding(string, encoding));
+    return ZDDataWriteToFile(data, path);
 }
 
 int ZDStringWriteToURL(CFTypeRef string, CFURLRef url, int atomically, unsigned int encoding) {

@@ -14,7 +14,7 @@ HBITMAP CreateBitmapFromBits(int width, int height, int bitsPerPixel, const void
 HBITMAP BitmapExToHBitmap(const CBitmapEx* picture) {
     if (!picture || !picture->IsValid())
         return NULL;
-    return CreateBitmap(int(picture->GetWidth()), int(picture->GetHeight()), 1, 32, picture->GetData());
+    return picture->CreateBitmapHandle();
 }
 
 int BitmapExFromPixels(int width, int height, int bitsPerPixel, const void* pixels, CBitmapEx** out) {

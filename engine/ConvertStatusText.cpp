@@ -77,8 +77,7 @@ std::wstring MakeFailedStatusText() {
 }
 
 std::wstring FormatMillisecondsW(uint64_t ms) {
-    return FormatWString(L"%02d:%02d:%02d.%03d", (int)(ms / 1000 / 60 / 60 % 24), (int)(ms / 1000 / 60 % 60),
-                         (int)(ms / 1000 % 60), (int)(ms % 1000));
+    return AnsiToWide(FormatMilliseconds(ms).c_str());
 }
 
 std::string FormatMilliseconds(uint64_t ms) {

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/CFRef.h"
 #include "core/StringUtil.h"
 #include "core/ZDMyMutex.h"
 #include "encoder/include/qzencoder2/IQZEnc2.h"
@@ -19,14 +20,6 @@ ZDMyMutex& RegistryLock() {
 
 CFMutableDictionaryRef registry = NULL;
 
-class RegistryGuard {
-public:
-    RegistryGuard() { RegistryLock().Lock(); }
-    ~RegistryGuard() { RegistryLock().Unlock(); }
-    RegistryGuard(const RegistryGuard&) = delete;
-    RegistryGuard& operator=(const RegistryGuard&) = delete;
-};
-
 CFStringRef CreateKey(const void* callback) {
     std::string key = EncoderCallbackKey(callback);
     return CFStringCreateWithCString(kCFAllocatorDefault, key.c_str(), kCFStringEncodingUTF8);
@@ -35,7 +28,7 @@ CFStringRef CreateKey(const void* callback) {
 }  // namespace
 
 CFMutableDictionaryRef EncoderSessionRegistry() {
-    RegistryGuard guard;
+    ZDMyMutexLocker guard(RegistryLock());
     if (!registry)
         registry = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                              &kCFTypeDictionaryValueCallBacks);
@@ -47,38 +40,29 @@ std::string EncoderCallbackKey(const void* callback) {
 }
 
 void RegisterEncoderSession(const myenc2_cb* callback, ZDConvertSession* session) {
-    RegistryGuard guard;
+    ZDMyMutexLocker guard(RegistryLock());
     CFMutableDictionaryRef dict = EncoderSessionRegistry();
-    CFStringRef key = CreateKey(callback);
+    CFRef<CFStringRef> key(CreateKey(callback));
     // The whole address is kept, never only its low 32 bits.
     unsigned long long address = (unsigned long long)(uintptr_t)session;
-    CFNumberRef value = CFNumberCreate(kCFAllocatorDefault, kCFNumberLongLongType, &address);
+    CFRef<CFNumberRef> value(CFNumberCreate(kCFAllocatorDefault, kCFNumberLongLongType, &address));
     if (dict && key && value)
         CFDictionarySetValue(dict, key, value);
-    if (value)
-        CFRelease(value);
-    if (key)
-        CFRelease(key);
 }
 
 void UnregisterEncoderSession(const myenc2_cb* callback) {
-    RegistryGuard guard;
-    CFStringRef key = CreateKey(callback);
+    ZDMyMutexLocker guard(RegistryLock());
+    CFRef<CFStringRef> key(CreateKey(callback));
     if (registry && key)
         CFDictionaryRemoveValue(registry, key);
-    if (key)
-        CFRelease(key);
 }
 
 ZDConvertSession* LookupEncoderSession(const myenc2_cb* callback) {
-    RegistryGuard guard;
-    if (!registry)
-        return NULL;
-    CFStringRef key = CreateKey(callback);
+    ZDMyMutexLocker guard(RegistryLock());
+    CFRef<CFStringRef> key(registry ? CreateKey(callback) : NULL);
     if (!key)
         return NULL;
     CFTypeRef value = CFDictionaryGetValue(registry, key);
-    CFRelease(key);
     unsigned long long address = 0;
     if (value && CFGetTypeID(value) == CFNumberGetTypeID())
         CFNumberGetValue((CFNumberRef)value, kCFNumberLongLongType, &address);

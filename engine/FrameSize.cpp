@@ -3,6 +3,10 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/ZDArray.h"
+#include "core/ZDPlistHelp.h"
+#include "engine/TrackKeys.h"
+
 ZDSize MakeFrameSize(float width, float height) {
     return ZDSizeMake(width, height);
 }
@@ -48,4 +52,25 @@ ZDSize FitFrameSize720p(float width, float height, float heightLimit) {
 
 ZDSize FitFrameSize1080p(float width, float height, float heightLimit) {
     return FitFrameSize(width, height, heightLimit, FRAME_BOX_1080P_WIDTH, FRAME_BOX_1080P_HEIGHT);
+}
+
+FrameSizeScan ScanFrameSizes(CFArrayRef pieces) {
+    FrameSizeScan scan = {ZDSizeMake(0, 0), ZDSizeMake(0, 0), ZDSizeMake(0, 0), 0};
+    unsigned int count = ZDArrayGetCount(pieces);
+    for (unsigned int i = 0; i < count; i++) {
+        ZDPlistHelp help;
+        help.Attach(ZDArrayGetObjectAtIndex(pieces, i), 0);
+        float width = help.GetFloat(TRACK_KEY_WIDTH);
+        float height = help.GetFloat(TRACK_KEY_HEIGHT);
+        if (width >= scan.largest.width) {
+            scan.widest = ZDSizeMake(width, height);
+        }
+        if (height >= scan.largest.height) {
+            scan.tallest = ZDSizeMake(width, height);
+        }
+        scan.largest = ZDSizeMake(width > scan.largest.width ? width : scan.largest.width,
+                                  height > scan.largest.height ? height : scan.largest.height);
+    }
+    scan.count = count;
+    return scan;
 }

@@ -38,7 +38,7 @@ const uint8_t* PictureGrabber::Picture(size_t* size) const {
 int PictureGrabber::Grab(const char* path) {
     if (!path || !*path) {
         Release();
-        return -1;
+        return GRAB_NO_FRAME;
     }
     // FFmpeg takes UTF-8 file names.
     const std::string utf8 = AnsiToUtf8(path);
@@ -49,22 +49,24 @@ int PictureGrabber::Grab(const char* path) {
 int PictureGrabber::TakePicture(const AVFrame* decoded) {
     const int w = decoded->width, h = decoded->height;
     if (w <= 0 || h <= 0 || av_image_check_size(unsigned(w), unsigned(h), 0, nullptr) < 0)
-        return -5;
+        return GRAB_NO_PICTURE;
     SwsContext* sws = sws_getContext(w, h, AVPixelFormat(decoded->format), w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC,
                                      nullptr, nullptr, nullptr);
     if (!sws)
-        return -5;
-    int status = -5;
+        return GRAB_NO_PICTURE;
+    int status = GRAB_NO_PICTURE;
     AVFrame* picture = av_frame_alloc();
-    if (picture && av_image_alloc(picture->data, picture->linesize, w, h, AV_PIX_FMT_BGRA, 1) >= 0) {
-        sws_scale(sws, decoded->data, decoded->linesize, 0, h, picture->data, picture->linesize);
+    if (picture && av_image_alloc(picture->data, picture->linesize, w, h, AV_PIX_FMT_BGRA, 1) >= 0 &&
+        sws_scale(sws, decoded->data, decoded->linesize, 0, h, picture->data, picture->linesize) == h) {
         picture->format = AV_PIX_FMT_BGRA;
         picture->width = w;
         picture->height = h;
         m_picture = picture;
         picture = nullptr;
-        status = 1;
+        status = GRAB_OK;
     }
+    if (picture)
+        av_freep(&picture->data[0]);
     av_frame_free(&picture);
     sws_freeContext(sws);
     return status;
@@ -73,19 +75,19 @@ int PictureGrabber::TakePicture(const AVFrame* decoded) {
 int PictureGrabber::GrabUtf8(const char* path) {
     Release();
     if (!path || !*path)
-        return -1;
+        return GRAB_NO_FRAME;
 
     AVFormatContext* input = nullptr;
     if (avformat_open_input(&input, path, nullptr, nullptr) < 0)
-        return -1;
+        return GRAB_NO_FRAME;
 
-    int status = -1;
+    int status = GRAB_NO_FRAME;
     AVCodecContext* decoder = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     do {
         if (avformat_find_stream_info(input, nullptr) < 0) {
-            status = -2;
+            status = GRAB_NO_STREAM_INFO;
             break;
         }
         // Only the first video stream is read; the demuxer drops every other one.
@@ -96,7 +98,7 @@ int PictureGrabber::GrabUtf8(const char* path) {
                 videoIndex = int(i);
         }
         if (videoIndex < 0) {
-            status = -3;
+            status = GRAB_NO_VIDEO;
             break;
         }
         AVStream* stream = input->streams[videoIndex];
@@ -106,14 +108,14 @@ int PictureGrabber::GrabUtf8(const char* path) {
         decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
         if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0 ||
             avcodec_open2(decoder, codec, nullptr) < 0) {
-            status = -4;
+            status = GRAB_NO_DECODER;
             break;
         }
 
         packet = av_packet_alloc();
         frame = av_frame_alloc();
         if (!packet || !frame) {
-            status = -5;
+            status = GRAB_NO_PICTURE;
             break;
         }
 
@@ -121,7 +123,7 @@ int PictureGrabber::GrabUtf8(const char* path) {
         // drain the decoder, which may still hold frames back.
         bool draining = false;
         int drainErrors = 0;
-        while (status == -1) {
+        while (status == GRAB_NO_FRAME) {
             if (!draining) {
                 if (av_read_frame(input, packet) < 0) {
                     if (avcodec_send_packet(decoder, nullptr) < 0)

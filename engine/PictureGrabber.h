@@ -7,6 +7,16 @@
 
 struct AVFrame;
 
+// Results of PictureGrabber::Grab.
+enum PictureGrabResult {
+    GRAB_OK = 1,               // a frame was decoded and converted
+    GRAB_NO_FRAME = -1,        // no path, a file that does not open, or packets ran out before a frame
+    GRAB_NO_STREAM_INFO = -2,  // the stream information cannot be found
+    GRAB_NO_VIDEO = -3,        // the file has no video stream
+    GRAB_NO_DECODER = -4,      // the decoder cannot be opened
+    GRAB_NO_PICTURE = -5,      // the picture cannot be made
+};
+
 class PictureGrabber {
 public:
     PictureGrabber();
@@ -15,11 +25,7 @@ public:
     PictureGrabber(const PictureGrabber&) = delete;
     PictureGrabber& operator=(const PictureGrabber&) = delete;
 
-    // path in the system code page. 1 when a frame was decoded and converted;
-    // -1 for a NULL or empty path, a file that cannot be opened, or one whose
-    // packets ran out before a frame came out; -2 when the stream information
-    // cannot be found; -3 without a video stream; -4 when the decoder cannot be
-    // opened; -5 when the picture cannot be made. A new grab drops the old picture.
+    // path in the system code page; a PictureGrabResult. A new grab drops the old picture.
     int Grab(const char* path);
     // The same with a UTF-8 path.
     int GrabUtf8(const char* path);

@@ -23,33 +23,13 @@ bool ZDConvertController::ListVideoSizes(ZDConvertSession* session, std::deque<s
     }
     ZDDictionaryRemoveAll(FrameSizeChoices);
 
-    float maxW = 0;
-    float maxH = 0;
-    ZDSize widest = MakeFrameSize(0, 0);
-    ZDSize tallest = MakeFrameSize(0, 0);
-    int tracks = 0;
-    unsigned int count = ZDArrayGetCount(session->videoTracks);
-    for (unsigned int i = 0; i < count; i++) {
-        CFTypeRef track = ZDArrayGetObjectAtIndex(session->videoTracks, i);
-        if (!track) {
-            continue;
-        }
-        ZDPlistHelp help;
-        help.Attach(track, 0);
-        float w = help.GetFloat(TRACK_KEY_WIDTH);
-        float h = help.GetFloat(TRACK_KEY_HEIGHT);
-        if (w >= maxW) {
-            widest = MakeFrameSize(w, h);
-        }
-        if (h >= maxH) {
-            tallest = MakeFrameSize(w, h);
-        }
-        maxW = w > maxW ? w : maxW;
-        maxH = h > maxH ? h : maxH;
-        tracks++;
-    }
+    FrameSizeScan scan = ScanFrameSizes(session->videoTracks);
+    ZDSize widest = scan.widest;
+    ZDSize tallest = scan.tallest;
+    float maxW = scan.largest.width;
+    float maxH = scan.largest.height;
     list.clear();
-    if (tracks == 0) {
+    if (scan.count == 0) {
         list.push_back(NO_VIDEO_TEXT);
         return false;
     }

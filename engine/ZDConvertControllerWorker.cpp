@@ -6,6 +6,7 @@
 #include <process.h>
 #include <stdio.h>
 
+#include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
@@ -20,30 +21,26 @@ bool ZDConvertController::StartConvert() {
         return false;
     // The worker reads only its own copies, so nothing the window changes
     // during the export reaches it.
-    CFMutableDictionaryRef settingsCopy = session->CopyExportSettings();
+    CFRef<CFMutableDictionaryRef> settingsCopy(session->CopyExportSettings());
     ZDPlistHelp settings;
     settings.Attach(settingsCopy, 0);
     float width = settings.GetFloat(EXPORT_KEY_WIDTH);
     float height = settings.GetFloat(EXPORT_KEY_HEIGHT);
-    if (!(width > 0) || !(height > 0)) {
-        CFRelease(settingsCopy);
+    if (!(width > 0) || !(height > 0))
         return false;
-    }
     settings.SetFloat(width, EXPORT_KEY_WIDTH);
     settings.SetFloat(height, EXPORT_KEY_HEIGHT);
     session->SetExportSize(width, height);
 
     uint32_t expected = flags.load();
     do {
-        if (expected & CONVERT_FLAG_CONVERTING) {
-            CFRelease(settingsCopy);
+        if (expected & CONVERT_FLAG_CONVERTING)
             return false;
-        }
     } while (!flags.compare_exchange_weak(expected, expected | CONVERT_FLAG_CONVERTING));
 
     if (exportSettings)
         CFRelease(exportSettings);
-    exportSettings = settingsCopy;
+    exportSettings = settingsCopy.release();
     exportOutputPath = outputPath;
 
     unsigned threadId = 0;

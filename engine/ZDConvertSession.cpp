@@ -2,6 +2,7 @@
 
 #include "engine/ZDConvertSession.h"
 
+#include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/TextConvert.h"
@@ -51,7 +52,7 @@ ZDConvertSession* ZDConvertSession::Create(const char* path) {
     if (!FileExists(utf8.c_str())) {
         return NULL;
     }
-    CFPropertyListRef plist = ZDPropertyListCreateFromFile(utf8.c_str());
+    CFRef<CFPropertyListRef> plist(ZDPropertyListCreateFromFile(utf8.c_str()));
     if (!plist) {
         return NULL;
     }
@@ -62,16 +63,14 @@ ZDConvertSession* ZDConvertSession::Create(const char* path) {
         tracksValue = help.GetObject(TRACKS_KEY);
     }
     if (!tracksValue) {
-        CFRelease(plist);
         return NULL;
     }
     ZDConvertSession* session = new ZDConvertSession();
     if (!session->Init(path)) {
         delete session;
-        CFRelease(plist);
         return NULL;
     }
-    session->root = (CFDictionaryRef)plist;
+    session->root = (CFDictionaryRef)plist.release();
     session->tracks = tracksValue;
     session->ClassifyTracks();
     return session;

@@ -9,6 +9,7 @@
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
+#include "engine/FrameSize.h"
 
 namespace {
 
@@ -267,34 +268,17 @@ CFMutableArrayRef ZDConvertSession::ClipVideoSections(CFDictionaryRef range, CFA
 }
 
 ZDSize ZDConvertSession::VideoGroupSize(CFArrayRef list) {
-    float maxW = 0;
-    float maxH = 0;
-    ZDSize widest = ZDSizeMake(0, 0);
-    ZDSize tallest = ZDSizeMake(0, 0);
-    unsigned int count = ZDArrayGetCount(list);
-    for (unsigned int i = 0; i < count; i++) {
-        CFDictionaryRef piece = (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, i);
-        float width = GetTrackFloat(piece, TRACK_KEY_WIDTH);
-        float height = GetTrackFloat(piece, TRACK_KEY_HEIGHT);
-        if (maxW <= width) {
-            widest = ZDSizeMake(width, height);
-        }
-        if (maxH <= height) {
-            tallest = ZDSizeMake(width, height);
-        }
-        maxW = std::max(maxW, width);
-        maxH = std::max(maxH, height);
-    }
-    if (count == 0) {
+    FrameSizeScan scan = ScanFrameSizes(list);
+    if (scan.count == 0) {
         return ZDSizeMake(0, 0);
     }
     if (sizeMode & SIZE_MODE_OPENED) {
-        return widest;
+        return scan.widest;
     }
     if (sizeMode & SIZE_MODE_TALLEST) {
-        return tallest;
+        return scan.tallest;
     }
-    return ZDSizeMake(maxW, maxH);
+    return scan.largest;
 }
 
 bool ZDConvertSession::SetDefaultClip(CFMutableDictionaryRef piece) {

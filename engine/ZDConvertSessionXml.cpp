@@ -12,6 +12,7 @@
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "core/ZDString.h"
+#include "engine/ConvertStatusText.h"
 
 #define FILL_SILENT_AUDIO "/testvideo/silent.mp2"
 #define FILL_BLACK_VIDEO "/testvideo/test.avi"
@@ -90,9 +91,7 @@ std::string FillMediaPath(const char* relative) {
 }  // namespace
 
 std::string FormatXmlTime(uint64_t milliseconds) {
-    return FormatString("%02d:%02d:%02d.%03d", (int)((milliseconds / 3600000) % 24),
-                        (int)((milliseconds / 60000) % 60), (int)((milliseconds / 1000) % 60),
-                        (int)(milliseconds % 1000));
+    return FormatMilliseconds(milliseconds);
 }
 
 std::string StringValueToStdString(CFTypeRef value) {
@@ -279,24 +278,11 @@ std::string ZDConvertSession::AudioGroupOpen(CFDictionaryRef info) {
 }
 
 // Gives a piece without a clip "offset" 0 and "total" end - start.
-static void EnsureClip(CFMutableDictionaryRef piece) {
-    ZDPlistHelp help;
-    help.Attach(piece, 0);
-    if (!help.HasKey(TRACK_KEY_OFFSET)) {
-        help.SetULongLong(0, TRACK_KEY_OFFSET);
-    }
-    if (!help.HasKey(TRACK_KEY_TOTAL)) {
-        uint64_t start = help.GetULongLong(TRACK_KEY_START);
-        uint64_t end = help.GetULongLong(TRACK_KEY_END);
-        help.SetULongLong(end > start ? end - start : 0, TRACK_KEY_TOTAL);
-    }
-}
-
 std::string ZDConvertSession::AudioTrackLine(CFMutableDictionaryRef piece) {
     if (!IsValidAudioTrack(piece)) {
         return std::string();
     }
-    EnsureClip(piece);
+    SetDefaultClip(piece);
     return "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " />";
 }
 
@@ -304,7 +290,7 @@ std::string ZDConvertSession::VideoTrackLine(CFMutableDictionaryRef piece) {
     if (!IsValidVideoTrack(piece)) {
         return std::string();
     }
-    EnsureClip(piece);
+    SetDefaultClip(piece);
     std::string line = "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " ";
     std::string vf = VfAttribute(piece);
     if (!vf.empty()) {

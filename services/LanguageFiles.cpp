@@ -53,39 +53,5 @@ bool SaveDataToPath(CFDataRef data, const char* path) {
 int SavePropertyListToPath(CFPropertyListRef list, const char* path) {
     if (!list || !path || !*path)
         return -1;
-    CFDataRef xml = NULL;
-    CFPropertyListRef copy = ZDPropertyListCreateCheckedCopy(list, &xml);
-    if (!copy)
-        return -1;
-    int result = -1;
-    CFStringRef pathString = CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding());
-    CFURLRef url = pathString ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, pathString,
-                                                             kCFURLPOSIXPathStyle, false)
-                              : NULL;
-    CFWriteStreamRef stream = url ? CFWriteStreamCreateWithFile(kCFAllocatorDefault, url) : NULL;
-    if (stream && CFWriteStreamOpen(stream)) {
-        CFIndex written = CFPropertyListWriteToStream(copy, stream, kCFPropertyListXMLFormat_v1_0, NULL);
-        CFWriteStreamClose(stream);
-        result = written > 0 ? 0 : -1;
-    } else if (url) {
-        CFStringRef text = CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, xml, kCFStringEncodingUTF8);
-        CFDataRef bytes = text ? CFStringCreateExternalRepresentation(kCFAllocatorDefault, text,
-                                                                      kCFStringEncodingUTF8, 0)
-                               : NULL;
-        if (bytes && SaveDataToPath(bytes, path))
-            result = 0;
-        if (bytes)
-            CFRelease(bytes);
-        if (text)
-            CFRelease(text);
-    }
-    if (stream)
-        CFRelease(stream);
-    if (url)
-        CFRelease(url);
-    if (pathString)
-        CFRelease(pathString);
-    CFRelease(copy);
-    CFRelease(xml);
-    return result;
+    return ZDPropertyListWriteToFile(list, path);
 }

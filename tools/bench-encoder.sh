@@ -3,7 +3,8 @@
 # recording exported at 1280x720 with the converter's options, beside
 # Debian's ffmpeg doing the same decode, scale, x264 and AAC work when it is
 # installed (this script installs nothing). Then the same recording played
-# ten times (10 minutes) to show that memory stays flat.
+# ten times (10 minutes) to show that memory stays flat, and the time an export
+# takes to end after Stop.
 #   bash tools/bench-encoder.sh            (after building target encoder_bench)
 # BUILD=<build tree> and WORK=<scratch folder> may be set.
 set -euo pipefail
@@ -22,6 +23,8 @@ echo "== qzencoder2, 60 s at 1280x720"
 timed "$here/tools/wine-run.sh" "$bench" export "$winwork" 1
 echo "== qzencoder2, 10 min at 1280x720 (the 60 s recording ten times)"
 timed "$here/tools/wine-run.sh" "$bench" export "$winwork" 10
+echo "== qzencoder2, Stop two seconds into an export: time until Run returns"
+wine "$bench" stop "$winwork"
 
 if command -v ffmpeg >/dev/null; then
   echo "== Debian ffmpeg, 60 s at 1280x720, same work"

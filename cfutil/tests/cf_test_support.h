@@ -3,29 +3,25 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/CFRef.h"
+
 #include <memory>
 #include <string>
 #include <type_traits>
 
 namespace cftest {
 
-struct Releaser {
-    void operator()(const void *cf) const {
-        if (cf) CFRelease(cf);
-    }
-};
-// Owns one CF reference.
-template <typename T> using Ref = std::unique_ptr<std::remove_pointer_t<T>, Releaser>;
-template <typename T> Ref<T> Take(T cf) { return Ref<T>(cf); }
+// Adopts one owned CF reference.
+template <typename T> CFRef<T> Take(T cf) { return CFRef<T>(cf); }
 
 // A new string of UTF-8 text (embedded zeros allowed).
-inline Ref<CFStringRef> Str(const std::string &utf8) {
+inline CFRef<CFStringRef> Str(const std::string &utf8) {
     return Take(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(utf8.data()),
                                         static_cast<CFIndex>(utf8.size()), kCFStringEncodingUTF8, false));
 }
 
-inline Ref<CFMutableStringRef> MutableStr(const std::string &utf8) {
-    Ref<CFStringRef> s = Str(utf8);
+inline CFRef<CFMutableStringRef> MutableStr(const std::string &utf8) {
+    CFRef<CFStringRef> s = Str(utf8);
     return Take(CFStringCreateMutableCopy(nullptr, 0, s.get()));
 }
 
@@ -42,7 +38,7 @@ inline std::string Text(CFStringRef s) {
 }
 
 inline std::string Description(CFTypeRef cf) {
-    Ref<CFStringRef> d = Take(CFCopyDescription(cf));
+    CFRef<CFStringRef> d = Take(CFCopyDescription(cf));
     return Text(d.get());
 }
 

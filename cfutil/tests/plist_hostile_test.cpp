@@ -27,16 +27,16 @@ TEST(PlistRead, WindowsLineEndsAndZeroPaddingOfATextModeRead) {
     size_t pairs = crlf.size() - lf.size();
     // As the file reader hands it over: the text-mode bytes, then one zero per dropped CR.
     const std::string padded = lf + std::string(pairs, '\0');
-    CFPtr<CFPropertyListRef> expected = Own(ParseXml(lf));
+    CFRef<CFPropertyListRef> expected = Own(ParseXml(lf));
     ASSERT_TRUE(expected);
     for (const std::string *text : {&crlf, &padded}) {
         std::string error;
-        CFPtr<CFPropertyListRef> plist = Own(ParseXml(*text, kCFPropertyListImmutable, &error));
+        CFRef<CFPropertyListRef> plist = Own(ParseXml(*text, kCFPropertyListImmutable, &error));
         ASSERT_TRUE(plist) << error;
         EXPECT_TRUE(CFEqual(plist.get(), expected.get()));
     }
     // Line ends inside a text read as line feeds, as XML prescribes.
-    CFPtr<CFPropertyListRef> plist = Own(ParseXml(crlf));
+    CFRef<CFPropertyListRef> plist = Own(ParseXml(crlf));
     CFTypeRef tracks = CFDictionaryGetValue((CFDictionaryRef)plist.get(), CFSTR("tracks"));
     CFTypeRef track = CFDictionaryGetValue((CFDictionaryRef)tracks, CFSTR("1"));
     EXPECT_EQ(Utf8((CFStringRef)CFDictionaryGetValue((CFDictionaryRef)track, CFSTR("note"))), "line one\nline two");
@@ -101,11 +101,11 @@ TEST(PlistRead, MalformedDocumentsGiveNullAndAnErrorText) {
     };
     for (const TextCase &c : cases) {
         std::string error;
-        CFPtr<CFPropertyListRef> plist = Own(ParseXml(c.xml, kCFPropertyListMutableContainersAndLeaves, &error));
+        CFRef<CFPropertyListRef> plist = Own(ParseXml(c.xml, kCFPropertyListMutableContainersAndLeaves, &error));
         EXPECT_FALSE(plist) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
         // Without an error pointer the same input fails quietly.
-        CFPtr<CFDataRef> data = Own(MakeData(c.xml));
+        CFRef<CFDataRef> data = Own(MakeData(c.xml));
         EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, nullptr)) << c.name;
     }
     // The error text says what and where.
@@ -161,12 +161,12 @@ TEST(PlistRead, TolerantForms) {
     for (const ValueCase &c : cases) {
         std::string xml = c.xml.find("<?xml") != std::string::npos || c.xml[0] != '<' ? c.xml : Doc(c.xml);
         std::string error;
-        CFPtr<CFPropertyListRef> plist = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
+        CFRef<CFPropertyListRef> plist = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
         ASSERT_TRUE(plist) << c.name << ": " << error;
         EXPECT_EQ(ToXml(plist.get()), Doc(c.expected)) << c.name;
     }
     // NaN reads as NaN.
-    CFPtr<CFPropertyListRef> nan = Own(ParseXml(Doc("<real>NaN</real>")));
+    CFRef<CFPropertyListRef> nan = Own(ParseXml(Doc("<real>NaN</real>")));
     double d = 0;
     ASSERT_TRUE(nan);
     CFNumberGetValue((CFNumberRef)nan.get(), kCFNumberDoubleType, &d);
@@ -184,9 +184,9 @@ std::string Nested(int depth, const char *open, const char *close) {
 TEST(PlistRead, NestingIsLimited) {
     // 511 containers inside <plist> are read and written back.
     std::string error;
-    CFPtr<CFPropertyListRef> deep = Own(ParseXml(Nested(511, "<array>", "</array>"), 0, &error));
+    CFRef<CFPropertyListRef> deep = Own(ParseXml(Nested(511, "<array>", "</array>"), 0, &error));
     ASSERT_TRUE(deep) << error;
-    CFPtr<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get())));
+    CFRef<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get())));
     EXPECT_TRUE(again && CFEqual(again.get(), deep.get()));
     EXPECT_FALSE(ParseXml(Nested(512, "<array>", "</array>"), 0, &error));
     EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
@@ -268,10 +268,10 @@ TEST(PlistFuzz, MutatedDocumentsNeverCrashOrLeak) {
     };
     Rng rng{0x5eed1234abcdULL};
     for (const std::string &seed : seeds) {  // warm-up: first-use allocations are not leaks
-        CFPtr<CFPropertyListRef> plist = Own(ParseXml(seed));
+        CFRef<CFPropertyListRef> plist = Own(ParseXml(seed));
         ASSERT_TRUE(plist);
         std::string xml = ToXml(plist.get());
-        CFPtr<CFPropertyListRef> again = Own(ParseXml(xml));
+        CFRef<CFPropertyListRef> again = Own(ParseXml(xml));
         EXPECT_FALSE(ParseXml(xml.substr(0, xml.size() / 2)));
     }
     const long long before = LeakProbe();
@@ -280,16 +280,16 @@ TEST(PlistFuzz, MutatedDocumentsNeverCrashOrLeak) {
         std::string doc = Mutate(seeds[round % 3], rng);
         CFOptionFlags option = (CFOptionFlags)(round % 3);
         std::string error;
-        CFPtr<CFPropertyListRef> plist = Own(ParseXml(doc, option, &error));
+        CFRef<CFPropertyListRef> plist = Own(ParseXml(doc, option, &error));
         if (!plist) {
             ASSERT_FALSE(error.empty()) << round;
             continue;
         }
         parsed++;
         // Whatever was read can be written and reads back equal.
-        CFPtr<CFDataRef> xml = Own(CFPropertyListCreateXMLData(nullptr, plist.get()));
+        CFRef<CFDataRef> xml = Own(CFPropertyListCreateXMLData(nullptr, plist.get()));
         ASSERT_TRUE(xml) << round;
-        CFPtr<CFPropertyListRef> again = Own(ParseXml(Bytes(xml.get()), option, &error));
+        CFRef<CFPropertyListRef> again = Own(ParseXml(Bytes(xml.get()), option, &error));
         ASSERT_TRUE(again) << round << ": " << error;
         EXPECT_TRUE(CFEqual(again.get(), plist.get())) << round;
     }

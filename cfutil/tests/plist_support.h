@@ -2,6 +2,8 @@
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
+
+#include "core/CFRef.h"
 #include <malloc.h>
 #include <windows.h>
 
@@ -13,17 +15,10 @@
 
 namespace plisttest {
 
-// Releases a CF object at the end of the scope.
-struct CFReleaser {
-    void operator()(const void *cf) const {
-        if (cf) CFRelease(cf);
-    }
-};
+// Adopts one owned CF reference.
 template <typename T>
-using CFPtr = std::unique_ptr<std::remove_pointer_t<T>, CFReleaser>;
-template <typename T>
-CFPtr<T> Own(T cf) {
-    return CFPtr<T>(cf);
+CFRef<T> Own(T cf) {
+    return CFRef<T>(cf);
 }
 
 inline CFDataRef MakeData(const std::string &bytes) {
@@ -52,7 +47,7 @@ inline std::string Bytes(CFDataRef data) {
 // Parses XML text; the error text, when there is one, goes to *error.
 inline CFPropertyListRef ParseXml(const std::string &xml, CFOptionFlags option = kCFPropertyListImmutable,
                                   std::string *error = nullptr) {
-    CFPtr<CFDataRef> data = Own(MakeData(xml));
+    CFRef<CFDataRef> data = Own(MakeData(xml));
     CFStringRef errorString = nullptr;
     CFPropertyListRef plist = CFPropertyListCreateFromXMLData(nullptr, data.get(), option, &errorString);
     if (error) *error = errorString ? Utf8(errorString) : std::string();
@@ -61,7 +56,7 @@ inline CFPropertyListRef ParseXml(const std::string &xml, CFOptionFlags option =
 }
 
 inline std::string ToXml(CFPropertyListRef plist) {
-    CFPtr<CFDataRef> data = Own(CFPropertyListCreateXMLData(nullptr, plist));
+    CFRef<CFDataRef> data = Own(CFPropertyListCreateXMLData(nullptr, plist));
     return data ? Bytes(data.get()) : std::string("(no data)");
 }
 

@@ -21,12 +21,12 @@ namespace {
 
 TEST(CFRuntimeTest, TypeIdsAndGenericFunctions) {
     int zero = 0;
-    Ref<CFNumberRef> number = Take(CFNumberCreate(nullptr, kCFNumberIntType, &zero));
-    Ref<CFDataRef> data = Take(CFDataCreate(nullptr, nullptr, 0));
-    Ref<CFArrayRef> array = Take(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
-    Ref<CFDictionaryRef> dict = Take(CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
+    CFRef<CFNumberRef> number = Take(CFNumberCreate(nullptr, kCFNumberIntType, &zero));
+    CFRef<CFDataRef> data = Take(CFDataCreate(nullptr, nullptr, 0));
+    CFRef<CFArrayRef> array = Take(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
+    CFRef<CFDictionaryRef> dict = Take(CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
                                                         &kCFTypeDictionaryValueCallBacks));
-    Ref<CFDateRef> date = Take(CFDateCreate(nullptr, 0));
+    CFRef<CFDateRef> date = Take(CFDateCreate(nullptr, 0));
     const CFTypeID ids[] = {CFStringGetTypeID(),  CFDataGetTypeID(),    CFArrayGetTypeID(),
                             CFDictionaryGetTypeID(), CFNumberGetTypeID(), CFBooleanGetTypeID(),
                             CFDateGetTypeID(),    CFURLGetTypeID(),     CFWriteStreamGetTypeID(),
@@ -55,8 +55,8 @@ TEST(CFRuntimeTest, TypeIdsAndGenericFunctions) {
 }
 
 TEST(CFRuntimeTest, RetainCountsAreAtomicAcrossThreads) {
-    Ref<CFStringRef> shared = Str("shared");
-    Ref<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFRef<CFStringRef> shared = Str("shared");
+    CFRef<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFArrayAppendValue(array.get(), shared.get());
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; t++) {
@@ -174,7 +174,7 @@ TEST(CFDateTest, GregorianDatesAndDaysOfTheWeekInGmt) {
     EXPECT_EQ(st.wYear, today.year);
     CFDateRef date = CFDateCreate(nullptr, 12.5);
     EXPECT_EQ(12.5, CFDateGetAbsoluteTime(date));
-    Ref<CFDateRef> same = Take(CFDateCreate(nullptr, 12.5));
+    CFRef<CFDateRef> same = Take(CFDateCreate(nullptr, 12.5));
     EXPECT_TRUE(CFEqual(date, same.get()));
     CFRelease(date);
 }
@@ -202,7 +202,7 @@ TEST(CFURLTest, FileSystemPathsComeBack) {
         {"d\xC3\xA9j\xC3\xA0 vu.txt", kCFURLPOSIXPathStyle, kCFURLPOSIXPathStyle, "d\xC3\xA9j\xC3\xA0 vu.txt"},
     };
     for (const Case &c : cases) {
-        Ref<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(c.path).get(), c.createStyle, false));
+        CFRef<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(c.path).get(), c.createStyle, false));
         ASSERT_NE(nullptr, url.get()) << c.path;
         EXPECT_EQ(CFURLGetTypeID(), CFGetTypeID(url.get()));
         EXPECT_EQ(c.expected, Text(Take(CFURLCopyFileSystemPath(url.get(), c.copyStyle)).get())) << c.path;
@@ -210,15 +210,15 @@ TEST(CFURLTest, FileSystemPathsComeBack) {
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, Str("").get(), kCFURLPOSIXPathStyle, false));
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, nullptr, kCFURLPOSIXPathStyle, false));
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, Str("x").get(), 1, false));
-    Ref<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str("C:\\a b\\c").get(), kCFURLWindowsPathStyle, true));
+    CFRef<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str("C:\\a b\\c").get(), kCFURLWindowsPathStyle, true));
     EXPECT_EQ("file:///C:/a%20b/c/", Description(url.get()));
 }
 
 TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     testfiles::ScratchFolder scratch(L"cfutil");
     std::wstring path = scratch.Wide(L"cfutil stream \x00E9.bin");
-    Ref<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(path)).get(), kCFURLPOSIXPathStyle, false));
-    Ref<CFWriteStreamRef> stream = Take(CFWriteStreamCreateWithFile(nullptr, url.get()));
+    CFRef<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(path)).get(), kCFURLPOSIXPathStyle, false));
+    CFRef<CFWriteStreamRef> stream = Take(CFWriteStreamCreateWithFile(nullptr, url.get()));
     ASSERT_NE(nullptr, stream.get());
     EXPECT_EQ(-1, CFWriteStreamWrite(stream.get(), reinterpret_cast<const UInt8 *>("x"), 1)); // not open yet
     ASSERT_TRUE(CFWriteStreamOpen(stream.get()));
@@ -236,8 +236,8 @@ TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     EXPECT_EQ(std::string("ab\ncd"), written); // binary: no CR added
 
     std::wstring missing = scratch.Wide(L"no such folder\\file.bin");
-    Ref<CFURLRef> badUrl = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(missing)).get(), kCFURLWindowsPathStyle, false));
-    Ref<CFWriteStreamRef> bad = Take(CFWriteStreamCreateWithFile(nullptr, badUrl.get()));
+    CFRef<CFURLRef> badUrl = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(missing)).get(), kCFURLWindowsPathStyle, false));
+    CFRef<CFWriteStreamRef> bad = Take(CFWriteStreamCreateWithFile(nullptr, badUrl.get()));
     ASSERT_NE(nullptr, bad.get());
     EXPECT_FALSE(CFWriteStreamOpen(bad.get()));
     EXPECT_EQ(-1, CFWriteStreamWrite(bad.get(), reinterpret_cast<const UInt8 *>("x"), 1));

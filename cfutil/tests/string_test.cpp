@@ -46,21 +46,21 @@ const CompareCase kCompareCases[] = {
 
 TEST(CFStringCompareTest, GivesExactlyMinusOneZeroOrOne) {
     for (const CompareCase &c : kCompareCases) {
-        Ref<CFStringRef> a = Str(c.a), b = Str(c.b);
+        CFRef<CFStringRef> a = Str(c.a), b = Str(c.b);
         EXPECT_EQ(c.expected, CFStringCompare(a.get(), b.get(), c.options))
             << c.a << " vs " << c.b << " options " << c.options;
     }
 }
 
 TEST(CFStringCompareTest, WithOptionsComparesTheRangeOfTheFirst) {
-    Ref<CFStringRef> a = Str("xxhelloyy"), b = Str("HELLO");
+    CFRef<CFStringRef> a = Str("xxhelloyy"), b = Str("HELLO");
     EXPECT_EQ(0, CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(2, 5), kCFCompareCaseInsensitive));
     EXPECT_EQ(1, CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(2, 6), kCFCompareCaseInsensitive));
     EXPECT_EQ(1, CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(2, 5), 0));
 }
 
 TEST(CFStringCompareTest, PrefixAndSuffix) {
-    Ref<CFStringRef> s = Str("Info.plist"), empty = Str("");
+    CFRef<CFStringRef> s = Str("Info.plist"), empty = Str("");
     EXPECT_TRUE(CFStringHasPrefix(s.get(), CFSTR("Info")));
     EXPECT_FALSE(CFStringHasPrefix(s.get(), CFSTR("info")));
     EXPECT_TRUE(CFStringHasSuffix(s.get(), CFSTR(".plist")));
@@ -103,7 +103,7 @@ const CreateCase kCreateCases[] = {
 
 TEST(CFStringCreateTest, CStringsAreRefusedWhenNotValidInTheEncoding) {
     for (const CreateCase &c : kCreateCases) {
-        Ref<CFStringRef> s = Take(CFStringCreateWithCString(nullptr, c.bytes, c.encoding));
+        CFRef<CFStringRef> s = Take(CFStringCreateWithCString(nullptr, c.bytes, c.encoding));
         if (c.expectedLength < 0) {
             EXPECT_EQ(nullptr, s.get()) << c.bytes << " in " << c.encoding;
         } else {
@@ -119,11 +119,11 @@ TEST(CFStringCreateTest, Utf8ThenAsciiFallbackAndTheSystemCodePage) {
     const char *latin = "caf\xE9";
     EXPECT_EQ(nullptr, Take(CFStringCreateWithCString(nullptr, latin, kCFStringEncodingUTF8)).get());
     EXPECT_EQ(nullptr, Take(CFStringCreateWithCString(nullptr, latin, kCFStringEncodingASCII)).get());
-    Ref<CFStringRef> system = Take(CFStringCreateWithCString(nullptr, latin, CFStringGetSystemEncoding()));
+    CFRef<CFStringRef> system = Take(CFStringCreateWithCString(nullptr, latin, CFStringGetSystemEncoding()));
     ASSERT_NE(nullptr, system.get());
     EXPECT_EQ(0x00E9, CFStringGetCharacterAtIndex(system.get(), 3));
     EXPECT_EQ(static_cast<CFStringEncoding>(kCFStringEncodingWindowsLatin1), CFStringGetSystemEncoding());
-    Ref<CFStringRef> euro = Take(CFStringCreateWithCString(nullptr, "\x80", kCFStringEncodingWindowsLatin1));
+    CFRef<CFStringRef> euro = Take(CFStringCreateWithCString(nullptr, "\x80", kCFStringEncodingWindowsLatin1));
     ASSERT_NE(nullptr, euro.get());
     EXPECT_EQ(0x20AC, CFStringGetCharacterAtIndex(euro.get(), 0));
 }
@@ -140,7 +140,7 @@ TEST(CFStringCreateTest, FoundationEncodingNumbers) {
 
 TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     const UInt8 be[] = {0xFE, 0xFF, 0x00, 'h', 0x20, 0xAC};
-    Ref<CFStringRef> fromBom = Take(CFStringCreateWithBytes(nullptr, be, 6, kCFStringEncodingUnicode, true));
+    CFRef<CFStringRef> fromBom = Take(CFStringCreateWithBytes(nullptr, be, 6, kCFStringEncodingUnicode, true));
     ASSERT_NE(nullptr, fromBom.get());
     EXPECT_EQ("h\xE2\x82\xAC", Text(fromBom.get()));
     EXPECT_EQ(nullptr, Take(CFStringCreateWithBytes(nullptr, be, 5, kCFStringEncodingUnicode, true)).get());
@@ -150,25 +150,25 @@ TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     EXPECT_EQ("ok", Text(Take(CFStringCreateWithBytes(nullptr, bomUtf8, 5, kCFStringEncodingUTF8, true)).get()));
     EXPECT_EQ(3, CFStringGetLength(Take(CFStringCreateWithBytes(nullptr, bomUtf8, 5, kCFStringEncodingUTF8, false)).get()));
 
-    Ref<CFStringRef> s = Str("n\xC3\xA4me");
-    Ref<CFDataRef> utf8 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUTF8, 0));
+    CFRef<CFStringRef> s = Str("n\xC3\xA4me");
+    CFRef<CFDataRef> utf8 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUTF8, 0));
     ASSERT_NE(nullptr, utf8.get());
     EXPECT_EQ(5, CFDataGetLength(utf8.get()));
-    Ref<CFStringRef> back = Take(CFStringCreateFromExternalRepresentation(nullptr, utf8.get(), kCFStringEncodingUTF8));
+    CFRef<CFStringRef> back = Take(CFStringCreateFromExternalRepresentation(nullptr, utf8.get(), kCFStringEncodingUTF8));
     EXPECT_TRUE(CFEqual(s.get(), back.get()));
     EXPECT_EQ(nullptr, Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, 0)).get());
-    Ref<CFDataRef> lossy = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, '?'));
+    CFRef<CFDataRef> lossy = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, '?'));
     ASSERT_NE(nullptr, lossy.get());
     EXPECT_EQ(0, memcmp("n?me", CFDataGetBytePtr(lossy.get()), 4));
-    Ref<CFDataRef> utf16 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUnicode, 0));
+    CFRef<CFDataRef> utf16 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUnicode, 0));
     ASSERT_EQ(10, CFDataGetLength(utf16.get())); // byte-order mark and four units
     EXPECT_TRUE(CFEqual(s.get(), Take(CFStringCreateFromExternalRepresentation(nullptr, utf16.get(),
                                                                               kCFStringEncodingUnicode)).get()));
 
     const UniChar units[] = {'a', 0x00E9, 'b'};
-    Ref<CFStringRef> chars = Take(CFStringCreateWithCharacters(nullptr, units, 3));
+    CFRef<CFStringRef> chars = Take(CFStringCreateWithCharacters(nullptr, units, 3));
     EXPECT_EQ("a\xC3\xA9" "b", Text(chars.get()));
-    Ref<CFStringRef> noCopy = Take(CFStringCreateWithCharactersNoCopy(nullptr, units, 3, kCFAllocatorNull));
+    CFRef<CFStringRef> noCopy = Take(CFStringCreateWithCharactersNoCopy(nullptr, units, 3, kCFAllocatorNull));
     EXPECT_EQ(units, CFStringGetCharactersPtr(noCopy.get()));
     EXPECT_TRUE(CFEqual(chars.get(), noCopy.get()));
     EXPECT_EQ(CFHash(chars.get()), CFHash(noCopy.get()));
@@ -176,13 +176,13 @@ TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     // No-copy bytes handed over are freed by the default allocator.
     char *owned = static_cast<char *>(malloc(3));
     memcpy(owned, "xyz", 3);
-    Ref<CFStringRef> taken = Take(CFStringCreateWithBytesNoCopy(nullptr, reinterpret_cast<UInt8 *>(owned), 3,
+    CFRef<CFStringRef> taken = Take(CFStringCreateWithBytesNoCopy(nullptr, reinterpret_cast<UInt8 *>(owned), 3,
                                                                  kCFStringEncodingUTF8, false, kCFAllocatorDefault));
     EXPECT_EQ("xyz", Text(taken.get()));
 }
 
 TEST(CFStringReadTest, CStringsBytesAndSizes) {
-    Ref<CFStringRef> s = Str("a\xE2\x82\xAC" "b"); // a€b
+    CFRef<CFStringRef> s = Str("a\xE2\x82\xAC" "b"); // a€b
     char buffer[16];
     EXPECT_TRUE(CFStringGetCString(s.get(), buffer, 6, kCFStringEncodingUTF8));
     EXPECT_STREQ("a\xE2\x82\xAC" "b", buffer);
@@ -211,7 +211,7 @@ TEST(CFStringReadTest, CStringsBytesAndSizes) {
 
     EXPECT_EQ(19, CFStringGetMaximumSizeOfFileSystemRepresentation(Str("C:\\dir").get()));
     char path[32];
-    Ref<CFStringRef> dir = Str("C:\\d\xC3\xA9");
+    CFRef<CFStringRef> dir = Str("C:\\d\xC3\xA9");
     EXPECT_TRUE(CFStringGetFileSystemRepresentation(dir.get(), path, sizeof path));
     EXPECT_STREQ("C:\\d\xC3\xA9", path);
     EXPECT_FALSE(CFStringGetFileSystemRepresentation(dir.get(), path, 5));
@@ -223,7 +223,7 @@ TEST(CFStringReadTest, CStringsBytesAndSizes) {
 }
 
 TEST(CFStringReadTest, CharactersSubstringsAndCopies) {
-    Ref<CFStringRef> s = Str("hello");
+    CFRef<CFStringRef> s = Str("hello");
     EXPECT_EQ('e', CFStringGetCharacterAtIndex(s.get(), 1));
     EXPECT_EQ(0, CFStringGetCharacterAtIndex(s.get(), 5));
     EXPECT_EQ(0, CFStringGetCharacterAtIndex(s.get(), -1));
@@ -237,12 +237,12 @@ TEST(CFStringReadTest, CharactersSubstringsAndCopies) {
     EXPECT_EQ(nullptr, Take(CFStringCreateWithSubstring(nullptr, s.get(), CFRangeMake(-1, 2))).get());
 
     // An immutable copy of an immutable string is the string itself; of a mutable one a new string.
-    Ref<CFStringRef> copy = Take(CFStringCreateCopy(nullptr, s.get()));
+    CFRef<CFStringRef> copy = Take(CFStringCreateCopy(nullptr, s.get()));
     EXPECT_EQ(s.get(), copy.get());
-    Ref<CFMutableStringRef> m = Take(CFStringCreateMutableCopy(nullptr, 0, s.get()));
+    CFRef<CFMutableStringRef> m = Take(CFStringCreateMutableCopy(nullptr, 0, s.get()));
     EXPECT_TRUE(__CFStringIsMutable(m.get()));
     EXPECT_FALSE(__CFStringIsMutable(s.get()));
-    Ref<CFStringRef> frozen = Take(CFStringCreateCopy(nullptr, m.get()));
+    CFRef<CFStringRef> frozen = Take(CFStringCreateCopy(nullptr, m.get()));
     EXPECT_NE(static_cast<CFStringRef>(m.get()), frozen.get());
     CFStringAppend(m.get(), CFSTR("!"));
     EXPECT_EQ("hello", Text(frozen.get()));
@@ -253,16 +253,16 @@ TEST(CFStringReadTest, CharactersSubstringsAndCopies) {
 }
 
 TEST(CFStringReadTest, SeparatingAndCombining) {
-    Ref<CFArrayRef> parts = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("a,b,,c").get(), CFSTR(",")));
+    CFRef<CFArrayRef> parts = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("a,b,,c").get(), CFSTR(",")));
     ASSERT_EQ(4, CFArrayGetCount(parts.get()));
     EXPECT_EQ("", Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts.get(), 2))));
     EXPECT_EQ("c", Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts.get(), 3))));
     EXPECT_EQ("a;b;;c", Text(Take(CFStringCreateByCombiningStrings(nullptr, parts.get(), CFSTR(";"))).get()));
-    Ref<CFArrayRef> one = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("").get(), CFSTR(",")));
+    CFRef<CFArrayRef> one = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("").get(), CFSTR(",")));
     EXPECT_EQ(1, CFArrayGetCount(one.get()));
-    Ref<CFArrayRef> path = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("C:\\a\\\\b\\").get(), CFSTR("\\")));
+    CFRef<CFArrayRef> path = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("C:\\a\\\\b\\").get(), CFSTR("\\")));
     EXPECT_EQ(5, CFArrayGetCount(path.get()));
-    Ref<CFArrayRef> multi = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("1<>2<>3").get(), CFSTR("<>")));
+    CFRef<CFArrayRef> multi = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("1<>2<>3").get(), CFSTR("<>")));
     EXPECT_EQ("1,2,3", Text(Take(CFStringCreateByCombiningStrings(nullptr, multi.get(), CFSTR(","))).get()));
 }
 
@@ -281,7 +281,7 @@ TEST(CFStringFormatTest, Conversions) {
         const char *expected;
         CFStringRef made;
     };
-    Ref<CFNumberRef> five;
+    CFRef<CFNumberRef> five;
     int fiveValue = 5;
     five.reset(CFNumberCreate(nullptr, kCFNumberIntType, &fiveValue));
     const UniChar wide[] = {'w', 0x00E9, 0};
@@ -322,7 +322,7 @@ TEST(CFStringFormatTest, Conversions) {
         EXPECT_EQ(c.expected, Text(c.made));
         if (c.made) CFRelease(c.made);
     }
-    Ref<CFStringRef> created = Take(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d-%s"), 7, "x"));
+    CFRef<CFStringRef> created = Take(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d-%s"), 7, "x"));
     EXPECT_EQ("7-x", Text(created.get()));
     EXPECT_EQ(nullptr, CFStringCreateWithFormat(nullptr, nullptr, nullptr, 1));
     // A field too wide to be meant gives no string rather than exhausting memory.
@@ -331,19 +331,19 @@ TEST(CFStringFormatTest, Conversions) {
 }
 
 TEST(CFStringFormatTest, AppendFormatAndDescriptions) {
-    Ref<CFMutableStringRef> m = MutableStr("n=");
+    CFRef<CFMutableStringRef> m = MutableStr("n=");
     CFStringAppendFormat(m.get(), nullptr, CFSTR("%d,%@"), 3, CFSTR("z"));
     EXPECT_EQ("n=3,z", Text(m.get()));
 
     const void *values[] = {CFSTR("a"), kCFBooleanTrue};
-    Ref<CFArrayRef> array = Take(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
+    CFRef<CFArrayRef> array = Take(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
     EXPECT_EQ("(\n    a,\n    true\n)", Text(Take(Format(CFSTR("%@"), array.get())).get()));
 }
 
 // ---- searching -----------------------------------------------------------------------------
 
 TEST(CFStringFindTest, FindWithOptions) {
-    Ref<CFStringRef> s = Str("hello world hello");
+    CFRef<CFStringRef> s = Str("hello world hello");
     struct Case {
         const char *find;
         CFRange range;
@@ -405,21 +405,21 @@ TEST(CFStringFindTest, FindAndReplace) {
         {"xx", "x", "xx", {-1, 0}, 0, "xxxx", 2},
     };
     for (const Case &c : cases) {
-        Ref<CFMutableStringRef> m = MutableStr(c.text);
+        CFRef<CFMutableStringRef> m = MutableStr(c.text);
         CFRange range = c.range.location < 0 ? CFRangeMake(0, CFStringGetLength(m.get())) : c.range;
         EXPECT_EQ(c.count,
                   CFStringFindAndReplace(m.get(), Str(c.find).get(), Str(c.replacement).get(), range, c.options))
             << c.text;
         EXPECT_EQ(c.expected, Text(m.get())) << c.text;
     }
-    Ref<CFStringRef> immutable = Str("a.b");
+    CFRef<CFStringRef> immutable = Str("a.b");
     EXPECT_EQ(0, CFStringFindAndReplace(const_cast<CFMutableStringRef>(immutable.get()), CFSTR("."), CFSTR("-"),
                                         CFRangeMake(0, 3), 0));
     EXPECT_EQ("a.b", Text(immutable.get()));
 }
 
 TEST(CFStringFindTest, LineAndParagraphBounds) {
-    Ref<CFStringRef> s = Str("one\ntwo\r\nthree");
+    CFRef<CFStringRef> s = Str("one\ntwo\r\nthree");
     struct Case {
         CFRange range;
         CFIndex begin, end, contentsEnd;
@@ -437,7 +437,7 @@ TEST(CFStringFindTest, LineAndParagraphBounds) {
         EXPECT_EQ(c.contentsEnd, contentsEnd) << c.range.location << "," << c.range.length;
     }
     // A line separator ends a line but not a paragraph.
-    Ref<CFStringRef> ls = Str("a\xE2\x80\xA8" "b\nc");
+    CFRef<CFStringRef> ls = Str("a\xE2\x80\xA8" "b\nc");
     CFIndex begin = -1, end = -1, contentsEnd = -1;
     CFStringGetLineBounds(ls.get(), CFRangeMake(2, 0), &begin, &end, &contentsEnd);
     EXPECT_EQ(2, begin);
@@ -465,7 +465,7 @@ TEST(CFStringFindTest, CharacterSetsAndComposedCharacters) {
     EXPECT_EQ(nullptr, CFCharacterSetGetPredefined(999));
 
     CFRange found = {0, 0};
-    Ref<CFStringRef> s = Str("a b\tc");
+    CFRef<CFStringRef> s = Str("a b\tc");
     EXPECT_TRUE(CFStringFindCharacterFromSet(s.get(), white, CFRangeMake(0, 5), 0, &found));
     EXPECT_EQ(1, found.location);
     EXPECT_EQ(1, found.length);
@@ -476,7 +476,7 @@ TEST(CFStringFindTest, CharacterSetsAndComposedCharacters) {
     EXPECT_EQ(2, found.location);
     EXPECT_FALSE(CFStringFindCharacterFromSet(Str("abc").get(), white, CFRangeMake(0, 3), 0, &found));
 
-    Ref<CFStringRef> composed = Str("e\xCC\x81x\xF0\x9F\x98\x80\r\n"); // e + acute, x, U+1F600, CR LF
+    CFRef<CFStringRef> composed = Str("e\xCC\x81x\xF0\x9F\x98\x80\r\n"); // e + acute, x, U+1F600, CR LF
     CFRange r = CFStringGetRangeOfComposedCharactersAtIndex(composed.get(), 1);
     EXPECT_EQ(0, r.location);
     EXPECT_EQ(2, r.length);
@@ -494,7 +494,7 @@ TEST(CFStringFindTest, CharacterSetsAndComposedCharacters) {
 // ---- changing ------------------------------------------------------------------------------
 
 TEST(CFStringMutateTest, AppendInsertDeleteReplace) {
-    Ref<CFMutableStringRef> m = Take(CFStringCreateMutable(nullptr, 0));
+    CFRef<CFMutableStringRef> m = Take(CFStringCreateMutable(nullptr, 0));
     EXPECT_EQ(0, CFStringGetLength(m.get()));
     CFStringAppend(m.get(), CFSTR("world"));
     CFStringInsert(m.get(), 0, CFSTR("hello "));
@@ -520,13 +520,13 @@ TEST(CFStringMutateTest, AppendInsertDeleteReplace) {
     for (int i = 0; i < 2000; i++) CFStringAppend(m.get(), CFSTR("0123456789"));
     EXPECT_EQ(20004, CFStringGetLength(m.get()));
     // Immutable strings stay as they are.
-    Ref<CFStringRef> s = Str("fixed");
+    CFRef<CFStringRef> s = Str("fixed");
     CFStringAppend(const_cast<CFMutableStringRef>(s.get()), CFSTR("!"));
     EXPECT_EQ("fixed", Text(s.get()));
 }
 
 TEST(CFStringMutateTest, PadCaseAndNormalise) {
-    Ref<CFMutableStringRef> m = MutableStr("ab");
+    CFRef<CFMutableStringRef> m = MutableStr("ab");
     CFStringPad(m.get(), CFSTR("xy"), 5, 1);
     EXPECT_EQ("abyxy", Text(m.get()));
     CFStringPad(m.get(), nullptr, 1, 0);

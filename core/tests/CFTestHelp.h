@@ -1,31 +1,13 @@
-// Small helpers for tests over CF objects: ownership, making and reading strings and arrays.
+// Small helpers for tests over CF objects: making and reading strings and arrays.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/CFRef.h"
+
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-// Owns one CF reference and releases it at the end of the scope.
-template <class T>
-class CFOwned {
-public:
-    explicit CFOwned(T ref = NULL) : ref(ref) {}
-    ~CFOwned()
-    {
-        if (ref)
-            CFRelease(ref);
-    }
-    CFOwned(const CFOwned&) = delete;
-    CFOwned& operator=(const CFOwned&) = delete;
-    T get() const { return ref; }
-    operator T() const { return ref; }
-    explicit operator bool() const { return ref != NULL; }
-
-private:
-    T ref;
-};
 
 inline CFStringRef NewString(const char* utf8)
 {

@@ -21,7 +21,7 @@ const unsigned int kNotFound = ZD_NOT_FOUND;
 
 TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput)
 {
-    CFOwned<CFNumberRef> number(NewNumber(1));
+    CFRef<CFNumberRef> number(NewNumber(1));
     std::vector<std::function<CFArrayRef()>> makers = {
         [] { return ZDArrayCreateMutable(); },
         [] { return ZDArrayCreate(); },
@@ -35,7 +35,7 @@ TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput)
         [&] { return ZDArrayCreateByAddingObject(NULL, NULL); },
     };
     for (size_t i = 0; i < makers.size(); i++) {
-        CFOwned<CFArrayRef> array(makers[i]());
+        CFRef<CFArrayRef> array(makers[i]());
         ASSERT_TRUE(array) << i;
         EXPECT_EQ(0, CFArrayGetCount(array)) << i;
         // Mutable: it takes an element.
@@ -46,14 +46,14 @@ TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput)
 
 TEST(ZDArray, CreateWithObjectsAndAdding)
 {
-    CFOwned<CFArrayRef> one(ZDArrayCreateWithObject(CFSTR("a")));
+    CFRef<CFArrayRef> one(ZDArrayCreateWithObject(CFSTR("a")));
     EXPECT_EQ(Strings({"a"}), TextsOf(one));
-    CFOwned<CFArrayRef> three(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), CFSTR("c"), NULL));
+    CFRef<CFArrayRef> three(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), CFSTR("c"), NULL));
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(three));
 
-    CFOwned<CFMutableArrayRef> ab(NewArray({"a", "b"}));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
-    CFOwned<CFNumberRef> number(NewNumber(1));
+    CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFNumberRef> number(NewNumber(1));
     struct {
         CFTypeRef array;
         CFTypeRef object;
@@ -66,7 +66,7 @@ TEST(ZDArray, CreateWithObjectsAndAdding)
         {ab, CFSTR("c"), {"a", "b", "c"}},
     };
     for (auto& c : cases) {
-        CFOwned<CFArrayRef> result(ZDArrayCreateByAddingObject(c.array, c.object));
+        CFRef<CFArrayRef> result(ZDArrayCreateByAddingObject(c.array, c.object));
         EXPECT_EQ(c.expected, TextsOf(result));
     }
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(ab));
@@ -74,9 +74,9 @@ TEST(ZDArray, CreateWithObjectsAndAdding)
 
 TEST(ZDArray, CreateByAddingArray)
 {
-    CFOwned<CFMutableArrayRef> a(NewArray({"a"}));
-    CFOwned<CFMutableArrayRef> xy(NewArray({"x", "y"}));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFMutableArrayRef> a(NewArray({"a"}));
+    CFRef<CFMutableArrayRef> xy(NewArray({"x", "y"}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
     struct {
         CFTypeRef array;
         CFTypeRef other;
@@ -91,14 +91,14 @@ TEST(ZDArray, CreateByAddingArray)
         {empty, empty, {}},
     };
     for (auto& c : cases) {
-        CFOwned<CFArrayRef> result(ZDArrayCreateByAddingArray(c.array, c.other));
+        CFRef<CFArrayRef> result(ZDArrayCreateByAddingArray(c.array, c.other));
         EXPECT_EQ(c.expected, TextsOf(result));
     }
 }
 
 TEST(ZDArray, CreateSubarray)
 {
-    CFOwned<CFMutableArrayRef> abcd(NewArray({"a", "b", "c", "d"}));
+    CFRef<CFMutableArrayRef> abcd(NewArray({"a", "b", "c", "d"}));
     struct {
         unsigned int location, length;
         std::vector<std::string> expected;
@@ -107,26 +107,26 @@ TEST(ZDArray, CreateSubarray)
         {4, 0, {}},         {2, 3, {}},                   {0xFFFFFFFFu, 2, {}}, {1, 0xFFFFFFFFu, {}},
     };
     for (auto& c : cases) {
-        CFOwned<CFArrayRef> result(ZDArrayCreateSubarray(abcd, c.location, c.length));
+        CFRef<CFArrayRef> result(ZDArrayCreateSubarray(abcd, c.location, c.length));
         EXPECT_EQ(c.expected, TextsOf(result)) << c.location << "," << c.length;
     }
 }
 
 TEST(ZDArray, CreateSortedCopy)
 {
-    CFOwned<CFMutableArrayRef> cab(NewArray({"c", "a", "b"}));
+    CFRef<CFMutableArrayRef> cab(NewArray({"c", "a", "b"}));
     int calls = 0;
-    CFOwned<CFMutableArrayRef> sorted(ZDArrayCreateSortedCopy(cab, CompareStrings, &calls));
+    CFRef<CFMutableArrayRef> sorted(ZDArrayCreateSortedCopy(cab, CompareStrings, &calls));
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(sorted));
     EXPECT_GT(calls, 0);
     EXPECT_EQ(Strings({"c", "a", "b"}), TextsOf(cab));
 
-    CFOwned<CFMutableArrayRef> single(NewArray({"z"}));
-    CFOwned<CFMutableArrayRef> copy(ZDArrayCreateSortedCopy(single, CompareStrings, NULL));
+    CFRef<CFMutableArrayRef> single(NewArray({"z"}));
+    CFRef<CFMutableArrayRef> copy(ZDArrayCreateSortedCopy(single, CompareStrings, NULL));
     EXPECT_EQ(Strings({"z"}), TextsOf(copy));
     EXPECT_NE(single.get(), copy.get());
 
-    CFOwned<CFMutableArrayRef> unsorted(ZDArrayCreateSortedCopy(cab, NULL, NULL));
+    CFRef<CFMutableArrayRef> unsorted(ZDArrayCreateSortedCopy(cab, NULL, NULL));
     EXPECT_EQ(Strings({"c", "a", "b"}), TextsOf(unsorted));
 
     EXPECT_EQ(1, ZDArraySort(cab, CompareStrings, NULL));
@@ -137,9 +137,9 @@ TEST(ZDArray, CreateSortedCopy)
 
 TEST(ZDArray, Reading)
 {
-    CFOwned<CFMutableArrayRef> ab(NewArray({"a", "b"}));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
-    CFOwned<CFNumberRef> number(NewNumber(1));
+    CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFNumberRef> number(NewNumber(1));
 
     EXPECT_EQ(2u, ZDArrayGetCount(ab));
     EXPECT_EQ(0u, ZDArrayGetCount(NULL));
@@ -175,7 +175,7 @@ TEST(ZDArray, Reading)
     EXPECT_EQ(1, ZDArrayGetObjectsInRange(empty, out, 5, 5));
     EXPECT_EQ(0, ZDArrayGetObjectsInRange(ab, NULL, 0, 1));
 
-    CFOwned<CFStringRef> otherA(NewString("a"));
+    CFRef<CFStringRef> otherA(NewString("a"));
     EXPECT_EQ(1, ZDArrayContainsObject(ab, otherA));
     EXPECT_EQ(0, ZDArrayContainsObject(ab, CFSTR("z")));
     EXPECT_EQ(0, ZDArrayContainsObject(ab, NULL));
@@ -184,10 +184,10 @@ TEST(ZDArray, Reading)
 
 TEST(ZDArray, IsEqual)
 {
-    CFOwned<CFMutableArrayRef> ab(NewArray({"a", "b"}));
-    CFOwned<CFMutableArrayRef> ab2(NewArray({"a", "b"}));
-    CFOwned<CFMutableArrayRef> ba(NewArray({"b", "a"}));
-    CFOwned<CFNumberRef> number(NewNumber(1));
+    CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
+    CFRef<CFMutableArrayRef> ab2(NewArray({"a", "b"}));
+    CFRef<CFMutableArrayRef> ba(NewArray({"b", "a"}));
+    CFRef<CFNumberRef> number(NewNumber(1));
     struct {
         CFTypeRef a, b;
         int expected;
@@ -201,10 +201,10 @@ TEST(ZDArray, IsEqual)
 
 TEST(ZDArray, SearchesByValueAndByIdentity)
 {
-    CFOwned<CFStringRef> x1(NewString("x"));
-    CFOwned<CFStringRef> x2(NewString("x"));
-    CFOwned<CFArrayRef> array(ZDArrayCreateWithObjects(CFSTR("a"), x1.get(), CFSTR("b"), x2.get(), NULL));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFStringRef> x1(NewString("x"));
+    CFRef<CFStringRef> x2(NewString("x"));
+    CFRef<CFArrayRef> array(ZDArrayCreateWithObjects(CFSTR("a"), x1.get(), CFSTR("b"), x2.get(), NULL));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
 
     EXPECT_EQ(1u, ZDArrayIndexOfObject(array, x2));
     EXPECT_EQ(kNotFound, ZDArrayIndexOfObject(array, CFSTR("z")));
@@ -218,7 +218,7 @@ TEST(ZDArray, SearchesByValueAndByIdentity)
 
     EXPECT_EQ(3u, ZDArrayIndexOfObjectIdenticalTo(array, x2));
     EXPECT_EQ(1u, ZDArrayIndexOfObjectIdenticalTo(array, x1));
-    CFOwned<CFStringRef> x3(NewString("x"));
+    CFRef<CFStringRef> x3(NewString("x"));
     EXPECT_EQ(kNotFound, ZDArrayIndexOfObjectIdenticalTo(array, x3));
     EXPECT_EQ(kNotFound, ZDArrayIndexOfObjectIdenticalTo(empty, x1));
 
@@ -230,7 +230,7 @@ TEST(ZDArray, SearchesByValueAndByIdentity)
 
 TEST(ZDArray, InsertReplaceExchange)
 {
-    CFOwned<CFMutableArrayRef> array(NewArray({"a", "b", "c"}));
+    CFRef<CFMutableArrayRef> array(NewArray({"a", "b", "c"}));
     EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(array, CFSTR("x"), 4));
     EXPECT_EQ(1, ZDArrayInsertObjectAtIndex(array, CFSTR("d"), 3));
     EXPECT_EQ(1, ZDArrayInsertObjectAtIndex(array, CFSTR("0"), 0));
@@ -249,9 +249,17 @@ TEST(ZDArray, InsertReplaceExchange)
     EXPECT_EQ(6u, ZDArrayGetCount(array));
 }
 
+TEST(ZDArray, AppendingToAnImmutableArrayFails)
+{
+    CFRef<CFArrayRef> fixed(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), NULL));
+    EXPECT_EQ(0, ZDArrayAppendObject(fixed, CFSTR("c")));
+    EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(fixed, CFSTR("c"), 0));
+    EXPECT_EQ(Strings({"a", "b"}), TextsOf(fixed));
+}
+
 TEST(ZDArray, RemovingSingleElements)
 {
-    CFOwned<CFMutableArrayRef> array(NewArray({"a", "b", "c", "d"}));
+    CFRef<CFMutableArrayRef> array(NewArray({"a", "b", "c", "d"}));
     EXPECT_EQ(1, ZDArrayRemoveFirstObject(array));
     EXPECT_EQ(1, ZDArrayRemoveLastObject(array));
     EXPECT_EQ(0, ZDArrayRemoveObjectAtIndex(array, 2));
@@ -277,8 +285,8 @@ TEST(ZDArray, RemoveObjectTakesOnlyTheFirstEqualElement)
         {{"a"}, NULL, 0, {"a"}},
     };
     for (auto& c : cases) {
-        CFOwned<CFMutableArrayRef> array(NewArray(c.start));
-        CFOwned<CFStringRef> object(c.object ? NewString(c.object) : NULL);
+        CFRef<CFMutableArrayRef> array(NewArray(c.start));
+        CFRef<CFStringRef> object(c.object ? NewString(c.object) : NULL);
         EXPECT_EQ(c.result, ZDArrayRemoveObject(array, object));
         EXPECT_EQ(c.after, TextsOf(array));
     }
@@ -286,16 +294,16 @@ TEST(ZDArray, RemoveObjectTakesOnlyTheFirstEqualElement)
 
 TEST(ZDArray, RemoveInRanges)
 {
-    CFOwned<CFMutableArrayRef> aba(NewArray({"a", "b", "a"}));
+    CFRef<CFMutableArrayRef> aba(NewArray({"a", "b", "a"}));
     EXPECT_EQ(0, ZDArrayRemoveObjectInRange(aba, CFSTR("a"), 1, 5));
     EXPECT_EQ(1, ZDArrayRemoveObjectInRange(aba, CFSTR("a"), 1, 2));
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(aba));
     EXPECT_EQ(1, ZDArrayRemoveObjectInRange(aba, CFSTR("z"), 0, 2));
     EXPECT_EQ(0, ZDArrayRemoveObjectInRange(aba, NULL, 0, 2));
 
-    CFOwned<CFStringRef> x1(NewString("x"));
-    CFOwned<CFStringRef> x2(NewString("x"));
-    CFOwned<CFMutableArrayRef> xs(NewArray({}));
+    CFRef<CFStringRef> x1(NewString("x"));
+    CFRef<CFStringRef> x2(NewString("x"));
+    CFRef<CFMutableArrayRef> xs(NewArray({}));
     CFArrayAppendValue(xs, x1);
     CFArrayAppendValue(xs, x2);
     EXPECT_EQ(1, ZDArrayRemoveObjectIdenticalToInRange(xs, x2, 0, 2));
@@ -303,23 +311,23 @@ TEST(ZDArray, RemoveInRanges)
     EXPECT_EQ(x1.get(), CFArrayGetValueAtIndex(xs, 0));
     EXPECT_EQ(0, ZDArrayRemoveObjectIdenticalToInRange(xs, x1, 1, 1));
 
-    CFOwned<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
+    CFRef<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
     EXPECT_EQ(0, ZDArrayRemoveObjectsInRange(abc, 1, 5));
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(abc));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInRange(abc, 1, 2));
     EXPECT_EQ(Strings({"a"}), TextsOf(abc));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInRange(empty, 3, 3));
 }
 
 TEST(ZDArray, RemoveObjectsInArray)
 {
-    CFOwned<CFMutableArrayRef> array(NewArray({"a", "b", "a", "c"}));
-    CFOwned<CFMutableArrayRef> remove(NewArray({"a", "c", "z"}));
+    CFRef<CFMutableArrayRef> array(NewArray({"a", "b", "a", "c"}));
+    CFRef<CFMutableArrayRef> remove(NewArray({"a", "c", "z"}));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, remove));
     EXPECT_EQ(Strings({"b", "a"}), TextsOf(array));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, NULL));
-    CFOwned<CFNumberRef> number(NewNumber(1));
+    CFRef<CFNumberRef> number(NewNumber(1));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, number));
     EXPECT_EQ(0, ZDArrayRemoveObjectsInArray(NULL, remove));
     // An array emptied by its own elements.
@@ -329,16 +337,16 @@ TEST(ZDArray, RemoveObjectsInArray)
 
 TEST(ZDArray, AppendAndReplaceArrays)
 {
-    CFOwned<CFMutableArrayRef> ab(NewArray({"a", "b"}));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
-    CFOwned<CFNumberRef> number(NewNumber(1));
+    CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFNumberRef> number(NewNumber(1));
     EXPECT_EQ(1, ZDArrayAppendArray(ab, empty));
     EXPECT_EQ(0, ZDArrayAppendArray(ab, number));
     EXPECT_EQ(0, ZDArrayAppendArray(ab, NULL));
     EXPECT_EQ(1, ZDArrayAppendArray(ab, ab));
     EXPECT_EQ(Strings({"a", "b", "a", "b"}), TextsOf(ab));
 
-    CFOwned<CFMutableArrayRef> xyz(NewArray({"x", "y", "z"}));
+    CFRef<CFMutableArrayRef> xyz(NewArray({"x", "y", "z"}));
     struct {
         unsigned int location, length, otherLocation, otherLength;
         int result;
@@ -352,14 +360,14 @@ TEST(ZDArray, AppendAndReplaceArrays)
         {1, 1, 4, 0, 1, {"a", "b", "c"}},
     };
     for (auto& c : cases) {
-        CFOwned<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
+        CFRef<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
         EXPECT_EQ(c.result,
                   ZDArrayReplaceObjectsInRangeFromRange(abc, c.location, c.length, xyz, c.otherLocation, c.otherLength));
         EXPECT_EQ(c.after, TextsOf(abc)) << c.location << "," << c.length << " <- " << c.otherLocation << ","
                                          << c.otherLength;
     }
 
-    CFOwned<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
+    CFRef<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
     EXPECT_EQ(0, ZDArrayReplaceObjectsInRangeFromRange(abc, 0, 1, NULL, 0, 0));
     EXPECT_EQ(1, ZDArrayReplaceObjectsInRange(abc, 0, 1, empty));
     EXPECT_EQ(1, ZDArrayReplaceObjectsInRange(abc, 2, 2, xyz));
@@ -374,11 +382,11 @@ TEST(ZDArray, AppendAndReplaceArrays)
 
 TEST(ZDArray, SetArray)
 {
-    CFOwned<CFMutableArrayRef> ab(NewArray({"a", "b"}));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
-    CFOwned<CFNumberRef> number(NewNumber(1));
+    CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFNumberRef> number(NewNumber(1));
 
-    CFOwned<CFMutableArrayRef> target(NewArray({"x", "y", "z"}));
+    CFRef<CFMutableArrayRef> target(NewArray({"x", "y", "z"}));
     EXPECT_EQ(1, ZDArraySetArray(target, ab));
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(target));
     EXPECT_EQ(1, ZDArraySetArray(target, target));
@@ -392,17 +400,17 @@ TEST(ZDArray, SetArray)
 
 TEST(ZDArray, ElementsKeepTheirRetainCounts)
 {
-    CFOwned<CFStringRef> element(NewString("held"));
+    CFRef<CFStringRef> element(NewString("held"));
     CFIndex base = CFGetRetainCount(element);
     {
-        CFOwned<CFArrayRef> source(ZDArrayCreateWithObject(element));
-        CFOwned<CFMutableArrayRef> target(NewArray({"a"}));
+        CFRef<CFArrayRef> source(ZDArrayCreateWithObject(element));
+        CFRef<CFMutableArrayRef> target(NewArray({"a"}));
         ZDArraySetArray(target, source);
         ZDArrayAppendArray(target, source);
         ZDArrayReplaceObjectsInRange(target, 0, 1, source);
         ZDArrayRemoveObjectsInArray(target, source);
-        CFOwned<CFArrayRef> added(ZDArrayCreateByAddingObject(source, element));
-        CFOwned<CFArrayRef> sub(ZDArrayCreateSubarray(added, 1, 1));
+        CFRef<CFArrayRef> added(ZDArrayCreateByAddingObject(source, element));
+        CFRef<CFArrayRef> sub(ZDArrayCreateSubarray(added, 1, 1));
         EXPECT_EQ(base + 5, CFGetRetainCount(element));
     }
     EXPECT_EQ(base, CFGetRetainCount(element));
@@ -410,8 +418,8 @@ TEST(ZDArray, ElementsKeepTheirRetainCounts)
 
 TEST(ZDArray, ChangesOnNullOrWrongObjectsFail)
 {
-    CFOwned<CFNumberRef> number(NewNumber(1));
-    CFOwned<CFMutableArrayRef> ab(NewArray({"a", "b"}));
+    CFRef<CFNumberRef> number(NewNumber(1));
+    CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
     for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)number.get()}) {
         EXPECT_EQ(0, ZDArrayAppendObject(bad, CFSTR("a")));
         EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(bad, CFSTR("a"), 0));

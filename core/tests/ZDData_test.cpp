@@ -28,20 +28,20 @@ CFMutableDataRef NewData(const char* bytes)
 
 TEST(ZDData, Creators)
 {
-    CFOwned<CFDataRef> copy(ZDDataCreate("abc", 3));
+    CFRef<CFDataRef> copy(ZDDataCreate("abc", 3));
     EXPECT_EQ("abc", BytesOf(copy));
     EXPECT_EQ(nullptr, ZDDataCreate(NULL, 3));
 
-    CFOwned<CFMutableDataRef> zeros(ZDDataCreateMutableWithLength(5));
+    CFRef<CFMutableDataRef> zeros(ZDDataCreateMutableWithLength(5));
     EXPECT_EQ(std::string(5, '\0'), BytesOf(zeros));
-    CFOwned<CFMutableDataRef> withBytes(ZDDataCreateMutableWithBytes("xy", 2));
+    CFRef<CFMutableDataRef> withBytes(ZDDataCreateMutableWithBytes("xy", 2));
     EXPECT_EQ("xy", BytesOf(withBytes));
-    CFOwned<CFMutableDataRef> withNull(ZDDataCreateMutableWithBytes(NULL, 2));
+    CFRef<CFMutableDataRef> withNull(ZDDataCreateMutableWithBytes(NULL, 2));
     EXPECT_EQ("", BytesOf(withNull));
-    CFOwned<CFMutableDataRef> empty(ZDDataCreateMutable());
+    CFRef<CFMutableDataRef> empty(ZDDataCreateMutable());
     EXPECT_EQ(0u, ZDDataGetLength(empty));
 
-    CFOwned<CFMutableDataRef> mcopy(ZDDataCreateMutableCopy(copy));
+    CFRef<CFMutableDataRef> mcopy(ZDDataCreateMutableCopy(copy));
     EXPECT_EQ("abc", BytesOf(mcopy));
     EXPECT_EQ(nullptr, ZDDataCreateMutableCopy(NULL));
     EXPECT_EQ(nullptr, ZDDataCreateMutableCopy(CFSTR("abc")));
@@ -51,7 +51,7 @@ TEST(ZDData, NoCopyDataOverCallerBytes)
 {
     char local[4] = {'k', 'e', 'e', 'p'};
     {
-        CFOwned<CFDataRef> data(ZDDataCreateWithBytesNoCopy(local, 4, 0));
+        CFRef<CFDataRef> data(ZDDataCreateWithBytesNoCopy(local, 4, 0));
         EXPECT_EQ((const UInt8*)local, CFDataGetBytePtr(data));
     }
     EXPECT_EQ(0, memcmp(local, "keep", 4));
@@ -59,21 +59,21 @@ TEST(ZDData, NoCopyDataOverCallerBytes)
     // Freed by the data with the default allocator.
     void* owned = CFAllocatorAllocate(kCFAllocatorDefault, 3, 0);
     memcpy(owned, "own", 3);
-    CFOwned<CFDataRef> taking(ZDDataCreateTakingBytes(owned, 3));
+    CFRef<CFDataRef> taking(ZDDataCreateTakingBytes(owned, 3));
     EXPECT_EQ("own", BytesOf(taking));
     EXPECT_EQ(nullptr, ZDDataCreateWithBytesNoCopy(NULL, 3, 1));
 }
 
 TEST(ZDData, BytePointers)
 {
-    CFOwned<CFMutableDataRef> mutableData(NewData("abc"));
+    CFRef<CFMutableDataRef> mutableData(NewData("abc"));
     UInt8* writable = ZDDataGetBytePtr(mutableData);
     ASSERT_NE(nullptr, writable);
     writable[0] = 'X';
     EXPECT_EQ("Xbc", BytesOf(mutableData));
     EXPECT_EQ(writable, ZDDataGetMutableBytePtr(mutableData));
 
-    CFOwned<CFDataRef> fixed(CFDataCreate(kCFAllocatorDefault, (const UInt8*)"abc", 3));
+    CFRef<CFDataRef> fixed(CFDataCreate(kCFAllocatorDefault, (const UInt8*)"abc", 3));
     EXPECT_EQ(CFDataGetBytePtr(fixed), ZDDataGetBytePtr(fixed));
     EXPECT_EQ(nullptr, ZDDataGetMutableBytePtr(fixed));
     EXPECT_EQ(nullptr, ZDDataGetBytePtr(NULL));
@@ -82,7 +82,7 @@ TEST(ZDData, BytePointers)
 
 TEST(ZDData, GetBytesInRangeOfTenBytes)
 {
-    CFOwned<CFMutableDataRef> data(NewData("0123456789"));
+    CFRef<CFMutableDataRef> data(NewData("0123456789"));
     struct {
         unsigned int start, length;
         int result;
@@ -109,7 +109,7 @@ TEST(ZDData, GetBytesInRangeOfTenBytes)
 
 TEST(ZDData, GetAllBytesRefusesBadArguments)
 {
-    CFOwned<CFMutableDataRef> data(NewData("abc"));
+    CFRef<CFMutableDataRef> data(NewData("abc"));
     char buffer[8] = {};
     EXPECT_EQ(1, ZDDataGetAllBytes(data, buffer));
     EXPECT_EQ("abc", std::string(buffer));
@@ -122,12 +122,12 @@ TEST(ZDData, GetAllBytesRefusesBadArguments)
 
 TEST(ZDData, Subdata)
 {
-    CFOwned<CFMutableDataRef> data(NewData("0123456789"));
-    CFOwned<CFDataRef> sub(ZDDataCreateSubdata(data, 2, 3));
+    CFRef<CFMutableDataRef> data(NewData("0123456789"));
+    CFRef<CFDataRef> sub(ZDDataCreateSubdata(data, 2, 3));
     EXPECT_EQ("234", BytesOf(sub));
     EXPECT_EQ(nullptr, ZDDataCreateSubdata(data, 8, 3));
     EXPECT_EQ(nullptr, ZDDataCreateSubdata(data, 10, 0));
-    CFOwned<CFMutableDataRef> empty(ZDDataCreateMutable());
+    CFRef<CFMutableDataRef> empty(ZDDataCreateMutable());
     EXPECT_EQ(nullptr, ZDDataCreateSubdata(empty, 0, 0));
     EXPECT_EQ(nullptr, ZDDataCreateSubdata(NULL, 0, 0));
 }
@@ -150,7 +150,7 @@ TEST(ZDData, ReplaceBytes)
         {9, 1, NULL, 0, 1, "012345678"},
     };
     for (auto& c : cases) {
-        CFOwned<CFMutableDataRef> data(NewData("0123456789"));
+        CFRef<CFMutableDataRef> data(NewData("0123456789"));
         int result = c.newLength == c.length ? ZDDataReplaceBytes(data, c.start, c.length, c.bytes)
                                              : ZDDataReplaceBytesWithLength(data, c.start, c.length, c.bytes,
                                                                             c.newLength);
@@ -161,7 +161,7 @@ TEST(ZDData, ReplaceBytes)
     EXPECT_EQ(0, ZDDataReplaceBytes(CFSTR("abc"), 0, 1, "x"));
     EXPECT_EQ(0, ZDDataReplaceBytesWithLength(NULL, 0, 1, "x", 1));
 
-    CFOwned<CFMutableDataRef> data(NewData("0123456789"));
+    CFRef<CFMutableDataRef> data(NewData("0123456789"));
     EXPECT_EQ(1, ZDDataResetBytes(data, 2, 3));
     EXPECT_EQ(std::string("01\0\0\0" "56789", 10), BytesOf(data));
     EXPECT_EQ(1, ZDDataResetBytes(data, 8, 4));
@@ -172,7 +172,7 @@ TEST(ZDData, ReplaceBytes)
 
 TEST(ZDData, GrowingAndSetting)
 {
-    CFOwned<CFMutableDataRef> data(NewData("ab"));
+    CFRef<CFMutableDataRef> data(NewData("ab"));
     EXPECT_EQ(1, ZDDataIncreaseLength(data, 2));
     EXPECT_EQ(std::string("ab\0\0", 4), BytesOf(data));
     EXPECT_EQ(1, ZDDataSetLength(data, 1));
@@ -180,7 +180,7 @@ TEST(ZDData, GrowingAndSetting)
     EXPECT_EQ(1, ZDDataAppendBytes(data, "bc", 2));
     EXPECT_EQ(1, ZDDataAppendBytes(data, NULL, 2));
     EXPECT_EQ("abc", BytesOf(data));
-    CFOwned<CFMutableDataRef> other(NewData("de"));
+    CFRef<CFMutableDataRef> other(NewData("de"));
     EXPECT_EQ(1, ZDDataAppendData(data, other));
     EXPECT_EQ(1, ZDDataAppendData(data, CFSTR("x")));
     EXPECT_EQ("abcde", BytesOf(data));
@@ -202,9 +202,9 @@ TEST(ZDData, GrowingAndSetting)
 
 TEST(ZDData, EqualityAndDescription)
 {
-    CFOwned<CFMutableDataRef> a(NewData("abc"));
-    CFOwned<CFMutableDataRef> a2(NewData("abc"));
-    CFOwned<CFMutableDataRef> b(NewData("abd"));
+    CFRef<CFMutableDataRef> a(NewData("abc"));
+    CFRef<CFMutableDataRef> a2(NewData("abc"));
+    CFRef<CFMutableDataRef> b(NewData("abd"));
     struct {
         CFTypeRef x, y;
         int expected;
@@ -212,7 +212,7 @@ TEST(ZDData, EqualityAndDescription)
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].expected, ZDDataIsEqual(cases[i].x, cases[i].y)) << i;
 
-    CFOwned<CFStringRef> description(ZDDataCopyDescription(a));
+    CFRef<CFStringRef> description(ZDDataCopyDescription(a));
     EXPECT_TRUE(description);
     EXPECT_EQ(nullptr, ZDDataCopyDescription(CFSTR("abc")));
     EXPECT_EQ(CFDataGetTypeID(), ZDDataGetTypeID());

@@ -39,9 +39,9 @@ CFMutableDictionaryRef NewDictionary(std::initializer_list<std::pair<const char*
 
 TEST(ZDDictionary, CopyAllKeysAndValues)
 {
-    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
-    CFOwned<CFArrayRef> keys(ZDDictionaryCopyAllKeys(d));
-    CFOwned<CFArrayRef> values(ZDDictionaryCopyAllValues(d));
+    CFRef<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+    CFRef<CFArrayRef> keys(ZDDictionaryCopyAllKeys(d));
+    CFRef<CFArrayRef> values(ZDDictionaryCopyAllValues(d));
     ASSERT_EQ(3, CFArrayGetCount(keys));
     ASSERT_EQ(3, CFArrayGetCount(values));
     // Keys and values come in the same order.
@@ -50,13 +50,13 @@ TEST(ZDDictionary, CopyAllKeysAndValues)
         EXPECT_EQ(value, CFArrayGetValueAtIndex(values, i));
     }
 
-    CFOwned<CFMutableDictionaryRef> empty(NewDictionary({}));
+    CFRef<CFMutableDictionaryRef> empty(NewDictionary({}));
     for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)CFSTR("x"), (CFTypeRef)empty.get()}) {
-        CFOwned<CFArrayRef> none(ZDDictionaryCopyAllKeys(bad));
+        CFRef<CFArrayRef> none(ZDDictionaryCopyAllKeys(bad));
         ASSERT_TRUE(none);
         EXPECT_EQ(0, CFArrayGetCount(none));
         CFArrayAppendValue((CFMutableArrayRef)none.get(), CFSTR("mutable"));
-        CFOwned<CFArrayRef> noValues(ZDDictionaryCopyAllValues(bad));
+        CFRef<CFArrayRef> noValues(ZDDictionaryCopyAllValues(bad));
         ASSERT_TRUE(noValues);
         EXPECT_EQ(0, CFArrayGetCount(noValues));
     }
@@ -66,14 +66,14 @@ TEST(ZDDictionary, CopyAllKeysAndValues)
 
 TEST(ZDDictionary, CreateWithObjectsAndKeys)
 {
-    CFOwned<CFDictionaryRef> two(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), CFSTR("b"),
+    CFRef<CFDictionaryRef> two(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), CFSTR("b"),
                                                                        NULL));
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(two));
-    CFOwned<CFDictionaryRef> one(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), NULL));
+    CFRef<CFDictionaryRef> one(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), NULL));
     EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(one));
     EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), NULL));
     EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), NULL));
-    CFOwned<CFDictionaryRef> empty(ZDDictionaryCreateWithObjectsAndKeys(NULL));
+    CFRef<CFDictionaryRef> empty(ZDDictionaryCreateWithObjectsAndKeys(NULL));
     ASSERT_TRUE(empty);
     EXPECT_EQ(0, CFDictionaryGetCount(empty));
     CFDictionarySetValue((CFMutableDictionaryRef)empty.get(), CFSTR("k"), CFSTR("v"));
@@ -81,23 +81,23 @@ TEST(ZDDictionary, CreateWithObjectsAndKeys)
 
 TEST(ZDDictionary, CreateWithObjectsForKeys)
 {
-    CFOwned<CFMutableArrayRef> values(NewArray({"1", "2"}));
-    CFOwned<CFMutableArrayRef> keys(NewArray({"a", "b", "c"}));
-    CFOwned<CFMutableArrayRef> oneKey(NewArray({"a"}));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
-    CFOwned<CFDictionaryRef> d(ZDDictionaryCreateWithObjectsForKeys(values, keys));
+    CFRef<CFMutableArrayRef> values(NewArray({"1", "2"}));
+    CFRef<CFMutableArrayRef> keys(NewArray({"a", "b", "c"}));
+    CFRef<CFMutableArrayRef> oneKey(NewArray({"a"}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFDictionaryRef> d(ZDDictionaryCreateWithObjectsForKeys(values, keys));
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(d));
     EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(values, oneKey));
     EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(values, NULL));
     EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(CFSTR("1"), keys));
-    CFOwned<CFDictionaryRef> none(ZDDictionaryCreateWithObjectsForKeys(empty, empty));
+    CFRef<CFDictionaryRef> none(ZDDictionaryCreateWithObjectsForKeys(empty, empty));
     ASSERT_TRUE(none);
     EXPECT_EQ(0, CFDictionaryGetCount(none));
 }
 
 TEST(ZDDictionary, GetSetRemove)
 {
-    CFOwned<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
+    CFRef<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
     ZDDictionarySetValue(d, CFSTR("1"), CFSTR("a"));
     ZDDictionarySetValue(d, NULL, CFSTR("b"));
     ZDDictionarySetValue(d, CFSTR("2"), NULL);
@@ -105,7 +105,7 @@ TEST(ZDDictionary, GetSetRemove)
     ZDDictionarySetValue(CFSTR("x"), CFSTR("2"), CFSTR("b"));
     EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(d));
 
-    CFOwned<CFStringRef> key(NewString("a"));
+    CFRef<CFStringRef> key(NewString("a"));
     EXPECT_EQ("1", TextOf(ZDDictionaryGetValue(d, key)));
     EXPECT_EQ("1", TextOf(ZDDictionaryGetObjectForKey(d, CFSTR("a"))));
     EXPECT_EQ(nullptr, ZDDictionaryGetValue(d, NULL));
@@ -118,7 +118,7 @@ TEST(ZDDictionary, GetSetRemove)
     ZDDictionaryRemoveValue(d, key);
     EXPECT_EQ(0, CFDictionaryGetCount(d));
 
-    CFOwned<CFMutableDictionaryRef> full(NewDictionary({{"a", "1"}, {"b", "2"}}));
+    CFRef<CFMutableDictionaryRef> full(NewDictionary({{"a", "1"}, {"b", "2"}}));
     ZDDictionaryRemoveAll(NULL);
     ZDDictionaryRemoveAll(full);
     EXPECT_EQ(0, CFDictionaryGetCount(full));
@@ -126,42 +126,42 @@ TEST(ZDDictionary, GetSetRemove)
 
 TEST(ZDDictionary, MutableCopy)
 {
-    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}}));
-    CFOwned<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(d));
+    CFRef<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}}));
+    CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(d));
     CFDictionarySetValue(copy, CFSTR("b"), CFSTR("2"));
     EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(d));
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(copy));
-    CFOwned<CFMutableDictionaryRef> fresh(ZDDictionaryCreateMutableCopy(CFSTR("x")));
+    CFRef<CFMutableDictionaryRef> fresh(ZDDictionaryCreateMutableCopy(CFSTR("x")));
     ASSERT_TRUE(fresh);
     EXPECT_EQ(0, CFDictionaryGetCount(fresh));
 }
 
 TEST(ZDDictionary, ObjectsForKeysAndKeysForObject)
 {
-    CFOwned<CFStringRef> shared(NewString("v"));
-    CFOwned<CFStringRef> equal(NewString("v"));
-    CFOwned<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
+    CFRef<CFStringRef> shared(NewString("v"));
+    CFRef<CFStringRef> equal(NewString("v"));
+    CFRef<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
     CFDictionarySetValue(d, CFSTR("a"), shared);
     CFDictionarySetValue(d, CFSTR("b"), equal);
     CFDictionarySetValue(d, CFSTR("c"), shared);
     CFDictionarySetValue(d, CFSTR("n"), CFSTR("other"));
 
-    CFOwned<CFMutableArrayRef> keys(NewArray({"n", "missing", "a"}));
-    CFOwned<CFMutableArrayRef> values(ZDDictionaryCopyObjectsForKeys(d, keys));
+    CFRef<CFMutableArrayRef> keys(NewArray({"n", "missing", "a"}));
+    CFRef<CFMutableArrayRef> values(ZDDictionaryCopyObjectsForKeys(d, keys));
     EXPECT_EQ(Strings({"other", "v"}), TextsOf(values));
-    CFOwned<CFMutableArrayRef> none(ZDDictionaryCopyObjectsForKeys(d, NULL));
+    CFRef<CFMutableArrayRef> none(ZDDictionaryCopyObjectsForKeys(d, NULL));
     ASSERT_TRUE(none);
     EXPECT_EQ(0, CFArrayGetCount(none));
 
     // Same reference only: "b" holds an equal but other object.
-    CFOwned<CFMutableArrayRef> found(ZDDictionaryCopyKeysForObject(d, shared));
+    CFRef<CFMutableArrayRef> found(ZDDictionaryCopyKeysForObject(d, shared));
     std::vector<std::string> texts = TextsOf(found);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(Strings({"a", "c"}), texts);
-    CFOwned<CFMutableArrayRef> noKeys(ZDDictionaryCopyKeysForObject(d, NULL));
+    CFRef<CFMutableArrayRef> noKeys(ZDDictionaryCopyKeysForObject(d, NULL));
     ASSERT_TRUE(noKeys);
     EXPECT_EQ(0, CFArrayGetCount(noKeys));
-    CFOwned<CFMutableArrayRef> wrong(ZDDictionaryCopyKeysForObject(CFSTR("x"), shared));
+    CFRef<CFMutableArrayRef> wrong(ZDDictionaryCopyKeysForObject(CFSTR("x"), shared));
     ASSERT_TRUE(wrong);
     EXPECT_EQ(0, CFArrayGetCount(wrong));
 
@@ -174,7 +174,7 @@ TEST(ZDDictionary, ObjectsForKeysAndKeysForObject)
 TEST(ZDDictionary, RemoveObjectsForKeysHeldByTheDictionary)
 {
     CFMutableArrayRef keys = NewArray({"list", "a"});
-    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}}));
+    CFRef<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}}));
     CFDictionarySetValue(d, CFSTR("list"), keys);
     CFRelease(keys);
     ZDDictionaryRemoveObjectsForKeys(d, keys);
@@ -183,8 +183,8 @@ TEST(ZDDictionary, RemoveObjectsForKeysHeldByTheDictionary)
 
 TEST(ZDDictionary, AddEntriesAndMergeOrClear)
 {
-    CFOwned<CFMutableDictionaryRef> target(NewDictionary({{"a", "1"}, {"b", "2"}}));
-    CFOwned<CFMutableDictionaryRef> source(NewDictionary({{"b", "20"}, {"c", "30"}}));
+    CFRef<CFMutableDictionaryRef> target(NewDictionary({{"a", "1"}, {"b", "2"}}));
+    CFRef<CFMutableDictionaryRef> source(NewDictionary({{"b", "20"}, {"c", "30"}}));
     ZDDictionaryAddEntries(target, source);
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "20"}, {"c", "30"}}), EntriesOf(target));
     ZDDictionaryAddEntries(target, target);
@@ -200,9 +200,9 @@ TEST(ZDDictionary, AddEntriesAndMergeOrClear)
 
 TEST(ZDDictionary, ObjectIsEqualAndDescription)
 {
-    CFOwned<CFStringRef> a(NewString("a"));
-    CFOwned<CFStringRef> a2(NewString("a"));
-    CFOwned<CFNumberRef> one(NewNumber(1));
+    CFRef<CFStringRef> a(NewString("a"));
+    CFRef<CFStringRef> a2(NewString("a"));
+    CFRef<CFNumberRef> one(NewNumber(1));
     struct {
         CFTypeRef x, y;
         int expected;
@@ -210,8 +210,8 @@ TEST(ZDDictionary, ObjectIsEqualAndDescription)
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].expected, ZDObjectIsEqual(cases[i].x, cases[i].y)) << i;
 
-    CFOwned<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}}));
-    CFOwned<CFStringRef> description(ZDDictionaryCopyDescription(d));
+    CFRef<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}}));
+    CFRef<CFStringRef> description(ZDDictionaryCopyDescription(d));
     EXPECT_TRUE(description);
     EXPECT_EQ(nullptr, ZDDictionaryCopyDescription(a));
     EXPECT_EQ(CFDictionaryGetTypeID(), ZDDictionaryGetTypeID());

@@ -35,7 +35,7 @@ CFCharacterSetRef Blanks()
 
 TEST(ZDString, CharacterAtIndexStopsAtTheEnd)
 {
-    CFOwned<CFStringRef> abc(NewString("abc"));
+    CFRef<CFStringRef> abc(NewString("abc"));
     struct {
         CFTypeRef string;
         unsigned int index;
@@ -46,23 +46,23 @@ TEST(ZDString, CharacterAtIndexStopsAtTheEnd)
     };
     for (auto& c : cases)
         EXPECT_EQ(c.expected, ZDStringGetCharacterAtIndex(c.string, c.index)) << c.index;
-    CFOwned<CFNumberRef> number(NewNumber(7));
+    CFRef<CFNumberRef> number(NewNumber(7));
     EXPECT_EQ(0, ZDStringGetCharacterAtIndex(number, 0));
 }
 
 TEST(ZDString, UncheckedRowsGiveFailureResultsForBadArguments)
 {
-    CFOwned<CFNumberRef> number(NewNumber(7));
+    CFRef<CFNumberRef> number(NewNumber(7));
     for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)number.get()}) {
-        CFOwned<CFStringRef> formatted(ZDStringCreateByAppendingFormat(bad, CFSTR("n=%d"), 5));
+        CFRef<CFStringRef> formatted(ZDStringCreateByAppendingFormat(bad, CFSTR("n=%d"), 5));
         EXPECT_EQ("n=5", TextOf(formatted));
-        CFOwned<CFStringRef> appended(ZDStringCreateByAppendingString(bad, CFSTR("b")));
+        CFRef<CFStringRef> appended(ZDStringCreateByAppendingString(bad, CFSTR("b")));
         EXPECT_EQ("b", TextOf(appended));
-        CFOwned<CFStringRef> upper(ZDStringCreateUppercase(bad));
+        CFRef<CFStringRef> upper(ZDStringCreateUppercase(bad));
         EXPECT_EQ("", TextOf(upper));
-        CFOwned<CFStringRef> lower(ZDStringCreateLowercase(bad));
+        CFRef<CFStringRef> lower(ZDStringCreateLowercase(bad));
         EXPECT_EQ("", TextOf(lower));
-        CFOwned<CFStringRef> capital(ZDStringCreateCapitalized(bad));
+        CFRef<CFStringRef> capital(ZDStringCreateCapitalized(bad));
         EXPECT_EQ("", TextOf(capital));
         EXPECT_EQ(nullptr, ZDStringCreateMutableCopyUnchecked(bad));
         EXPECT_EQ(nullptr, ZDStringCreateComponentsSeparatedByString(bad, CFSTR(",")));
@@ -92,13 +92,13 @@ TEST(ZDString, UncheckedRowsGiveFailureResultsForBadArguments)
         EXPECT_EQ(nullptr, ZDStringCopyUtf8CString(bad));
         EXPECT_EQ(0u, ZDStringGetLength(bad));
         EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFind(bad, CFSTR("a"))));
-        CFOwned<CFDataRef> data(ZDStringCreateDataWithEncoding(bad, ZD_UTF8_STRING_ENCODING));
+        CFRef<CFDataRef> data(ZDStringCreateDataWithEncoding(bad, ZD_UTF8_STRING_ENCODING));
         ASSERT_TRUE(data);
         EXPECT_EQ(0, CFDataGetLength(data));
     }
-    CFOwned<CFStringRef> keep(ZDStringCreateByAppendingFormat(CFSTR("ab"), NULL, 5));
+    CFRef<CFStringRef> keep(ZDStringCreateByAppendingFormat(CFSTR("ab"), NULL, 5));
     EXPECT_EQ("ab", TextOf(keep));
-    CFOwned<CFStringRef> joined(ZDStringCreateByAppendingFormat(CFSTR("ab"), CFSTR("%d-%s"), 42, "x"));
+    CFRef<CFStringRef> joined(ZDStringCreateByAppendingFormat(CFSTR("ab"), CFSTR("%d-%s"), 42, "x"));
     EXPECT_EQ("ab42-x", TextOf(joined));
 }
 
@@ -117,51 +117,51 @@ TEST(ZDString, CreationFromCStringsAndBytes)
         {NULL, ZD_UTF8_STRING_ENCODING, "<null>"},
     };
     for (auto& c : cases) {
-        CFOwned<CFStringRef> s(ZDStringCreateWithCString(c.text, c.encoding));
+        CFRef<CFStringRef> s(ZDStringCreateWithCString(c.text, c.encoding));
         EXPECT_EQ(c.expected, TextOf(s)) << (c.text ? c.text : "NULL") << " / " << c.encoding;
     }
-    CFOwned<CFStringRef> utf8(ZDStringCreateWithUtf8CString("\xE4\xB8\xAD"));
+    CFRef<CFStringRef> utf8(ZDStringCreateWithUtf8CString("\xE4\xB8\xAD"));
     EXPECT_EQ(1u, ZDStringGetLength(utf8));
     EXPECT_EQ(ZD_UTF8_STRING_ENCODING, (int)ZDStringGetDefaultCStringEncoding());
 
     const UniChar units[] = {'h', 'i'};
-    CFOwned<CFStringRef> chars(ZDStringCreateWithCharacters(units, 2));
+    CFRef<CFStringRef> chars(ZDStringCreateWithCharacters(units, 2));
     EXPECT_EQ("hi", TextOf(chars));
     UniChar* owned = (UniChar*)CFAllocatorAllocate(kCFAllocatorDefault, 2 * sizeof(UniChar), 0);
     owned[0] = 'o';
     owned[1] = 'k';
-    CFOwned<CFStringRef> taking(ZDStringCreateWithCharactersNoCopy(owned, 2, 1));
+    CFRef<CFStringRef> taking(ZDStringCreateWithCharactersNoCopy(owned, 2, 1));
     EXPECT_EQ("ok", TextOf(taking));
-    CFOwned<CFStringRef> borrowing(ZDStringCreateWithCharactersNoCopy(units, 2, 0));
+    CFRef<CFStringRef> borrowing(ZDStringCreateWithCharactersNoCopy(units, 2, 0));
     EXPECT_EQ("hi", TextOf(borrowing));
 
-    CFOwned<CFStringRef> bytes(ZDStringCreateWithBytes("xyz", 2, ZD_UTF8_STRING_ENCODING));
+    CFRef<CFStringRef> bytes(ZDStringCreateWithBytes("xyz", 2, ZD_UTF8_STRING_ENCODING));
     EXPECT_EQ("xy", TextOf(bytes));
-    CFOwned<CFStringRef> noBytes(ZDStringCreateWithBytes(NULL, 2, ZD_UTF8_STRING_ENCODING));
+    CFRef<CFStringRef> noBytes(ZDStringCreateWithBytes(NULL, 2, ZD_UTF8_STRING_ENCODING));
     EXPECT_EQ("", TextOf(noBytes));
     CFStringAppend((CFMutableStringRef)noBytes.get(), CFSTR("mutable"));
-    CFOwned<CFStringRef> noCopy(ZDStringCreateWithBytesNoCopy("uvw", 3, ZD_ASCII_STRING_ENCODING, 0));
+    CFRef<CFStringRef> noCopy(ZDStringCreateWithBytesNoCopy("uvw", 3, ZD_ASCII_STRING_ENCODING, 0));
     EXPECT_EQ("uvw", TextOf(noCopy));
 
-    CFOwned<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, (const UInt8*)"dat", 3));
-    CFOwned<CFStringRef> fromData(ZDStringCreateWithData(data, ZD_UTF8_STRING_ENCODING));
+    CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, (const UInt8*)"dat", 3));
+    CFRef<CFStringRef> fromData(ZDStringCreateWithData(data, ZD_UTF8_STRING_ENCODING));
     EXPECT_EQ("dat", TextOf(fromData));
     EXPECT_EQ(nullptr, ZDStringCreateWithData(CFSTR("dat"), ZD_UTF8_STRING_ENCODING));
 
-    CFOwned<CFStringRef> formatted(ZDStringCreateWithFormat(CFSTR("%d/%s/%.3f"), -4, "s", 1.5));
+    CFRef<CFStringRef> formatted(ZDStringCreateWithFormat(CFSTR("%d/%s/%.3f"), -4, "s", 1.5));
     EXPECT_EQ("-4/s/1.500", TextOf(formatted));
     EXPECT_EQ(nullptr, ZDStringCreateWithFormat(NULL, 1));
 }
 
 TEST(ZDString, MutableCopies)
 {
-    CFOwned<CFMutableStringRef> copy(ZDStringCreateMutableCopy(CFSTR("ab")));
+    CFRef<CFMutableStringRef> copy(ZDStringCreateMutableCopy(CFSTR("ab")));
     EXPECT_EQ(1, ZDStringAppend(copy, CFSTR("c")));
     EXPECT_EQ("abc", TextOf(copy));
-    CFOwned<CFMutableStringRef> empty(ZDStringCreateMutableCopy(NULL));
+    CFRef<CFMutableStringRef> empty(ZDStringCreateMutableCopy(NULL));
     EXPECT_EQ(1, ZDStringAppend(empty, CFSTR("x")));
     EXPECT_EQ("x", TextOf(empty));
-    CFOwned<CFMutableStringRef> unchecked(ZDStringCreateMutableCopyUnchecked(CFSTR("u")));
+    CFRef<CFMutableStringRef> unchecked(ZDStringCreateMutableCopyUnchecked(CFSTR("u")));
     EXPECT_EQ("u", TextOf(unchecked));
     EXPECT_EQ(1, ZDStringIsString(unchecked));
     EXPECT_EQ(0, ZDStringIsString(NULL));
@@ -169,28 +169,28 @@ TEST(ZDString, MutableCopies)
 
 TEST(ZDString, JoinedStringAndComponents)
 {
-    CFOwned<CFMutableArrayRef> numbers(NewArray({"1", "2"}));
-    CFOwned<CFStringRef> comma(ZDArrayCreateJoinedString(numbers, NULL));
+    CFRef<CFMutableArrayRef> numbers(NewArray({"1", "2"}));
+    CFRef<CFStringRef> comma(ZDArrayCreateJoinedString(numbers, NULL));
     EXPECT_EQ("1,2", TextOf(comma));
-    CFOwned<CFStringRef> semicolon(ZDArrayCreateJoinedString(numbers, CFSTR(";")));
+    CFRef<CFStringRef> semicolon(ZDArrayCreateJoinedString(numbers, CFSTR(";")));
     EXPECT_EQ("1;2", TextOf(semicolon));
-    CFOwned<CFMutableArrayRef> empty(NewArray({}));
-    CFOwned<CFNumberRef> number(NewNumber(3));
-    CFOwned<CFMutableArrayRef> mixed(NewArray({"1"}));
+    CFRef<CFMutableArrayRef> empty(NewArray({}));
+    CFRef<CFNumberRef> number(NewNumber(3));
+    CFRef<CFMutableArrayRef> mixed(NewArray({"1"}));
     CFArrayAppendValue(mixed, number);
     for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)empty.get(), (CFTypeRef)CFSTR("1,2"), (CFTypeRef)mixed.get()}) {
-        CFOwned<CFStringRef> none(ZDArrayCreateJoinedString(bad, CFSTR(";")));
+        CFRef<CFStringRef> none(ZDArrayCreateJoinedString(bad, CFSTR(";")));
         EXPECT_EQ("", TextOf(none));
         EXPECT_EQ(1, ZDStringAppend(none, CFSTR("mutable")));
     }
 
-    CFOwned<CFArrayRef> parts(ZDStringCreateComponentsSeparatedByString(CFSTR("a, b, c"), CFSTR(", ")));
+    CFRef<CFArrayRef> parts(ZDStringCreateComponentsSeparatedByString(CFSTR("a, b, c"), CFSTR(", ")));
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(parts));
 }
 
 TEST(ZDString, CharactersAndSubstrings)
 {
-    CFOwned<CFStringRef> hello(NewString("hello"));
+    CFRef<CFStringRef> hello(NewString("hello"));
     struct {
         CFRange range;
         int result;
@@ -232,7 +232,7 @@ TEST(ZDString, CharactersAndSubstrings)
         {[&] { return ZDStringCreateSubstringWithRange(NULL, Range(0, 1)); }, "<null>"},
     };
     for (size_t i = 0; i < sizeof(subs) / sizeof(subs[0]); i++) {
-        CFOwned<CFStringRef> s(subs[i].make());
+        CFRef<CFStringRef> s(subs[i].make());
         EXPECT_EQ(subs[i].expected, TextOf(s)) << i;
     }
 
@@ -245,7 +245,7 @@ TEST(ZDString, CharactersAndSubstrings)
 
 TEST(ZDString, Comparisons)
 {
-    CFOwned<CFStringRef> abc(NewString("abc"));
+    CFRef<CFStringRef> abc(NewString("abc"));
     struct {
         CFTypeRef a, b;
         CFOptionFlags options;
@@ -279,7 +279,7 @@ TEST(ZDString, Comparisons)
 
 TEST(ZDString, Searching)
 {
-    CFOwned<CFStringRef> text(NewString("hello, hello"));
+    CFRef<CFStringRef> text(NewString("hello, hello"));
     struct {
         CFTypeRef string, find;
         CFOptionFlags options;
@@ -317,14 +317,14 @@ TEST(ZDString, Searching)
 TEST(ZDString, ComposedCharactersAndLines)
 {
     const UniChar units[] = {'a', 0xD83D, 0xDE00, 'b'};
-    CFOwned<CFStringRef> pair(NewUnits(units, 4));
+    CFRef<CFStringRef> pair(NewUnits(units, 4));
     EXPECT_EQ("{1, 2}", RangeText(ZDStringGetRangeOfComposedCharactersAtIndex(pair, 2)));
     EXPECT_EQ("{0, 1}", RangeText(ZDStringGetRangeOfComposedCharactersAtIndex(pair, 0)));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringGetRangeOfComposedCharactersAtIndex(pair, 4)));
     EXPECT_EQ("{1, 2}", RangeText(ZDStringGetRangeOfComposedCharactersForRange(pair, Range(1, 1))));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringGetRangeOfComposedCharactersForRange(pair, Range(1, 3))));
 
-    CFOwned<CFStringRef> lines(NewString("ab\ncd\nef"));
+    CFRef<CFStringRef> lines(NewString("ab\ncd\nef"));
     CFIndex start = -1, end = -1, contents = -1;
     EXPECT_EQ(1, ZDStringGetLineBounds(lines, &start, &end, &contents, Range(4, 0)));
     EXPECT_EQ(3, start);
@@ -345,35 +345,35 @@ TEST(ZDString, ComposedCharactersAndLines)
 
 TEST(ZDString, Appending)
 {
-    CFOwned<CFStringRef> both(ZDStringCreateByAppendingString(CFSTR("ab"), CFSTR("cd")));
+    CFRef<CFStringRef> both(ZDStringCreateByAppendingString(CFSTR("ab"), CFSTR("cd")));
     EXPECT_EQ("abcd", TextOf(both));
-    CFOwned<CFStringRef> first(ZDStringCreateByAppendingString(CFSTR("ab"), NULL));
+    CFRef<CFStringRef> first(ZDStringCreateByAppendingString(CFSTR("ab"), NULL));
     EXPECT_EQ("ab", TextOf(first));
-    CFOwned<CFStringRef> empty(ZDStringCreateByAppendingString(CFSTR(""), CFSTR("")));
+    CFRef<CFStringRef> empty(ZDStringCreateByAppendingString(CFSTR(""), CFSTR("")));
     EXPECT_EQ("", TextOf(empty));
-    CFOwned<CFStringRef> none(ZDStringCreateByAppendingString(NULL, NULL));
+    CFRef<CFStringRef> none(ZDStringCreateByAppendingString(NULL, NULL));
     EXPECT_EQ("", TextOf(none));
 }
 
 TEST(ZDString, CaseAndNormalisation)
 {
-    CFOwned<CFStringRef> upper(ZDStringCreateUppercase(CFSTR("mIxEd wOrds")));
+    CFRef<CFStringRef> upper(ZDStringCreateUppercase(CFSTR("mIxEd wOrds")));
     EXPECT_EQ("MIXED WORDS", TextOf(upper));
-    CFOwned<CFStringRef> lower(ZDStringCreateLowercase(CFSTR("mIxEd wOrds")));
+    CFRef<CFStringRef> lower(ZDStringCreateLowercase(CFSTR("mIxEd wOrds")));
     EXPECT_EQ("mixed words", TextOf(lower));
-    CFOwned<CFStringRef> capital(ZDStringCreateCapitalized(CFSTR("mIxEd wOrds")));
+    CFRef<CFStringRef> capital(ZDStringCreateCapitalized(CFSTR("mIxEd wOrds")));
     EXPECT_EQ("Mixed Words", TextOf(capital));
 
-    CFOwned<CFStringRef> decomposed(NewString("e\xCC\x81"));
-    CFOwned<CFStringRef> precomposed(NewString("\xC3\xA9"));
-    CFOwned<CFStringRef> c(ZDStringCreatePrecomposedWithCanonicalMapping(decomposed));
+    CFRef<CFStringRef> decomposed(NewString("e\xCC\x81"));
+    CFRef<CFStringRef> precomposed(NewString("\xC3\xA9"));
+    CFRef<CFStringRef> c(ZDStringCreatePrecomposedWithCanonicalMapping(decomposed));
     EXPECT_EQ("\xC3\xA9", TextOf(c));
-    CFOwned<CFStringRef> d(ZDStringCreateDecomposedWithCanonicalMapping(precomposed));
+    CFRef<CFStringRef> d(ZDStringCreateDecomposedWithCanonicalMapping(precomposed));
     EXPECT_EQ("e\xCC\x81", TextOf(d));
-    CFOwned<CFStringRef> ligature(NewString("\xEF\xAC\x81"));
-    CFOwned<CFStringRef> kc(ZDStringCreatePrecomposedWithCompatibilityMapping(ligature));
+    CFRef<CFStringRef> ligature(NewString("\xEF\xAC\x81"));
+    CFRef<CFStringRef> kc(ZDStringCreatePrecomposedWithCompatibilityMapping(ligature));
     EXPECT_EQ("fi", TextOf(kc));
-    CFOwned<CFStringRef> kd(ZDStringCreateDecomposedWithCompatibilityMapping(precomposed));
+    CFRef<CFStringRef> kd(ZDStringCreateDecomposedWithCompatibilityMapping(precomposed));
     EXPECT_EQ("e\xCC\x81", TextOf(kd));
     EXPECT_EQ(nullptr, ZDStringCreatePrecomposedWithCanonicalMapping(NULL));
 }
@@ -387,8 +387,8 @@ TEST(ZDString, Trimming)
         {"a", "a"}, {"   ", ""}, {"  a  ", "a"}, {"", ""}, {"\ta b\t ", "a b"}, {"ab ", "ab"}, {" ab", "ab"},
     };
     for (auto& c : cases) {
-        CFOwned<CFStringRef> s(NewString(c.text));
-        CFOwned<CFStringRef> trimmed(ZDStringCreateByTrimmingCharactersInSet(s, Blanks()));
+        CFRef<CFStringRef> s(NewString(c.text));
+        CFRef<CFStringRef> trimmed(ZDStringCreateByTrimmingCharactersInSet(s, Blanks()));
         EXPECT_EQ(c.expected, TextOf(trimmed)) << "[" << c.text << "]";
     }
     EXPECT_EQ(nullptr, ZDStringCreateByTrimmingCharactersInSet(CFSTR("a"), NULL));
@@ -408,30 +408,30 @@ TEST(ZDString, PaddingAndReplacing)
         {"ab", 6, "xyz", 2, "<null>"}, {"abcdef", 8, "xyz", 2, "abcdefzx"}, {"abcdef", 8, "x", 3, "<null>"},
     };
     for (auto& p : pads) {
-        CFOwned<CFStringRef> s(NewString(p.text));
-        CFOwned<CFStringRef> pad(NewString(p.pad));
-        CFOwned<CFStringRef> padded(ZDStringCreateByPadding(s, p.length, pad, p.padIndex));
+        CFRef<CFStringRef> s(NewString(p.text));
+        CFRef<CFStringRef> pad(NewString(p.pad));
+        CFRef<CFStringRef> padded(ZDStringCreateByPadding(s, p.length, pad, p.padIndex));
         EXPECT_EQ(p.expected, TextOf(padded)) << p.text << " " << p.length << " " << p.pad << " " << p.padIndex;
     }
 
-    CFOwned<CFStringRef> plus(ZDStringCreateByReplacingOccurrences(CFSTR("a-b-c"), CFSTR("-"), CFSTR("+")));
+    CFRef<CFStringRef> plus(ZDStringCreateByReplacingOccurrences(CFSTR("a-b-c"), CFSTR("-"), CFSTR("+")));
     EXPECT_EQ("a+b+c", TextOf(plus));
     EXPECT_EQ(nullptr, ZDStringCreateByReplacingOccurrences(CFSTR(""), CFSTR("-"), CFSTR("+")));
-    CFOwned<CFStringRef> partial(
+    CFRef<CFStringRef> partial(
         ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFSTR("A-a-A"), CFSTR("a"), CFSTR("x"), 1, Range(2, 3)));
     EXPECT_EQ("A-x-x", TextOf(partial));
     EXPECT_EQ(nullptr,
               ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFSTR("abc"), CFSTR("a"), CFSTR("x"), 0, Range(1, 3)));
-    CFOwned<CFStringRef> chars(ZDStringCreateByReplacingCharactersInRange(CFSTR("hello"), Range(1, 3), CFSTR("ipp")));
+    CFRef<CFStringRef> chars(ZDStringCreateByReplacingCharactersInRange(CFSTR("hello"), Range(1, 3), CFSTR("ipp")));
     EXPECT_EQ("hippo", TextOf(chars));
     EXPECT_EQ(nullptr, ZDStringCreateByReplacingCharactersInRange(CFSTR("hello"), Range(4, 2), CFSTR("x")));
 }
 
 TEST(ZDString, ChangingMutableStrings)
 {
-    CFOwned<CFMutableStringRef> s(NewMutableString("abc"));
+    CFRef<CFMutableStringRef> s(NewMutableString("abc"));
     EXPECT_EQ(0, ZDStringAppend(CFSTR("constant"), CFSTR("x")));
-    CFOwned<CFStringRef> immutable(NewString("fixed"));
+    CFRef<CFStringRef> immutable(NewString("fixed"));
     EXPECT_EQ(0, ZDStringAppend(immutable, CFSTR("x")));
     EXPECT_EQ("fixed", TextOf(immutable));
     EXPECT_EQ(0, ZDStringAppend(s, NULL));
@@ -443,7 +443,7 @@ TEST(ZDString, ChangingMutableStrings)
     EXPECT_EQ(1, ZDStringInsert(s, 0, CFSTR(">")));
     EXPECT_EQ(1, ZDStringInsert(s, 1, s));
     EXPECT_EQ(">>abcabc", TextOf(s));
-    CFOwned<CFMutableStringRef> empty(NewMutableString(""));
+    CFRef<CFMutableStringRef> empty(NewMutableString(""));
     EXPECT_EQ(0, ZDStringInsert(empty, 0, CFSTR("x")));
 
     EXPECT_EQ(1, ZDStringSetString(s, CFSTR("hello")));
@@ -513,18 +513,18 @@ TEST(ZDString, NumberValues)
         {"abc", 0, 0, 0},
     };
     for (auto& c : cases) {
-        CFOwned<CFStringRef> s(NewString(c.text));
+        CFRef<CFStringRef> s(NewString(c.text));
         EXPECT_EQ(c.integer, ZDStringGetIntegerValue(s)) << c.text;
         EXPECT_EQ(c.longLong, ZDStringGetLongLongValue(s)) << c.text;
         EXPECT_EQ(c.unsignedLongLong, ZDStringGetUnsignedLongLongValue(s)) << c.text;
     }
     // A small trailing number leaves the leading value to the library.
-    CFOwned<CFStringRef> track(NewString("track 12"));
+    CFRef<CFStringRef> track(NewString("track 12"));
     SInt32 leading = CFStringGetIntValue(track);
     EXPECT_EQ(leading, ZDStringGetIntegerValue(track));
     EXPECT_EQ((long long)leading, ZDStringGetLongLongValue(track));
     EXPECT_EQ(12u, ZDStringGetUnsignedLongLongValue(track));
-    CFOwned<CFStringRef> minusTrack(NewString("-3 track"));
+    CFRef<CFStringRef> minusTrack(NewString("-3 track"));
     EXPECT_EQ((unsigned long long)-3LL, ZDStringGetUnsignedLongLongValue(minusTrack));
 
     EXPECT_EQ(-42, ZDStringGetIntValue(CFSTR("  -42abc")));
@@ -542,28 +542,28 @@ TEST(ZDString, BoolValues)
         {"\tTrue", true}, {"t", true}, {"Y", true},   {"\n1", false}, {"x1", false},  {"1", true},
     };
     for (auto& c : cases) {
-        CFOwned<CFStringRef> s(NewString(c.text));
+        CFRef<CFStringRef> s(NewString(c.text));
         EXPECT_EQ(c.expected, ZDStringGetBoolValue(s)) << "[" << c.text << "]";
     }
     // Blanks beyond the 64-unit window of the inline buffer.
     std::string padded(100, ' ');
     padded += "yes";
-    CFOwned<CFStringRef> s(NewString(padded.c_str()));
+    CFRef<CFStringRef> s(NewString(padded.c_str()));
     EXPECT_TRUE(ZDStringGetBoolValue(s));
 }
 
 TEST(ZDString, EncodingsAndBytes)
 {
-    CFOwned<CFStringRef> accented(NewString("h\xC3\xA9llo"));
+    CFRef<CFStringRef> accented(NewString("h\xC3\xA9llo"));
     EXPECT_NE(0u, ZDStringGetFastestEncoding(accented));
     EXPECT_NE(0u, ZDStringGetSmallestEncoding(accented));
     EXPECT_EQ(0u, ZDStringGetFastestEncoding(NULL));
 
-    CFOwned<CFDataRef> utf8(ZDStringCreateDataWithEncoding(accented, ZD_UTF8_STRING_ENCODING));
+    CFRef<CFDataRef> utf8(ZDStringCreateDataWithEncoding(accented, ZD_UTF8_STRING_ENCODING));
     ASSERT_TRUE(utf8);
     EXPECT_EQ(std::string("h\xC3\xA9llo"), std::string((const char*)CFDataGetBytePtr(utf8), 6));
     EXPECT_EQ(nullptr, ZDStringCreateDataWithEncoding(accented, ZD_ASCII_STRING_ENCODING));
-    CFOwned<CFDataRef> lossy(ZDStringCreateDataWithEncodingAllowLossy(accented, ZD_ASCII_STRING_ENCODING, 1));
+    CFRef<CFDataRef> lossy(ZDStringCreateDataWithEncodingAllowLossy(accented, ZD_ASCII_STRING_ENCODING, 1));
     ASSERT_TRUE(lossy);
     EXPECT_EQ("h?llo", std::string((const char*)CFDataGetBytePtr(lossy), (size_t)CFDataGetLength(lossy)));
 
@@ -609,7 +609,7 @@ TEST(ZDString, EncodingsAndBytes)
 
 TEST(ZDString, NarrowAndWideText)
 {
-    CFOwned<CFStringRef> german(NewString("Gr\xC3\xBC\xC3\x9F" "e"));
+    CFRef<CFStringRef> german(NewString("Gr\xC3\xBC\xC3\x9F" "e"));
     EXPECT_EQ("Gr\xC3\xBC\xC3\x9F" "e", ZDStringToStdString(german));
     EXPECT_EQ(L"Gr\u00FC\u00DF" L"e", ZDStringToStdWString(german));
     EXPECT_EQ("", ZDStringToStdString(CFSTR("")));
@@ -617,7 +617,7 @@ TEST(ZDString, NarrowAndWideText)
 
     // All three stop at the first zero unit.
     const UniChar units[] = {'a', 'b', 0, 'c'};
-    CFOwned<CFStringRef> zero(NewUnits(units, 4));
+    CFRef<CFStringRef> zero(NewUnits(units, 4));
     EXPECT_EQ("ab", ZDStringToStdString(zero));
     EXPECT_EQ("ab", ZDStringToAnsiStdString(zero));
     EXPECT_EQ(L"ab", ZDStringToStdWString(zero));
@@ -648,7 +648,7 @@ TEST(ZDString, NarrowAndWideText)
     char* ansi = ZDStringCopyAnsiCString(german);
     EXPECT_STREQ("Gr\xFC\xDF" "e", ansi);
     ZDStringFreeAnsiCString(ansi);
-    CFOwned<CFStringRef> chinese(NewString("x\xE4\xB8\xADy"));
+    CFRef<CFStringRef> chinese(NewString("x\xE4\xB8\xADy"));
     EXPECT_EQ("x?y", ZDStringToAnsiStdString(chinese));
 }
 
@@ -657,7 +657,7 @@ TEST(ZDString, InlineBuffer)
     std::string text;
     for (int i = 0; i < 200; i++)
         text += (char)('A' + i % 26);
-    CFOwned<CFStringRef> s(NewString(text.c_str()));
+    CFRef<CFStringRef> s(NewString(text.c_str()));
     ZDStringInlineBuffer buffer;
     ZDStringInlineBufferInit(s, &buffer, Range(0, 200));
     for (CFIndex i : {0, 150, 10, 199, 63, 64, 3, 120})
@@ -681,9 +681,9 @@ TEST(ZDString, InlineBuffer)
 
 TEST(ZDString, PropertyListFromText)
 {
-    CFOwned<CFStringRef> xml(NewString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    CFRef<CFStringRef> xml(NewString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                        "<plist version=\"1.0\"><dict><key>n</key><integer>5</integer></dict></plist>\n"));
-    CFOwned<CFTypeRef> plist(ZDStringCreatePropertyList(xml));
+    CFRef<CFTypeRef> plist(ZDStringCreatePropertyList(xml));
     ASSERT_TRUE(plist);
     ASSERT_EQ(CFDictionaryGetTypeID(), CFGetTypeID(plist));
     CFTypeRef n = CFDictionaryGetValue((CFDictionaryRef)plist.get(), CFSTR("n"));

@@ -9,13 +9,19 @@
 //       back (default 1) at WxH (default 1280x720) with the converter's
 //       options to <folder>\export.mp4, then prints
 //       "seconds=<wall> peak_working_set_mb=<n> peak_private_mb=<n>"
+//   encoder_bench stop <folder>
+//       starts the same export of the recording played ten times, calls Stop
+//       two seconds after the encode began, then prints
+//       "result=<n> stop_latency_ms=<time from Stop until Run returned>"
 #include <windows.h>
 
 #include <psapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "qzencoder2/IQZEnc2.h"
 #include "tests/mediafixtures/MediaFixtures.h"
@@ -50,22 +56,38 @@ int Make(const std::string& folder, double seconds) {
 
 struct Progress : IQZEnc2_CB {
     int OnEvent(int type, void* data) override {
+        if (type == ENC_EVENT_BEGIN)
+            begun = true;
         if (type == ENC_EVENT_PROGRESS && data)
             lastPercent = static_cast<EncoderProgressInfo*>(data)->percent;
         return 0;
     }
+    std::atomic<bool> begun{false};
     int64_t lastPercent = 0;
 };
 
-int Export(const std::string& folder, int repeats, int width, int height) {
-    // The length of the made files, from the length the make step wrote.
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
+    return double(to.QuadPart - from.QuadPart) / double(freq.QuadPart);
+}
+
+// The length of the made files, from the length the make step wrote.
+double MadeSeconds(const std::string& folder) {
     double seconds = 60;
     if (FILE* f = fopen((folder + "\\seconds.txt").c_str(), "r")) {
         if (fscanf(f, "%lf", &seconds) != 1)
             seconds = 60;
         fclose(f);
     }
-    int64_t us = int64_t(seconds * 1e6);
+    return seconds;
+}
+
+// A new encoder set up with the converter's options to export the made files
+// `repeats` times back to back at width x height; NULL when the description
+// cannot be written.
+IQZEnc2* PrepareExport(const std::string& folder, int repeats, int width, int height, IQZEnc2_CB* callback) {
+    int64_t us = int64_t(MadeSeconds(folder) * 1e6);
     std::string video, audio;
     for (int i = 0; i < repeats; i++) {
         video += "\t\t<qztrack file=\"" + folder + "\\video.mov\" start=\"0\" end=\"" + TimeText(us) + "\" />\r\n";
@@ -79,7 +101,7 @@ int Export(const std::string& folder, int repeats, int width, int height) {
                       audio + "\t</qzgroup>\r\n</qzmulsrc>\r\n";
     std::string xmlPath = folder + "\\export.xml";
     if (!testfiles::WriteFileBytes(xmlPath, xml, CP_ACP))
-        return 1;
+        return nullptr;
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::string output = folder + "\\export.mp4";
     const char* options[][2] = {
@@ -91,13 +113,19 @@ int Export(const std::string& folder, int repeats, int width, int height) {
     };
     qzenc2_init();
     IQZEnc2* enc = Create_IQZEnc2();
-    Progress progress;
-    enc->SetCallback(&progress);
+    enc->SetCallback(callback);
     enc->Open();
     for (const auto& o : options)
         enc->SetOption(o[0], o[1]);
-    LARGE_INTEGER freq, t0, t1;
-    QueryPerformanceFrequency(&freq);
+    return enc;
+}
+
+int Export(const std::string& folder, int repeats, int width, int height) {
+    Progress progress;
+    IQZEnc2* enc = PrepareExport(folder, repeats, width, height, &progress);
+    if (!enc)
+        return 1;
+    LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     int result = enc->Run();
     QueryPerformanceCounter(&t1);
@@ -107,9 +135,33 @@ int Export(const std::string& folder, int repeats, int width, int height) {
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
     printf("result=%d seconds=%.2f peak_working_set_mb=%.1f peak_private_mb=%.1f movie_seconds=%.0f\n", result,
-           double(t1.QuadPart - t0.QuadPart) / double(freq.QuadPart), pmc.PeakWorkingSetSize / 1048576.0,
-           pmc.PeakPagefileUsage / 1048576.0, seconds * repeats);
+           Seconds(t0, t1), pmc.PeakWorkingSetSize / 1048576.0, pmc.PeakPagefileUsage / 1048576.0,
+           MadeSeconds(folder) * repeats);
     return result == 0 ? 0 : 1;
+}
+
+// How long Run takes to give up after Stop in the middle of an export.
+int StopLatency(const std::string& folder) {
+    Progress progress;
+    IQZEnc2* enc = PrepareExport(folder, 10, 1280, 720, &progress);
+    if (!enc)
+        return 1;
+    LARGE_INTEGER stopped = {};
+    std::thread stopper([&] {
+        while (!progress.begun)
+            Sleep(5);
+        Sleep(2000);
+        QueryPerformanceCounter(&stopped);
+        enc->Stop();
+    });
+    int result = enc->Run();
+    LARGE_INTEGER returned;
+    QueryPerformanceCounter(&returned);
+    stopper.join();
+    enc->Close();
+    Destroy_IQZEnc2(enc);
+    printf("result=%d stop_latency_ms=%.0f\n", result, Seconds(stopped, returned) * 1000.0);
+    return result != 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -129,6 +181,8 @@ int main(int argc, char** argv) {
             return 2;
         return Export(argv[2], repeats > 0 ? repeats : 1, w, h);
     }
-    fprintf(stderr, "usage: encoder_bench make <folder> [seconds] | export <folder> [repeats] [WxH]\n");
+    if (argc >= 3 && strcmp(argv[1], "stop") == 0)
+        return StopLatency(argv[2]);
+    fprintf(stderr, "usage: encoder_bench make <folder> [seconds] | export <folder> [repeats] [WxH] | stop <folder>\n");
     return 2;
 }

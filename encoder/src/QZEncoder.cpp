@@ -249,7 +249,8 @@ int QZEncoder::Encode() {
                     MixInto(sound, micSound, as.channels, n);
             }
             if (!ok) {
-                result = QZENC_ERR_STOPPED;
+                // A read gives up when stopped; otherwise it is a real failure.
+                result = stop_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
                 break;
             }
             if (!writer->WriteAudio(sound)) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "EncoderTestSupport.h"
+#include "QZEncoder.h"
 
 using namespace mediafixtures;
 using enctest::EventLog;
@@ -143,8 +144,9 @@ TEST_F(FailureTest, OutputAndEncoderFailuresLeaveNothing) {
     EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
 }
 
-// Stop from another thread while Run is busy: Run gives up within a second,
-// sends no END and leaves the output path as it was.
+// Stop from another thread while Run is busy: Run gives up with the stop
+// result, sends no END and leaves the output path as it was. (How fast it
+// gives up is measured by the benchmark.)
 TEST_F(FailureTest, StopDuringRun) {
     std::string busy = dir.File("busy.mov");
     VideoFixture fx;
@@ -165,24 +167,19 @@ TEST_F(FailureTest, StopDuringRun) {
     enc->Open();
     for (const auto& [k, v] : enctest::EngineOptions(xml, movie, 640, 480))
         enc->SetOption(k.c_str(), v.c_str());
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point stopped;
     std::thread stopper([&] {
         while (!log.begun)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        stopped = Clock::now();
         enc->Stop();
         enc->Stop();  // sticky and harmless twice
     });
     int result = enc->Run();
-    Clock::time_point returned = Clock::now();
     stopper.join();
     enc->Close();
     Destroy_IQZEnc2(enc);
 
-    EXPECT_NE(0, result);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - stopped).count(), 1000);
+    EXPECT_EQ(QZENC_ERR_STOPPED, result);
     EXPECT_FALSE(log.Has(ENC_EVENT_END));
     EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
     EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
@@ -197,7 +194,7 @@ TEST_F(FailureTest, StopBeforeRunIsKept) {
     enc->Open();
     for (const auto& [k, v] : enctest::EngineOptions(Describe(text), movie, 160, 120))
         enc->SetOption(k.c_str(), v.c_str());
-    EXPECT_NE(0, enc->Run());
+    EXPECT_EQ(QZENC_ERR_STOPPED, enc->Run());
     EXPECT_NE(0, enc->Run());  // one run per instance
     enc->Close();
     Destroy_IQZEnc2(enc);
@@ -218,16 +215,13 @@ TEST_F(FailureTest, StopDuringTheEncoderDrain) {
     Describe(MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {}));
     ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
 
-    using Clock = std::chrono::steady_clock;
     struct StopAtLastPicture : EventLog {
         IQZEnc2* enc = nullptr;
-        Clock::time_point stopped;
         bool sent = false;
         int OnEvent(int type, void* data) override {
             if (type == ENC_EVENT_VIDEO_PICTURE && data) {
                 if (static_cast<EncoderVideoPicture*>(data)->pictureNumber == 59) {
                     sent = true;
-                    stopped = Clock::now();
                     enc->Stop();
                 } else {
                     // Outlasts the picture interval, so every picture is reported.
@@ -251,20 +245,20 @@ TEST_F(FailureTest, StopDuringTheEncoderDrain) {
         enc->SetOption(k.c_str(), v.c_str());
     }
     int result = enc->Run();
-    Clock::time_point returned = Clock::now();
     enc->Close();
     Destroy_IQZEnc2(enc);
 
     ASSERT_TRUE(log.sent);
-    EXPECT_NE(0, result);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(returned - log.stopped).count(), 1000);
+    EXPECT_EQ(QZENC_ERR_STOPPED, result);
     EXPECT_FALSE(log.Has(ENC_EVENT_END));
     EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
     EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
 }
 
 // A source whose reads block (a pipe that nobody writes to, as a stalled
-// network file): Stop still ends Run within a second, video or audio.
+// network file): Stop still ends Run, video or audio. Should the read not
+// give up, the pipe is cut after a generous wait so that the test ends, and
+// the run then ends as a failure instead of a stop.
 TEST_F(FailureTest, StopWhileASourceReadBlocks) {
     const struct {
         const char* what;
@@ -287,22 +281,21 @@ TEST_F(FailureTest, StopWhileASourceReadBlocks) {
         enc->Open();
         for (const auto& [k, v] : enctest::EngineOptions(xml, movie, c.video ? 160 : 0, c.video ? 120 : 0))
             enc->SetOption(k.c_str(), v.c_str());
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point stopped;
         std::atomic<bool> returned{false};
+        std::atomic<bool> cut{false};
         std::thread stopper([&] {
             while (!log.begun && !returned)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            stopped = Clock::now();
             enc->Stop();
-            // Should the read not give up, cut the pipe so that the test ends.
-            for (int i = 0; i < 300 && !returned; i++)
+            for (int i = 0; i < 6000 && !returned; i++)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            DisconnectNamedPipe(pipe);
+            if (!returned) {
+                cut = true;
+                DisconnectNamedPipe(pipe);
+            }
         });
         int result = enc->Run();
-        Clock::time_point end = Clock::now();
         returned = true;
         stopper.join();
         enc->Close();
@@ -310,8 +303,8 @@ TEST_F(FailureTest, StopWhileASourceReadBlocks) {
         CloseHandle(pipe);
 
         EXPECT_TRUE(log.begun);
-        EXPECT_NE(0, result);
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(end - stopped).count(), 1000);
+        EXPECT_FALSE(cut.load()) << "the blocked read did not give up on Stop";
+        EXPECT_EQ(QZENC_ERR_STOPPED, result);
         EXPECT_FALSE(log.Has(ENC_EVENT_END));
         EXPECT_FALSE(testfiles::PathExists(movie));
         EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));

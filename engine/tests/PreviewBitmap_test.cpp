@@ -73,7 +73,7 @@ bool Transposed(const mf::Picture& in, int direction, mf::Picture* out) {
 
 TEST_F(PreviewBitmapTest, GrabberGivesTheFirstFrameAsPackedBgra) {
     PictureGrabber grabber;
-    ASSERT_EQ(grabber.GrabUtf8(marked_.c_str()), 1);
+    ASSERT_EQ(grabber.GrabUtf8(marked_.c_str()), GRAB_OK);
     ASSERT_EQ(grabber.Width(), 96);
     ASSERT_EQ(grabber.Height(), 64);
     size_t size = 0;
@@ -102,7 +102,7 @@ TEST_F(PreviewBitmapTest, GrabberGivesTheFirstFrameAsPackedBgra) {
 // only when the decoder is drained at the end of the file.
 TEST_F(PreviewBitmapTest, GrabberDrainsTheDecoderAtTheEndOfTheFile) {
     PictureGrabber grabber;
-    ASSERT_EQ(grabber.GrabUtf8(Path(L"reordered.mp4").c_str()), 1);
+    ASSERT_EQ(grabber.GrabUtf8(Path(L"reordered.mp4").c_str()), GRAB_OK);
     EXPECT_EQ(grabber.Width(), 64);
     EXPECT_EQ(grabber.Height(), 48);
     size_t size = 0;
@@ -123,18 +123,18 @@ TEST_F(PreviewBitmapTest, GrabberResultsForFilesWithoutAPicture) {
         const char* path;
         int expected;
     } cases[] = {
-        {"NULL path", nullptr, -1},
-        {"empty path", "", -1},
-        {"missing file", missing.c_str(), -1},
-        {"garbage file", garbage.c_str(), -1},
-        {"audio only", tone.c_str(), -3},
-        {"unknown video coding", unknown.c_str(), -4},
-        {"no frame decodes", zeroed.c_str(), -1},
+        {"NULL path", nullptr, GRAB_NO_FRAME},
+        {"empty path", "", GRAB_NO_FRAME},
+        {"missing file", missing.c_str(), GRAB_NO_FRAME},
+        {"garbage file", garbage.c_str(), GRAB_NO_FRAME},
+        {"audio only", tone.c_str(), GRAB_NO_VIDEO},
+        {"unknown video coding", unknown.c_str(), GRAB_NO_DECODER},
+        {"no frame decodes", zeroed.c_str(), GRAB_NO_FRAME},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PictureGrabber grabber;
-        ASSERT_EQ(grabber.GrabUtf8(marked_.c_str()), 1);
+        ASSERT_EQ(grabber.GrabUtf8(marked_.c_str()), GRAB_OK);
         EXPECT_EQ(grabber.GrabUtf8(c.path), c.expected);
         EXPECT_EQ(grabber.Picture(nullptr), nullptr) << "a failed grab leaves no old picture behind";
         EXPECT_EQ(grabber.Width(), 0);
@@ -201,7 +201,7 @@ TEST_F(PreviewBitmapTest, PathsOutsideAsciiInBothEncodings) {
     EXPECT_EQ(GrabFrameBitmap(nullptr), nullptr);
 
     PictureGrabber grabber;
-    EXPECT_EQ(grabber.Grab(Ansi(folder_ + ansiName).c_str()), 1);
+    EXPECT_EQ(grabber.Grab(Ansi(folder_ + ansiName).c_str()), GRAB_OK);
     EXPECT_EQ(grabber.GrabUtf8(Path(wideName).c_str()), 1);
     HBITMAP turned = PreviewFileBitmap(Path(wideName).c_str(), 2);
     ASSERT_NE(turned, nullptr);
