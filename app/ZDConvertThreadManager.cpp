@@ -28,7 +28,7 @@ DWORD ZDConvertThreadManager::AddThread(const wchar_t* commandLine, int showComm
         copy = new wchar_t[length + 1];
         memcpy(copy, commandLine, (length + 1) * sizeof(wchar_t));
     }
-    UiThreadParam* param = new UiThreadParam{copy, showCommand};
+    UiThreadParam* param = new UiThreadParam{copy, showCommand, this};
 
     // The thread starts only once its handle is listed, so that it always
     // finds itself when it removes itself.
@@ -52,6 +52,7 @@ DWORD ZDConvertThreadManager::AddThread(const wchar_t* commandLine, int showComm
 
 DWORD WINAPI ZDConvertThreadManager::UiThreadProc(LPVOID param) {
     UiThreadParam* start = (UiThreadParam*)param;
+    ZDConvertThreadManager* manager = start->manager;
     CMessageLoop loop;
     _Module.AddMessageLoop(&loop);
     int result = 0;
@@ -67,7 +68,7 @@ DWORD WINAPI ZDConvertThreadManager::UiThreadProc(LPVOID param) {
 
         result = loop.Run();
         _Module.RemoveMessageLoop();
-        g_ThreadManager.RemoveThread(g_ThreadManager.FindThread(GetCurrentThreadId()));
+        manager->RemoveThread(manager->FindThread(GetCurrentThreadId()));
         // The frame goes only once its export worker has ended (its destructor waits).
     }
     return (DWORD)result;

@@ -14,9 +14,11 @@
 #define WM_THREADMANAGER_EXIT (WM_USER + 69)  // ends ZDConvertThreadManager::Run
 
 // The start record of a UI thread: made by AddThread, freed by the thread.
+class ZDConvertThreadManager;
 struct UiThreadParam {
     wchar_t* commandLine;  // new[] copy, or NULL
     int showCommand;
+    ZDConvertThreadManager* manager;  // the manager that lists the thread
 };
 
 class ZDConvertThreadManager {

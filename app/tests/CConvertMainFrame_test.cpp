@@ -76,6 +76,23 @@ TEST_F(MainFrame, HasItsMenuAndFonts) {
     EXPECT_EQ(GetCachedBoldArialFont(), GetCachedBoldArialFont());
 }
 
+TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
+    SetLanguageFolder(testfiles::Narrow(testfiles::Wide(LUMO_SOURCE_DIR) + L"\\tests\\converter\\data\\language",
+                                        CP_ACP));
+    SetLanguage("de");
+    Start("");
+    HMENU bar = GetMenu(*frame);
+    EXPECT_EQ(MenuText(bar, 0), L"Datei");
+    EXPECT_EQ(MenuText(bar, 1), L"Hilfe");
+    EXPECT_EQ(MenuText(GetSubMenu(bar, 0), 0), L"LumovaneConverter beenden");
+    EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"\u00DCber LumovaneConverter");
+    EXPECT_EQ(frame->m_startButton.GetWindowText(), L"Export starten");
+    EXPECT_EQ(frame->m_sourceEdit.GetWindowText(), L"null");
+    frame.reset();
+    SetLanguageFolder("");
+    SetLanguage("en");
+}
+
 TEST_F(MainFrame, FailedOpenShowsTheNoProjectState) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);

@@ -105,3 +105,40 @@ TEST(ExitThread, PostsTheExitToTheRunningManager) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
 }
+
+TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
+    ZDConvertThreadManager manager;
+    DWORD id = manager.AddThread(L"", 0);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(manager.ThreadCount(), 1);
+    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
+    ASSERT_TRUE(thread);
+    // The UI thread's window, found by its thread.
+    HWND window = NULL;
+    for (int i = 0; i < 3000 && !window; i++) {
+        EnumThreadWindows(
+            id,
+            [](HWND w, LPARAM found) -> BOOL {
+                wchar_t name[64] = {};
+                GetClassNameW(w, name, 63);
+                if (wcscmp(name, L"BaseWindow") != 0 || !IsWindowVisible(w))
+                    return TRUE;
+                *(HWND*)found = w;
+                return FALSE;
+            },
+            (LPARAM)&window);
+        if (!window)
+            Sleep(10);
+    }
+    ASSERT_TRUE(window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u);  // the wParam of the window's WM_QUIT
+    CloseHandle(thread);
+    // The thread is gone from the list; the wait at the end finds it ended.
+    EXPECT_EQ(manager.ThreadCount(), 0);
+    EXPECT_EQ(manager.FindThread(id), (HANDLE)NULL);
+    EXPECT_TRUE(manager.WaitForThreads(60000));
+}
