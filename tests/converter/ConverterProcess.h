@@ -1,7 +1,7 @@
 // Test helpers that drive the real LumovaneConverter.exe from outside: start
 // it with a command line, find its window and its twenty controls, read their
-// state and click them through messages, take screenshots of the display, and
-// set up the wine prefix and the registry the program reads.
+// state and click them through messages, and set up the wine prefix and the
+// registry the program reads.
 #pragma once
 
 #include <windows.h>

@@ -7,10 +7,11 @@
 
 #include <functional>
 #include <regex>
+#include <set>
 
 #include "tests/converter/ConverterProcess.h"
 #include "tests/converter/SampleProjects.h"
-#include "tests/converter/Screenshot.h"
+#include "app/tests/ScreenCapture.h"
 #include "tests/mediafixtures/MediaReadback.h"
 
 using namespace converter;
@@ -69,13 +70,35 @@ std::wstring ScreenshotPath(const wchar_t* name) {
     return folder + L"\\" + name;
 }
 
-// Saves the screenshot and checks that the painting is there: the panel lines
-// stand out of the button face, and the client area is not black.
-void SaveAndCheckPainting(HWND window, const wchar_t* name, Screenshot* shot) {
-    ASSERT_TRUE(shot->Capture(window));
-    EXPECT_TRUE(shot->SavePng(ScreenshotPath(name))) << testfiles::Utf8(name);
-    uint32_t face = Screenshot::FromColorRef(GetSysColor(COLOR_BTNFACE));
-    EXPECT_LT(shot->Share(0x000000, RECT{0, 0, shot->width, shot->height}), 0.2) << testfiles::Utf8(name);
+using screencap::Capture;
+
+// Share of the rectangle's pixels that have the colour, and its number of colours.
+double Share(const Capture& shot, uint32_t colour, const RECT& r) {
+    size_t n = 0, all = 0;
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++, all++)
+            n += shot.At(x, y) == colour;
+    return all ? double(n) / all : 0;
+}
+
+size_t Colours(const Capture& shot, const RECT& r) {
+    std::set<uint32_t> seen;
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++)
+            seen.insert(shot.At(x, y));
+    return seen.size();
+}
+
+// Saves a screenshot of the client area and checks that the painting is
+// there: the panel lines stand out of the button face, the client area is not black.
+void SaveAndCheckPainting(HWND window, const wchar_t* name, Capture* shot) {
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, HWND_DESKTOP, (POINT*)&client, 2);
+    *shot = screencap::Grab(client);
+    EXPECT_TRUE(screencap::SavePng(*shot, ScreenshotPath(name))) << testfiles::Utf8(name);
+    uint32_t face = screencap::Rgb(GetSysColor(COLOR_BTNFACE));
+    EXPECT_LT(Share(*shot, 0x000000, RECT{0, 0, shot->width, shot->height}), 0.2) << testfiles::Utf8(name);
     // Outer frame at x 10, the gap of button face, the panel edge at x 18.
     EXPECT_NE(shot->At(10, 300), face);
     EXPECT_EQ(shot->At(14, 300), face);
@@ -172,7 +195,7 @@ TEST_F(ConverterWindow, StartsWithoutProject) {
     EXPECT_EQ(dragged.right - dragged.left, before.right - before.left);
     EXPECT_EQ(dragged.bottom - dragged.top, before.bottom - before.top);
 
-    Screenshot shot;
+    Capture shot;
     SaveAndCheckPainting(p.Main(), L"converter-idle.png", &shot);
 
     // WM_QUIT to the main thread only beeps.
@@ -234,10 +257,10 @@ TEST_F(ConverterWindow, OpensTheProjectTheCommandLineNames) {
         EXPECT_EQ(p.Checked(MicrophoneCheck), c.microphone) << label;
         ExpectProjectOpenState(p, label);
         if (!screenshotTaken) {
-            Screenshot shot;
+            Capture shot;
             SaveAndCheckPainting(p.Main(), L"converter-project.png", &shot);
             // The preview shows the first video frame: not one colour.
-            EXPECT_GT(shot.Colours(RECT{536, 100, 798, 362}), 1u);
+            EXPECT_GT(Colours(shot, RECT{536, 100, 798, 362}), 1u);
             screenshotTaken = true;
         }
         EXPECT_EQ(Quit(p), 0) << label;
@@ -357,9 +380,9 @@ TEST_F(ConverterWindow, ExportsByClicks) {
     EXPECT_TRUE(WaitUntil([&] { return OpenLog(openLog).find(testfiles::Utf8(movie)) != std::string::npos; },
                           kStateWaitMs));
 
-    Screenshot finished;
+    Capture finished;
     SaveAndCheckPainting(p.Main(), L"converter-finished.png", &finished);
-    EXPECT_GT(finished.Colours(RECT{536, 100, 798, 362}), 1u);
+    EXPECT_GT(Colours(finished, RECT{536, 100, 798, 362}), 1u);
 
     // Afterwards File > Quit ends the program.
     EXPECT_EQ(Quit(p), 0);
@@ -378,7 +401,7 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     ASSERT_TRUE(p.WaitForText(StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; },
                               kExportWaitMs));
     Sleep(300);  // lets the window repaint what it shows
-    Screenshot running;
+    Capture running;
     SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
     p.Click(StopButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, false));
