@@ -51,6 +51,11 @@ export DISPLAY=:$display
 tools/wine-run.sh "$exe" "$(winpath "$project")" &
 converter_pid=$!
 echo "run-sample: the converter runs on a private display :$display; taking a screenshot"
-sleep "${SAMPLE_WAIT:-8}"
+# Waits (at most a minute) for the window, titled with the project's name, then for its painting.
+for _ in $(seq 1 120); do
+  xwininfo -root -tree -display "$DISPLAY" 2>/dev/null | grep -q '"Sample Recording"' && break
+  sleep 0.5
+done
+sleep 2
 xwd -root -display "$DISPLAY" | convert xwd:- png:"$shot"
 echo "run-sample: screenshot of the converter window in $shot"

@@ -1,0 +1,387 @@
+// The main window itself: its controls, fonts, menu, painting, fixed size,
+// start-up, project loading and the enabled state of its controls.
+
+#include "app/CConvertMainFrame.h"
+
+#include <stdlib.h>
+
+#include <deque>
+
+#include "app/CommandLinePath.h"
+#include "core/FileUtil.h"
+#include "core/PathUtil.h"
+#include "core/StringUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDArray.h"
+#include "engine/ZDConvertSession.h"
+#include "services/CUserDefault.h"
+#include "services/Localization.h"
+#include "services/FontUtil.h"
+#include "services/WindowGeometry.h"
+#include "winui/CAppModule.h"
+
+#define CLIENT_WIDTH 820
+#define CLIENT_HEIGHT 432
+#define NULL_TEXT L"null"
+#define NO_PROJECT_TITLE L"Null Info.plist"
+#define INFO_PLIST_NAME "Info.plist"
+#define MAIN_ICON_LARGE 131
+#define MAIN_ICON_SMALL 132
+
+namespace {
+
+// Child controls take the English text first, then the current language's.
+void SetLocalizedText(CWindow& control, const char* english) {
+    ::SetWindowTextW(control, Utf8ToWide(english).c_str());
+    CFStringRef key = CFStringCreateWithCString(NULL, english, kCFStringEncodingUTF8);
+    ::SetWindowTextW(control, GetLocalizedWString(key).c_str());
+    if (key)
+        CFRelease(key);
+}
+
+std::wstring LocalizedText(const char* english) {
+    CFStringRef key = CFStringCreateWithCString(NULL, english, kCFStringEncodingUTF8);
+    std::wstring text = GetLocalizedWString(key);
+    if (key)
+        CFRelease(key);
+    return text;
+}
+
+HWND CreateChild(HWND parent, const wchar_t* className, const RECT& r, DWORD style, DWORD exStyle) {
+    return CreateWindowExW(exStyle, className, NULL, style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                           (HMENU)0, _Module.GetModuleInstance(), NULL);
+}
+
+RECT Deflated(RECT r, int dx, int dy) {
+    InflateRect(&r, -dx, -dy);
+    return r;
+}
+
+// The frames and panels drawn around the controls, for the given client area.
+struct PanelLayout {
+    RECT outer, top, middle, bottom;
+};
+
+PanelLayout LayoutPanels(const RECT& client) {
+    PanelLayout p;
+    p.outer = Deflated(client, 10, 12);
+    RECT area = Deflated(p.outer, 8, 12);
+    p.top = area;
+    p.top.bottom = area.top + 62;
+    p.bottom = area;
+    p.bottom.top = area.bottom - 32;
+    p.middle = area;
+    p.middle.top = p.top.bottom + 8;
+    p.middle.bottom = p.bottom.top - 8;
+    return p;
+}
+
+HFONT g_boldArialFont = NULL;
+WNDCLASSEXW g_convertWindowClass = {};
+
+}  // namespace
+
+HFONT GetCachedBoldArialFont() {
+    if (!g_boldArialFont)
+        g_boldArialFont = CreateFontW(-13, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Arial");
+    return g_boldArialFont;
+}
+
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        CWindow(dialog).CenterWindow(NULL);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+CConvertMainFrame::CConvertMainFrame() {
+    GetWndClassInfo();
+    m_menuBar = m_fileMenu = m_helpMenu = NULL;
+}
+
+CConvertMainFrame::~CConvertMainFrame() {
+    // The finished hook uses the controls: the worker ends before they go.
+    StopConvertAndWait();
+    if (m_menuBar)
+        DestroyMenu(m_menuBar);
+}
+
+void CConvertMainFrame::GetWndClassInfo() {
+    // A record of its own, filled once; no window is created with it.
+    if (g_convertWindowClass.cbSize)
+        return;
+    HINSTANCE instance = _Module.GetResourceInstance();
+    g_convertWindowClass.cbSize = sizeof g_convertWindowClass;
+    g_convertWindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    g_convertWindowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(MAIN_ICON_LARGE));
+    g_convertWindowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(MAIN_ICON_SMALL));
+    g_convertWindowClass.lpszMenuName = NULL;
+    g_convertWindowClass.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    g_convertWindowClass.lpszClassName = L"CConvertWindow";
+}
+
+bool CConvertMainFrame::CreateMainMenu(HWND window) {
+    HMENU oldBar = m_menuBar, oldFile = m_fileMenu, oldHelp = m_helpMenu;
+    HMENU bar = CreateMenu();
+    m_fileMenu = CreatePopupMenu();
+    AppendMenuW(m_fileMenu, MF_STRING, ID_APP_EXIT, LocalizedText("Quit LumovaneConverter").c_str());
+    AppendMenuW(bar, MF_POPUP, (UINT_PTR)m_fileMenu, LocalizedText("File").c_str());
+    m_helpMenu = CreatePopupMenu();
+    AppendMenuW(m_helpMenu, MF_STRING, ID_APP_ABOUT, LocalizedText("About LumovaneConverter").c_str());
+    AppendMenuW(bar, MF_POPUP, (UINT_PTR)m_helpMenu, LocalizedText("Help").c_str());
+    m_menuBar = bar;
+    ::SetMenu(m_hWnd, bar);
+    // Pop-ups appended to a bar are destroyed with it.
+    if (oldBar)
+        DestroyMenu(oldBar);
+    else {
+        if (oldFile)
+            DestroyMenu(oldFile);
+        if (oldHelp)
+            DestroyMenu(oldHelp);
+    }
+    return true;
+}
+
+void CConvertMainFrame::OnWindowCreate(HWND window, CREATESTRUCTW* create) {
+    LONG style = GetWindowLongW(window, GWL_STYLE);
+    SetWindowLongW(window, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
+    ::SetWindowPos(window, NULL, 0, 0, 0, 0,
+                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    CreateMainMenu(window);
+    ::SetMenu(window, m_menuBar);
+    CConvertBaseFrame::OnWindowCreate(window, create);
+
+    struct ChildSpec {
+        CWindow* control;
+        const wchar_t* className;
+        RECT rect;
+        DWORD style, exStyle;
+        const char* text;  // localised
+        const wchar_t* fixedText;  // not localised
+    };
+    const ChildSpec children[] = {
+        {&m_statusText, L"STATIC", {22, 32, 798, 52}, 0x50000000, WS_EX_NOPARENTNOTIFY, "Status ...", NULL},
+        {&m_progress, NULL, {22, 56, 798, 80}, 0x52000000, WS_EX_CONTROLPARENT, NULL, NULL},
+        {&m_preview, NULL, {536, 100, 798, 362}, 0x50000000, WS_EX_CONTROLPARENT, NULL, NULL},
+        {&m_sourceLabel, L"STATIC", {22, 102, 82, 122}, 0x50000000, 0x4, "Source", NULL},
+        {&m_sourceEdit, NULL, {84, 100, 506, 124}, 0x50000080, 0x204, NULL, NULL_TEXT},
+        {&m_microphoneCheck, L"BUTTON", {84, 128, 184, 160}, 0x50000C02, 0x4, "Microphone", NULL},
+        {&m_showContentsButton, L"BUTTON", {356, 128, 506, 160}, 0x50000000, 0x4, "Show Contents", NULL},
+        {&m_openButton, L"BUTTON", {196, 128, 346, 160}, 0x50000000, 0x4, "Open Info.plist", NULL},
+        {&m_settingLabel, L"STATIC", {22, 170, 82, 190}, 0x50000000, 0x4, "Setting", NULL},
+        {&m_sizeCombo, L"COMBOBOX", {84, 168, 506, 192}, 0x56000083, 0, NULL, L""},
+        {&m_outputLabel, L"STATIC", {22, 198, 82, 218}, 0x50000000, 0x4, "Output", NULL},
+        {&m_outputDirEdit, NULL, {84, 196, 506, 220}, 0x50000080, 0x204, NULL, NULL_TEXT},
+        {&m_outputDirButton, L"BUTTON", {506, 196, 530, 220}, 0x50008000, 0x4, NULL, L"..."},
+        {&m_saveAsLabel, L"STATIC", {22, 226, 82, 246}, 0x50000000, 0x4, "Save as", NULL},
+        {&m_fileNameEdit, NULL, {84, 224, 506, 248}, 0x50000080, 0x204, NULL, NULL_TEXT},
+        {&m_checkOutputButton, L"BUTTON", {356, 252, 506, 284}, 0x50000000, 0x4, "Check Output", NULL},
+        {&m_openAfterCheck, L"BUTTON", {84, 252, 352, 284}, 0x50000C02, 0x4,
+         "Open file after conversion is complete", NULL},
+        {&m_startButton, L"BUTTON", {336, 322, 506, 360}, 0x50000000, 0x4, "Start Export", NULL},
+        {&m_stopButton, L"BUTTON", {26, 322, 196, 360}, 0x50000000, 0x4, "Stop Export", NULL},
+        {&m_hintText, L"STATIC", {22, 382, 798, 400}, 0x50000000, 0x4,
+         "Status: While converting, Lumovane will auto detect your PC's multi-core processor to improve processing "
+         "capabilities.",
+         NULL},
+    };
+    for (const ChildSpec& c : children) {
+        RECT r = c.rect;
+        if (c.control == &m_progress)
+            m_progress.Create(window, &r, NULL, c.style, c.exStyle);
+        else if (c.control == &m_preview)
+            m_preview.Create(window, &r, NULL, c.style, c.exStyle);
+        else if (c.control == &m_sourceEdit)
+            m_sourceEdit.Create(window, &r, NULL, c.style, c.exStyle);
+        else if (c.control == &m_outputDirEdit)
+            m_outputDirEdit.Create(window, &r, NULL, c.style, c.exStyle);
+        else if (c.control == &m_fileNameEdit)
+            m_fileNameEdit.Create(window, &r, NULL, c.style, c.exStyle);
+        else
+            c.control->Attach(CreateChild(window, c.className, r, c.style, c.exStyle));
+        UIAddChildWindowContainer(*c.control);
+        if (c.control == &m_progress) {
+            m_progress.SetRange(0, 100);
+            m_progress.SetPos(0);
+        }
+        if (c.control == &m_microphoneCheck || c.control == &m_openAfterCheck)
+            c.control->SendMessage(BM_SETCHECK, BST_CHECKED);
+        if (c.text)
+            SetLocalizedText(*c.control, c.text);
+        else if (c.fixedText)
+            ::SetWindowTextW(*c.control, c.fixedText);
+    }
+    SetControlFonts(0);
+}
+
+void CConvertMainFrame::SetControlFonts(int) {
+    HFONT font = CreateArialFont(1, 13);
+    HFONT buttonFont = CreateArialFont(1, 13);
+    if (!font)
+        return;
+    CWindow* controls[] = {&m_view,         &m_statusText,      &m_progress,       &m_sourceLabel,
+                           &m_sourceEdit,   &m_openButton,      &m_showContentsButton, &m_preview,
+                           &m_outputLabel,  &m_outputDirButton, &m_outputDirEdit,  &m_settingLabel,
+                           &m_sizeCombo,    &m_saveAsLabel,     &m_fileNameEdit,   &m_openAfterCheck,
+                           &m_checkOutputButton, &m_stopButton, &m_startButton,    &m_hintText,
+                           &m_microphoneCheck};
+    for (CWindow* control : controls) {
+        HFONT f = (control == &m_stopButton || control == &m_startButton) ? buttonFont : font;
+        if (control->IsWindow() && f)
+            control->SendMessage(WM_SETFONT, (WPARAM)f, TRUE);
+    }
+}
+
+void CConvertMainFrame::OnWindowPaint(HWND window, HDC) {
+    RECT client;
+    ::GetClientRect(window, &client);
+    PanelLayout p = LayoutPanels(client);
+    HDC dc = GetDC(window);
+    RECT around = p.outer;
+    InflateRect(&around, 2, 2);
+    FillRect(dc, &around, GetSysColorBrush(COLOR_BTNFACE));
+    RECT outer = p.outer;
+    DrawEdge(dc, &outer, EDGE_ETCHED, BF_RECT | BF_MIDDLE | BF_SOFT);
+    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    for (RECT panel : {p.top, p.middle, p.bottom}) {
+        RECT edge = panel;
+        DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT | BF_MIDDLE | BF_MONO);
+        RECT inside = Deflated(panel, 2, 2);
+        FillRect(dc, &inside, face);
+    }
+    DeleteObject(face);
+    ReleaseDC(window, dc);
+}
+
+LRESULT CConvertMainFrame::OnEraseBkgnd(HDC dc) {
+    if (dc) {
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+        FillRect(dc, &client, face);
+        DeleteObject(face);
+    }
+    return 1;
+}
+
+void CConvertMainFrame::OnWindowSizing(HWND window, UINT, RECT* rect) {
+    RECT wanted = WindowRectForClientSize(window, RECT{0, 0, CLIENT_WIDTH, CLIENT_HEIGHT});
+    int width = wanted.right - wanted.left;
+    int height = wanted.bottom - wanted.top;
+    if (rect && width > 0 && height > 0) {
+        rect->right = rect->left + width;
+        rect->bottom = rect->top + height;
+    }
+}
+
+bool CConvertMainFrame::StartUp(const std::string& commandLine, int) {
+    RECT rect = {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
+    if (CreateOnMonitor(&rect) == 0)
+        exit(0);
+    if (IsWindow()) {
+        ApplyPhase(MFP_START_UP);
+        ::SetWindowTextW(m_hWnd, NO_PROJECT_TITLE);
+    }
+    std::wstring path = ProjectPathFromCommandLine(AnsiToWide(commandLine.c_str()).c_str());
+    return LoadProject(WideToAnsi(path.c_str()));
+}
+
+bool CConvertMainFrame::LoadProject(const std::string& path) {
+    // The worker and its finished hook use the open session until they end.
+    if (path.empty() || ExportStillRunning())
+        return false;
+    std::string folder = StringEqualsNoCase(PathExtension(path), "plist") ? PathDeleteLastComponent(path) : path;
+    std::string infoPlist = PathAppendComponent(folder, INFO_PLIST_NAME);
+    // A movie of the previous project is never offered as this one's.
+    SetOutputPath(std::string());
+    bool opened = false;
+    if (FileExists(AnsiToUtf8(infoPlist.c_str()).c_str())) {
+        opened = OpenProject(folder.c_str(), NULL);
+        if (!opened) {
+            // The previous session is closed: nothing may offer its commands.
+            UpdateFromSession(path);
+            return false;
+        }
+    }
+    UpdateFromSession(path);
+    return opened;
+}
+
+bool CConvertMainFrame::UpdateFromSession(const std::string&) {
+    if (!session) {
+        m_sourceEdit.SetWindowText(NULL_TEXT);
+        m_outputDirEdit.SetWindowText(NULL_TEXT);
+        m_fileNameEdit.SetWindowText(NULL_TEXT);
+        m_preview.SetPicture(NULL, 0);
+        while (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
+            m_sizeCombo.SendMessage(CB_DELETESTRING, 0);
+        ::SetWindowTextW(m_hWnd, NO_PROJECT_TITLE);
+        ApplyPhase(MFP_NO_PROJECT);
+        return false;
+    }
+    m_sourceEdit.SetWindowText(AnsiToWide(session->infoPlistPath.c_str()).c_str());
+    std::string outputFolder;
+    {
+        CUserDefault defaults;
+        defaults.OpenUserDefault();
+        outputFolder = defaults.GetString("OutputPath");
+    }
+    if (outputFolder.empty())
+        outputFolder = PathDeleteLastComponent(session->projectFolder);
+    m_outputDirEdit.SetWindowText(AnsiToWide(outputFolder.c_str()).c_str());
+    m_fileNameEdit.SetWindowText(AnsiToWide(DefaultOutputName().c_str()).c_str());
+    m_preview.SetPicture(session->PreviewBitmap(0), 0);
+
+    while (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
+        m_sizeCombo.SendMessage(CB_DELETESTRING, 0);
+    std::deque<std::string> sizes;
+    ListVideoSizes(session, sizes);
+    for (const std::string& text : sizes)
+        m_sizeCombo.SendMessage(CB_ADDSTRING, 0, (LPARAM)AnsiToWide(text.c_str()).c_str());
+    if (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
+        m_sizeCombo.SendMessage(CB_SETCURSEL, 0);
+
+    ::SetWindowTextW(m_hWnd, AnsiToWide(PathLastComponent(session->projectFolder).c_str()).c_str());
+
+    m_microphoneCheck.SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    bool microphone = ZDArrayGetCount(session->microphoneTracks) > 0;
+    m_microphoneCheck.EnableWindow(microphone);
+    m_microphoneCheck.ShowWindow(microphone ? SW_SHOW : SW_HIDE);
+    m_microphoneCheck.SendMessage(BM_SETCHECK, microphone ? BST_CHECKED : BST_UNCHECKED);
+    ApplyPhase(MFP_PROJECT_OPEN);
+    return true;
+}
+
+CWindow& CConvertMainFrame::ControlOf(MainFrameControl control) {
+    switch (control) {
+    case MFC_SOURCE_EDIT: return m_sourceEdit;
+    case MFC_OPEN_BUTTON: return m_openButton;
+    case MFC_SHOW_CONTENTS_BUTTON: return m_showContentsButton;
+    case MFC_SIZE_COMBO: return m_sizeCombo;
+    case MFC_OUTPUT_DIR_EDIT: return m_outputDirEdit;
+    case MFC_OUTPUT_DIR_BUTTON: return m_outputDirButton;
+    case MFC_FILE_NAME_EDIT: return m_fileNameEdit;
+    case MFC_OPEN_AFTER_CHECK: return m_openAfterCheck;
+    case MFC_CHECK_OUTPUT_BUTTON: return m_checkOutputButton;
+    case MFC_START_BUTTON: return m_startButton;
+    case MFC_STOP_BUTTON: return m_stopButton;
+    default: return m_microphoneCheck;
+    }
+}
+
+void CConvertMainFrame::ApplyPhase(MainFramePhase phase) {
+    for (int c = 0; c < MFC_COUNT; c++) {
+        MainFrameEnable state = MainFrameControlState(phase, MainFrameControl(c));
+        if (state != MFE_KEEP)
+            ControlOf(MainFrameControl(c)).EnableWindow(state == MFE_ENABLE);
+    }
+}

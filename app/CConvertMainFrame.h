@@ -1,0 +1,140 @@
+// The converter's main window: a frame of fixed 820 x 432 client size, always
+// on top, with twenty child controls (all of id 0, told apart by handle), a
+// menu and the About dialog. It is also the engine's controller: it names
+// itself as the window that receives the engine's messages and overrides the
+// finished hook, which runs on the export's worker thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/CConvertBaseFrame.h"
+#include "app/CEditFileName.h"
+#include "app/CEditReadOnly.h"
+#include "app/CImageView.h"
+#include "app/CProgressControl.h"
+#include "app/CZDAirplayConvertView.h"
+#include "app/MainFrameStates.h"
+#include "engine/ZDConvertController.h"
+#include "winui/CWindow.h"
+
+#ifndef ID_APP_ABOUT
+#define ID_APP_ABOUT 0xE140
+#endif
+#ifndef ID_APP_EXIT
+#define ID_APP_EXIT 0xE141
+#endif
+
+#define IDD_ABOUTBOX 100
+
+// A process-wide bold Arial of height 13, made on the first call.
+HFONT GetCachedBoldArialFont();
+// The About dialog's procedure: centred on open, ended by OK or Cancel.
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+class CConvertMainFrame : public CConvertBaseFrame, public ZDConvertController {
+public:
+    CConvertMainFrame();
+    ~CConvertMainFrame() override;
+
+    // Creates the window (or ends the process when it cannot) and opens the
+    // project the command line names.
+    bool StartUp(const std::string& commandLine, int showCommand);
+    // Opens the project a path names (an Info.plist, any .plist of the folder,
+    // or the folder) and refills the controls.
+    bool LoadProject(const std::string& path);
+    // Refills every control from the current session; true when one is open.
+    bool UpdateFromSession(const std::string& path);
+    bool CreateMainMenu(HWND window);
+    virtual void SetControlFonts(int unused);
+    virtual void GetWndClassInfo();
+    // Fills the controller's output path from the folder and name fields.
+    virtual void ComposeOutputPath(int unused);
+    bool RejectPath(const std::string& path) { return false; }
+
+    // Message map.
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                              DWORD dwMsgMapID = 0) override;
+    BOOL DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                               DWORD dwMsgMapID = 0);
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnIdle() override { return FALSE; }
+
+    // Frame operations.
+    LRESULT OnEraseBkgnd(HDC dc) override;
+    void OnCommand(UINT notifyCode, UINT id, HWND control) override;
+
+    // Listener hooks.
+    void OnWindowClose(HWND window) override {}
+    void OnWindowDestroy(HWND window) override;
+    int CanCloseWindow(HWND window) override;
+    void OnWindowCreate(HWND window, CREATESTRUCTW* create) override;
+    void OnWindowPaint(HWND window, HDC dc) override;
+    void OnWindowSizing(HWND window, UINT edge, RECT* rect) override;
+
+    // Controller overrides.
+    HWND GetNotifyWindow() override;
+    void OnConvertFinished(void* context) override;
+
+    // Commands.
+    void OnClicked(UINT notifyCode, UINT id, HWND control);
+    void OnFileNameChange(UINT notifyCode, UINT id, HWND control);
+    void OnOpenInfoPlist(UINT notifyCode, UINT id, HWND control);
+    void OnSelectOutputDir(UINT notifyCode, UINT id, HWND control);
+    void OnShowContents(UINT notifyCode, UINT id, HWND control);
+    void OnCheckOutput(UINT notifyCode, UINT id, HWND control);
+    void OnToggleCheck(UINT notifyCode, UINT id, HWND control);
+    void OnStartExport(UINT notifyCode, UINT id, HWND control);
+    void OnStopExport(UINT notifyCode, UINT id, HWND control);
+
+    // Engine messages; each returns 0.
+    LRESULT OnConvertStatus(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnConvertProgress(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnConvertPreview(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnConvertStopRequest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnConvertEnded(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+
+    HMENU m_menuBar = NULL;
+    HMENU m_fileMenu = NULL;
+    HMENU m_helpMenu = NULL;
+    CZDAirplayConvertView m_view;
+    CWindow m_statusText;
+    CProgressControl m_progress;
+    CWindow m_sourceLabel;
+    CEditReadOnly m_sourceEdit;
+    CWindow m_openButton;
+    CWindow m_showContentsButton;
+    CImageView m_preview;
+    CWindow m_outputLabel;
+    CWindow m_outputDirButton;
+    CEditReadOnly m_outputDirEdit;
+    CWindow m_settingLabel;
+    CWindow m_sizeCombo;
+    CWindow m_saveAsLabel;
+    CEditFileName m_fileNameEdit;
+    CWindow m_openAfterCheck;
+    CWindow m_checkOutputButton;
+    CWindow m_stopButton;
+    CWindow m_startButton;
+    CWindow m_hintText;
+    CWindow m_microphoneCheck;
+
+    // Frame operation: re-enables Start Export once the worker has ended.
+    void OnTimer(UINT_PTR id) override;
+
+private:
+    // Applies a column of the state table to the controls.
+    void ApplyPhase(MainFramePhase phase);
+    CWindow& ControlOf(MainFrameControl control);
+    // Explorer opens the folder that holds the path, with the path selected.
+    static void SelectInExplorer(const std::string& path);
+    // Keeps Start Export disabled until the export's worker has ended: a new
+    // start is refused until then, so the button does not offer it.
+    void HoldStartUntilWorkerEnded();
+    bool ExportStillRunning();
+
+    // UI thread only: set while OnFileNameChange refills the field, so that
+    // the change it makes itself is not handled again.
+    bool m_refillingFileName = false;
+};

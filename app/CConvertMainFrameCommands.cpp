@@ -1,0 +1,337 @@
+// The main window's behaviour: its message map, menu commands, buttons, the
+// engine's messages, the finished hook and the closing rules.
+
+#include "app/CConvertMainFrame.h"
+
+#include <shellapi.h>
+
+#include "app/ExitThread.h"
+#include "app/OutputFileName.h"
+#include "core/FileUtil.h"
+#include "core/PathUtil.h"
+#include "core/StringUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDGeometry.h"
+#include "core/ZDPlistHelp.h"
+#include "engine/ZDConvertSession.h"
+#include "services/CUserDefault.h"
+#include "services/Localization.h"
+#include "services/ZDSettings.h"
+#include "winui/CAppModule.h"
+#include "winui/FileDialogs.h"
+
+// Checks, while Start Export is held, whether the export's worker has ended.
+#define WORKER_END_TIMER 0x4C57
+#define WORKER_END_CHECK_MS 50
+
+BOOL CConvertMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                             DWORD dwMsgMapID) {
+    BOOL saved = IsMsgHandled();
+    BOOL result = DispatchWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
+    SetMsgHandled(saved);
+    return result;
+}
+
+BOOL CConvertMainFrame::DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                                              DWORD dwMsgMapID) {
+    if (dwMsgMapID != 0)
+        return FALSE;
+    if (uMsg == WM_COMMAND) {
+        SetMsgHandled(TRUE);
+        OnCommand(HIWORD(wParam), LOWORD(wParam), (HWND)lParam);
+        lResult = 0;
+        if (IsMsgHandled())
+            return TRUE;
+    }
+    typedef LRESULT (CConvertMainFrame::*EngineHandler)(UINT, WPARAM, LPARAM, BOOL&);
+    EngineHandler engine = NULL;
+    switch (uMsg) {
+    case WM_CONVERT_STOP: engine = &CConvertMainFrame::OnConvertStopRequest; break;
+    case WM_CONVERT_STATUS: engine = &CConvertMainFrame::OnConvertStatus; break;
+    case WM_CONVERT_PROGRESS: engine = &CConvertMainFrame::OnConvertProgress; break;
+    case WM_CONVERT_PREVIEW: engine = &CConvertMainFrame::OnConvertPreview; break;
+    case WM_CONVERT_FINISHED: engine = &CConvertMainFrame::OnConvertEnded; break;
+    }
+    if (engine) {
+        BOOL handled = TRUE;
+        SetMsgHandled(TRUE);
+        lResult = (this->*engine)(uMsg, wParam, lParam, handled);
+        if (handled)
+            return TRUE;
+    }
+    if (uMsg == WM_COMMAND) {
+        UINT code = HIWORD(wParam);
+        if (code == EN_CHANGE || code == EN_UPDATE || code == BN_CLICKED) {
+            SetMsgHandled(TRUE);
+            if (code == EN_CHANGE)
+                OnFileNameChange(code, LOWORD(wParam), (HWND)lParam);
+            else if (code == BN_CLICKED)
+                OnClicked(code, LOWORD(wParam), (HWND)lParam);
+            lResult = 0;
+            return TRUE;
+        }
+    }
+    return CConvertBaseFrame::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0);
+}
+
+BOOL CConvertMainFrame::PreTranslateMessage(MSG* msg) {
+    if (CConvertBaseFrame::PreTranslateMessage(msg))
+        return TRUE;
+    return m_view.PreTranslateMessage(msg);
+}
+
+void CConvertMainFrame::OnCommand(UINT, UINT id, HWND) {
+    SetMsgHandled(FALSE);
+    if (id == ID_APP_ABOUT) {
+        SetMsgHandled(TRUE);
+        DialogBoxParamW(_Module.GetModuleInstance(), MAKEINTRESOURCEW(IDD_ABOUTBOX), m_hWnd, AboutDlgProc, 0);
+    } else if (id == ID_APP_EXIT) {
+        SetMsgHandled(TRUE);
+        if (IsWindow())
+            PostMessage(WM_CLOSE);
+    } else {
+        DefWindowProc();
+    }
+}
+
+void CConvertMainFrame::OnClicked(UINT code, UINT id, HWND control) {
+    if (!control)
+        return;
+    if (control == m_openButton)
+        OnOpenInfoPlist(code, id, control);
+    else if (control == m_showContentsButton)
+        OnShowContents(code, id, control);
+    else if (control == m_outputDirButton)
+        OnSelectOutputDir(code, id, control);
+    else if (control == m_microphoneCheck || control == m_openAfterCheck)
+        OnToggleCheck(code, id, control);
+    else if (control == m_checkOutputButton)
+        OnCheckOutput(code, id, control);
+    else if (control == m_startButton)
+        OnStartExport(code, id, control);
+    else if (control == m_stopButton)
+        OnStopExport(code, id, control);
+}
+
+void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
+    std::string folder;
+    {
+        CUserDefault defaults;
+        defaults.OpenUserDefault();
+        folder = defaults.GetString("ProjectPath");
+    }
+    if (folder.empty())
+        folder = ZDSettings::Shared()->ProjectPath();
+    std::wstring initialName = AnsiToWide(PathAppendComponent(folder, "*.plist").c_str());
+    COpenFileDialog dialog(L"plist", initialName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                           L"Info Files (*.plist)\0*.plist\0", m_hWnd);
+    if (dialog.DoModal(GetActiveWindow()) != IDOK)
+        return;
+    std::string chosen = WideToAnsi(dialog.m_szFileName);
+    std::string current = session ? session->infoPlistPath : std::string();
+    if (!StringEqualsNoCase(chosen, current))
+        LoadProject(chosen);
+}
+
+void CConvertMainFrame::OnSelectOutputDir(UINT, UINT, HWND) {
+    std::wstring current = m_outputDirEdit.GetWindowText();
+    CFolderDialog dialog(m_hWnd, GetLocalizedWString(CFSTR("Select Export Directory:")).c_str(),
+                         BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS | BIF_EDITBOX |
+                             BIF_NEWDIALOGSTYLE);
+    if (!current.empty())
+        dialog.SetInitialFolder(current.c_str(), true);
+    if (dialog.DoModal(GetActiveWindow()) != IDOK)
+        return;
+    m_outputDirEdit.SetWindowText(dialog.GetFolderPath().c_str());
+    CUserDefault defaults;
+    defaults.OpenUserDefault();
+    defaults.SetString("OutputPath", WideToAnsi(dialog.GetFolderPath().c_str()));
+}
+
+void CConvertMainFrame::SelectInExplorer(const std::string& path) {
+    std::wstring parameters = AnsiToWide(FormatString("/select,%s", path.c_str()).c_str());
+    ShellExecuteW(NULL, L"open", L"explorer.exe", parameters.c_str(), NULL, SW_SHOWNORMAL);
+}
+
+void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
+    if (!session)
+        return;
+    if (FileExists(AnsiToUtf8(session->projectFolder.c_str()).c_str()))
+        SelectInExplorer(session->projectFolder);
+}
+
+void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
+    if (!session)
+        return;
+    if (GetOutputPath().empty())
+        ComposeOutputPath(0);
+    std::string path = GetOutputPath();
+    if (!path.empty() && FileExists(AnsiToUtf8(path.c_str()).c_str()))
+        SelectInExplorer(path);
+}
+
+void CConvertMainFrame::ComposeOutputPath(int) {
+    if (!session)
+        return;
+    std::string folder = WideToAnsi(m_outputDirEdit.GetWindowText().c_str());
+    if (folder.empty())
+        folder = PathDeleteLastComponent(session->projectFolder);
+    // A refused character that reached the field by any way never names
+    // another folder or a stream.
+    std::string name = SafeOutputFileName(m_fileNameEdit.GetWindowText());
+    if (name.empty())
+        name = DefaultOutputName();
+    std::string path = MakeOutputPath(folder, name);
+    if (path.empty())
+        return;
+    m_fileNameEdit.SetWindowText(AnsiToWide(name.c_str()).c_str());
+    SetOutputPath(path);
+}
+
+void CConvertMainFrame::OnToggleCheck(UINT, UINT, HWND control) {
+    CWindow box(control);
+    box.SendMessage(BM_SETCHECK, box.SendMessage(BM_GETCHECK) == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void CConvertMainFrame::OnFileNameChange(UINT, UINT, HWND control) {
+    if (control != m_fileNameEdit || m_refillingFileName)
+        return;
+    if (m_fileNameEdit.GetWindowTextLength() != 0)
+        return;
+    std::string name = DefaultOutputName();
+    if (name.empty())
+        return;
+    m_refillingFileName = true;
+    m_fileNameEdit.SetWindowText(AnsiToWide(name.c_str()).c_str());
+    m_refillingFileName = false;
+}
+
+bool CConvertMainFrame::ExportStillRunning() {
+    return (flags.load() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning();
+}
+
+void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
+    // The previous worker may still be ending: nothing may change its settings.
+    if (ExportStillRunning())
+        return;
+    int microphone = m_microphoneCheck.SendMessage(BM_GETCHECK) == BST_CHECKED ? 1 : 0;
+    if (!session)
+        return;
+    int selected = (int)m_sizeCombo.SendMessage(CB_GETCURSEL);
+    int length = selected < 0 ? -1 : (int)m_sizeCombo.SendMessage(CB_GETLBTEXTLEN, selected);
+    if (length <= 0)
+        return;
+    std::wstring choice(size_t(length) + 1, L'\0');
+    m_sizeCombo.SendMessage(CB_GETLBTEXT, selected, (LPARAM)&choice[0]);
+    choice.resize(wcslen(choice.c_str()));
+    ComposeOutputPath(0);
+    if (GetOutputPath().empty())
+        return;
+
+    ZDPlistHelp choices;
+    choices.Attach(FrameSizeChoices, 0);
+    ZDSize size = ZDSizeFromStdString(choices.GetString(WideToUtf8(choice.c_str()).c_str()));
+    if (!(size.width > 0.0f) || !(size.height > 0.0f))
+        return;
+    session->SetExportSize(size.width, size.height);
+    session->SetExportMicrophone(microphone != 0);
+    if (StartConvert())
+        ApplyPhase(MFP_EXPORT_STARTED);
+}
+
+void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {
+    if (StopConvert()) {
+        BOOL handled = TRUE;
+        OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
+    }
+}
+
+void CConvertMainFrame::HoldStartUntilWorkerEnded() {
+    if (!ExportStillRunning())
+        return;
+    m_startButton.EnableWindow(FALSE);
+    SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL);
+}
+
+void CConvertMainFrame::OnTimer(UINT_PTR id) {
+    if (id != WORKER_END_TIMER || ExportStillRunning())
+        return;
+    KillTimer(m_hWnd, WORKER_END_TIMER);
+    // A project opened in the meantime has set the controls already.
+    if (session && !m_stopButton.IsWindowEnabled())
+        m_startButton.EnableWindow(TRUE);
+}
+
+LRESULT CConvertMainFrame::OnConvertStatus(UINT, WPARAM, LPARAM lParam, BOOL&) {
+    const wchar_t* text = lParam ? (const wchar_t*)lParam : L"Status ...";
+    if (IsWindow() && m_statusText.IsWindow())
+        m_statusText.SetWindowText(text);
+    delete[] (wchar_t*)lParam;
+    return 0;
+}
+
+LRESULT CConvertMainFrame::OnConvertProgress(UINT, WPARAM, LPARAM lParam, BOOL&) {
+    int percent = (int)(int32_t)lParam;
+    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    if (IsWindow() && m_progress.IsWindow())
+        m_progress.SetPos(percent);
+    return 0;
+}
+
+LRESULT CConvertMainFrame::OnConvertPreview(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
+    HBITMAP bitmap = (HBITMAP)lParam;
+    if (IsWindow() && m_preview.IsWindow())
+        m_preview.SetPicture(bitmap, (int)wParam);
+    else if (bitmap)
+        DeleteObject(bitmap);
+    return 0;
+}
+
+LRESULT CConvertMainFrame::OnConvertStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
+    OnStopExport(0, 0, NULL);
+    return 0;
+}
+
+LRESULT CConvertMainFrame::OnConvertEnded(UINT message, WPARAM, LPARAM, BOOL&) {
+    if (message == WM_CONVERT_FINISHED) {
+        ApplyPhase(MFP_EXPORT_ENDED);
+        HoldStartUntilWorkerEnded();
+    }
+    return 0;
+}
+
+HWND CConvertMainFrame::GetNotifyWindow() {
+    HWND window = m_hWnd;
+    return ::IsWindow(window) ? window : NULL;
+}
+
+void CConvertMainFrame::OnConvertFinished(void*) {
+    // A failed or stopped export has no new movie to show: an older file of
+    // that name is never presented as its result.
+    if (LastExportOutcome() != CONVERT_OUTCOME_SUCCEEDED)
+        return;
+    LRESULT openAfter = m_openAfterCheck.SendMessage(BM_GETCHECK);
+    if (!session)
+        return;
+    std::string path = GetOutputPath();
+    if (path.empty() || !FileExists(AnsiToUtf8(path.c_str()).c_str()))
+        return;
+    HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (openAfter == BST_CHECKED)
+        ShellExecuteW(NULL, L"open", AnsiToWide(path.c_str()).c_str(), NULL, NULL, SW_SHOWNORMAL);
+    else
+        SelectInExplorer(path);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+int CConvertMainFrame::CanCloseWindow(HWND) {
+    // The worker's finished hook uses this window: it stays until the worker has ended.
+    return ExportStillRunning() ? 0 : 1;
+}
+
+void CConvertMainFrame::OnWindowDestroy(HWND) {
+    // The window destroys its menu with itself.
+    m_menuBar = m_fileMenu = m_helpMenu = NULL;
+    StartExitThread(this);
+}

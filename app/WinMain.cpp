@@ -1,0 +1,52 @@
+// The program's entry: initialises the libraries, starts the UI thread for the
+// command line, runs the thread manager's loop until the UI side ends, and
+// tears down once the UI thread has finished.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <gdiplus.h>
+#include <objbase.h>
+
+#include "app/ZDConvertThreadManager.h"
+#include "engine/EncoderLibrary.h"
+#include "services/Localization.h"
+#include "services/ZDSettings.h"
+#include "winui/CAppModule.h"
+
+// The window message the timer service posts to windows that own timers.
+static const UINT g_timerMessage = RegisterWindowMessageA("UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}");
+
+// How long the teardown waits for the UI thread to end.
+#define UI_THREAD_END_WAIT_MS 30000
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
+    (void)g_timerMessage;
+    EnsureEncoderInit();
+    SetLanguage(ZDSettings::Shared()->LanguageId());
+
+    CoInitialize(NULL);
+    DefWindowProcW(NULL, 0, 0, 0);
+
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, NULL);
+
+    INITCOMMONCONTROLSEX controls = {sizeof controls, 0x377C};
+    InitCommonControlsEx(&controls);
+    HMODULE richEdit = LoadLibraryW(L"RICHED20.DLL");
+    _Module.Init(NULL, instance);
+
+    // Without a UI thread nothing would ever end the manager's loop.
+    int result = 1;
+    if (commandLine && g_ThreadManager.AddThread(commandLine, showCommand) != 0) {
+        result = g_ThreadManager.Run();
+        g_ThreadManager.WaitForThreads(UI_THREAD_END_WAIT_MS);
+    }
+
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    if (richEdit)
+        FreeLibrary(richEdit);
+    _Module.Term();
+    CoUninitialize();
+    return result;
+}

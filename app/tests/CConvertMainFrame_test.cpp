@@ -1,0 +1,165 @@
+// The main window inside the test process, on the test's own thread: what the
+// outside cannot see (menu texts, fonts) and the rulings on its commands.
+
+#include "app/CConvertMainFrame.h"
+
+#include <gtest/gtest.h>
+
+#include "core/TextConvert.h"
+#include "core/ZDPlistHelp.h"
+#include "engine/ZDConvertSession.h"
+#include "services/Localization.h"
+#include "tests/converter/SampleProjects.h"
+#include "winui/CAppModule.h"
+#include "winui/CMessageLoop.h"
+
+namespace {
+
+std::wstring MenuText(HMENU menu, UINT position) {
+    wchar_t text[256] = {};
+    GetMenuStringW(menu, position, text, 255, MF_BYPOSITION);
+    return text;
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT)
+            DispatchMessageW(&msg);
+    }
+}
+
+class MainFrame : public ::testing::Test, protected ProjectFolders {
+protected:
+    MainFrame() : ProjectFolders(L"lumo-frame") {}
+    void SetUp() override {
+        SetLanguage("en");
+        _Module.AddMessageLoop(&loop);
+    }
+    void TearDown() override {
+        frame.reset();
+        Pump();
+        _Module.RemoveMessageLoop();
+    }
+    void Start(const std::string& commandLine) {
+        frame = std::make_unique<CConvertMainFrame>();
+        frame->StartUp(commandLine, SW_SHOWNORMAL);
+        ASSERT_TRUE(frame->IsWindow());
+    }
+    CMessageLoop loop;
+    std::unique_ptr<CConvertMainFrame> frame;
+};
+
+}  // namespace
+
+TEST_F(MainFrame, HasItsMenuAndFonts) {
+    Start("");
+    HMENU bar = GetMenu(*frame);
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    EXPECT_EQ(MenuText(bar, 0), L"File");
+    EXPECT_EQ(MenuText(bar, 1), L"Help");
+    EXPECT_EQ(MenuText(GetSubMenu(bar, 0), 0), L"Quit LumovaneConverter");
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 0), 0), (UINT)ID_APP_EXIT);
+    EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"About LumovaneConverter");
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 1), 0), (UINT)ID_APP_ABOUT);
+
+    for (HWND control : {(HWND)frame->m_statusText, (HWND)frame->m_startButton, (HWND)frame->m_fileNameEdit}) {
+        HFONT font = (HFONT)SendMessageW(control, WM_GETFONT, 0, 0);
+        ASSERT_TRUE(font);
+        LOGFONTW lf = {};
+        GetObjectW(font, sizeof lf, &lf);
+        EXPECT_EQ(lf.lfHeight, -13);
+        EXPECT_EQ(lf.lfWeight, FW_BOLD);
+        EXPECT_STREQ(lf.lfFaceName, L"Arial");
+    }
+    EXPECT_EQ(GetCachedBoldArialFont(), GetCachedBoldArialFont());
+}
+
+TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
+    SetLanguageFolder(testfiles::Narrow(testfiles::Wide(LUMO_SOURCE_DIR) + L"\\tests\\converter\\data\\language",
+                                        CP_ACP));
+    SetLanguage("de");
+    Start("");
+    HMENU bar = GetMenu(*frame);
+    EXPECT_EQ(MenuText(bar, 0), L"Datei");
+    EXPECT_EQ(MenuText(bar, 1), L"Hilfe");
+    EXPECT_EQ(MenuText(GetSubMenu(bar, 0), 0), L"LumovaneConverter beenden");
+    EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"\u00DCber LumovaneConverter");
+    EXPECT_EQ(frame->m_startButton.GetWindowText(), L"Export starten");
+    EXPECT_EQ(frame->m_sourceEdit.GetWindowText(), L"null");
+    frame.reset();
+    SetLanguageFolder("");
+    SetLanguage("en");
+}
+
+TEST_F(MainFrame, FailedOpenShowsTheNoProjectState) {
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    Start(project);
+    ASSERT_TRUE(frame->session);
+    frame->SetOutputPath(output + "\\old.mp4");
+
+    // A broken Info.plist closes the open project: nothing offers its commands.
+    std::string broken = scratch.Ansi(L"Broken");
+    CreateDirectoryA(broken.c_str(), NULL);
+    ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict>", CP_ACP));
+    EXPECT_FALSE(frame->LoadProject(broken));
+    EXPECT_FALSE(frame->session);
+    EXPECT_EQ(frame->GetWindowText(), L"Null Info.plist");
+    EXPECT_EQ(frame->m_sourceEdit.GetWindowText(), L"null");
+    for (HWND control : {(HWND)frame->m_startButton, (HWND)frame->m_checkOutputButton,
+                         (HWND)frame->m_showContentsButton, (HWND)frame->m_sizeCombo})
+        EXPECT_FALSE(IsWindowEnabled(control));
+    EXPECT_EQ(SendMessageW(frame->m_sizeCombo, CB_GETCOUNT, 0, 0), 0);
+    // The previous project's movie is forgotten.
+    EXPECT_EQ(frame->GetOutputPath(), "");
+
+    ASSERT_TRUE(frame->LoadProject(project));
+    frame->SetOutputPath(output + "\\old.mp4");
+    ASSERT_TRUE(frame->LoadProject(project + "\\Info.plist"));
+    EXPECT_EQ(frame->GetOutputPath(), "");
+}
+
+TEST_F(MainFrame, FileNameFieldRefillsOnceAndComposesASafeName) {
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    Start(project);
+    // Emptying the field refills it once with the default name.
+    frame->m_fileNameEdit.SetWindowText(L"");
+    Pump();
+    EXPECT_EQ(frame->m_fileNameEdit.GetWindowText(), L"Recording.export.mp4");
+
+    // A refused character that got into the field by any way becomes '_'.
+    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    frame->m_fileNameEdit.SetWindowText(L"..\\..\\evil:stream");
+    frame->ComposeOutputPath(0);
+    EXPECT_EQ(frame->GetOutputPath(), output + "\\_._.._evil_stream.mp4");
+    EXPECT_EQ(frame->m_fileNameEdit.GetWindowText(), L"_._.._evil_stream.mp4");
+}
+
+TEST_F(MainFrame, StartExportWaitsForTheEndingWorker) {
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    Start(project);
+    // The previous export's worker is still ending.
+    frame->flags |= CONVERT_FLAG_CONVERTING;
+    frame->OnStartExport(BN_CLICKED, 0, frame->m_startButton);
+    CFMutableDictionaryRef written = frame->session->CopyExportSettings();
+    ZDPlistHelp settings;
+    settings.Attach(written, 0);
+    EXPECT_EQ(settings.GetFloat("width"), 0.0f);  // ExportSettings untouched
+    CFRelease(written);
+    EXPECT_TRUE(IsWindowEnabled(frame->m_startButton));
+    EXPECT_EQ(frame->CanCloseWindow(*frame), 0);
+    frame->flags = 0;
+    EXPECT_EQ(frame->CanCloseWindow(*frame), 1);
+}
+
+TEST_F(MainFrame, APreviewThatCannotBeShownIsDeleted) {
+    CConvertMainFrame unshown;  // no window
+    DWORD pixel = 0x00FF0000;
+    HBITMAP bitmap = CreateBitmap(1, 1, 1, 32, &pixel);
+    ASSERT_TRUE(bitmap);
+    BOOL handled = TRUE;
+    unshown.OnConvertPreview(WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap, handled);
+    BITMAP info;
+    EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), 0);
+}

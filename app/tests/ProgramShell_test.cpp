@@ -1,0 +1,144 @@
+// The program's shell without a window: the path a command line names, the
+// output name taken from the file-name field, the thread manager's loop and
+// the exit thread's post.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/CommandLinePath.h"
+#include "app/ExitThread.h"
+#include "app/OutputFileName.h"
+#include "app/ZDConvertThreadManager.h"
+
+TEST(CommandLinePath, TakesOneQuotedPathAsThePathInside) {
+    struct Case {
+        const wchar_t* commandLine;
+        const wchar_t* path;
+    };
+    const Case cases[] = {
+        {NULL, L""},
+        {L"", L""},
+        {L"   ", L""},
+        {L"C:\\Rec 1\\Info.plist", L"C:\\Rec 1\\Info.plist"},
+        {L"\"C:\\Rec 1\\Info.plist\"", L"C:\\Rec 1\\Info.plist"},
+        {L"  \"C:\\Rec 1\" ", L"C:\\Rec 1"},
+        {L"\"C:\\a\" \"C:\\b\"", L"\"C:\\a\" \"C:\\b\""},  // two quoted texts are not one path
+        {L"\"", L"\""},
+        {L"\"\"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProjectPathFromCommandLine(c.commandLine), c.path) << (c.commandLine ? "text" : "null");
+}
+
+TEST(OutputFileName, RefusedCharactersBecomeUnderscores) {
+    struct Case {
+        const wchar_t* field;
+        const char* name;
+    };
+    const Case cases[] = {
+        {L"movie", "movie"},
+        {L"..\\..\\Windows\\movie", ".._.._Windows_movie"},
+        {L"C:movie", "C_movie"},
+        {L"movie.mp4:stream", "movie.mp4_stream"},
+        {L"a/b*c?d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
+        {L"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafeOutputFileName(c.field), c.name);
+    // A character the system code page cannot hold becomes '?' in the
+    // conversion, and then '_'.
+    std::string name = SafeOutputFileName(L"\x4E2D.mp4");
+    EXPECT_EQ(name.find_first_of("\\/:*?\"<>|"), std::string::npos) << name;
+}
+
+namespace {
+
+// Runs a manager's loop on a thread of its own.
+struct ManagerLoop {
+    ZDConvertThreadManager manager;
+    int result = -1;
+    std::thread thread{[this] { result = manager.Run(); }};
+    DWORD WaitForId() {
+        while (manager.managerThreadId.load() == 0)
+            Sleep(5);
+        return manager.managerThreadId.load();
+    }
+};
+
+}  // namespace
+
+TEST(ZDConvertThreadManager, OnlyTheExitMessageEndsTheLoop) {
+    ManagerLoop loop;
+    DWORD id = loop.WaitForId();
+    // WM_QUIT only beeps; the next message still reaches the loop.
+    ASSERT_TRUE(PostThreadMessageW(id, WM_QUIT, 0, 0));
+    ASSERT_TRUE(PostThreadMessageW(id, WM_USER + 1, 0, 0));
+    Sleep(200);
+    EXPECT_EQ(loop.manager.managerThreadId.load(), id);
+    ASSERT_TRUE(PostThreadMessageW(id, WM_THREADMANAGER_EXIT, 0, 0));
+    loop.thread.join();
+    EXPECT_EQ(loop.result, 0);
+    EXPECT_EQ(loop.manager.managerThreadId.load(), 0u);
+}
+
+TEST(ZDConvertThreadManager, RemoveThreadIgnoresUnknownHandles) {
+    ZDConvertThreadManager manager;
+    manager.RemoveThread(NULL);
+    manager.RemoveThread(GetCurrentThread());
+    EXPECT_EQ(manager.ThreadCount(), 0);
+    EXPECT_EQ(manager.FindThread(GetCurrentThreadId()), (HANDLE)NULL);
+    EXPECT_TRUE(manager.WaitForThreads(0));
+}
+
+TEST(ExitThread, PostsTheExitToTheRunningManager) {
+    // Nothing is posted while no manager loop runs.
+    ASSERT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
+    PostThreadManagerExit();
+
+    int result = -1;
+    std::thread main([&] { result = g_ThreadManager.Run(); });
+    while (g_ThreadManager.managerThreadId.load() == 0)
+        Sleep(5);
+    StartExitThread(NULL);
+    main.join();  // ended by the exit thread's message
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
+}
+
+TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
+    ZDConvertThreadManager manager;
+    DWORD id = manager.AddThread(L"", 0);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(manager.ThreadCount(), 1);
+    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
+    ASSERT_TRUE(thread);
+    // The UI thread's window, found by its thread.
+    HWND window = NULL;
+    for (int i = 0; i < 3000 && !window; i++) {
+        EnumThreadWindows(
+            id,
+            [](HWND w, LPARAM found) -> BOOL {
+                wchar_t name[64] = {};
+                GetClassNameW(w, name, 63);
+                if (wcscmp(name, L"BaseWindow") != 0 || !IsWindowVisible(w))
+                    return TRUE;
+                *(HWND*)found = w;
+                return FALSE;
+            },
+            (LPARAM)&window);
+        if (!window)
+            Sleep(10);
+    }
+    ASSERT_TRUE(window);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 0u);  // the wParam of the window's WM_QUIT
+    CloseHandle(thread);
+    // The thread is gone from the list; the wait at the end finds it ended.
+    EXPECT_EQ(manager.ThreadCount(), 0);
+    EXPECT_EQ(manager.FindThread(id), (HANDLE)NULL);
+    EXPECT_TRUE(manager.WaitForThreads(60000));
+}

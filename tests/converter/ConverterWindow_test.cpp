@@ -1,0 +1,526 @@
+// The real LumovaneConverter.exe under wine, started with command lines and
+// driven from outside through messages: its window, the state of its controls
+// in each phase, whole exports by clicks, stopping, a failed export, the
+// closing rules, a translated start and screenshots of each stage.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <set>
+
+#include "tests/converter/ConverterProcess.h"
+#include "tests/converter/SampleProjects.h"
+#include "app/tests/ScreenCapture.h"
+#include "tests/mediafixtures/MediaReadback.h"
+
+using namespace converter;
+using testfiles::ScratchFolder;
+
+namespace {
+
+#define OPEN_LOG_VARIABLE L"LUMO_TEST_OPEN_LOG"
+#define OPEN_SWITCH L"--lumo-record-open"
+
+// The handler this test program registers for ".mp4": started as
+// "<test> --lumo-record-open <file>", it appends the file to the log that the
+// environment names and ends before any test runs.
+struct OpenRecorder {
+    OpenRecorder() {
+        int argc = 0;
+        wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+        if (argv && argc >= 3 && wcscmp(argv[1], OPEN_SWITCH) == 0) {
+            wchar_t log[MAX_PATH] = {};
+            if (GetEnvironmentVariableW(OPEN_LOG_VARIABLE, log, MAX_PATH)) {
+                FILE* f = _wfopen(log, L"ab");
+                if (f) {
+                    fputs(testfiles::Utf8(argv[2]).c_str(), f);
+                    fputs("\n", f);
+                    fclose(f);
+                }
+            }
+            ExitProcess(0);
+        }
+        LocalFree(argv);
+    }
+} g_openRecorder;
+
+void RegisterMovieHandler() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(NULL, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" " OPEN_SWITCH L" \"%1\"";
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) ==
+        ERROR_SUCCESS) {
+        const wchar_t progId[] = L"LumoTestMovie";
+        RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)progId, sizeof progId);
+        RegCloseKey(key);
+    }
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, NULL, 0,
+                        KEY_WRITE, NULL, &key, NULL) == ERROR_SUCCESS) {
+        RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)command.c_str(),
+                       DWORD((command.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
+}
+
+std::wstring ScreenshotPath(const wchar_t* name) {
+    std::wstring folder = testfiles::Wide(LUMO_SCREENSHOT_DIR);
+    CreateDirectoryW(folder.c_str(), NULL);
+    return folder + L"\\" + name;
+}
+
+using screencap::Capture;
+
+// Share of the rectangle's pixels that have the colour, and its number of colours.
+double Share(const Capture& shot, uint32_t colour, const RECT& r) {
+    size_t n = 0, all = 0;
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++, all++)
+            n += shot.At(x, y) == colour;
+    return all ? double(n) / all : 0;
+}
+
+size_t Colours(const Capture& shot, const RECT& r) {
+    std::set<uint32_t> seen;
+    for (int y = r.top; y < r.bottom; y++)
+        for (int x = r.left; x < r.right; x++)
+            seen.insert(shot.At(x, y));
+    return seen.size();
+}
+
+// Saves a screenshot of the client area and checks that the painting is
+// there: the panel lines stand out of the button face, the client area is not black.
+void SaveAndCheckPainting(HWND window, const wchar_t* name, Capture* shot) {
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, HWND_DESKTOP, (POINT*)&client, 2);
+    *shot = screencap::Grab(client);
+    EXPECT_TRUE(screencap::SavePng(*shot, ScreenshotPath(name))) << testfiles::Utf8(name);
+    uint32_t face = screencap::Rgb(GetSysColor(COLOR_BTNFACE));
+    EXPECT_LT(Share(*shot, 0x000000, RECT{0, 0, shot->width, shot->height}), 0.2) << testfiles::Utf8(name);
+    // Outer frame at x 10, the gap of button face, the panel edge at x 18.
+    EXPECT_NE(shot->At(10, 300), face);
+    EXPECT_EQ(shot->At(14, 300), face);
+    EXPECT_NE(shot->At(18, 300), face);
+    EXPECT_EQ(shot->At(5, 300), face);
+}
+
+// What the start-up and no-project columns of the state table give.
+void ExpectNoProjectState(const ConverterProcess& p, const std::string& label) {
+    for (Control c : {SourceEdit, ShowContentsButton, SizeCombo, OutputDirEdit, OutputDirButton, FileNameEdit,
+                      OpenAfterCheck, CheckOutputButton, StartButton, StopButton})
+        EXPECT_FALSE(p.Enabled(c)) << label << " control " << c;
+    EXPECT_TRUE(p.Enabled(OpenButton)) << label;
+    EXPECT_EQ(p.Main() ? TextOf(p.Main()) : L"", L"Null Info.plist") << label;
+    for (Control c : {SourceEdit, OutputDirEdit, FileNameEdit})
+        EXPECT_EQ(p.Text(c), L"null") << label;
+    EXPECT_TRUE(p.ComboItems().empty()) << label;
+}
+
+void ExpectProjectOpenState(const ConverterProcess& p, const std::string& label) {
+    for (Control c : {SourceEdit, OpenButton, ShowContentsButton, SizeCombo, OutputDirEdit, OutputDirButton,
+                      FileNameEdit, OpenAfterCheck, CheckOutputButton, StartButton})
+        EXPECT_TRUE(p.Enabled(c)) << label << " control " << c;
+    EXPECT_FALSE(p.Enabled(StopButton)) << label;
+}
+
+void ExpectExportStartedState(const ConverterProcess& p) {
+    for (Control c : {OpenButton, SizeCombo, OutputDirButton, FileNameEdit, CheckOutputButton, StartButton})
+        EXPECT_FALSE(p.Enabled(c)) << "control " << c;
+    EXPECT_TRUE(p.Enabled(ShowContentsButton));
+    EXPECT_TRUE(p.Enabled(StopButton));
+}
+
+void ExpectExportEndedState(const ConverterProcess& p) {
+    for (Control c : {OpenButton, ShowContentsButton, SizeCombo, OutputDirButton, FileNameEdit, CheckOutputButton,
+                      StartButton})
+        EXPECT_TRUE(p.Enabled(c)) << "control " << c;
+    EXPECT_FALSE(p.Enabled(StopButton));
+}
+
+// Ends the program through File > Quit; its exit code.
+long Quit(ConverterProcess& p) {
+    PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE141, 0), 0);
+    return p.WaitForExit();
+}
+
+std::string OpenLog(const std::wstring& log) { return testfiles::ReadFileBytes(log); }
+
+class ConverterWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PrepareWinePrefix();
+        DeleteUserDefaults();
+        RegisterMovieHandler();
+        openLog = scratch.Wide(L"opened.txt");
+        SetEnvironmentVariableW(OPEN_LOG_VARIABLE, openLog.c_str());
+    }
+    std::string Folder(const wchar_t* name) { return scratch.Ansi(name); }
+
+    ScratchFolder scratch{L"lumo-window"};
+    std::wstring openLog;
+};
+
+}  // namespace
+
+TEST_F(ConverterWindow, StartsWithoutProject) {
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(L""));
+    ASSERT_TRUE(p.WaitForWindow());
+
+    EXPECT_EQ(ClassOf(p.Main()), L"BaseWindow");
+    RECT client;
+    GetClientRect(p.Main(), &client);
+    EXPECT_EQ(client.right, 820);
+    EXPECT_EQ(client.bottom, 432);
+    LONG_PTR style = GetWindowLongPtrW(p.Main(), GWL_STYLE);
+    LONG_PTR exStyle = GetWindowLongPtrW(p.Main(), GWL_EXSTYLE);
+    EXPECT_TRUE(exStyle & WS_EX_TOPMOST);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    ExpectNoProjectState(p, "idle");
+    EXPECT_FALSE(p.Enabled(MicrophoneCheck));
+    EXPECT_EQ(p.Text(StatusText), L"Status ...");
+    EXPECT_EQ(p.Text(OpenButton), L"Open Info.plist");
+    EXPECT_EQ(p.Text(OutputDirButton), L"...");
+    EXPECT_EQ(GetUserDefault(L"LanguageId"), L"en");
+
+    // A border drag keeps the size.
+    RECT before, dragged;
+    GetWindowRect(p.Main(), &before);
+    dragged = before;
+    dragged.right += 100;
+    dragged.bottom += 80;
+    Ask(p.Main(), WM_SIZING, WMSZ_BOTTOMRIGHT, (LPARAM)&dragged);
+    EXPECT_EQ(dragged.right - dragged.left, before.right - before.left);
+    EXPECT_EQ(dragged.bottom - dragged.top, before.bottom - before.top);
+
+    Capture shot;
+    SaveAndCheckPainting(p.Main(), L"converter-idle.png", &shot);
+
+    // WM_QUIT to the main thread only beeps.
+    ASSERT_TRUE(PostThreadMessageW(p.MainThreadId(), WM_QUIT, 0, 0));
+    Sleep(500);
+    EXPECT_TRUE(p.Running());
+    EXPECT_TRUE(IsWindow(p.Main()));
+    EXPECT_EQ(Quit(p), 0);
+}
+
+TEST_F(ConverterWindow, OpensTheProjectTheCommandLineNames) {
+    std::string plain = Folder(L"Recording One");
+    std::string withMic = Folder(L"Mic Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(plain, false));
+    ASSERT_TRUE(sampleprojects::MakeGapProject(withMic, true));
+    ASSERT_TRUE(testfiles::WriteFileBytes(plain + "\\OTHER.PLIST", "<plist/>", CP_ACP));
+    std::string empty = Folder(L"No Plist");
+    CreateDirectoryA(empty.c_str(), NULL);
+    std::string broken = Folder(L"Broken");
+    CreateDirectoryA(broken.c_str(), NULL);
+    ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict><key>tracks", CP_ACP));
+    std::wstring parent = scratch.Wide();
+
+    struct Case {
+        std::wstring arguments;
+        std::wstring title;  // empty: no project
+        std::wstring folder;
+        bool microphone;
+    };
+    std::wstring plainW = testfiles::Wide(plain, CP_ACP), micW = testfiles::Wide(withMic, CP_ACP);
+    const Case cases[] = {
+        {plainW + L"\\Info.plist", L"Recording One", plainW, false},
+        {plainW + L"\\OTHER.PLIST", L"Recording One", plainW, false},
+        {plainW, L"Recording One", plainW, false},
+        {L"\"" + micW + L"\\Info.plist\"", L"Mic Take", micW, true},
+        {testfiles::Wide(empty, CP_ACP), L"", L"", false},
+        {testfiles::Wide(broken, CP_ACP) + L"\\Info.plist", L"", L"", false},
+    };
+    bool screenshotTaken = false;
+    for (const Case& c : cases) {
+        std::string label = testfiles::Utf8(c.arguments);
+        ConverterProcess p;
+        ASSERT_TRUE(p.Start(c.arguments)) << label;
+        ASSERT_TRUE(p.WaitForWindow()) << label;
+        if (c.title.empty()) {
+            ExpectNoProjectState(p, label);
+            EXPECT_EQ(Quit(p), 0) << label;
+            continue;
+        }
+        EXPECT_EQ(TextOf(p.Main()), c.title) << label;
+        EXPECT_EQ(p.Text(SourceEdit), c.folder + L"\\Info.plist") << label;
+        EXPECT_EQ(p.Text(OutputDirEdit), parent) << label;
+        EXPECT_EQ(p.Text(FileNameEdit), c.title + L".export.mp4") << label;
+        std::vector<std::wstring> sizes = p.ComboItems();
+        ASSERT_FALSE(sizes.empty()) << label;
+        EXPECT_EQ(sizes[0], L"Video frame size: 320x240 (normal 720p pixels)") << label;
+        EXPECT_EQ(p.ComboSelection(), 0) << label;
+        EXPECT_EQ(p.Visible(MicrophoneCheck), c.microphone) << label;
+        EXPECT_EQ(p.Checked(MicrophoneCheck), c.microphone) << label;
+        ExpectProjectOpenState(p, label);
+        if (!screenshotTaken) {
+            Capture shot;
+            SaveAndCheckPainting(p.Main(), L"converter-project.png", &shot);
+            // The preview shows the first video frame: not one colour.
+            EXPECT_GT(Colours(shot, RECT{536, 100, 798, 362}), 1u);
+            screenshotTaken = true;
+        }
+        EXPECT_EQ(Quit(p), 0) << label;
+    }
+
+    // The stored output folder is offered in place of the project's parent.
+    std::wstring outputs = scratch.Wide(L"exports");
+    CreateDirectoryW(outputs.c_str(), NULL);
+    SetUserDefault(L"OutputPath", outputs);
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(plainW));
+    ASSERT_TRUE(p.WaitForWindow());
+    EXPECT_EQ(p.Text(OutputDirEdit), outputs);
+    EXPECT_EQ(Quit(p), 0);
+}
+
+namespace {
+
+// The status lines of an export, watched until the end text or a failure text.
+struct StatusWatch {
+    std::vector<std::wstring> seen;  // each new text once, in order
+    bool ended = false;
+};
+
+void WatchStatus(const ConverterProcess& p, StatusWatch* watch, DWORD timeoutMs,
+                 std::function<void()> whileRunning = nullptr) {
+    WaitUntil(
+        [&] {
+            std::wstring text = p.Text(StatusText);
+            if (watch->seen.empty() || watch->seen.back() != text)
+                watch->seen.push_back(text);
+            if (whileRunning)
+                whileRunning();
+            watch->ended = text.find(L"Export Finished!") != std::wstring::npos ||
+                           text.find(L"Export Failed!") != std::wstring::npos;
+            return watch->ended;
+        },
+        timeoutMs);
+}
+
+// The forms of the status texts, in the order they must come.
+int StatusForm(const std::wstring& text, const std::wstring& name) {
+    std::wstring xmlName = name.substr(0, name.size() - 4) + L".xml";
+    if (text == L"Status: Create the \"" + xmlName + L"\" File")
+        return 0;
+    if (text == L"Status: Create the \"" + name + L"\" File ...")
+        return 1;
+    static const std::wregex progress(
+        LR"(Status: Progress = \d+\.\d+% , Time = \d\d:\d\d:\d\d\.\d\d\d, Frames = \d{10}, OutSize = \d+\.\d+(KB|MB))");
+    if (std::regex_match(text, progress))
+        return 2;
+    static const std::wregex end(LR"(Status:Export Finished! , Progress = 100\.0% , OutSize = \d+\.\d+(KB|MB))");
+    if (std::regex_match(text, end))
+        return 3;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(ConverterWindow, ExportsByClicks) {
+    std::string project = Folder(L"Gap Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, true));
+    std::wstring movie = scratch.Wide(L"Gap Take.export.mp4");
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    ASSERT_TRUE(p.Checked(MicrophoneCheck));
+    ASSERT_TRUE(p.Checked(OpenAfterCheck));
+    // Clicking a check box toggles it; twice restores it.
+    p.Click(OpenAfterCheck);
+    ASSERT_TRUE(WaitUntil([&] { return !p.Checked(OpenAfterCheck); }, kStateWaitMs));
+    p.Click(OpenAfterCheck);
+    ASSERT_TRUE(WaitUntil([&] { return p.Checked(OpenAfterCheck); }, kStateWaitMs));
+
+    p.Click(StartButton);
+    ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
+    ExpectExportStartedState(p);
+    EXPECT_FALSE(p.Enabled(MicrophoneCheck));
+
+    // During the export neither the close box nor File > Quit closes the window.
+    bool closeTried = false;
+    StatusWatch watch;
+    WatchStatus(p, &watch, kExportWaitMs, [&] {
+        if (!closeTried) {
+            PostMessageW(p.Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE141, 0), 0);
+            closeTried = true;
+        }
+    });
+    ASSERT_TRUE(watch.ended);
+    EXPECT_TRUE(p.Running());
+    int last = -1;
+    for (const std::wstring& text : watch.seen) {
+        int form = StatusForm(text, L"Gap Take.export.mp4");
+        if (text == L"Status ...")
+            continue;
+        EXPECT_GE(form, last) << testfiles::Utf8(text);
+        if (form >= 0)
+            last = form;
+    }
+    EXPECT_EQ(last, 3);
+    EXPECT_EQ(StatusForm(watch.seen.back(), L"Gap Take.export.mp4"), 3);
+    EXPECT_TRUE(WaitUntil([&] { return Ask(p[Progress], PBM_GETPOS) == 100; }, kStateWaitMs));
+    ASSERT_TRUE(p.WaitForEnabled(StartButton, true));
+    ExpectExportEndedState(p);
+
+    mediafixtures::MediaInfo info = mediafixtures::ProbeMedia(testfiles::Utf8(movie));
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ(info.video.codec, "h264");
+    EXPECT_EQ(info.video.width, 320);
+    EXPECT_EQ(info.video.height, 240);
+    EXPECT_NEAR(info.video.seconds, 4.5, 0.25);
+    EXPECT_EQ(info.audio.codec, "aac");
+    EXPECT_EQ(info.audio.channels, 1);  // "ac" carries the microphone's channel count
+    // The finished hook opened the movie.
+    EXPECT_TRUE(WaitUntil([&] { return OpenLog(openLog).find(testfiles::Utf8(movie)) != std::string::npos; },
+                          kStateWaitMs));
+
+    Capture finished;
+    SaveAndCheckPainting(p.Main(), L"converter-finished.png", &finished);
+    EXPECT_GT(Colours(finished, RECT{536, 100, 798, 362}), 1u);
+
+    // Afterwards File > Quit ends the program.
+    EXPECT_EQ(Quit(p), 0);
+}
+
+TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
+    std::string project = Folder(L"Long Take");
+    ASSERT_TRUE(sampleprojects::MakeLongProject(project, 60.0));
+    std::wstring movie = scratch.Wide(L"Long Take.export.mp4");
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    p.Click(StartButton);
+    ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
+    ASSERT_TRUE(p.WaitForText(StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; },
+                              kExportWaitMs));
+    Sleep(300);  // lets the window repaint what it shows
+    Capture running;
+    SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
+    p.Click(StopButton);
+    ASSERT_TRUE(p.WaitForEnabled(StopButton, false));
+    EXPECT_TRUE(p.Enabled(OpenButton));
+    // Start comes back once the worker has ended; the stopped export never
+    // says it finished, leaves no movie and opens nothing.
+    bool sawFinished = false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            sawFinished = sawFinished || p.Text(StatusText).find(L"Export Finished!") != std::wstring::npos;
+            return p.Enabled(StartButton);
+        },
+        kExportWaitMs));
+    Sleep(500);
+    EXPECT_FALSE(sawFinished || p.Text(StatusText).find(L"Export Finished!") != std::wstring::npos);
+    EXPECT_FALSE(testfiles::PathExists(movie));
+    EXPECT_EQ(OpenLog(openLog), "");
+
+    // A third export runs to its end.
+    p.Click(StartButton);
+    ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
+    StatusWatch watch;
+    WatchStatus(p, &watch, kExportWaitMs);
+    ASSERT_TRUE(watch.ended);
+    EXPECT_EQ(StatusForm(watch.seen.back(), L"Long Take.export.mp4"), 3);
+    mediafixtures::MediaInfo info = mediafixtures::ProbeMedia(testfiles::Utf8(movie));
+    EXPECT_TRUE(info.opened);
+    EXPECT_NEAR(info.video.seconds, 60.0, 0.5);
+    EXPECT_TRUE(p.WaitForEnabled(StartButton, true));
+    EXPECT_EQ(Quit(p), 0);
+}
+
+TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
+    std::string project = Folder(L"Locked Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    // An older movie of that name that cannot be replaced: read-only, in a
+    // read-only folder, and held open without sharing it for writing (the
+    // attributes alone do not stop a process that runs as root).
+    std::wstring outputs = scratch.Wide(L"locked");
+    CreateDirectoryW(outputs.c_str(), NULL);
+    std::wstring older = outputs + L"\\Locked Take.export.mp4";
+    const std::string olderBytes = "an older movie";
+    ASSERT_TRUE(testfiles::WriteFileBytes(older, olderBytes));
+    SetFileAttributesW(older.c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(outputs.c_str(), FILE_ATTRIBUTE_READONLY);
+    SetUserDefault(L"OutputPath", outputs);
+    HANDLE lock = CreateFileW(older.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    ASSERT_EQ(p.Text(OutputDirEdit), outputs);
+    p.Click(StartButton);
+    StatusWatch watch;
+    WatchStatus(p, &watch, kExportWaitMs);
+    ASSERT_TRUE(watch.ended);
+    EXPECT_EQ(watch.seen.back(), L"Status:Export Failed!");
+    ASSERT_TRUE(p.WaitForEnabled(StartButton, true));
+    Sleep(500);
+    EXPECT_EQ(OpenLog(openLog), "");
+    EXPECT_EQ(Quit(p), 0);
+    CloseHandle(lock);
+    EXPECT_TRUE(testfiles::ReadFileBytes(older) == olderBytes);
+    SetFileAttributesW(outputs.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(older.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(ConverterProgram, CarriesItsVersion) {
+    std::wstring exe = testfiles::Wide(LUMO_DIST_DIR) + L"\\LumovaneConverter.exe";
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> data(size);
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
+    wchar_t* text = NULL;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName", (void**)&text, &length));
+    EXPECT_STREQ(text, L"Lumovane Converter");
+    VS_FIXEDFILEINFO* fixed = NULL;
+    ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", (void**)&fixed, &length));
+    EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
+    // The program's resources: its icons and the About dialog.
+    HMODULE module = LoadLibraryExW(exe.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module);
+    for (int icon : {128, 131, 132})
+        EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(icon), RT_GROUP_ICON)) << icon;
+    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(100), RT_DIALOG));
+    FreeLibrary(module);
+}
+
+TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
+    // A program folder of its own with a German pack.
+    std::wstring program = scratch.Wide(L"program");
+    CreateDirectoryW(program.c_str(), NULL);
+    for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
+        ASSERT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
+    std::wstring language = program + L"\\language";
+    CreateDirectoryW(language.c_str(), NULL);
+    std::wstring data = testfiles::Wide(LUMO_TEST_DIR) + L"\\data\\language\\";
+    for (const wchar_t* file : {L"language.info.xml", L"de.xml"})
+        ASSERT_TRUE(CopyFileW((data + file).c_str(), (language + L"\\" + file).c_str(), FALSE));
+    SetUserDefault(L"LanguageId", L"de");
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(L"", program + L"\\LumovaneConverter.exe"));
+    ASSERT_TRUE(p.WaitForWindow());
+    const std::pair<Control, const wchar_t*> texts[] = {
+        {StatusText, L"Zustand ..."},       {SourceLabel, L"Quelle"},
+        {MicrophoneCheck, L"Mikrofon"},     {ShowContentsButton, L"Inhalt zeigen"},
+        {OpenButton, L"Info.plist öffnen"}, {SettingLabel, L"Einstellung"},
+        {OutputLabel, L"Ausgabe"},          {SaveAsLabel, L"Speichern als"},
+        {CheckOutputButton, L"Ausgabe prüfen"}, {OpenAfterCheck, L"Datei nach der Umwandlung öffnen"},
+        {StartButton, L"Export starten"},   {StopButton, L"Export anhalten"},
+        {SourceEdit, L"null"},              {OutputDirEdit, L"null"},
+        {FileNameEdit, L"null"},            {OutputDirButton, L"..."},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(p.Text(t.first), t.second) << "control " << t.first;
+    EXPECT_EQ(p.Text(HintText).substr(0, 7), L"Zustand");
+    EXPECT_EQ(Quit(p), 0);
+}
