@@ -129,6 +129,20 @@ CFMutableDictionaryRef ZDConvertSession::SettingsInUse() {
     return exportSettingsCopy ? exportSettingsCopy : ExportSettings;
 }
 
+ZDSize ZDConvertSession::ExportSize() {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    ZDPlistHelp settings;
+    settings.Attach(SettingsInUse(), 0);
+    return ZDSizeMake(settings.GetFloat(EXPORT_KEY_WIDTH), settings.GetFloat(EXPORT_KEY_HEIGHT));
+}
+
+int ZDConvertSession::ExportChannels() {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    ZDPlistHelp settings;
+    settings.Attach(SettingsInUse(), 0);
+    return settings.GetInt(EXPORT_KEY_CHANNELS);
+}
+
 void ZDConvertSession::StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate) {
     ZDMyMutexLocker lock(exportSettingsLock);
     CFMutableDictionaryRef targets[] = {exportSettingsCopy, ExportSettings};

@@ -172,6 +172,9 @@ private:
     // The settings the description and the run read: the export's copy, else
     // ExportSettings (then with exportSettingsLock held by the caller).
     CFMutableDictionaryRef SettingsInUse();
+    // "width" and "height", and "channels", of the settings in use.
+    ZDSize ExportSize();
+    int ExportChannels();
     // Stores the audio values of a written group in the settings in use and in ExportSettings.
     void StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate);
 };

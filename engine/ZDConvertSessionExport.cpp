@@ -159,17 +159,10 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         encoder->SetOption("acodec", "libfaac");
         // "channels" is read after both descriptions were built: with a
         // microphone description it is the microphone's channel count.
-        int channels = 0;
-        int width = 0;
-        int height = 0;
-        {
-            ZDMyMutexLocker lock(exportSettingsLock);
-            ZDPlistHelp settings;
-            settings.Attach(SettingsInUse(), 0);
-            channels = settings.GetInt(EXPORT_KEY_CHANNELS);
-            width = TruncateToInt(settings.GetFloat(EXPORT_KEY_WIDTH));
-            height = TruncateToInt(settings.GetFloat(EXPORT_KEY_HEIGHT));
-        }
+        int channels = ExportChannels();
+        ZDSize size = ExportSize();
+        int width = TruncateToInt(size.width);
+        int height = TruncateToInt(size.height);
         encoder->SetOption("ac", FormatString("%d", channels ? channels : 2).c_str());
         if (width != 0 && height != 0) {
             encoder->SetOption("s", FormatString("%dx%d", width, height).c_str());

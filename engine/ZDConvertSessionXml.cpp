@@ -304,15 +304,9 @@ std::string ZDConvertSession::WriteVideoGroups(CFArrayRef groups) {
     if (count == 0) {
         return std::string();
     }
-    float width = 0;
-    float height = 0;
-    {
-        ZDMyMutexLocker lock(exportSettingsLock);
-        ZDPlistHelp settings;
-        settings.Attach(SettingsInUse(), 0);
-        width = settings.GetFloat(EXPORT_KEY_WIDTH);
-        height = settings.GetFloat(EXPORT_KEY_HEIGHT);
-    }
+    ZDSize chosen = ExportSize();
+    float width = chosen.width;
+    float height = chosen.height;
     if (width == 0 || height == 0) {
         ZDSize size = VideoGroupSize(groups);
         width = size.width;

@@ -206,10 +206,7 @@ TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
     NotifyWindowRecorder recorder;
     TestController controller(&recorder);
     ASSERT_TRUE(OpenForExport(controller, project, 320, 240, false, blocker + "\\movie.mp4"));
-    ASSERT_TRUE(controller.StartConvert());
-    ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kExportWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kExportWaitMs));
 
     EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
     EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);

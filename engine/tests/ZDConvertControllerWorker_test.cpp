@@ -35,6 +35,15 @@ struct WorkerProject : ProjectFolders {
     }
 };
 
+// Starts an export on a stand-in that blocks until Stop and waits until it runs.
+bool StartAndWaitUntilRunning(TestController& controller) {
+    if (!controller.StartConvert())
+        return false;
+    for (int i = 0; i < 4000 && !FakeLog().running; i++)
+        Sleep(5);
+    return FakeLog().running.load();
+}
+
 bool AnyContains(const std::vector<std::wstring>& texts, const wchar_t* part) {
     for (const std::wstring& t : texts)
         if (t.find(part) != std::wstring::npos)
@@ -158,10 +167,7 @@ TEST(ExportWorker, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     TestController controller(&recorder);
     ASSERT_TRUE(project.Open(controller, 320, 240));
 
-    ASSERT_TRUE(controller.StartConvert());
-    for (int i = 0; i < 4000 && !FakeLog().running; i++)
-        Sleep(5);
-    ASSERT_TRUE(FakeLog().running.load());
+    ASSERT_TRUE(StartAndWaitUntilRunning(controller));
     EXPECT_TRUE(controller.StopConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
     EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
@@ -204,10 +210,7 @@ TEST(ExportWorker, AFailedRunIsReportedAsAFailure) {
     TestController controller(&recorder);
     EXPECT_EQ(controller.LastExportOutcome(), CONVERT_OUTCOME_NONE);
     ASSERT_TRUE(project.Open(controller, 320, 240));
-    ASSERT_TRUE(controller.StartConvert());
-    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kWaitMs));
 
     EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
     EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
@@ -232,10 +235,7 @@ TEST(ExportWorker, ChangesDuringAnExportDoNotReachIt) {
     NotifyWindowRecorder recorder;
     TestController controller(&recorder);
     ASSERT_TRUE(project.Open(controller, 320, 240));
-    ASSERT_TRUE(controller.StartConvert());
-    for (int i = 0; i < 4000 && !FakeLog().running; i++)
-        Sleep(5);
-    ASSERT_TRUE(FakeLog().running.load());
+    ASSERT_TRUE(StartAndWaitUntilRunning(controller));
     controller.SetOutputPath(project.output + "\other.mp4");
     controller.session->SetExportSize(640, 480);
     controller.session->SetExportMicrophone(true);
