@@ -44,6 +44,22 @@ bool StartAndWaitUntilRunning(TestController& controller) {
     return FakeLog().running.load();
 }
 
+// An export on a stand-in that blocks until Stop, reported to a recorder.
+class BlockingExport : public ::testing::Test {
+protected:
+    static FakeEncoderPlan Blocking() {
+        FakeEncoderPlan plan;
+        plan.blockUntilStop = true;
+        return plan;
+    }
+    BlockingExport() : fake(Blocking()), controller(&recorder) { SetLanguage("en"); }
+
+    FakeEncoderScope fake;
+    WorkerProject project;
+    NotifyWindowRecorder recorder;
+    TestController controller;
+};
+
 bool AnyContains(const std::vector<std::wstring>& texts, const wchar_t* part) {
     for (const std::wstring& t : texts)
         if (t.find(part) != std::wstring::npos)
@@ -157,14 +173,7 @@ TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     EXPECT_EQ(controller.flags.load(), 0u);
 }
 
-TEST(ExportWorker, StopDuringAnExportStillFinishesAndAllowsANewOne) {
-    SetLanguage("en");
-    FakeEncoderPlan plan;
-    plan.blockUntilStop = true;
-    FakeEncoderScope fake(plan);
-    WorkerProject project;
-    NotifyWindowRecorder recorder;
-    TestController controller(&recorder);
+TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
 
     ASSERT_TRUE(StartAndWaitUntilRunning(controller));
@@ -226,14 +235,7 @@ TEST(ExportWorker, AFailedRunIsReportedAsAFailure) {
 // The export works on the output path and the settings it was started with:
 // what the window changes while it runs reaches neither the worker nor the
 // status texts, while the audio values it writes still reach ExportSettings.
-TEST(ExportWorker, ChangesDuringAnExportDoNotReachIt) {
-    SetLanguage("en");
-    FakeEncoderPlan plan;
-    plan.blockUntilStop = true;
-    FakeEncoderScope fake(plan);
-    WorkerProject project;
-    NotifyWindowRecorder recorder;
-    TestController controller(&recorder);
+TEST_F(BlockingExport, ChangesDuringAnExportDoNotReachIt) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
     ASSERT_TRUE(StartAndWaitUntilRunning(controller));
     controller.SetOutputPath(project.output + "\other.mp4");
