@@ -238,7 +238,7 @@ TEST(ExportWorker, AFailedRunIsReportedAsAFailure) {
 TEST_F(BlockingExport, ChangesDuringAnExportDoNotReachIt) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
     ASSERT_TRUE(StartAndWaitUntilRunning(controller));
-    controller.SetOutputPath(project.output + "\other.mp4");
+    controller.SetOutputPath(project.output + "\\other.mp4");
     controller.session->SetExportSize(640, 480);
     controller.session->SetExportMicrophone(true);
     controller.StopConvert();
