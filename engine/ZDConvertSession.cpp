@@ -82,7 +82,7 @@ bool ZDConvertSession::Init(const char* path) {
     }
     infoPlistPath = path;
     projectFolder = PathDeleteLastComponent(infoPlistPath);
-    CFMutableArrayRef* lists[] = {&audioTracks, &videoTracks,  &microphoneTracks, &rangeList,
+    CFMutableArrayRef* lists[] = {&audioTracks, &videoTracks, &microphoneTracks, &rangeList,
                                   &audioGroups, &videoGroups, &microphoneGroups};
     for (CFMutableArrayRef* list : lists) {
         ReleaseArray(*list);
@@ -256,6 +256,4 @@ CFComparisonResult CompareInt32(int32_t a, int32_t b) {
     return a > b ? kCFCompareGreaterThan : kCFCompareEqualTo;
 }
 
-CFComparisonResult CompareCFStrings(CFStringRef a, CFStringRef b) {
-    return CFStringCompare(a, b, 0);
-}
+CFComparisonResult CompareCFStrings(CFStringRef a, CFStringRef b) { return CFStringCompare(a, b, 0); }

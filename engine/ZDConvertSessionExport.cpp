@@ -219,21 +219,13 @@ void ZDConvertSession::DeleteDescriptionFiles() {
     createdDescriptionFiles.clear();
 }
 
-int ZDConvertSession::NotifyInit(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderInit(callback) : 0;
-}
+int ZDConvertSession::NotifyInit(myenc2_cb* callback) { return delegate ? delegate->OnEncoderInit(callback) : 0; }
 
-int ZDConvertSession::NotifyOpen(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderOpen(callback) : 0;
-}
+int ZDConvertSession::NotifyOpen(myenc2_cb* callback) { return delegate ? delegate->OnEncoderOpen(callback) : 0; }
 
-int ZDConvertSession::NotifyBegin(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderBegin(callback) : 0;
-}
+int ZDConvertSession::NotifyBegin(myenc2_cb* callback) { return delegate ? delegate->OnEncoderBegin(callback) : 0; }
 
-int ZDConvertSession::NotifyEnd(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderEnd(callback) : 0;
-}
+int ZDConvertSession::NotifyEnd(myenc2_cb* callback) { return delegate ? delegate->OnEncoderEnd(callback) : 0; }
 
 int ZDConvertSession::NotifyProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames) {
     return delegate ? delegate->OnEncoderProgress(percent, timeUs, bytes, frames) : 0;

@@ -145,11 +145,8 @@ private:
             finished++;
             order += 'F';
             break;
-        case WM_APP + 1:
-            markersSeen = (int)lParam;
-            break;
-        default:
-            return false;
+        case WM_APP + 1: markersSeen = (int)lParam; break;
+        default: return false;
         }
         changed.notify_all();
         return true;
@@ -177,7 +174,7 @@ private:
         // Payloads still queued belong to the receiver: free them.
         while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_CONVERT_STATUS)
-                delete[] (wchar_t*)msg.lParam;
+                delete[](wchar_t*) msg.lParam;
             else if (msg.message == WM_CONVERT_PREVIEW && msg.lParam)
                 DeleteObject((HBITMAP)msg.lParam);
         }

@@ -181,7 +181,7 @@ TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
     EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
     EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie.xml")));  // removed at once
-    EXPECT_TRUE(controller.StopConvert());  // a second stop does nothing more
+    EXPECT_TRUE(controller.StopConvert());                                         // a second stop does nothing more
     EXPECT_FALSE(controller.StartConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);
 
@@ -313,7 +313,8 @@ TEST(ExportWorker, StatusTextsComeInTheCurrentLanguage) {
     ASSERT_EQ(statuses.size(), 5u);
     EXPECT_EQ(statuses[0], L"Zustand: Erzeuge die \"movie.xml\" Datei");
     EXPECT_EQ(statuses[1], L"Zustand: Erzeuge die \"movie.mp4\" Datei ...");
-    EXPECT_EQ(statuses[2], L"Zustand: Fortschritt = 42.00% , Zeit = 00:01:05.250, Frames = 0000001957, OutSize = 3.1416MB");
+    EXPECT_EQ(statuses[2],
+              L"Zustand: Fortschritt = 42.00% , Zeit = 00:01:05.250, Frames = 0000001957, OutSize = 3.1416MB");
     EXPECT_EQ(statuses[4], L"Zustand:Export Finished! , Fortschritt = 100.0% , OutSize = 0.0000KB");
 }
 
