@@ -55,7 +55,7 @@ public:
     CFMutableArrayRef ClipVideoSections(CFDictionaryRef range, CFArrayRef list);  // new
     bool ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef unused);
     CFMutableDictionaryRef MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
-                                        uint64_t end);  // new
+                                        uint64_t end);                                             // new
     CFMutableDictionaryRef MakeVideoGap(float width, float height, uint64_t start, uint64_t end);  // new
     ZDSize VideoGroupSize(CFArrayRef list);
     bool SetDefaultClip(CFMutableDictionaryRef piece);
@@ -67,7 +67,7 @@ public:
     std::string WriteVideoGroups(CFArrayRef groups);
     std::string WriteAudioGroups(CFArrayRef groups);
     CFMutableDictionaryRef MakeVideoGroupInfo(float width, float height, uint64_t fps);  // new
-    CFMutableDictionaryRef MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels);  // new
+    CFMutableDictionaryRef MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels);   // new
     std::string VideoGroupOpen(CFDictionaryRef info);
     std::string AudioGroupOpen(CFDictionaryRef info);
     std::string VideoTrackLine(CFMutableDictionaryRef piece);
@@ -121,23 +121,23 @@ public:
     // afterwards; the lists of groups are built by BuildXml and BuildMicXml on
     // the thread that runs them (the worker during an export, the UI thread
     // otherwise, never both: OpenProject and CloseProject wait for no export).
-    std::string infoPlistPath;               // system code page, as given to Create
-    std::string projectFolder;               // infoPlistPath without its last component
-    CFDictionaryRef root = NULL;             // parsed Info.plist, owned
-    CFTypeRef tracks = NULL;                 // root's "tracks", borrowed
-    CFMutableArrayRef audioTracks = NULL;    // "audio" tracks, ascending "trackid"
-    CFMutableArrayRef videoTracks = NULL;    // "video" tracks, ascending "trackid"
+    std::string infoPlistPath;                  // system code page, as given to Create
+    std::string projectFolder;                  // infoPlistPath without its last component
+    CFDictionaryRef root = NULL;                // parsed Info.plist, owned
+    CFTypeRef tracks = NULL;                    // root's "tracks", borrowed
+    CFMutableArrayRef audioTracks = NULL;       // "audio" tracks, ascending "trackid"
+    CFMutableArrayRef videoTracks = NULL;       // "video" tracks, ascending "trackid"
     CFMutableArrayRef microphoneTracks = NULL;  // "microphone" tracks, ascending "trackid"
     // The export choices; read and written with exportSettingsLock held (the
     // members above take it).
     CFMutableDictionaryRef ExportSettings = NULL;
     ZDMyMutex exportSettingsLock;
-    CFMutableArrayRef rangeList = NULL;      // range records, filled on the first description build
-    CFMutableArrayRef audioGroups = NULL;    // clipped pieces and gap records
+    CFMutableArrayRef rangeList = NULL;    // range records, filled on the first description build
+    CFMutableArrayRef audioGroups = NULL;  // clipped pieces and gap records
     CFMutableArrayRef videoGroups = NULL;
     CFMutableArrayRef microphoneGroups = NULL;
     int32_t sizeMode = SIZE_MODE_NONE;
-    ConvertSessionEvents* delegate = NULL;   // the owner (the controller), not owned
+    ConvertSessionEvents* delegate = NULL;  // the owner (the controller), not owned
 
 private:
     // One-line pieces of the description and its attributes.
@@ -159,11 +159,11 @@ private:
     static std::string XmlLineEnd();
 
     // The running export, set and cleared by Export on the worker thread.
-    myenc2_cb* liveCallback = NULL;          // its callback, else NULL
+    myenc2_cb* liveCallback = NULL;  // its callback, else NULL
     // Guards liveEncoder, its Stop and its destruction against each other,
     // and createdDescriptionFiles.
     ZDMyMutex liveEncoderLock;
-    IQZEnc2* liveEncoder = NULL;             // its encoder, else NULL
+    IQZEnc2* liveEncoder = NULL;  // its encoder, else NULL
     // Description files (system code page) made by the export, removed after it.
     std::vector<std::string> createdDescriptionFiles;
 
@@ -172,6 +172,9 @@ private:
     // The settings the description and the run read: the export's copy, else
     // ExportSettings (then with exportSettingsLock held by the caller).
     CFMutableDictionaryRef SettingsInUse();
+    // "width" and "height", and "channels", of the settings in use.
+    ZDSize ExportSize();
+    int ExportChannels();
     // Stores the audio values of a written group in the settings in use and in ExportSettings.
     void StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate);
 };

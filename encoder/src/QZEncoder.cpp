@@ -212,8 +212,7 @@ int QZEncoder::OpenStage(Job& job) {
 
     job.frames = job.video ? job.video->FrameCount() : 0;
     job.samples = std::max(job.audio ? job.audio->SampleCount() : 0, job.micAudio ? job.micAudio->SampleCount() : 0);
-    job.totalUs =
-        std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / as.sampleRate);
+    job.totalUs = std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / as.sampleRate);
     job.frameSize = job.writer->AudioFrameSize();
     if (hasAudio) {
         job.sound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
@@ -232,8 +231,7 @@ int QZEncoder::VideoStep(Job& job) {
     if (!job.writer->WriteVideo(picture, job.frame))
         return QZENC_ERR_ENCODE;
     uint64_t now = GetTickCount64();
-    if (options_.pictureEvents &&
-        (job.frame == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
+    if (options_.pictureEvents && (job.frame == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
         job.lastPicture = now;
         SendPicture(picture, job.frame);
     }

@@ -35,8 +35,8 @@ struct SessionFixture {
             settings.SetULongLong((unsigned long long)channels, "channels");
     }
     void AddAudioGroup() {
-        CFMutableDictionaryRef piece = CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                 &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef piece =
+            CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFDictionarySetValue(piece, CFSTR("type"), CFSTR("audio"));
         CFArrayAppendValue(session.audioGroups, piece);
         CFRelease(piece);
@@ -79,9 +79,14 @@ std::string PointerText(const void* p) {
 }
 
 Pairs VideoPairs(const char* size) {
-    return {{"s", size},          {"qzvideopic_cb", "1"},     {"qzvideopic_cb_interval", "500"},
-            {"c:v", "libx264"},   {"preset", "ultrafast"},    {"profile:v", "baseline"},
-            {"level", "30"},      {"crf", "20"}};
+    return {{"s", size},
+            {"qzvideopic_cb", "1"},
+            {"qzvideopic_cb_interval", "500"},
+            {"c:v", "libx264"},
+            {"preset", "ultrafast"},
+            {"profile:v", "baseline"},
+            {"level", "30"},
+            {"crf", "20"}};
 }
 
 Pairs Concat(std::initializer_list<Pairs> parts) {
@@ -108,23 +113,42 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
     } cases[] = {
         {"no microphone", false, true, 1280, 720, 2,
          Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("1280x720"), {{"threads", "0"}, {"", output}}})},
+                 VideoPairs("1280x720"),
+                 {{"threads", "0"}, {"", output}}})},
         {"microphone with main audio", true, true, 640.9f, 360, 1,
-         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"f", "qzmulsrc"}, {"i", micPath},
-                  {"filter_complex", "amerge"}, {"acodec", "libfaac"}, {"ac", "1"}},
-                 VideoPairs("640x360"), {{"threads", "0"}, {"", output}}})},
+         Concat({{{"f", "qzmulsrc"},
+                  {"i", mainPath},
+                  {"f", "qzmulsrc"},
+                  {"i", micPath},
+                  {"filter_complex", "amerge"},
+                  {"acodec", "libfaac"},
+                  {"ac", "1"}},
+                 VideoPairs("640x360"),
+                 {{"threads", "0"}, {"", output}}})},
         {"microphone without main audio", true, false, 320, 240, 1,
-         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"f", "qzmulsrc"}, {"i", micPath},
-                  {"acodec", "libfaac"}, {"ac", "1"}},
-                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
-        {"width 0", false, true, 0, 720, 2,
+         Concat({{{"f", "qzmulsrc"},
+                  {"i", mainPath},
+                  {"f", "qzmulsrc"},
+                  {"i", micPath},
+                  {"acodec", "libfaac"},
+                  {"ac", "1"}},
+                 VideoPairs("320x240"),
+                 {{"threads", "0"}, {"", output}}})},
+        {"width 0",
+         false,
+         true,
+         0,
+         720,
+         2,
          {{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}, {"threads", "0"}, {"", output}}},
         {"channels 0", false, true, 320, 240, 0,
          Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
+                 VideoPairs("320x240"),
+                 {{"threads", "0"}, {"", output}}})},
         {"channels missing", false, false, 320, 240, -1,
          Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
+                 VideoPairs("320x240"),
+                 {{"threads", "0"}, {"", output}}})},
     };
     for (const Case& c : cases) {
         FakeEncoderScope fake;
