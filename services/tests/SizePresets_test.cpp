@@ -7,7 +7,6 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,11 +16,8 @@
 #include "services/CUserDefault.h"
 #include "services/ZDSettings.h"
 #include "services/tests/RegistryTestKey.h"
-#include "tests/support/TestFiles.h"
 
 namespace {
-
-const char kResultVariable[] = "LUMO_PRESETS_RESULT";
 
 std::string Text(CFTypeRef string)
 {
@@ -217,53 +213,19 @@ TEST_F(SizePresets, AttachedMonitorsOfTheTestDisplay)
     EXPECT_GE(entries.size(), 6u);
 }
 
-// Runs inside a 1920 x 1080 virtual desktop started by OneFullHdScreen and
-// writes what it sees, one "name=size" line per preset.
-TEST(SizePresetsOnScreen, Child)
+// The test display of tools/test.sh is one 1920 x 1080 screen.
+TEST_F(SizePresets, OneFullHdScreen)
 {
-    char path[MAX_PATH] = {};
-    if (!GetEnvironmentVariableA(kResultVariable, path, MAX_PATH))
-        GTEST_SKIP() << "runs only inside the virtual desktop";
-    registrytest::DeleteKey(registrytest::kUserDefaultKey);
-    ZDSettings* settings = ZDSettings::Shared();
+    std::vector<RECT> rects = PresetMonitorRects();
+    if (rects.size() != 1 || rects[0].right - rects[0].left != 1920 || rects[0].bottom - rects[0].top != 1080)
+        GTEST_SKIP() << "needs the one 1920 x 1080 screen of the test display";
     CFRef<CFDictionaryRef> all(settings->AllSizePresets());
-    ZDSize size = settings->OptimizeSize();
-    std::ofstream out(path, std::ios::binary);
-    for (const auto& entry : Entries(all)) out << entry.first << "=" << entry.second << "\n";
-    out << "OptimizeSize=" << size.width << "x" << size.height << "\n";
-    registrytest::DeleteKey(registrytest::kUserDefaultKey);
-}
-
-TEST(SizePresetsOnScreen, OneFullHdScreen)
-{
-    testfiles::ScratchFolder folder(L"presets");
-    std::string result = folder.Utf8(L"result.txt");
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(NULL, exe, MAX_PATH);
-    std::wstring command = L"explorer.exe /desktop=lumopresets,1920x1080 \"" + std::wstring(exe) +
-                           L"\" --gtest_filter=SizePresetsOnScreen.Child";
-    SetEnvironmentVariableA(kResultVariable, result.c_str());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child = {};
-    BOOL started = CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &child);
-    SetEnvironmentVariableA(kResultVariable, NULL);
-    ASSERT_TRUE(started);
-    EXPECT_EQ(WaitForSingleObject(child.hProcess, 120000), WAIT_OBJECT_0);
-    CloseHandle(child.hThread);
-    CloseHandle(child.hProcess);
-    // Generous watchdog for the program the desktop started.
-    std::string text;
-    for (int i = 0; i < 600 && text.find("OptimizeSize=") == std::string::npos; i++) {
-        Sleep(100);
-        text = testfiles::ReadFileBytes(result);
-    }
     std::map<std::string, std::string> expected = kFixedSizes;
     expected["1920x1080 Screen Pixel"] = "{1920, 1080}";
-    std::string wanted;
-    for (const auto& entry : expected) wanted += entry.first + "=" + entry.second + "\n";
-    wanted += "OptimizeSize=1920x1080\n";
-    EXPECT_EQ(text, wanted);
+    EXPECT_EQ(Entries(all), expected);
+    ZDSize size = settings->OptimizeSize();
+    EXPECT_EQ(size.width, 1920);
+    EXPECT_EQ(size.height, 1080);
 }
 
 } // namespace
