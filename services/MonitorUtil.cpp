@@ -28,17 +28,25 @@ BOOL CALLBACK MonitorListEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
     return TRUE;
 }
 
-int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea)
+// The monitor's info for a caller writing to out: a null monitor or out is
+// MONITOR_ERROR_NULL, a monitor the system cannot read MONITOR_ERROR_SYSTEM
+// (checked before out).
+int ReadMonitorInfoFor(HMONITOR monitor, MONITORINFOEXW& info, const void* out)
 {
     if (!monitor)
         return MONITOR_ERROR_NULL;
-    MONITORINFOEXW info;
     if (!ReadMonitorInfo(monitor, info))
         return MONITOR_ERROR_SYSTEM;
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    *out = workArea ? info.rcWork : info.rcMonitor;
-    return MONITOR_OK;
+    return out ? MONITOR_OK : MONITOR_ERROR_NULL;
+}
+
+int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea)
+{
+    MONITORINFOEXW info;
+    int result = ReadMonitorInfoFor(monitor, info, out);
+    if (result == MONITOR_OK)
+        *out = workArea ? info.rcWork : info.rcMonitor;
+    return result;
 }
 
 // A found monitor, else the primary one.
@@ -88,26 +96,22 @@ int GetMonitorWorkArea(HMONITOR monitor, RECT* out)
 
 int QueryMonitorInfo(HMONITOR monitor, MONITORINFOEXW* out)
 {
-    if (!monitor || !out)
+    if (!out)
         return MONITOR_ERROR_NULL;
     MONITORINFOEXW info;
-    if (!ReadMonitorInfo(monitor, info))
-        return MONITOR_ERROR_SYSTEM;
-    *out = info;
-    return MONITOR_OK;
+    int result = ReadMonitorInfoFor(monitor, info, out);
+    if (result == MONITOR_OK)
+        *out = info;
+    return result;
 }
 
 int IsPrimaryMonitor(HMONITOR monitor, int* out)
 {
-    if (!monitor)
-        return MONITOR_ERROR_NULL;
     MONITORINFOEXW info;
-    if (!ReadMonitorInfo(monitor, info))
-        return MONITOR_ERROR_SYSTEM;
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    *out = info.dwFlags == MONITORINFOF_PRIMARY ? 1 : 0;
-    return MONITOR_OK;
+    int result = ReadMonitorInfoFor(monitor, info, out);
+    if (result == MONITOR_OK)
+        *out = info.dwFlags == MONITORINFOF_PRIMARY ? 1 : 0;
+    return result;
 }
 
 int MonitorFromWindowOrPrimary(HWND window, HMONITOR* out)
