@@ -110,14 +110,7 @@ bool ZDMyData::Init()
 {
     // A blob initialised again gives up its old block instead of leaking it,
     // and owns what it allocates from here on (a borrowed block is let go).
-    if (owns)
-        free(block);
-    owns = true;
-    length = 0;
-    borrowedLength = 0;
-    capacity = 0;
-    block = NULL;
-    return true;
+    return Clear();
 }
 
 bool ZDMyData::InitWithCapacity(int32_t n)
