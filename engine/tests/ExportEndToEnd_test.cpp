@@ -60,10 +60,7 @@ void RunExport(const std::string& projectFolder, const std::string& outputFolder
     ASSERT_TRUE(OpenForExport(controller, projectFolder, (float)s.width, (float)s.height, s.microphone, result->output))
         << s.name;
 
-    ASSERT_TRUE(controller.StartConvert()) << s.name;
-    ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs)) << s.name;
-    ASSERT_TRUE(controller.WaitForIdle(kExportWaitMs)) << s.name;
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kExportWaitMs)) << s.name;
     result->statuses = recorder.Statuses();
     result->progress = recorder.Progress();
     result->previews = recorder.Previews().size();
