@@ -115,11 +115,8 @@ bool ZDMyData::Init()
 
 bool ZDMyData::InitWithCapacity(int32_t n)
 {
-    Init();
-    if (n < 1)
-        return true;
-    owns = true;
-    bool grown = Grow(n);
+    // Room for n bytes, none of them in use yet.
+    bool grown = InitWithLength(n);
     length = 0;
     return grown;
 }
