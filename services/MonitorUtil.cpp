@@ -61,6 +61,18 @@ int FoundOrPrimary(HMONITOR found, HMONITOR* out)
     return MONITOR_OK;
 }
 
+// The monitor locate(flags) finds itself, else the nearest one, else the primary one.
+template <class Locate>
+int LocatedOrPrimary(Locate locate, HMONITOR* out)
+{
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    HMONITOR found = locate(MONITOR_DEFAULTTONULL);
+    if (!found)
+        found = locate(MONITOR_DEFAULTTONEAREST);
+    return FoundOrPrimary(found, out);
+}
+
 } // namespace
 
 int GetPrimaryMonitor(HMONITOR* out)
@@ -116,33 +128,17 @@ int IsPrimaryMonitor(HMONITOR monitor, int* out)
 
 int MonitorFromWindowOrPrimary(HWND window, HMONITOR* out)
 {
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    HMONITOR found = MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
-    if (!found)
-        found = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
-    return FoundOrPrimary(found, out);
+    return LocatedOrPrimary([window](DWORD flags) { return MonitorFromWindow(window, flags); }, out);
 }
 
 int MonitorFromPointOrPrimary(POINT point, HMONITOR* out)
 {
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    HMONITOR found = MonitorFromPoint(point, MONITOR_DEFAULTTONULL);
-    if (!found)
-        found = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
-    return FoundOrPrimary(found, out);
+    return LocatedOrPrimary([point](DWORD flags) { return MonitorFromPoint(point, flags); }, out);
 }
 
 int MonitorFromRectOrPrimary(const RECT* rect, HMONITOR* out)
 {
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    HMONITOR found = NULL;
-    if (rect) {
-        found = MonitorFromRect(rect, MONITOR_DEFAULTTONULL);
-        if (!found)
-            found = MonitorFromRect(rect, MONITOR_DEFAULTTONEAREST);
-    }
-    return FoundOrPrimary(found, out);
+    // No rectangle: the primary monitor.
+    return LocatedOrPrimary([rect](DWORD flags) { return rect ? MonitorFromRect(rect, flags) : (HMONITOR)NULL; },
+                            out);
 }
