@@ -59,13 +59,14 @@ inline std::wstring ClassOf(HWND window) {
     return name;
 }
 
+// The window's text, read in one message so that a text changing meanwhile
+// is never seen cut to the length of the one before.
 inline std::wstring TextOf(HWND window) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length))
-        return L"<no answer>";
-    std::wstring text(size_t(length) + 1, L'\0');
+    std::wstring text(4096, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, (WPARAM)text.size(), (LPARAM)&text[0], SMTO_ABORTIFHUNG, 10000, &copied);
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, (WPARAM)text.size(), (LPARAM)&text[0], SMTO_ABORTIFHUNG, 10000,
+                             &copied))
+        return L"<no answer>";
     text.resize(size_t(copied));
     return text;
 }

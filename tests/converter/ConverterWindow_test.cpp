@@ -157,6 +157,18 @@ protected:
         SetEnvironmentVariableW(OPEN_LOG_VARIABLE, openLog.c_str());
     }
     std::string Folder(const wchar_t* name) { return scratch.Ansi(name); }
+    // A copy of the program folder (without language packs) in the scratch folder.
+    std::wstring MakeProgramFolder() {
+        std::wstring program = scratch.Wide(L"program");
+        CreateDirectoryW(program.c_str(), NULL);
+        for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
+            EXPECT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
+        std::wstring fill = program + L"\\testvideo";
+        CreateDirectoryW(fill.c_str(), NULL);
+        for (const wchar_t* file : {L"silent.mp2", L"test.avi"})
+            EXPECT_TRUE(CopyFileW((BinFolder() + L"\\testvideo\\" + file).c_str(), (fill + L"\\" + file).c_str(), FALSE));
+        return program;
+    }
 
     ScratchFolder scratch{L"lumo-window"};
     std::wstring openLog;
@@ -197,6 +209,19 @@ TEST_F(ConverterWindow, StartsWithoutProject) {
 
     Capture shot;
     SaveAndCheckPainting(p.Main(), L"converter-idle.png", &shot);
+
+    // Help > About shows the About dialog; OK ends it.
+    PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE140, 0), 0);
+    HWND about = NULL;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            about = FindWindowW(L"#32770", L"About");
+            return about != NULL && IsWindowVisible(about);
+        },
+        kStateWaitMs));
+    EXPECT_TRUE(GetDlgItem(about, IDOK));
+    PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }, kStateWaitMs));
 
     // WM_QUIT to the main thread only beeps.
     ASSERT_TRUE(PostThreadMessageW(p.MainThreadId(), WM_QUIT, 0, 0));
@@ -495,10 +520,7 @@ TEST(ConverterProgram, CarriesItsVersion) {
 
 TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
     // A program folder of its own with a German pack.
-    std::wstring program = scratch.Wide(L"program");
-    CreateDirectoryW(program.c_str(), NULL);
-    for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
-        ASSERT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
+    std::wstring program = MakeProgramFolder();
     std::wstring language = program + L"\\language";
     CreateDirectoryW(language.c_str(), NULL);
     std::wstring data = testfiles::Wide(LUMO_TEST_DIR) + L"\\data\\language\\";
