@@ -89,21 +89,30 @@ size_t Colours(const Capture& shot, const RECT& r) {
     return seen.size();
 }
 
-// Saves a screenshot of the client area and checks that the painting is
-// there: the panel lines stand out of the button face, the client area is not black.
-void SaveAndCheckPainting(HWND window, const wchar_t* name, Capture* shot) {
-    RECT client;
-    GetClientRect(window, &client);
-    MapWindowPoints(window, HWND_DESKTOP, (POINT*)&client, 2);
-    *shot = screencap::Grab(client);
-    EXPECT_TRUE(screencap::SavePng(*shot, ScreenshotPath(name))) << testfiles::Utf8(name);
+// The painting is there: the client area is not black, and the outer frame
+// (x 10) and the panel edge (x 18) stand out of the button face around them.
+bool Painted(const Capture& shot) {
     uint32_t face = screencap::Rgb(GetSysColor(COLOR_BTNFACE));
-    EXPECT_LT(Share(*shot, 0x000000, RECT{0, 0, shot->width, shot->height}), 0.2) << testfiles::Utf8(name);
-    // Outer frame at x 10, the gap of button face, the panel edge at x 18.
-    EXPECT_NE(shot->At(10, 300), face);
-    EXPECT_EQ(shot->At(14, 300), face);
-    EXPECT_NE(shot->At(18, 300), face);
-    EXPECT_EQ(shot->At(5, 300), face);
+    return shot.width >= 820 && Share(shot, 0x000000, RECT{0, 0, shot.width, shot.height}) < 0.2 &&
+           shot.At(5, 300) == face && shot.At(10, 300) != face && shot.At(14, 300) == face &&
+           shot.At(18, 300) != face;
+}
+
+// Takes a screenshot of the client area once the window has painted it
+// (another window test may still cover it for a moment), checks the painting
+// and saves the picture.
+void SaveAndCheckPainting(HWND window, const wchar_t* name, Capture* shot) {
+    WaitUntil(
+        [&] {
+            RECT client;
+            GetClientRect(window, &client);
+            MapWindowPoints(window, HWND_DESKTOP, (POINT*)&client, 2);
+            *shot = screencap::Grab(client);
+            return Painted(*shot);
+        },
+        kStateWaitMs);
+    EXPECT_TRUE(screencap::SavePng(*shot, ScreenshotPath(name))) << testfiles::Utf8(name);
+    EXPECT_TRUE(Painted(*shot)) << testfiles::Utf8(name);
 }
 
 // What the start-up and no-project columns of the state table give.
