@@ -24,7 +24,7 @@ BITMAPINFO TopDownInfo(long width, long height) {
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height; // top row first
+    bmi.bmiHeader.biHeight = -height;  // top row first
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
@@ -95,7 +95,7 @@ Pixel Sample(const Pixel *src, long w, long h, double u, double v, int mode) {
     return PackRounded(mix(16), mix(8), mix(0));
 }
 
-} // namespace
+}  // namespace
 
 CBitmapEx::CBitmapEx() = default;
 
@@ -187,13 +187,13 @@ bool CBitmapEx::RotateQuarter(int quarters) {
         Pixel *out = dst + size_t(y) * size_t(nw);
         for (long x = 0; x < nw; x++) {
             long sx, sy;
-            if (quarters == 1) { // the old right column becomes the top row
+            if (quarters == 1) {  // the old right column becomes the top row
                 sx = w - 1 - y;
                 sy = x;
             } else if (quarters == 2) {
                 sx = w - 1 - x;
                 sy = h - 1 - y;
-            } else { // the old left column becomes the top row, reversed
+            } else {  // the old left column becomes the top row, reversed
                 sx = y;
                 sy = h - 1 - x;
             }
@@ -258,8 +258,8 @@ bool CBitmapEx::Draw(HDC dc, long x, long y) const {
     if (!m_pixels || !dc)
         return false;
     BITMAPINFO bmi = TopDownInfo(m_width, m_height);
-    return SetDIBitsToDevice(dc, int(x), int(y), DWORD(m_width), DWORD(m_height), 0, 0, 0, UINT(m_height),
-                             m_pixels, &bmi, DIB_RGB_COLORS) != 0;
+    return SetDIBitsToDevice(dc, int(x), int(y), DWORD(m_width), DWORD(m_height), 0, 0, 0, UINT(m_height), m_pixels,
+                             &bmi, DIB_RGB_COLORS) != 0;
 }
 
 HBITMAP CBitmapEx::CreateBitmapHandle() const {

@@ -1,5 +1,7 @@
-# lumovane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>])
-# One GoogleTest executable, run by CTest through wine. Includes resolve from
+# lumovane_add_test(<name> SOURCES <files...> [LIBS <targets...>] [TIMEOUT <s>] [DESKTOP])
+# One GoogleTest executable, run by CTest through wine. DESKTOP marks a test
+# that uses the shared desktop of the run (windows, screenshots, the
+# clipboard) or the program's registry key: such tests run one at a time. Includes resolve from
 # the source root (tests/support/ holds helpers shared by every test). Tests see
 #   LUMO_SOURCE_DIR  the source tree as a Windows path (Z:\...)
 #   LUMO_TEST_DIR    the test's own source folder as a Windows path
@@ -12,7 +14,7 @@ function(lumovane_windows_path out unix_path)
 endfunction()
 
 function(lumovane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -25,4 +27,7 @@ function(lumovane_add_test name)
     set(T_TIMEOUT 900)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  if(T_DESKTOP)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lumovane_desktop)
+  endif()
 endfunction()

@@ -18,16 +18,14 @@ public:
     CFRef(const CFRef&) = delete;
     CFRef& operator=(const CFRef&) = delete;
     CFRef(CFRef&& other) noexcept : ref(other.release()) {}
-    CFRef& operator=(CFRef&& other) noexcept
-    {
+    CFRef& operator=(CFRef&& other) noexcept {
         if (this != &other)
             reset(other.release());
         return *this;
     }
 
     // Takes a new reference to a borrowed object.
-    static CFRef Retain(T borrowed)
-    {
+    static CFRef Retain(T borrowed) {
         if (borrowed)
             CFRetain(borrowed);
         return CFRef(borrowed);
@@ -39,8 +37,7 @@ public:
 
     // Hands the reference to the caller, who then owns it.
     T release() { return std::exchange(ref, (T)NULL); }
-    void reset(T owned = NULL)
-    {
+    void reset(T owned = NULL) {
         T old = std::exchange(ref, owned);
         if (old)
             CFRelease(old);

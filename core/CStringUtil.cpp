@@ -64,6 +64,21 @@ int ConvertToWide(UINT codePage, const char* bytes, size_t byteCount, wchar_t** 
     return 0;
 }
 
+// The text up to its first zero in a malloc block of exactly its size.
+template <typename Char>
+Char* CopyToBlock(const std::basic_string<Char>& text)
+{
+    size_t n = 0;
+    while (n < text.size() && text[n])
+        n++;
+    Char* block = (Char*)malloc((n + 1) * sizeof(Char));
+    if (!block)
+        return NULL;
+    memcpy(block, text.data(), n * sizeof(Char));
+    block[n] = 0;
+    return block;
+}
+
 } // namespace
 
 int ConvertWideToAnsiCString(const wchar_t* text, char** out)
@@ -148,14 +163,7 @@ char* FormatCStringV(const char* format, va_list args)
 {
     if (!format)
         return NULL;
-    std::string text = FormatStringV(format, args);
-    size_t n = CStringLengthBounded(text.c_str(), text.size());
-    char* block = (char*)malloc(n + 1);
-    if (!block)
-        return NULL;
-    memcpy(block, text.c_str(), n);
-    block[n] = '\0';
-    return block;
+    return CopyToBlock(FormatStringV(format, args));
 }
 
 wchar_t* FormatWCString(const wchar_t* format, ...)
@@ -171,14 +179,7 @@ wchar_t* FormatWCStringV(const wchar_t* format, va_list args)
 {
     if (!format)
         return NULL;
-    std::wstring text = GrowingWideFormat(format, args, kFirstWideCapacity);
-    size_t n = WCStringLengthBounded(text.c_str(), text.size());
-    wchar_t* block = (wchar_t*)malloc((n + 1) * sizeof(wchar_t));
-    if (!block)
-        return NULL;
-    memcpy(block, text.c_str(), n * sizeof(wchar_t));
-    block[n] = L'\0';
-    return block;
+    return CopyToBlock(GrowingWideFormat(format, args, kFirstWideCapacity));
 }
 
 size_t CStringLengthBounded(const char* text, size_t bound)

@@ -30,7 +30,8 @@ ResolvedPath ResolvePath(const char* path) {
             free(buffer);
         }
         r.ansi = Utf8ToAnsi(path);
-        if (r.ansi.empty()) r.ansi = path;
+        if (r.ansi.empty())
+            r.ansi = path;
     } else {
         // Not UTF-8: the bytes are system code page already.
         r.ansi = path;
@@ -39,9 +40,7 @@ ResolvedPath ResolvePath(const char* path) {
 }
 
 // The path as UTF-16 whichever encoding it came in.
-std::wstring WidePath(const ResolvedPath& r) {
-    return r.wide.empty() ? AnsiToWide(r.ansi.c_str()) : r.wide;
-}
+std::wstring WidePath(const ResolvedPath& r) { return r.wide.empty() ? AnsiToWide(r.ansi.c_str()) : r.wide; }
 
 // Makes the missing parents of a folder and then the folder, all through the
 // wide functions, so that names outside the system code page work too.
@@ -54,8 +53,10 @@ BOOL MakeDirectoryTreeWide(const std::wstring& path) {
 
 FILE* OpenStream(const ResolvedPath& r, const wchar_t* wideMode, const char* mode) {
     FILE* stream = nullptr;
-    if (!r.wide.empty()) stream = _wfopen(r.wide.c_str(), wideMode);
-    if (!stream) stream = fopen(r.ansi.c_str(), mode);
+    if (!r.wide.empty())
+        stream = _wfopen(r.wide.c_str(), wideMode);
+    if (!stream)
+        stream = fopen(r.ansi.c_str(), mode);
     return stream;
 }
 
@@ -74,50 +75,66 @@ std::string SideName(const std::string& target) {
 
 bool WriteAll(FILE* stream, const UInt8* bytes, size_t length) {
     bool ok = true;
-    if (length != 0 && bytes) ok = fwrite(bytes, 1, length, stream) == length;
-    if (fflush(stream) != 0) ok = false;
-    if (fclose(stream) != 0) ok = false;
+    if (length != 0 && bytes)
+        ok = fwrite(bytes, 1, length, stream) == length;
+    if (fflush(stream) != 0)
+        ok = false;
+    if (fclose(stream) != 0)
+        ok = false;
     return ok;
 }
 
 }  // namespace
 
 DWORD GetPathAttributes(const char* path) {
-    if (!path) return INVALID_FILE_ATTRIBUTES;
+    if (!path)
+        return INVALID_FILE_ATTRIBUTES;
     ResolvedPath r = ResolvePath(path);
-    if (!r.wide.empty()) return GetFileAttributesW(r.wide.c_str());
+    if (!r.wide.empty())
+        return GetFileAttributesW(r.wide.c_str());
     return GetFileAttributesA(r.ansi.c_str());
 }
 
 BOOL SetPathAttributes(const char* path, DWORD attributes) {
-    if (!path) return FALSE;
+    if (!path)
+        return FALSE;
     ResolvedPath r = ResolvePath(path);
-    if (!r.wide.empty()) return SetFileAttributesW(r.wide.c_str(), attributes);
+    if (!r.wide.empty())
+        return SetFileAttributesW(r.wide.c_str(), attributes);
     return SetFileAttributesA(r.ansi.c_str(), attributes);
 }
 
 int FileExistsWithKind(const char* path, int* isDirectory) {
-    if (!path) return 0;
+    if (!path)
+        return 0;
     DWORD attributes = GetPathAttributes(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && isDirectory) *isDirectory = 1;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && isDirectory)
+        *isDirectory = 1;
     return 1;
 }
 
 int FileExists(const char* path) {
-    if (!path) return 0;
+    if (!path)
+        return 0;
     return FileExistsWithKind(path, nullptr);
 }
 
 int MakeDirectory(const char* path) {
-    if (!path) return 0;
-    if (FileExists(path)) return 1;
+    if (!path)
+        return 0;
+    if (FileExists(path))
+        return 1;
     ResolvedPath r = ResolvePath(path);
     if (!r.wide.empty()) {
-        if (CreateDirectoryW(r.wide.c_str(), nullptr) == 1) return 1;
-        if (GetLastError() == ERROR_PATH_NOT_FOUND && MakeDirectoryTreeWide(r.wide)) return 1;
+        if (CreateDirectoryW(r.wide.c_str(), nullptr) == 1)
+            return 1;
+        if (GetLastError() == ERROR_PATH_NOT_FOUND && MakeDirectoryTreeWide(r.wide))
+            return 1;
     }
-    if (CreateDirectoryA(r.ansi.c_str(), nullptr)) return 1;
+    if (CreateDirectoryA(r.ansi.c_str(), nullptr))
+        return 1;
     return MakeDirectoryTree(r.ansi);
 }
 
@@ -129,55 +146,70 @@ BOOL MakeDirectoryTree(const std::string& ansiPath) {
 }
 
 int DeleteDirectory(const char* path) {
-    if (!path) return 0;
-    if (!FileExists(path)) return 1;
+    if (!path)
+        return 0;
+    if (!FileExists(path))
+        return 1;
     ResolvedPath r = ResolvePath(path);
-    if (!r.wide.empty()) return RemoveDirectoryW(r.wide.c_str());
+    if (!r.wide.empty())
+        return RemoveDirectoryW(r.wide.c_str());
     return RemoveDirectoryA(r.ansi.c_str());
 }
 
 int MakeParentDirectory(const char* path) {
-    if (!path) return 0;
+    if (!path)
+        return 0;
     // The parent is found on the UTF-16 form, so that no character is lost
     // on the way through the system code page.
     std::wstring parent = PathDeleteLastComponentWide(WidePath(ResolvePath(path)));
-    if (parent.empty()) return 0;
+    if (parent.empty())
+        return 0;
     std::string utf8Parent = WideToUtf8(parent.c_str());
-    if (FileExists(utf8Parent.c_str())) return 1;
+    if (FileExists(utf8Parent.c_str()))
+        return 1;
     return MakeDirectory(utf8Parent.c_str());
 }
 
 int CreateFileWithAttributes(const char* path, DWORD attributes) {
-    if (!path) return 0;
-    if (GetPathAttributes(path) != INVALID_FILE_ATTRIBUTES) return SetPathAttributes(path, attributes);
+    if (!path)
+        return 0;
+    if (GetPathAttributes(path) != INVALID_FILE_ATTRIBUTES)
+        return SetPathAttributes(path, attributes);
     ResolvedPath r = ResolvePath(path);
     const DWORD access = GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL;
     HANDLE file;
     if (!r.wide.empty())
-        file = CreateFileW(r.wide.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
+        file =
+            CreateFileW(r.wide.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
     else
-        file = CreateFileA(r.ansi.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
+        file =
+            CreateFileA(r.ansi.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
     CloseHandle(file);
     return 1;
 }
 
 BOOL RemoveFile(const char* path) {
-    if (!path) return FALSE;
+    if (!path)
+        return FALSE;
     ResolvedPath r = ResolvePath(path);
-    if (!r.wide.empty()) return DeleteFileW(r.wide.c_str());
+    if (!r.wide.empty())
+        return DeleteFileW(r.wide.c_str());
     return DeleteFileA(r.ansi.c_str());
 }
 
 CFMutableDataRef ReadFileData(const char* path) {
-    if (!path || !FileExists(path)) return nullptr;
+    if (!path || !FileExists(path))
+        return nullptr;
     FILE* stream = OpenStream(ResolvePath(path), L"r", "r");
     if (!stream) {
         fprintf(stderr, "Cannot open %s for reading.\n", path);
         return nullptr;
     }
     long long size = -1;
-    if (_fseeki64(stream, 0, SEEK_END) == 0) size = _ftelli64(stream);
+    if (_fseeki64(stream, 0, SEEK_END) == 0)
+        size = _ftelli64(stream);
     rewind(stream);
     // A CF data holds at most 2^31 - 1 bytes.
     if (size < 0 || size > 0x7fffffffLL) {
@@ -185,11 +217,13 @@ CFMutableDataRef ReadFileData(const char* path) {
         return nullptr;
     }
     CFMutableDataRef data = CFDataCreateMutable(kCFAllocatorDefault, 0);
-    if (data) CFDataSetLength(data, CFIndex(size));
+    if (data)
+        CFDataSetLength(data, CFIndex(size));
     UInt8* bytes = data ? ZDDataGetBytePtr(data) : nullptr;
     if (!data || (size > 0 && (!bytes || ZDDataGetLength(data) != (unsigned int)size))) {
         fprintf(stderr, "Cannot alloc buffer for reading.\n");
-        if (data) CFRelease(data);
+        if (data)
+            CFRelease(data);
         fclose(stream);
         return nullptr;
     }
@@ -206,7 +240,8 @@ CFMutableDataRef ReadFileData(const char* path) {
 }
 
 int WriteDataToFile(CFTypeRef data, const char* path) {
-    if (!data || !path || CFGetTypeID(data) != CFDataGetTypeID()) return 0;
+    if (!data || !path || CFGetTypeID(data) != CFDataGetTypeID())
+        return 0;
     MakeParentDirectory(path);
     // A folder or a read-only file in the way is never replaced.
     DWORD existing = GetPathAttributes(path);
@@ -222,28 +257,38 @@ int WriteDataToFile(CFTypeRef data, const char* path) {
         if (stream) {
             bool ok = WriteAll(stream, bytes, length) &&
                       MoveFileExW(side.c_str(), r.wide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-            if (!ok) DeleteFileW(side.c_str());
+            if (!ok)
+                DeleteFileW(side.c_str());
             return ok ? 1 : 0;
         }
     }
     std::string side = SideName(r.ansi);
     FILE* stream = fopen(side.c_str(), "w");
-    if (!stream) return 0;
+    if (!stream)
+        return 0;
     bool ok = WriteAll(stream, bytes, length) &&
               MoveFileExA(side.c_str(), r.ansi.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileA(side.c_str());
+    if (!ok)
+        DeleteFileA(side.c_str());
     return ok ? 1 : 0;
 }
 
 int Utf8LeadingLetterKind(const char* text) {
-    if (!text || text[0] == 0) return -1;
+    if (!text || text[0] == 0)
+        return -1;
     unsigned char lead = (unsigned char)text[0];
-    if ((lead >= 'A' && lead <= 'Z') || (lead >= 'a' && lead <= 'z')) return 1;
-    if (lead < 0x80) return -1;
+    if ((lead >= 'A' && lead <= 'Z') || (lead >= 'a' && lead <= 'z'))
+        return 1;
+    if (lead < 0x80)
+        return -1;
     unsigned char next = (unsigned char)text[1];
-    if (next == 0 || next < 0x80) return -1;
-    if (lead == 0xC3 && next <= 0xBF && next != 0x97 && next != 0xB7) return 2;
-    if (lead >= 0xC4 && lead <= 0xC9 && next <= 0xBF) return 2;
-    if (lead == 0xCA && next <= 0xAF) return 2;
+    if (next == 0 || next < 0x80)
+        return -1;
+    if (lead == 0xC3 && next <= 0xBF && next != 0x97 && next != 0xB7)
+        return 2;
+    if (lead >= 0xC4 && lead <= 0xC9 && next <= 0xBF)
+        return 2;
+    if (lead == 0xCA && next <= 0xAF)
+        return 2;
     return -1;
 }

@@ -45,20 +45,28 @@ std::basic_string<Char> GrowingFormat(Format format, size_t firstCapacity, size_
     }
 }
 
-// Wide formatting with msvcrt's formatter (Microsoft semantics: in a wide
-// format "%s" takes a wide string and "%hs" a narrow one), starting with
-// firstCapacity characters and giving up past 16 M characters.
-inline std::wstring GrowingWideFormat(const wchar_t* format, va_list args, size_t firstCapacity) {
-    const size_t maxCapacity = 16 * 1024 * 1024;
-    return GrowingFormat<wchar_t>(
-        [&](wchar_t* buffer, size_t capacity) {
+// GrowingFormat over a va_list formatter such as vsnprintf: every attempt
+// formats from a fresh copy of args.
+template <typename Char>
+std::basic_string<Char> GrowingFormatV(int (*vformat)(Char*, size_t, const Char*, va_list), const Char* format,
+                                       va_list args, size_t firstCapacity, size_t maxCapacity,
+                                       size_t maxFailingCapacity) {
+    return GrowingFormat<Char>(
+        [&](Char* buffer, size_t capacity) {
             va_list copy;
             va_copy(copy, args);
-            // A result that does not fit gives -1 (or exactly the capacity
-            // without a terminator).
-            int n = _vsnwprintf(buffer, capacity, format, copy);
+            int n = vformat(buffer, capacity, format, copy);
             va_end(copy);
             return n;
         },
-        firstCapacity, maxCapacity, maxCapacity);
+        firstCapacity, maxCapacity, maxFailingCapacity);
+}
+
+// Wide formatting with msvcrt's formatter (Microsoft semantics: in a wide
+// format "%s" takes a wide string and "%hs" a narrow one; a result that does
+// not fit gives -1 or exactly the capacity without a terminator), starting
+// with firstCapacity characters and giving up past 16 M characters.
+inline std::wstring GrowingWideFormat(const wchar_t* format, va_list args, size_t firstCapacity) {
+    const size_t maxCapacity = 16 * 1024 * 1024;
+    return GrowingFormatV<wchar_t>(_vsnwprintf, format, args, firstCapacity, maxCapacity, maxCapacity);
 }

@@ -20,8 +20,8 @@ std::string PathAppendComponent(std::string folder, std::string component);
 std::wstring PathDeleteLastComponentWide(std::wstring path);
 
 // Folders, as system-code-page text.
-std::string GetTempDirectory();             // with its trailing backslash
-std::string GetModuleDirectory();           // without a trailing backslash
+std::string GetTempDirectory();    // with its trailing backslash
+std::string GetModuleDirectory();  // without a trailing backslash
 std::string GetModuleNameWithExtension();
 std::string GetModuleNameNoExtension();
 std::string GetSpecialFolder(HWND owner, int csidl, BOOL create);

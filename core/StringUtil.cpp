@@ -61,15 +61,7 @@ bool g_randomSeeded = false;
 
 std::string FormatStringV(const char* format, va_list args) {
     if (!format) return std::string();
-    return GrowingFormat<char>(
-        [&](char* buffer, size_t capacity) {
-            va_list copy;
-            va_copy(copy, args);
-            int n = vsnprintf(buffer, capacity, format, copy);
-            va_end(copy);
-            return n;
-        },
-        256, kMaxFormatBuffer, kMaxFailingFormatBuffer);
+    return GrowingFormatV<char>(vsnprintf, format, args, 256, kMaxFormatBuffer, kMaxFailingFormatBuffer);
 }
 
 std::string FormatString(const char* format, ...) {

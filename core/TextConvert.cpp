@@ -6,8 +6,7 @@
 
 namespace {
 
-std::wstring MultiByteToWide(UINT codePage, const char* text)
-{
+std::wstring MultiByteToWide(UINT codePage, const char* text) {
     if (!text)
         return std::wstring();
     int count = MultiByteToWideChar(codePage, 0, text, -1, NULL, 0);
@@ -22,8 +21,7 @@ std::wstring MultiByteToWide(UINT codePage, const char* text)
     return result;
 }
 
-std::string WideToMultiByte(UINT codePage, const wchar_t* text)
-{
+std::string WideToMultiByte(UINT codePage, const wchar_t* text) {
     if (!text)
         return std::string();
     int count = WideCharToMultiByte(codePage, 0, text, -1, NULL, 0, NULL, NULL);
@@ -38,50 +36,30 @@ std::string WideToMultiByte(UINT codePage, const wchar_t* text)
     return result;
 }
 
-} // namespace
+}  // namespace
 
-std::wstring Utf8ToWide(const char* text)
-{
-    return MultiByteToWide(CP_UTF8, text);
-}
+std::wstring Utf8ToWide(const char* text) { return MultiByteToWide(CP_UTF8, text); }
 
-std::string WideToUtf8(const wchar_t* text)
-{
-    return WideToMultiByte(CP_UTF8, text);
-}
+std::string WideToUtf8(const wchar_t* text) { return WideToMultiByte(CP_UTF8, text); }
 
-std::wstring AnsiToWide(const char* text)
-{
-    return MultiByteToWide(CP_ACP, text);
-}
+std::wstring AnsiToWide(const char* text) { return MultiByteToWide(CP_ACP, text); }
 
-std::string WideToAnsi(const wchar_t* text)
-{
-    return WideToMultiByte(CP_ACP, text);
-}
+std::string WideToAnsi(const wchar_t* text) { return WideToMultiByte(CP_ACP, text); }
 
-std::string Utf8ToAnsi(const char* text)
-{
+std::string Utf8ToAnsi(const char* text) {
     std::wstring wide = Utf8ToWide(text);
     if (wide.empty())
         return std::string();
     return WideToAnsi(wide.c_str());
 }
 
-std::string AnsiToUtf8(const char* text)
-{
+std::string AnsiToUtf8(const char* text) {
     std::wstring wide = AnsiToWide(text);
     if (wide.empty())
         return std::string();
     return WideToUtf8(wide.c_str());
 }
 
-std::string Utf8StringFromAnsi(const char* text)
-{
-    return AnsiToUtf8(text);
-}
+std::string Utf8StringFromAnsi(const char* text) { return AnsiToUtf8(text); }
 
-std::string Utf8StringFromWide(const wchar_t* text)
-{
-    return WideToUtf8(text);
-}
+std::string Utf8StringFromWide(const wchar_t* text) { return WideToUtf8(text); }

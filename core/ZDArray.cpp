@@ -7,30 +7,17 @@
 
 namespace {
 
-CFArrayRef AsArray(CFTypeRef object)
-{
-    return (CFArrayRef)object;
-}
+CFArrayRef AsArray(CFTypeRef object) { return (CFArrayRef)object; }
 
-CFMutableArrayRef AsMutable(CFTypeRef object)
-{
-    return (CFMutableArrayRef)object;
-}
+CFMutableArrayRef AsMutable(CFTypeRef object) { return (CFMutableArrayRef)object; }
 
-CFIndex Count(CFTypeRef array)
-{
-    return CFArrayGetCount(AsArray(array));
-}
+CFIndex Count(CFTypeRef array) { return CFArrayGetCount(AsArray(array)); }
 
-CFRange WholeArray(CFTypeRef array)
-{
-    return CFRangeMake(0, Count(array));
-}
+CFRange WholeArray(CFTypeRef array) { return CFRangeMake(0, Count(array)); }
 
 // A range is valid when it starts inside the array and ends at or before its end;
 // an empty array has no valid range.
-bool IsValidRange(CFIndex count, unsigned int location, unsigned int length)
-{
+bool IsValidRange(CFIndex count, unsigned int location, unsigned int length) {
     unsigned long long end = (unsigned long long)location + length;
     return location < (unsigned long long)count && end <= (unsigned long long)count;
 }
@@ -39,8 +26,7 @@ bool IsValidRange(CFIndex count, unsigned int location, unsigned int length)
 // so that changing the array the elements came from cannot free them under us.
 class ValueBlock {
 public:
-    ValueBlock(CFTypeRef array, CFRange range) : values(NULL), count(range.length)
-    {
+    ValueBlock(CFTypeRef array, CFRange range) : values(NULL), count(range.length) {
         if (count <= 0)
             return;
         values = (const void**)ZDZoneCalloc(NULL, (size_t)count, sizeof(void*));
@@ -52,8 +38,7 @@ public:
         for (CFIndex i = 0; i < count; i++)
             CFRetain(values[i]);
     }
-    ~ValueBlock()
-    {
+    ~ValueBlock() {
         for (CFIndex i = 0; i < count; i++)
             CFRelease(values[i]);
         ZDZoneFree(NULL, values);
@@ -72,8 +57,7 @@ struct IdentitySearch {
     CFTypeRef object;
 };
 
-void IdentityApplier(const void* value, void* context)
-{
+void IdentityApplier(const void* value, void* context) {
     IdentitySearch* search = (IdentitySearch*)context;
     if (value == search->object && search->result == ZD_NOT_FOUND)
         search->result = search->counter;
@@ -81,62 +65,46 @@ void IdentityApplier(const void* value, void* context)
         search->counter++;
 }
 
-unsigned int FindIdentical(CFTypeRef array, CFTypeRef object, CFRange range)
-{
+unsigned int FindIdentical(CFTypeRef array, CFTypeRef object, CFRange range) {
     IdentitySearch search = {ZD_NOT_FOUND, (unsigned int)range.location, object};
     CFArrayApplyFunction(AsArray(array), range, IdentityApplier, &search);
     return search.result;
 }
 
-unsigned int FindEqual(CFTypeRef array, CFTypeRef object, CFRange range)
-{
+unsigned int FindEqual(CFTypeRef array, CFTypeRef object, CFRange range) {
     CFIndex index = CFArrayGetFirstIndexOfValue(AsArray(array), range, object);
     return index < 0 ? ZD_NOT_FOUND : (unsigned int)index;
 }
 
-CFRange MakeRange(unsigned int location, unsigned int length)
-{
+CFRange MakeRange(unsigned int location, unsigned int length) {
     return CFRangeMake((CFIndex)location, (CFIndex)length);
 }
 
-} // namespace
+}  // namespace
 
-CFTypeID ZDArrayGetTypeID()
-{
-    return CFArrayGetTypeID();
-}
+CFTypeID ZDArrayGetTypeID() { return CFArrayGetTypeID(); }
 
-CFMutableArrayRef ZDArrayCreateMutable()
-{
+CFMutableArrayRef ZDArrayCreateMutable() {
     return CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
 }
 
-CFMutableArrayRef ZDArrayCreate()
-{
-    return ZDArrayCreateMutable();
-}
+CFMutableArrayRef ZDArrayCreate() { return ZDArrayCreateMutable(); }
 
-CFMutableArrayRef ZDArrayCreateMutableCopy(CFTypeRef array)
-{
+CFMutableArrayRef ZDArrayCreateMutableCopy(CFTypeRef array) {
     if (!ZDIsArray(array))
         return ZDArrayCreateMutable();
     return CFArrayCreateMutableCopy(kCFAllocatorDefault, 0, AsArray(array));
 }
 
-CFMutableArrayRef ZDArrayCreateCopy(CFTypeRef array)
-{
-    return ZDArrayCreateMutableCopy(array);
-}
+CFMutableArrayRef ZDArrayCreateCopy(CFTypeRef array) { return ZDArrayCreateMutableCopy(array); }
 
-CFArrayRef ZDArrayCreateWithObject(CFTypeRef object)
-{
+CFArrayRef ZDArrayCreateWithObject(CFTypeRef object) {
     if (!object)
         return ZDArrayCreateMutable();
     return CFArrayCreate(kCFAllocatorDefault, &object, 1, &kCFTypeArrayCallBacks);
 }
 
-CFArrayRef ZDArrayCreateWithObjects(CFTypeRef object, ...)
-{
+CFArrayRef ZDArrayCreateWithObjects(CFTypeRef object, ...) {
     if (!object)
         return ZDArrayCreateMutable();
     va_list args;
@@ -163,8 +131,7 @@ CFArrayRef ZDArrayCreateWithObjects(CFTypeRef object, ...)
     return result;
 }
 
-CFArrayRef ZDArrayCreateByAddingObject(CFTypeRef array, CFTypeRef object)
-{
+CFArrayRef ZDArrayCreateByAddingObject(CFTypeRef array, CFTypeRef object) {
     if (!object)
         return ZDArrayCreateMutableCopy(array);
     if (!ZDIsArray(array))
@@ -182,8 +149,7 @@ CFArrayRef ZDArrayCreateByAddingObject(CFTypeRef array, CFTypeRef object)
     return result;
 }
 
-CFArrayRef ZDArrayCreateByAddingArray(CFTypeRef array, CFTypeRef other)
-{
+CFArrayRef ZDArrayCreateByAddingArray(CFTypeRef array, CFTypeRef other) {
     bool first = ZDIsArray(array) && Count(array) > 0;
     bool second = ZDIsArray(other) && Count(other) > 0;
     if (first && second) {
@@ -203,8 +169,7 @@ CFArrayRef ZDArrayCreateByAddingArray(CFTypeRef array, CFTypeRef other)
     return ZDArrayCreateMutableCopy(other);
 }
 
-CFArrayRef ZDArrayCreateSubarray(CFTypeRef array, unsigned int location, unsigned int length)
-{
+CFArrayRef ZDArrayCreateSubarray(CFTypeRef array, unsigned int location, unsigned int length) {
     if (length == 0 || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
         return ZDArrayCreateMutable();
     const void** values = (const void**)ZDZoneCalloc(NULL, length, sizeof(void*));
@@ -216,8 +181,7 @@ CFArrayRef ZDArrayCreateSubarray(CFTypeRef array, unsigned int location, unsigne
     return result;
 }
 
-CFMutableArrayRef ZDArrayCreateSortedCopy(CFTypeRef array, CFComparatorFunction comparator, void* context)
-{
+CFMutableArrayRef ZDArrayCreateSortedCopy(CFTypeRef array, CFComparatorFunction comparator, void* context) {
     if (!ZDIsArray(array) || Count(array) == 0)
         return ZDArrayCreateMutable();
     CFMutableArrayRef copy = ZDArrayCreateMutableCopy(array);
@@ -226,35 +190,28 @@ CFMutableArrayRef ZDArrayCreateSortedCopy(CFTypeRef array, CFComparatorFunction 
     return copy;
 }
 
-unsigned int ZDArrayGetCount(CFTypeRef array)
-{
+unsigned int ZDArrayGetCount(CFTypeRef array) {
     if (!ZDIsArray(array))
         return 0;
     return (unsigned int)Count(array);
 }
 
-CFTypeRef ZDArrayGetObjectAtIndex(CFTypeRef array, unsigned int index)
-{
+CFTypeRef ZDArrayGetObjectAtIndex(CFTypeRef array, unsigned int index) {
     if (!ZDIsArray(array) || index >= (unsigned int)Count(array))
         return NULL;
     return CFArrayGetValueAtIndex(AsArray(array), (CFIndex)index);
 }
 
-CFTypeRef ZDArrayGetFirstObject(CFTypeRef array)
-{
-    return ZDArrayGetObjectAtIndex(array, 0);
-}
+CFTypeRef ZDArrayGetFirstObject(CFTypeRef array) { return ZDArrayGetObjectAtIndex(array, 0); }
 
-CFTypeRef ZDArrayGetLastObject(CFTypeRef array)
-{
+CFTypeRef ZDArrayGetLastObject(CFTypeRef array) {
     unsigned int count = ZDArrayGetCount(array);
     if (count == 0)
         return NULL;
     return ZDArrayGetObjectAtIndex(array, count - 1);
 }
 
-int ZDArrayGetObjects(CFTypeRef array, CFTypeRef* buffer)
-{
+int ZDArrayGetObjects(CFTypeRef array, CFTypeRef* buffer) {
     if (!ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
@@ -265,8 +222,7 @@ int ZDArrayGetObjects(CFTypeRef array, CFTypeRef* buffer)
     return 1;
 }
 
-int ZDArrayGetObjectsInRange(CFTypeRef array, CFTypeRef* buffer, unsigned int location, unsigned int length)
-{
+int ZDArrayGetObjectsInRange(CFTypeRef array, CFTypeRef* buffer, unsigned int location, unsigned int length) {
     if (!ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
@@ -277,15 +233,13 @@ int ZDArrayGetObjectsInRange(CFTypeRef array, CFTypeRef* buffer, unsigned int lo
     return 1;
 }
 
-int ZDArrayContainsObject(CFTypeRef array, CFTypeRef object)
-{
+int ZDArrayContainsObject(CFTypeRef array, CFTypeRef object) {
     if (!object || !ZDIsArray(array) || Count(array) == 0)
         return 0;
     return CFArrayContainsValue(AsArray(array), WholeArray(array), object) ? 1 : 0;
 }
 
-int ZDArrayIsEqual(CFTypeRef array, CFTypeRef other)
-{
+int ZDArrayIsEqual(CFTypeRef array, CFTypeRef other) {
     if (array == other)
         return 1;
     if (ZDIsArray(array) && ZDIsArray(other))
@@ -293,38 +247,33 @@ int ZDArrayIsEqual(CFTypeRef array, CFTypeRef other)
     return 0;
 }
 
-unsigned int ZDArrayIndexOfObject(CFTypeRef array, CFTypeRef object)
-{
+unsigned int ZDArrayIndexOfObject(CFTypeRef array, CFTypeRef object) {
     if (!object || !ZDIsArray(array) || Count(array) == 0)
         return ZD_NOT_FOUND;
     return FindEqual(array, object, WholeArray(array));
 }
 
 unsigned int ZDArrayIndexOfObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
-                                         unsigned int length)
-{
+                                         unsigned int length) {
     if (!object || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
         return ZD_NOT_FOUND;
     return FindEqual(array, object, MakeRange(location, length));
 }
 
-unsigned int ZDArrayIndexOfObjectIdenticalTo(CFTypeRef array, CFTypeRef object)
-{
+unsigned int ZDArrayIndexOfObjectIdenticalTo(CFTypeRef array, CFTypeRef object) {
     if (!object || !ZDIsArray(array) || Count(array) == 0)
         return ZD_NOT_FOUND;
     return FindIdentical(array, object, WholeArray(array));
 }
 
 unsigned int ZDArrayIndexOfObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
-                                                    unsigned int length)
-{
+                                                    unsigned int length) {
     if (!object || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
         return ZD_NOT_FOUND;
     return FindIdentical(array, object, MakeRange(location, length));
 }
 
-int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object)
-{
+int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object) {
     if (!object || !ZDIsArray(array))
         return 0;
     // An immutable array takes nothing: only a grown array is a success.
@@ -333,8 +282,7 @@ int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object)
     return Count(array) > before ? 1 : 0;
 }
 
-int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int index)
-{
+int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int index) {
     if (!object || !ZDIsArray(array))
         return 0;
     unsigned int count = (unsigned int)Count(array);
@@ -347,16 +295,14 @@ int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int i
     return (unsigned int)Count(array) > count ? 1 : 0;
 }
 
-int ZDArrayReplaceObjectAtIndex(CFTypeRef array, unsigned int index, CFTypeRef object)
-{
+int ZDArrayReplaceObjectAtIndex(CFTypeRef array, unsigned int index, CFTypeRef object) {
     if (!object || !ZDIsArray(array) || index >= (unsigned int)Count(array))
         return 0;
     CFArraySetValueAtIndex(AsMutable(array), (CFIndex)index, object);
     return 1;
 }
 
-int ZDArrayExchangeObjects(CFTypeRef array, unsigned int index1, unsigned int index2)
-{
+int ZDArrayExchangeObjects(CFTypeRef array, unsigned int index1, unsigned int index2) {
     if (!ZDIsArray(array))
         return 0;
     unsigned int count = (unsigned int)Count(array);
@@ -366,37 +312,30 @@ int ZDArrayExchangeObjects(CFTypeRef array, unsigned int index1, unsigned int in
     return 1;
 }
 
-int ZDArrayRemoveFirstObject(CFTypeRef array)
-{
-    return ZDArrayRemoveObjectAtIndex(array, 0);
-}
+int ZDArrayRemoveFirstObject(CFTypeRef array) { return ZDArrayRemoveObjectAtIndex(array, 0); }
 
-int ZDArrayRemoveLastObject(CFTypeRef array)
-{
+int ZDArrayRemoveLastObject(CFTypeRef array) {
     unsigned int count = ZDArrayGetCount(array);
     if (count == 0)
         return 0;
     return ZDArrayRemoveObjectAtIndex(array, count - 1);
 }
 
-int ZDArrayRemoveObjectAtIndex(CFTypeRef array, unsigned int index)
-{
+int ZDArrayRemoveObjectAtIndex(CFTypeRef array, unsigned int index) {
     if (!ZDIsArray(array) || index >= (unsigned int)Count(array))
         return 0;
     CFArrayRemoveValueAtIndex(AsMutable(array), (CFIndex)index);
     return 1;
 }
 
-int ZDArrayRemoveAll(CFTypeRef array)
-{
+int ZDArrayRemoveAll(CFTypeRef array) {
     if (!ZDIsArray(array))
         return 0;
     CFArrayRemoveAllValues(AsMutable(array));
     return 1;
 }
 
-int ZDArrayRemoveObject(CFTypeRef array, CFTypeRef object)
-{
+int ZDArrayRemoveObject(CFTypeRef array, CFTypeRef object) {
     if (!object || !ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
@@ -407,8 +346,7 @@ int ZDArrayRemoveObject(CFTypeRef array, CFTypeRef object)
     return 1;
 }
 
-int ZDArrayRemoveObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int location, unsigned int length)
-{
+int ZDArrayRemoveObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int location, unsigned int length) {
     if (!object || !ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
@@ -422,8 +360,7 @@ int ZDArrayRemoveObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int l
 }
 
 int ZDArrayRemoveObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
-                                          unsigned int length)
-{
+                                          unsigned int length) {
     if (!object || !ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
@@ -436,8 +373,7 @@ int ZDArrayRemoveObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, uns
     return 1;
 }
 
-int ZDArrayRemoveObjectsInArray(CFTypeRef array, CFTypeRef other)
-{
+int ZDArrayRemoveObjectsInArray(CFTypeRef array, CFTypeRef other) {
     if (!ZDIsArray(array))
         return 0;
     if (!ZDIsArray(other) || Count(other) == 0 || Count(array) == 0)
@@ -449,8 +385,7 @@ int ZDArrayRemoveObjectsInArray(CFTypeRef array, CFTypeRef other)
     return 1;
 }
 
-int ZDArrayRemoveObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length)
-{
+int ZDArrayRemoveObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length) {
     if (!ZDIsArray(array))
         return 0;
     if (Count(array) == 0)
@@ -461,8 +396,7 @@ int ZDArrayRemoveObjectsInRange(CFTypeRef array, unsigned int location, unsigned
     return 1;
 }
 
-int ZDArrayAppendArray(CFTypeRef array, CFTypeRef other)
-{
+int ZDArrayAppendArray(CFTypeRef array, CFTypeRef other) {
     if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     CFIndex count = Count(other);
@@ -475,8 +409,7 @@ int ZDArrayAppendArray(CFTypeRef array, CFTypeRef other)
     return 1;
 }
 
-int ZDArrayReplaceObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length, CFTypeRef other)
-{
+int ZDArrayReplaceObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length, CFTypeRef other) {
     if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     unsigned int count = (unsigned int)Count(other);
@@ -485,9 +418,8 @@ int ZDArrayReplaceObjectsInRange(CFTypeRef array, unsigned int location, unsigne
     return ZDArrayReplaceObjectsInRangeFromRange(array, location, length, other, 0, count);
 }
 
-int ZDArrayReplaceObjectsInRangeFromRange(CFTypeRef array, unsigned int location, unsigned int length,
-                                          CFTypeRef other, unsigned int otherLocation, unsigned int otherLength)
-{
+int ZDArrayReplaceObjectsInRangeFromRange(CFTypeRef array, unsigned int location, unsigned int length, CFTypeRef other,
+                                          unsigned int otherLocation, unsigned int otherLength) {
     if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     if (!IsValidRange(Count(array), location, length))
@@ -502,15 +434,13 @@ int ZDArrayReplaceObjectsInRangeFromRange(CFTypeRef array, unsigned int location
     return 1;
 }
 
-int ZDArraySort(CFTypeRef array, CFComparatorFunction comparator, void* context)
-{
+int ZDArraySort(CFTypeRef array, CFComparatorFunction comparator, void* context) {
     if (comparator && ZDIsArray(array) && Count(array) >= 2)
         CFArraySortValues(AsMutable(array), WholeArray(array), comparator, context);
     return 1;
 }
 
-int ZDArraySetArray(CFTypeRef array, CFTypeRef other)
-{
+int ZDArraySetArray(CFTypeRef array, CFTypeRef other) {
     if (!ZDIsArray(array) || !ZDIsArray(other))
         return 0;
     if (array == other)

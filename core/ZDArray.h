@@ -55,7 +55,7 @@ int ZDArrayRemoveObjectsInArray(CFTypeRef array, CFTypeRef other);
 int ZDArrayRemoveObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length);
 int ZDArrayAppendArray(CFTypeRef array, CFTypeRef other);
 int ZDArrayReplaceObjectsInRange(CFTypeRef array, unsigned int location, unsigned int length, CFTypeRef other);
-int ZDArrayReplaceObjectsInRangeFromRange(CFTypeRef array, unsigned int location, unsigned int length,
-                                          CFTypeRef other, unsigned int otherLocation, unsigned int otherLength);
+int ZDArrayReplaceObjectsInRangeFromRange(CFTypeRef array, unsigned int location, unsigned int length, CFTypeRef other,
+                                          unsigned int otherLocation, unsigned int otherLength);
 int ZDArraySort(CFTypeRef array, CFComparatorFunction comparator, void* context);
 int ZDArraySetArray(CFTypeRef array, CFTypeRef other);

@@ -6,91 +6,100 @@
 
 ZDArrayHelp::ZDArrayHelp() : owns(0), array(nullptr) {}
 
-ZDArrayHelp::~ZDArrayHelp() {
-    Clear();
-}
+ZDArrayHelp::~ZDArrayHelp() { Clear(); }
 
 void ZDArrayHelp::Clear() {
-    if (owns == 1 && array) CFRelease(array);
+    if (owns == 1 && array)
+        CFRelease(array);
     owns = 0;
     array = nullptr;
 }
 
-void ZDArrayHelp::Reset() {
-    Clear();
-}
+void ZDArrayHelp::Reset() { Clear(); }
 
 int ZDArrayHelp::Attach(CFTypeRef newArray, int newOwns) {
     Clear();
-    if (!newArray) return 0;
+    if (!newArray)
+        return 0;
     array = newArray;
     owns = newOwns;
     return 1;
 }
 
-int ZDArrayHelp::IsValid() const {
-    return array ? 1 : 0;
-}
+int ZDArrayHelp::IsValid() const { return array ? 1 : 0; }
 
 int ZDArrayHelp::AddObject(CFTypeRef value) {
-    if (!IsValid() || !value) return 0;
+    if (!IsValid() || !value)
+        return 0;
     unsigned int before = ZDArrayGetCount(array);
     ZDArrayAppendObject(array, value);
     return ZDArrayGetCount(array) > before ? 1 : 0;
 }
 
 int ZDArrayHelp::InsertObject(CFTypeRef value, unsigned int index) {
-    if (!IsValid() || !value) return 0;
+    if (!IsValid() || !value)
+        return 0;
     unsigned int before = ZDArrayGetCount(array);
-    if (index >= before) return AddObject(value);
+    if (index >= before)
+        return AddObject(value);
     ZDArrayInsertObjectAtIndex(array, value, index);
     return ZDArrayGetCount(array) > before ? 1 : 0;
 }
 
 int ZDArrayHelp::RemoveObject(CFTypeRef value) {
-    if (!IsValid()) return 0;
+    if (!IsValid())
+        return 0;
     unsigned int before = ZDArrayGetCount(array);
-    if (before == 0) return 1;
-    if (!value) return 0;
+    if (before == 0)
+        return 1;
+    if (!value)
+        return 0;
     ZDArrayRemoveObject(array, value);
     return ZDArrayGetCount(array) < before ? 1 : 0;
 }
 
 int ZDArrayHelp::ContainsObject(CFTypeRef value) {
-    if (!IsValid()) return 0;
+    if (!IsValid())
+        return 0;
     return ZDArrayContainsObject(array, value);
 }
 
 int ZDArrayHelp::RemoveAll() {
-    if (!IsValid()) return 0;
+    if (!IsValid())
+        return 0;
     ZDArrayRemoveAll(array);
     return ZDArrayGetCount(array) == 0 ? 1 : 0;
 }
 
 int ZDArrayHelp::RemoveObjectAtIndex(unsigned int index) {
-    if (!IsValid()) return 0;
+    if (!IsValid())
+        return 0;
     unsigned int before = ZDArrayGetCount(array);
-    if (index >= before) return 0;
+    if (index >= before)
+        return 0;
     ZDArrayRemoveObjectAtIndex(array, index);
     return ZDArrayGetCount(array) == before - 1 ? 1 : 0;
 }
 
 int ZDArrayHelp::AddNew(CFTypeRef value) {
-    if (!value) return 0;
+    if (!value)
+        return 0;
     int added = AddObject(value);
     CFRelease(value);
     return added;
 }
 
 int ZDArrayHelp::AddString(const char* value) {
-    if (!IsValid()) return 0;
+    if (!IsValid())
+        return 0;
     return AddNew(ZDStringCreateWithUtf8OrAscii(value));
 }
 
-#define ZD_ARRAY_ADD(Name, ArgType)                     \
-    int ZDArrayHelp::Add##Name(ArgType value) {         \
-        if (!IsValid()) return 0;                       \
-        return AddNew(ZDNumberCreate##Name(value));     \
+#define ZD_ARRAY_ADD(Name, ArgType) \
+    int ZDArrayHelp::Add##Name(ArgType value) { \
+        if (!IsValid()) \
+            return 0; \
+        return AddNew(ZDNumberCreate##Name(value)); \
     }
 
 ZD_ARRAY_ADD(Char, signed char)

@@ -8,53 +8,34 @@
 
 namespace {
 
-CFDataRef AsData(CFTypeRef object)
-{
-    return (CFDataRef)object;
-}
+CFDataRef AsData(CFTypeRef object) { return (CFDataRef)object; }
 
-CFMutableDataRef AsMutable(CFTypeRef object)
-{
-    return (CFMutableDataRef)object;
-}
+CFMutableDataRef AsMutable(CFTypeRef object) { return (CFMutableDataRef)object; }
 
-unsigned int Length(CFTypeRef data)
-{
-    return (unsigned int)CFDataGetLength(AsData(data));
-}
+unsigned int Length(CFTypeRef data) { return (unsigned int)CFDataGetLength(AsData(data)); }
 
 // CF lengths are signed 32-bit.
-bool FitsCFIndex(unsigned long long value)
-{
-    return value <= (unsigned long long)INT32_MAX;
-}
+bool FitsCFIndex(unsigned long long value) { return value <= (unsigned long long)INT32_MAX; }
 
-bool IsInside(unsigned int dataLength, unsigned int start, unsigned int length)
-{
+bool IsInside(unsigned int dataLength, unsigned int start, unsigned int length) {
     return start < dataLength && (unsigned long long)start + length <= dataLength;
 }
 
-} // namespace
+}  // namespace
 
-CFRange ZDRangeMake(unsigned int location, unsigned int length)
-{
+CFRange ZDRangeMake(unsigned int location, unsigned int length) {
     return CFRangeMake((CFIndex)location, (CFIndex)length);
 }
 
-CFTypeID ZDDataGetTypeID()
-{
-    return CFDataGetTypeID();
-}
+CFTypeID ZDDataGetTypeID() { return CFDataGetTypeID(); }
 
-unsigned int ZDDataGetLength(CFTypeRef data)
-{
+unsigned int ZDDataGetLength(CFTypeRef data) {
     if (!ZDIsData(data))
         return 0;
     return Length(data);
 }
 
-UInt8* ZDDataGetBytePtr(CFTypeRef data)
-{
+UInt8* ZDDataGetBytePtr(CFTypeRef data) {
     if (!ZDIsData(data))
         return NULL;
     UInt8* bytes = CFDataGetMutableBytePtr(AsMutable(data));
@@ -63,20 +44,15 @@ UInt8* ZDDataGetBytePtr(CFTypeRef data)
     return (UInt8*)CFDataGetBytePtr(AsData(data));
 }
 
-UInt8* ZDDataGetMutableBytePtr(CFTypeRef data)
-{
+UInt8* ZDDataGetMutableBytePtr(CFTypeRef data) {
     if (!ZDIsData(data))
         return NULL;
     return CFDataGetMutableBytePtr(AsMutable(data));
 }
 
-CFMutableDataRef ZDDataCreateMutable()
-{
-    return CFDataCreateMutable(kCFAllocatorDefault, 0);
-}
+CFMutableDataRef ZDDataCreateMutable() { return CFDataCreateMutable(kCFAllocatorDefault, 0); }
 
-CFMutableDataRef ZDDataCreateMutableWithLength(unsigned int length)
-{
+CFMutableDataRef ZDDataCreateMutableWithLength(unsigned int length) {
     if (!FitsCFIndex(length))
         return NULL;
     CFMutableDataRef data = ZDDataCreateMutable();
@@ -85,8 +61,7 @@ CFMutableDataRef ZDDataCreateMutableWithLength(unsigned int length)
     return data;
 }
 
-CFMutableDataRef ZDDataCreateMutableWithBytes(const void* bytes, unsigned int length)
-{
+CFMutableDataRef ZDDataCreateMutableWithBytes(const void* bytes, unsigned int length) {
     if (bytes && !FitsCFIndex(length))
         return NULL;
     CFMutableDataRef data = ZDDataCreateMutable();
@@ -95,42 +70,36 @@ CFMutableDataRef ZDDataCreateMutableWithBytes(const void* bytes, unsigned int le
     return data;
 }
 
-CFMutableDataRef ZDDataCreateMutableCopy(CFTypeRef data)
-{
+CFMutableDataRef ZDDataCreateMutableCopy(CFTypeRef data) {
     if (!ZDIsData(data))
         return NULL;
     return CFDataCreateMutableCopy(kCFAllocatorDefault, 0, AsData(data));
 }
 
-CFDataRef ZDDataCreate(const void* bytes, unsigned int length)
-{
+CFDataRef ZDDataCreate(const void* bytes, unsigned int length) {
     if (!bytes || !FitsCFIndex(length))
         return NULL;
     return CFDataCreate(kCFAllocatorDefault, (const UInt8*)bytes, (CFIndex)length);
 }
 
-CFDataRef ZDDataCreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone)
-{
+CFDataRef ZDDataCreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone) {
     if (!bytes || !FitsCFIndex(length))
         return NULL;
     return CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, (const UInt8*)bytes, (CFIndex)length,
                                        freeWhenDone ? kCFAllocatorDefault : kCFAllocatorNull);
 }
 
-CFDataRef ZDDataCreateTakingBytes(const void* bytes, unsigned int length)
-{
+CFDataRef ZDDataCreateTakingBytes(const void* bytes, unsigned int length) {
     return ZDDataCreateWithBytesNoCopy(bytes, length, 1);
 }
 
-CFDataRef ZDDataCreateSubdata(CFTypeRef data, unsigned int start, unsigned int length)
-{
+CFDataRef ZDDataCreateSubdata(CFTypeRef data, unsigned int start, unsigned int length) {
     if (!ZDIsData(data) || !IsInside(Length(data), start, length))
         return NULL;
     return CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(AsData(data)) + start, (CFIndex)length);
 }
 
-int ZDDataGetAllBytes(CFTypeRef data, void* buffer)
-{
+int ZDDataGetAllBytes(CFTypeRef data, void* buffer) {
     if (!ZDIsData(data) || !buffer)
         return 0;
     unsigned int length = Length(data);
@@ -139,8 +108,7 @@ int ZDDataGetAllBytes(CFTypeRef data, void* buffer)
     return 1;
 }
 
-int ZDDataGetBytes(CFTypeRef data, void* buffer, unsigned int length)
-{
+int ZDDataGetBytes(CFTypeRef data, void* buffer, unsigned int length) {
     if (!ZDIsData(data) || !buffer)
         return 0;
     unsigned int count = Length(data);
@@ -151,8 +119,7 @@ int ZDDataGetBytes(CFTypeRef data, void* buffer, unsigned int length)
     return 1;
 }
 
-int ZDDataGetBytesInRange(CFTypeRef data, void* buffer, unsigned int start, unsigned int length)
-{
+int ZDDataGetBytesInRange(CFTypeRef data, void* buffer, unsigned int start, unsigned int length) {
     if (!ZDIsData(data) || !buffer || !IsInside(Length(data), start, length))
         return 0;
     if (length)
@@ -160,8 +127,7 @@ int ZDDataGetBytesInRange(CFTypeRef data, void* buffer, unsigned int start, unsi
     return 1;
 }
 
-int ZDDataIsEqual(CFTypeRef data, CFTypeRef other)
-{
+int ZDDataIsEqual(CFTypeRef data, CFTypeRef other) {
     if (data == other)
         return 1;
     if (!ZDIsData(data) || !other)
@@ -169,29 +135,25 @@ int ZDDataIsEqual(CFTypeRef data, CFTypeRef other)
     return CFEqual(data, other) ? 1 : 0;
 }
 
-int ZDDataSetLength(CFTypeRef data, unsigned int length)
-{
+int ZDDataSetLength(CFTypeRef data, unsigned int length) {
     if (ZDIsData(data) && FitsCFIndex(length))
         CFDataSetLength(AsMutable(data), (CFIndex)length);
     return 1;
 }
 
-int ZDDataIncreaseLength(CFTypeRef data, unsigned int count)
-{
+int ZDDataIncreaseLength(CFTypeRef data, unsigned int count) {
     if (ZDIsData(data) && FitsCFIndex((unsigned long long)Length(data) + count))
         CFDataIncreaseLength(AsMutable(data), (CFIndex)count);
     return 1;
 }
 
-int ZDDataAppendBytes(CFTypeRef data, const void* bytes, unsigned int length)
-{
+int ZDDataAppendBytes(CFTypeRef data, const void* bytes, unsigned int length) {
     if (ZDIsData(data) && bytes && FitsCFIndex((unsigned long long)Length(data) + length))
         CFDataAppendBytes(AsMutable(data), (const UInt8*)bytes, (CFIndex)length);
     return 1;
 }
 
-int ZDDataAppendData(CFTypeRef data, CFTypeRef other)
-{
+int ZDDataAppendData(CFTypeRef data, CFTypeRef other) {
     if (!ZDIsData(data) || !ZDIsData(other))
         return 1;
     unsigned int length = Length(other);
@@ -211,14 +173,12 @@ int ZDDataAppendData(CFTypeRef data, CFTypeRef other)
     return 1;
 }
 
-int ZDDataReplaceBytes(CFTypeRef data, unsigned int start, unsigned int length, const void* bytes)
-{
+int ZDDataReplaceBytes(CFTypeRef data, unsigned int start, unsigned int length, const void* bytes) {
     return ZDDataReplaceBytesWithLength(data, start, length, bytes, length);
 }
 
 int ZDDataReplaceBytesWithLength(CFTypeRef data, unsigned int start, unsigned int length, const void* bytes,
-                                 unsigned int newLength)
-{
+                                 unsigned int newLength) {
     if (!ZDIsData(data))
         return 0;
     unsigned int dataLength = Length(data);
@@ -235,8 +195,7 @@ int ZDDataReplaceBytesWithLength(CFTypeRef data, unsigned int start, unsigned in
     return 1;
 }
 
-int ZDDataResetBytes(CFTypeRef data, unsigned int start, unsigned int length)
-{
+int ZDDataResetBytes(CFTypeRef data, unsigned int start, unsigned int length) {
     if (!ZDIsData(data) || start >= Length(data))
         return 0;
     void* zeros = NULL;
@@ -250,8 +209,7 @@ int ZDDataResetBytes(CFTypeRef data, unsigned int start, unsigned int length)
     return result;
 }
 
-int ZDDataSetData(CFTypeRef data, CFTypeRef other)
-{
+int ZDDataSetData(CFTypeRef data, CFTypeRef other) {
     if (!ZDIsData(data) || !ZDIsData(other))
         return 0;
     if (data == other)
@@ -261,8 +219,7 @@ int ZDDataSetData(CFTypeRef data, CFTypeRef other)
     return 1;
 }
 
-CFStringRef ZDDataCopyDescription(CFTypeRef data)
-{
+CFStringRef ZDDataCopyDescription(CFTypeRef data) {
     if (!ZDIsData(data))
         return NULL;
     return CFCopyDescription(data);

@@ -8,20 +8,13 @@
 
 namespace {
 
-CFDictionaryRef AsDictionary(CFTypeRef object)
-{
-    return (CFDictionaryRef)object;
-}
+CFDictionaryRef AsDictionary(CFTypeRef object) { return (CFDictionaryRef)object; }
 
-CFMutableDictionaryRef AsMutable(CFTypeRef object)
-{
-    return (CFMutableDictionaryRef)object;
-}
+CFMutableDictionaryRef AsMutable(CFTypeRef object) { return (CFMutableDictionaryRef)object; }
 
 // The keys and values of a dictionary in one temporary block: keys first, then values.
 struct EntryBlock {
-    explicit EntryBlock(CFTypeRef dictionary) : block(NULL), keys(NULL), values(NULL), count(0)
-    {
+    explicit EntryBlock(CFTypeRef dictionary) : block(NULL), keys(NULL), values(NULL), count(0) {
         CFIndex n = CFDictionaryGetCount(AsDictionary(dictionary));
         if (n <= 0)
             return;
@@ -43,8 +36,7 @@ struct EntryBlock {
     CFIndex count;
 };
 
-CFArrayRef CopyKeysOrValues(CFTypeRef dictionary, bool wantKeys)
-{
+CFArrayRef CopyKeysOrValues(CFTypeRef dictionary, bool wantKeys) {
     if (!ZDIsDictionary(dictionary) || CFDictionaryGetCount(AsDictionary(dictionary)) == 0)
         return ZDArrayCreateMutable();
     EntryBlock entries(dictionary);
@@ -59,52 +51,38 @@ struct KeySearch {
     CFMutableArrayRef keys;
 };
 
-void CollectKeyForValue(const void* key, const void* value, void* context)
-{
+void CollectKeyForValue(const void* key, const void* value, void* context) {
     KeySearch* search = (KeySearch*)context;
     if (value == search->value)
         CFArrayAppendValue(search->keys, key);
 }
 
-} // namespace
+}  // namespace
 
-CFTypeID ZDDictionaryGetTypeID()
-{
-    return CFDictionaryGetTypeID();
-}
+CFTypeID ZDDictionaryGetTypeID() { return CFDictionaryGetTypeID(); }
 
-unsigned int ZDDictionaryGetCount(CFTypeRef dictionary)
-{
+unsigned int ZDDictionaryGetCount(CFTypeRef dictionary) {
     if (!ZDIsDictionary(dictionary))
         return 0;
     return (unsigned int)CFDictionaryGetCount(AsDictionary(dictionary));
 }
 
-CFArrayRef ZDDictionaryCopyAllKeys(CFTypeRef dictionary)
-{
-    return CopyKeysOrValues(dictionary, true);
-}
+CFArrayRef ZDDictionaryCopyAllKeys(CFTypeRef dictionary) { return CopyKeysOrValues(dictionary, true); }
 
-CFArrayRef ZDDictionaryCopyAllValues(CFTypeRef dictionary)
-{
-    return CopyKeysOrValues(dictionary, false);
-}
+CFArrayRef ZDDictionaryCopyAllValues(CFTypeRef dictionary) { return CopyKeysOrValues(dictionary, false); }
 
-CFMutableDictionaryRef ZDDictionaryCreateMutable()
-{
+CFMutableDictionaryRef ZDDictionaryCreateMutable() {
     return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                      &kCFTypeDictionaryValueCallBacks);
 }
 
-CFMutableDictionaryRef ZDDictionaryCreateMutableCopy(CFTypeRef dictionary)
-{
+CFMutableDictionaryRef ZDDictionaryCreateMutableCopy(CFTypeRef dictionary) {
     if (!ZDIsDictionary(dictionary))
         return ZDDictionaryCreateMutable();
     return CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, AsDictionary(dictionary));
 }
 
-CFDictionaryRef ZDDictionaryCreateWithObjectsForKeys(CFTypeRef objects, CFTypeRef keys)
-{
+CFDictionaryRef ZDDictionaryCreateWithObjectsForKeys(CFTypeRef objects, CFTypeRef keys) {
     if (!ZDIsArray(objects) || !ZDIsArray(keys))
         return NULL;
     CFIndex n = CFArrayGetCount((CFArrayRef)objects);
@@ -124,8 +102,7 @@ CFDictionaryRef ZDDictionaryCreateWithObjectsForKeys(CFTypeRef objects, CFTypeRe
     return result;
 }
 
-CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...)
-{
+CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...) {
     if (!firstValue)
         return ZDDictionaryCreateMutable();
     va_list args;
@@ -163,40 +140,34 @@ CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...)
     return result;
 }
 
-CFTypeRef ZDDictionaryGetValue(CFTypeRef dictionary, CFTypeRef key)
-{
+CFTypeRef ZDDictionaryGetValue(CFTypeRef dictionary, CFTypeRef key) {
     if (!key || !ZDIsDictionary(dictionary))
         return NULL;
     return CFDictionaryGetValue(AsDictionary(dictionary), key);
 }
 
-CFTypeRef ZDDictionaryGetObjectForKey(CFTypeRef dictionary, CFTypeRef key)
-{
+CFTypeRef ZDDictionaryGetObjectForKey(CFTypeRef dictionary, CFTypeRef key) {
     return ZDDictionaryGetValue(dictionary, key);
 }
 
-void ZDDictionarySetValue(CFTypeRef dictionary, CFTypeRef value, CFTypeRef key)
-{
+void ZDDictionarySetValue(CFTypeRef dictionary, CFTypeRef value, CFTypeRef key) {
     if (!value || !key || !ZDIsDictionary(dictionary))
         return;
     CFDictionarySetValue(AsMutable(dictionary), key, value);
 }
 
-void ZDDictionaryRemoveValue(CFTypeRef dictionary, CFTypeRef key)
-{
+void ZDDictionaryRemoveValue(CFTypeRef dictionary, CFTypeRef key) {
     if (!key || !ZDIsDictionary(dictionary))
         return;
     CFDictionaryRemoveValue(AsMutable(dictionary), key);
 }
 
-void ZDDictionaryRemoveAll(CFTypeRef dictionary)
-{
+void ZDDictionaryRemoveAll(CFTypeRef dictionary) {
     if (ZDIsDictionary(dictionary))
         CFDictionaryRemoveAllValues(AsMutable(dictionary));
 }
 
-CFMutableArrayRef ZDDictionaryCopyObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys)
-{
+CFMutableArrayRef ZDDictionaryCopyObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys) {
     CFMutableArrayRef result = ZDArrayCreateMutable();
     if (!result || !ZDIsDictionary(dictionary) || !ZDIsArray(keys))
         return result;
@@ -209,8 +180,7 @@ CFMutableArrayRef ZDDictionaryCopyObjectsForKeys(CFTypeRef dictionary, CFTypeRef
     return result;
 }
 
-CFMutableArrayRef ZDDictionaryCopyKeysForObject(CFTypeRef dictionary, CFTypeRef value)
-{
+CFMutableArrayRef ZDDictionaryCopyKeysForObject(CFTypeRef dictionary, CFTypeRef value) {
     CFMutableArrayRef result = ZDArrayCreateMutable();
     if (!result || !value || !ZDIsDictionary(dictionary))
         return result;
@@ -219,8 +189,7 @@ CFMutableArrayRef ZDDictionaryCopyKeysForObject(CFTypeRef dictionary, CFTypeRef 
     return result;
 }
 
-void ZDDictionaryRemoveObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys)
-{
+void ZDDictionaryRemoveObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys) {
     if (!ZDIsDictionary(dictionary) || !ZDIsArray(keys))
         return;
     // The key array may live only as a value of the dictionary: hold a copy while removing.
@@ -233,8 +202,7 @@ void ZDDictionaryRemoveObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys)
     CFRelease(copy);
 }
 
-void ZDDictionaryAddEntries(CFTypeRef target, CFTypeRef source)
-{
+void ZDDictionaryAddEntries(CFTypeRef target, CFTypeRef source) {
     if (!ZDIsDictionary(target) || !ZDIsDictionary(source) || target == source)
         return;
     EntryBlock entries(source);
@@ -242,23 +210,20 @@ void ZDDictionaryAddEntries(CFTypeRef target, CFTypeRef source)
         CFDictionarySetValue(AsMutable(target), entries.keys[i], entries.values[i]);
 }
 
-void ZDDictionaryMergeOrClear(CFTypeRef target, CFTypeRef source)
-{
+void ZDDictionaryMergeOrClear(CFTypeRef target, CFTypeRef source) {
     if (ZDIsDictionary(source))
         ZDDictionaryAddEntries(target, source);
     else
         ZDDictionaryRemoveAll(target);
 }
 
-CFStringRef ZDDictionaryCopyDescription(CFTypeRef dictionary)
-{
+CFStringRef ZDDictionaryCopyDescription(CFTypeRef dictionary) {
     if (!ZDIsDictionary(dictionary))
         return NULL;
     return CFCopyDescription(dictionary);
 }
 
-int ZDObjectIsEqual(CFTypeRef object, CFTypeRef other)
-{
+int ZDObjectIsEqual(CFTypeRef object, CFTypeRef other) {
     if (!object || !other)
         return 0;
     if (object == other)

@@ -12,20 +12,25 @@ namespace {
 // Truncation toward zero; NaN and values beyond int give 0 and the int limits
 // instead of undefined behaviour.
 int Truncate(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0f) return INT_MAX;
-    if (value <= -2147483648.0f) return INT_MIN;
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
     return int(value);
 }
 
 // The short-form formats, made once and kept for the life of the process.
 CFStringRef ShortFormat(CFStringRef* slot, const char* text) {
     CFStringRef format = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
-    if (format) return format;
+    if (format)
+        return format;
     CFStringRef made = ZDStringCreateWithCString(text, ZD_ASCII_STRING_ENCODING);
     CFStringRef expected = nullptr;
     if (!__atomic_compare_exchange_n(slot, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
-        if (made) CFRelease(made);
+        if (made)
+            CFRelease(made);
         return expected;
     }
     return made;
@@ -37,7 +42,8 @@ CFStringRef g_rectFormat = nullptr;
 
 std::string ToStdString(CFStringRef text) {
     std::string result = ZDStringToAnsiStdString(text);
-    if (text) CFRelease(text);
+    if (text)
+        CFRelease(text);
     return result;
 }
 
@@ -53,8 +59,10 @@ bool Parse(ZDScanner* scanner, const Step* steps, size_t count) {
         if (steps[i].text) {
             CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, steps[i].text, kCFStringEncodingASCII);
             int ok = text ? scanner->ScanString(text, nullptr) : 0;
-            if (text) CFRelease(text);
-            if (!ok) return false;
+            if (text)
+                CFRelease(text);
+            if (!ok)
+                return false;
         } else if (!scanner->ScanInt(steps[i].value)) {
             return false;
         }
@@ -65,9 +73,11 @@ bool Parse(ZDScanner* scanner, const Step* steps, size_t count) {
 // Tries the short form, then the keyed form; false when neither matches.
 template <size_t N, size_t M>
 bool ParseEither(CFStringRef text, const Step (&shortForm)[N], const Step (&keyedForm)[M]) {
-    if (!text || ZDStringGetLength(text) == 0) return false;
+    if (!text || ZDStringGetLength(text) == 0)
+        return false;
     ZDScanner* scanner = ZDScannerCreate(text);
-    if (!scanner) return false;
+    if (!scanner)
+        return false;
     bool ok = Parse(scanner, shortForm, N) || Parse(scanner, keyedForm, M);
     delete scanner;
     return ok;
@@ -75,7 +85,8 @@ bool ParseEither(CFStringRef text, const Step (&shortForm)[N], const Step (&keye
 
 CFStringRef CreateFromStd(const std::string& text) {
     CFStringRef string = ZDStringCreateWithCString(text.c_str(), ZD_UTF8_STRING_ENCODING);
-    if (!string) string = ZDStringCreateWithCString(text.c_str(), ZD_ASCII_STRING_ENCODING);
+    if (!string)
+        string = ZDStringCreateWithCString(text.c_str(), ZD_ASCII_STRING_ENCODING);
     return string;
 }
 
@@ -83,23 +94,18 @@ template <typename R, R (*FromString)(CFStringRef)>
 R FromStd(const std::string& text) {
     CFStringRef string = CreateFromStd(text);
     R result = FromString(string);
-    if (string) CFRelease(string);
+    if (string)
+        CFRelease(string);
     return result;
 }
 
 }  // namespace
 
-ZDPoint ZDPointMake(float x, float y) {
-    return ZDPoint{x, y};
-}
+ZDPoint ZDPointMake(float x, float y) { return ZDPoint{x, y}; }
 
-ZDSize ZDSizeMake(float width, float height) {
-    return ZDSize{width, height};
-}
+ZDSize ZDSizeMake(float width, float height) { return ZDSize{width, height}; }
 
-ZDRect ZDRectMake(float x, float y, float width, float height) {
-    return ZDRect{{x, y}, {width, height}};
-}
+ZDRect ZDRectMake(float x, float y, float width, float height) { return ZDRect{{x, y}, {width, height}}; }
 
 float ZDRectGetMinX(ZDRect rect) { return rect.origin.x; }
 float ZDRectGetMinY(ZDRect rect) { return rect.origin.y; }
@@ -108,9 +114,7 @@ float ZDRectGetMaxY(ZDRect rect) { return rect.origin.y + rect.size.height; }
 float ZDRectGetWidth(ZDRect rect) { return rect.size.width; }
 float ZDRectGetHeight(ZDRect rect) { return rect.size.height; }
 
-int ZDRectIsEmpty(ZDRect rect) {
-    return (rect.size.width > 0 && rect.size.height > 0) ? 0 : 1;
-}
+int ZDRectIsEmpty(ZDRect rect) { return (rect.size.width > 0 && rect.size.height > 0) ? 0 : 1; }
 
 ZDRect ZDRectOffset(ZDRect rect, float dx, float dy) {
     return ZDRectMake(rect.origin.x + dx, rect.origin.y + dy, rect.size.width, rect.size.height);
@@ -121,7 +125,8 @@ ZDRect ZDRectInset(ZDRect rect, float dx, float dy) {
 }
 
 ZDRect ZDRectIntegral(ZDRect rect) {
-    if (ZDRectIsEmpty(rect)) return ZDRectMake(0, 0, 0, 0);
+    if (ZDRectIsEmpty(rect))
+        return ZDRectMake(0, 0, 0, 0);
     float x = ZDFloatFloor(rect.origin.x);
     float y = ZDFloatFloor(rect.origin.y);
     return ZDRectMake(x, y, ZDFloatCeil(ZDRectGetMaxX(rect)) - x, ZDFloatCeil(ZDRectGetMaxY(rect)) - y);
@@ -129,9 +134,12 @@ ZDRect ZDRectIntegral(ZDRect rect) {
 
 ZDRect ZDRectUnion(ZDRect a, ZDRect b) {
     bool aEmpty = ZDRectIsEmpty(a), bEmpty = ZDRectIsEmpty(b);
-    if (aEmpty && bEmpty) return ZDRectMake(0, 0, 0, 0);
-    if (aEmpty) return b;
-    if (bEmpty) return a;
+    if (aEmpty && bEmpty)
+        return ZDRectMake(0, 0, 0, 0);
+    if (aEmpty)
+        return b;
+    if (bEmpty)
+        return a;
     float x = fminf(ZDRectGetMinX(a), ZDRectGetMinX(b));
     float y = fminf(ZDRectGetMinY(a), ZDRectGetMinY(b));
     float maxX = fmaxf(ZDRectGetMaxX(a), ZDRectGetMaxX(b));
@@ -147,7 +155,8 @@ int ZDRectIntersectsRect(ZDRect a, ZDRect b) {
 }
 
 ZDRect ZDRectIntersection(ZDRect a, ZDRect b) {
-    if (!ZDRectIntersectsRect(a, b)) return ZDRectMake(0, 0, 0, 0);
+    if (!ZDRectIntersectsRect(a, b))
+        return ZDRectMake(0, 0, 0, 0);
     float x = fmaxf(ZDRectGetMinX(a), ZDRectGetMinX(b));
     float y = fmaxf(ZDRectGetMinY(a), ZDRectGetMinY(b));
     float maxX = fminf(ZDRectGetMaxX(a), ZDRectGetMaxX(b));
@@ -156,7 +165,8 @@ ZDRect ZDRectIntersection(ZDRect a, ZDRect b) {
 }
 
 int ZDRectContainsRect(ZDRect a, ZDRect b) {
-    if (ZDRectIsEmpty(b)) return 0;
+    if (ZDRectIsEmpty(b))
+        return 0;
     return (ZDRectGetMinX(b) >= ZDRectGetMinX(a) && ZDRectGetMinY(b) >= ZDRectGetMinY(a) &&
             ZDRectGetMaxX(b) <= ZDRectGetMaxX(a) && ZDRectGetMaxY(b) <= ZDRectGetMaxY(a))
                ? 1
@@ -170,21 +180,15 @@ int ZDMouseInRect(ZDPoint point, ZDRect rect, int flipped) {
     return (inX && inY) ? 1 : 0;
 }
 
-int ZDPointInRect(ZDPoint point, ZDRect rect) {
-    return ZDMouseInRect(point, rect, 1);
-}
+int ZDPointInRect(ZDPoint point, ZDRect rect) { return ZDMouseInRect(point, rect, 1); }
 
 int ZDRectEqualToRect(ZDRect a, ZDRect b) {
     return (ZDPointEqualToPoint(a.origin, b.origin) && ZDSizeEqualToSize(a.size, b.size)) ? 1 : 0;
 }
 
-int ZDPointEqualToPoint(ZDPoint a, ZDPoint b) {
-    return (a.x == b.x && a.y == b.y) ? 1 : 0;
-}
+int ZDPointEqualToPoint(ZDPoint a, ZDPoint b) { return (a.x == b.x && a.y == b.y) ? 1 : 0; }
 
-int ZDSizeEqualToSize(ZDSize a, ZDSize b) {
-    return (a.width == b.width && a.height == b.height) ? 1 : 0;
-}
+int ZDSizeEqualToSize(ZDSize a, ZDSize b) { return (a.width == b.width && a.height == b.height) ? 1 : 0; }
 
 float ZDFloatFloor(float value) { return float(floor(value)); }
 float ZDFloatCeil(float value) { return float(ceil(value)); }
@@ -202,9 +206,9 @@ CFStringRef ZDStringFromSize(ZDSize size) {
 }
 
 CFStringRef ZDStringFromRect(ZDRect rect) {
-    return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr,
-                                    ShortFormat(&g_rectFormat, "{{%d, %d}, {%d, %d}}"), Truncate(rect.origin.x),
-                                    Truncate(rect.origin.y), Truncate(rect.size.width), Truncate(rect.size.height));
+    return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, ShortFormat(&g_rectFormat, "{{%d, %d}, {%d, %d}}"),
+                                    Truncate(rect.origin.x), Truncate(rect.origin.y), Truncate(rect.size.width),
+                                    Truncate(rect.size.height));
 }
 
 CFStringRef ZDKeyedStringFromPoint(ZDPoint point) {
@@ -233,34 +237,35 @@ std::string ZDStdStringFromKeyedRect(ZDRect rect) { return ToStdString(ZDKeyedSt
 ZDPoint ZDPointFromString(CFStringRef text) {
     int x = 0, y = 0;
     const Step shortForm[] = {{"{", nullptr}, {nullptr, &x}, {",", nullptr}, {nullptr, &y}, {"}", nullptr}};
-    const Step keyedForm[] = {{"{", nullptr}, {"x", nullptr},  {"=", nullptr}, {nullptr, &x}, {";", nullptr},
-                              {"y", nullptr}, {"=", nullptr},  {nullptr, &y}, {"}", nullptr}};
-    if (!ParseEither(text, shortForm, keyedForm)) return ZDPointMake(0, 0);
+    const Step keyedForm[] = {{"{", nullptr}, {"x", nullptr}, {"=", nullptr}, {nullptr, &x}, {";", nullptr},
+                              {"y", nullptr}, {"=", nullptr}, {nullptr, &y},  {"}", nullptr}};
+    if (!ParseEither(text, shortForm, keyedForm))
+        return ZDPointMake(0, 0);
     return ZDPointMake(float(x), float(y));
 }
 
 ZDSize ZDSizeFromString(CFStringRef text) {
     int width = 0, height = 0;
     const Step shortForm[] = {{"{", nullptr}, {nullptr, &width}, {",", nullptr}, {nullptr, &height}, {"}", nullptr}};
-    const Step keyedForm[] = {{"{", nullptr},      {"width", nullptr}, {"=", nullptr},
-                              {nullptr, &width},   {";", nullptr},     {"height", nullptr},
-                              {"=", nullptr},      {nullptr, &height}, {"}", nullptr}};
-    if (!ParseEither(text, shortForm, keyedForm)) return ZDSizeMake(0, 0);
+    const Step keyedForm[] = {{"{", nullptr},    {"width", nullptr}, {"=", nullptr},
+                              {nullptr, &width}, {";", nullptr},     {"height", nullptr},
+                              {"=", nullptr},    {nullptr, &height}, {"}", nullptr}};
+    if (!ParseEither(text, shortForm, keyedForm))
+        return ZDSizeMake(0, 0);
     return ZDSizeMake(float(width), float(height));
 }
 
 ZDRect ZDRectFromString(CFStringRef text) {
     int x = 0, y = 0, width = 0, height = 0;
-    const Step shortForm[] = {{"{", nullptr}, {"{", nullptr},      {nullptr, &x}, {",", nullptr},
-                              {nullptr, &y},  {"}", nullptr},      {",", nullptr}, {"{", nullptr},
-                              {nullptr, &width}, {",", nullptr},   {nullptr, &height}, {"}", nullptr},
-                              {"}", nullptr}};
-    const Step keyedForm[] = {{"{", nullptr},    {"x", nullptr},      {"=", nullptr},     {nullptr, &x},
-                              {";", nullptr},    {"y", nullptr},      {"=", nullptr},     {nullptr, &y},
-                              {";", nullptr},    {"width", nullptr},  {"=", nullptr},     {nullptr, &width},
-                              {";", nullptr},    {"height", nullptr}, {"=", nullptr},     {nullptr, &height},
-                              {"}", nullptr}};
-    if (!ParseEither(text, shortForm, keyedForm)) return ZDRectMake(0, 0, 0, 0);
+    const Step shortForm[] = {{"{", nullptr},     {"{", nullptr}, {nullptr, &x},  {",", nullptr},    {nullptr, &y},
+                              {"}", nullptr},     {",", nullptr}, {"{", nullptr}, {nullptr, &width}, {",", nullptr},
+                              {nullptr, &height}, {"}", nullptr}, {"}", nullptr}};
+    const Step keyedForm[] = {
+        {"{", nullptr}, {"x", nullptr},      {"=", nullptr}, {nullptr, &x},      {";", nullptr}, {"y", nullptr},
+        {"=", nullptr}, {nullptr, &y},       {";", nullptr}, {"width", nullptr}, {"=", nullptr}, {nullptr, &width},
+        {";", nullptr}, {"height", nullptr}, {"=", nullptr}, {nullptr, &height}, {"}", nullptr}};
+    if (!ParseEither(text, shortForm, keyedForm))
+        return ZDRectMake(0, 0, 0, 0);
     return ZDRectMake(float(x), float(y), float(width), float(height));
 }
 

@@ -1,12 +1,8 @@
 #include "core/ZDMyMutex.h"
 
-ZDMyMutex::ZDMyMutex() : depth(0), reserved(0)
-{
-    InitializeCriticalSection(&cs);
-}
+ZDMyMutex::ZDMyMutex() : depth(0), reserved(0) { InitializeCriticalSection(&cs); }
 
-ZDMyMutex::~ZDMyMutex()
-{
+ZDMyMutex::~ZDMyMutex() {
     DeleteCriticalSection(&cs);
     reserved = 0;
     text1.clear();
@@ -14,22 +10,19 @@ ZDMyMutex::~ZDMyMutex()
     depth = 0;
 }
 
-void ZDMyMutex::Lock()
-{
+void ZDMyMutex::Lock() {
     EnterCriticalSection(&cs);
     depth++;
 }
 
-bool ZDMyMutex::TryLock()
-{
+bool ZDMyMutex::TryLock() {
     if (!TryEnterCriticalSection(&cs))
         return false;
     depth++;
     return true;
 }
 
-void ZDMyMutex::Unlock()
-{
+void ZDMyMutex::Unlock() {
     depth--;
     LeaveCriticalSection(&cs);
 }

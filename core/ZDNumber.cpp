@@ -12,17 +12,16 @@ CFNumberRef Create(CFNumberType type, T value) {
 template <typename T>
 T Get(CFTypeRef number, CFNumberType type) {
     T value = 0;
-    if (ZDIsNumber(number)) CFNumberGetValue((CFNumberRef)number, type, &value);
+    if (ZDIsNumber(number))
+        CFNumberGetValue((CFNumberRef)number, type, &value);
     return value;
 }
 
 }  // namespace
 
-CFTypeID ZDNumberGetTypeID() {
-    return CFNumberGetTypeID();
-}
+CFTypeID ZDNumberGetTypeID() { return CFNumberGetTypeID(); }
 
-#define ZD_NUMBER_MEMBERS(Name, CType, cfType)                                          \
+#define ZD_NUMBER_MEMBERS(Name, CType, cfType) \
     CFNumberRef ZDNumberCreate##Name(CType value) { return Create<CType>(cfType, value); } \
     CType ZDNumberGet##Name##Value(CFTypeRef number) { return Get<CType>(number, cfType); }
 
@@ -43,33 +42,45 @@ ZD_NUMBER_MEMBERS(UInteger, unsigned int, kCFNumberNSIntegerType)
 
 #undef ZD_NUMBER_MEMBERS
 
-CFNumberRef ZDNumberCreateBool(int value) {
-    return Create<int>(kCFNumberIntType, value);
-}
+CFNumberRef ZDNumberCreateBool(int value) { return Create<int>(kCFNumberIntType, value); }
 
 int ZDNumberGetBoolValue(CFTypeRef object) {
-    if (object == (CFTypeRef)kCFBooleanTrue) return 1;
-    if (object == (CFTypeRef)kCFBooleanFalse) return 0;
+    if (object == (CFTypeRef)kCFBooleanTrue)
+        return 1;
+    if (object == (CFTypeRef)kCFBooleanFalse)
+        return 0;
     return Get<int>(object, kCFNumberIntType) != 0 ? 1 : 0;
 }
 
 int ZDNumberGetValue(CFTypeRef number, void* value) {
-    if (!value || !ZDIsNumber(number)) return 0;
+    if (!value || !ZDIsNumber(number))
+        return 0;
     CFNumberRef n = (CFNumberRef)number;
     CFNumberGetValue(n, CFNumberGetType(n), value);
     return 1;
 }
 
 const char* ZDNumberGetObjCType(CFTypeRef number) {
-    if (!ZDIsNumber(number)) return "?";
+    if (!ZDIsNumber(number))
+        return "?";
     switch (CFNumberGetType((CFNumberRef)number)) {
-        case 1: case 7: return "c";
-        case 2: case 8: return "s";
-        case 3: case 9: case 10: case 14: case 15: return "i";
-        case 4: case 11: return "q";
-        case 5: case 12: case 16: return "f";
-        case 6: case 13: return "d";
-        default: return "?";
+    case 1:
+    case 7: return "c";
+    case 2:
+    case 8: return "s";
+    case 3:
+    case 9:
+    case 10:
+    case 14:
+    case 15: return "i";
+    case 4:
+    case 11: return "q";
+    case 5:
+    case 12:
+    case 16: return "f";
+    case 6:
+    case 13: return "d";
+    default: return "?";
     }
 }
 
@@ -77,50 +88,52 @@ CFStringRef ZDNumberCreateStringValue(CFTypeRef number) {
     if (ZDIsNumber(number)) {
         CFNumberRef n = (CFNumberRef)number;
         switch (CFNumberGetType(n)) {
-            case kCFNumberSInt8Type:
-                return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%hhi"),
-                                                int(Get<signed char>(n, kCFNumberSInt8Type)));
-            case kCFNumberSInt16Type:
-                return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%hi"),
-                                                int(Get<short>(n, kCFNumberSInt16Type)));
-            case kCFNumberSInt32Type:
-                return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%i"),
-                                                Get<int>(n, kCFNumberSInt32Type));
-            case kCFNumberSInt64Type:
-                return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%lli"),
-                                                Get<long long>(n, kCFNumberSInt64Type));
-            case kCFNumberFloat32Type:
-                return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%.3f"),
-                                                double(Get<float>(n, kCFNumberFloat32Type)));
-            case kCFNumberFloat64Type:
-                return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%.8lf"),
-                                                Get<double>(n, kCFNumberFloat64Type));
-            default:
-                break;
+        case kCFNumberSInt8Type:
+            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%hhi"),
+                                            int(Get<signed char>(n, kCFNumberSInt8Type)));
+        case kCFNumberSInt16Type:
+            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%hi"),
+                                            int(Get<short>(n, kCFNumberSInt16Type)));
+        case kCFNumberSInt32Type:
+            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%i"),
+                                            Get<int>(n, kCFNumberSInt32Type));
+        case kCFNumberSInt64Type:
+            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%lli"),
+                                            Get<long long>(n, kCFNumberSInt64Type));
+        case kCFNumberFloat32Type:
+            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%.3f"),
+                                            double(Get<float>(n, kCFNumberFloat32Type)));
+        case kCFNumberFloat64Type:
+            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%.8lf"),
+                                            Get<double>(n, kCFNumberFloat64Type));
+        default: break;
         }
     }
     return CFStringCreateWithCString(kCFAllocatorDefault, "", kCFStringEncodingUTF8);
 }
 
-CFStringRef ZDNumberCopyStringValue(CFTypeRef number) {
-    return ZDNumberCreateStringValue(number);
-}
+CFStringRef ZDNumberCopyStringValue(CFTypeRef number) { return ZDNumberCreateStringValue(number); }
 
 CFComparisonResult ZDNumberCompare(CFTypeRef number, CFTypeRef other) {
-    if (number == other) return kCFCompareEqualTo;
+    if (number == other)
+        return kCFCompareEqualTo;
     // Anything that is no number orders before every number.
     bool a = ZDIsNumber(number), b = ZDIsNumber(other);
-    if (!a || !b) return a == b ? kCFCompareEqualTo : (a ? kCFCompareGreaterThan : kCFCompareLessThan);
+    if (!a || !b)
+        return a == b ? kCFCompareEqualTo : (a ? kCFCompareGreaterThan : kCFCompareLessThan);
     return CFNumberCompare((CFNumberRef)number, (CFNumberRef)other, nullptr);
 }
 
 int ZDNumberIsEqual(CFTypeRef number, CFTypeRef other) {
-    if (number == other) return 1;
-    if (!ZDIsNumber(number) || !ZDIsNumber(other)) return 0;
+    if (number == other)
+        return 1;
+    if (!ZDIsNumber(number) || !ZDIsNumber(other))
+        return 0;
     return ZDNumberCompare(number, other) == kCFCompareEqualTo ? 1 : 0;
 }
 
 CFStringRef ZDNumberCopyDescription(CFTypeRef number) {
-    if (!ZDIsNumber(number)) return nullptr;
+    if (!ZDIsNumber(number))
+        return nullptr;
     return CFCopyDescription(number);
 }

@@ -6,11 +6,13 @@
 #include "core/ZDTypeTest.h"
 
 // Each C type: how a CF number is read, and how a CF string is read.
-#define ZD_OBJECT_VALUE(Name, CType, stringReader)                                  \
-    CType ZDObjectGet##Name##Value(CFTypeRef object) {                              \
-        if (ZDIsNumber(object)) return ZDNumberGet##Name##Value(object);             \
-        if (ZDIsString(object)) return (CType)stringReader(object);                  \
-        return 0;                                                                   \
+#define ZD_OBJECT_VALUE(Name, CType, stringReader) \
+    CType ZDObjectGet##Name##Value(CFTypeRef object) { \
+        if (ZDIsNumber(object)) \
+            return ZDNumberGet##Name##Value(object); \
+        if (ZDIsString(object)) \
+            return (CType)stringReader(object); \
+        return 0; \
     }
 
 ZD_OBJECT_VALUE(Char, signed char, ZDStringGetIntValue)
@@ -31,19 +33,24 @@ ZD_OBJECT_VALUE(UInteger, unsigned int, ZDStringGetUnsignedLongLongValue)
 #undef ZD_OBJECT_VALUE
 
 int ZDObjectGetBoolValue(CFTypeRef object) {
-    if (ZDIsNumber(object)) return ZDNumberGetBoolValue(object);
-    if (ZDIsString(object)) return ZDStringGetBoolValue(object) ? 1 : 0;
+    if (ZDIsNumber(object))
+        return ZDNumberGetBoolValue(object);
+    if (ZDIsString(object))
+        return ZDStringGetBoolValue(object) ? 1 : 0;
     return 0;
 }
 
 std::string ZDObjectGetStdString(CFTypeRef object) {
-    if (!ZDIsString(object)) return std::string();
+    if (!ZDIsString(object))
+        return std::string();
     return ZDStringToStdString(object);
 }
 
 CFStringRef ZDStringCreateWithUtf8OrAscii(const char* text) {
-    if (!text) return nullptr;
+    if (!text)
+        return nullptr;
     CFStringRef string = ZDStringCreateWithCString(text, ZD_UTF8_STRING_ENCODING);
-    if (!string) string = ZDStringCreateWithCString(text, ZD_ASCII_STRING_ENCODING);
+    if (!string)
+        string = ZDStringCreateWithCString(text, ZD_ASCII_STRING_ENCODING);
     return string;
 }

@@ -11,68 +11,63 @@
 
 namespace {
 
-bool HasType(CFTypeRef object, CFTypeID type) {
-    return object && CFGetTypeID(object) == type;
-}
+bool HasType(CFTypeRef object, CFTypeID type) { return object && CFGetTypeID(object) == type; }
 
 }  // namespace
 
 ZDPlistHelp::ZDPlistHelp() : owns(0), dictionary(nullptr) {}
 
-ZDPlistHelp::~ZDPlistHelp() {
-    Clear();
-}
+ZDPlistHelp::~ZDPlistHelp() { Clear(); }
 
 void ZDPlistHelp::Clear() {
-    if (owns == 1 && dictionary) CFRelease(dictionary);
+    if (owns == 1 && dictionary)
+        CFRelease(dictionary);
     owns = 0;
     dictionary = nullptr;
 }
 
-void ZDPlistHelp::Reset() {
-    Clear();
-}
+void ZDPlistHelp::Reset() { Clear(); }
 
 int ZDPlistHelp::Attach(CFTypeRef newDictionary, int newOwns) {
     Clear();
-    if (!newDictionary) return 0;
+    if (!newDictionary)
+        return 0;
     dictionary = newDictionary;
     owns = newOwns;
     return 1;
 }
 
-int ZDPlistHelp::IsValid() const {
-    return dictionary ? 1 : 0;
-}
+int ZDPlistHelp::IsValid() const { return dictionary ? 1 : 0; }
 
-CFStringRef ZDPlistHelp::CreateKey(const char* key) {
-    return ZDStringCreateWithUtf8OrAscii(key);
-}
+CFStringRef ZDPlistHelp::CreateKey(const char* key) { return ZDStringCreateWithUtf8OrAscii(key); }
 
 CFArrayRef ZDPlistHelp::CopyAllKeys() {
-    if (!IsValid()) return nullptr;
+    if (!IsValid())
+        return nullptr;
     return ZDDictionaryCopyAllKeys(dictionary);
 }
 
 CFArrayRef ZDPlistHelp::CopyAllValues() {
-    if (!IsValid()) return nullptr;
+    if (!IsValid())
+        return nullptr;
     return ZDDictionaryCopyAllValues(dictionary);
 }
 
-int ZDPlistHelp::HasKey(const char* key) {
-    return GetObject(key) ? 1 : 0;
-}
+int ZDPlistHelp::HasKey(const char* key) { return GetObject(key) ? 1 : 0; }
 
 int ZDPlistHelp::RemoveAllKeys() {
-    if (!IsValid()) return 0;
+    if (!IsValid())
+        return 0;
     ZDDictionaryRemoveAll(dictionary);
     return ZDDictionaryGetCount(dictionary) == 0 ? 1 : 0;
 }
 
 int ZDPlistHelp::RemoveKey(const char* key) {
-    if (!IsValid()) return 0;
+    if (!IsValid())
+        return 0;
     CFStringRef cfKey = CreateKey(key);
-    if (!cfKey) return 0;
+    if (!cfKey)
+        return 0;
     ZDDictionaryRemoveValue(dictionary, cfKey);
     int removed = ZDDictionaryGetObjectForKey(dictionary, cfKey) ? 0 : 1;
     CFRelease(cfKey);
@@ -80,9 +75,11 @@ int ZDPlistHelp::RemoveKey(const char* key) {
 }
 
 CFTypeRef ZDPlistHelp::GetObject(const char* key) {
-    if (!IsValid()) return nullptr;
+    if (!IsValid())
+        return nullptr;
     CFStringRef cfKey = CreateKey(key);
-    if (!cfKey) return nullptr;
+    if (!cfKey)
+        return nullptr;
     CFTypeRef value = ZDDictionaryGetObjectForKey(dictionary, cfKey);
     CFRelease(cfKey);
     return value;
@@ -93,9 +90,7 @@ CFNumberRef ZDPlistHelp::GetNumber(const char* key) {
     return HasType(value, CFNumberGetTypeID()) ? (CFNumberRef)value : nullptr;
 }
 
-CFNumberRef ZDPlistHelp::GetCFNumber(const char* key) {
-    return GetNumber(key);
-}
+CFNumberRef ZDPlistHelp::GetCFNumber(const char* key) { return GetNumber(key); }
 
 CFArrayRef ZDPlistHelp::GetArray(const char* key) {
     CFTypeRef value = GetObject(key);
@@ -115,16 +110,19 @@ CFDictionaryRef ZDPlistHelp::GetDictionary(const char* key) {
 std::string ZDPlistHelp::GetString(const char* key) {
     CFStringRef value = GetCFString(key);
     unsigned int length = ZDStringGetLength(value);
-    if (!value || length == 0) return std::string();
+    if (!value || length == 0)
+        return std::string();
     char* copy = ZDStringCopyUtf8CString(value);
-    if (!copy) copy = ZDStringCopyCString(value, ZD_ASCII_STRING_ENCODING);
+    if (!copy)
+        copy = ZDStringCopyCString(value, ZD_ASCII_STRING_ENCODING);
     if (copy) {
         std::string text = copy;
         ZDStringFreeCString(copy);
         return text;
     }
     UniChar* units = (UniChar*)ZDZoneMalloc(nullptr, 2 * size_t(length) + 2);
-    if (!units) return std::string();
+    if (!units)
+        return std::string();
     CFStringGetCharacters(value, CFRangeMake(0, CFIndex(length)), units);
     std::wstring wide(units, units + length);
     ZDZoneFree(nullptr, units);
@@ -133,7 +131,8 @@ std::string ZDPlistHelp::GetString(const char* key) {
 
 int ZDPlistHelp::StoreNew(CFTypeRef value, const char* key) {
     CFStringRef cfKey = CreateKey(key);
-    if (!cfKey) return 0;
+    if (!cfKey)
+        return 0;
     ZDDictionarySetValue(dictionary, value, cfKey);
     int stored = ZDDictionaryGetObjectForKey(dictionary, cfKey) ? 1 : 0;
     CFRelease(cfKey);
@@ -141,55 +140,49 @@ int ZDPlistHelp::StoreNew(CFTypeRef value, const char* key) {
 }
 
 int ZDPlistHelp::SetTyped(CFTypeRef value, CFTypeID type, const char* key) {
-    if (!IsValid() || !key || !key[0] || !value) return 0;
-    if (type != 0 && CFGetTypeID(value) != type) return 0;
+    if (!IsValid() || !key || !key[0] || !value)
+        return 0;
+    if (type != 0 && CFGetTypeID(value) != type)
+        return 0;
     return StoreNew(value, key);
 }
 
-int ZDPlistHelp::SetObject(CFTypeRef value, const char* key) {
-    return SetTyped(value, 0, key);
-}
+int ZDPlistHelp::SetObject(CFTypeRef value, const char* key) { return SetTyped(value, 0, key); }
 
-int ZDPlistHelp::SetData(CFTypeRef value, const char* key) {
-    return SetTyped(value, CFDataGetTypeID(), key);
-}
+int ZDPlistHelp::SetData(CFTypeRef value, const char* key) { return SetTyped(value, CFDataGetTypeID(), key); }
 
-int ZDPlistHelp::SetArray(CFTypeRef value, const char* key) {
-    return SetTyped(value, CFArrayGetTypeID(), key);
-}
+int ZDPlistHelp::SetArray(CFTypeRef value, const char* key) { return SetTyped(value, CFArrayGetTypeID(), key); }
 
-int ZDPlistHelp::SetCFString(CFTypeRef value, const char* key) {
-    return SetTyped(value, CFStringGetTypeID(), key);
-}
+int ZDPlistHelp::SetCFString(CFTypeRef value, const char* key) { return SetTyped(value, CFStringGetTypeID(), key); }
 
-int ZDPlistHelp::SetNumber(CFTypeRef value, const char* key) {
-    return SetTyped(value, CFNumberGetTypeID(), key);
-}
+int ZDPlistHelp::SetNumber(CFTypeRef value, const char* key) { return SetTyped(value, CFNumberGetTypeID(), key); }
 
 int ZDPlistHelp::SetDictionary(CFTypeRef value, const char* key) {
     return SetTyped(value, CFDictionaryGetTypeID(), key);
 }
 
 int ZDPlistHelp::SetString(const char* value, const char* key) {
-    if (!IsValid() || !key || !key[0] || !value || !value[0]) return 0;
+    if (!IsValid() || !key || !key[0] || !value || !value[0])
+        return 0;
     CFStringRef string = ZDStringCreateWithUtf8OrAscii(value);
-    if (!string) return 0;
+    if (!string)
+        return 0;
     int stored = StoreNew(string, key);
     CFRelease(string);
     return stored;
 }
 
-#define ZD_PLIST_TYPED(Name, CType, ArgType)                                  \
-    CType ZDPlistHelp::Get##Name(const char* key) {                           \
-        return ZDObjectGet##Name##Value(GetObject(key));                      \
-    }                                                                         \
-    int ZDPlistHelp::Set##Name(ArgType value, const char* key) {              \
-        if (!IsValid() || !key || !key[0]) return 0;                          \
-        CFNumberRef number = ZDNumberCreate##Name(value);                     \
-        if (!number) return 0;                                                \
-        int stored = StoreNew(number, key);                                   \
-        CFRelease(number);                                                    \
-        return stored;                                                        \
+#define ZD_PLIST_TYPED(Name, CType, ArgType) \
+    CType ZDPlistHelp::Get##Name(const char* key) { return ZDObjectGet##Name##Value(GetObject(key)); } \
+    int ZDPlistHelp::Set##Name(ArgType value, const char* key) { \
+        if (!IsValid() || !key || !key[0]) \
+            return 0; \
+        CFNumberRef number = ZDNumberCreate##Name(value); \
+        if (!number) \
+            return 0; \
+        int stored = StoreNew(number, key); \
+        CFRelease(number); \
+        return stored; \
     }
 
 ZD_PLIST_TYPED(Char, signed char, signed char)

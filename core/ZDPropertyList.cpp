@@ -20,21 +20,20 @@ bool IsValidUtf8(const char* text) {
 // The UTF-8 form of a narrow path: a path that starts with a letter, or is
 // valid UTF-8 already, stays as it is; any other is system code page.
 std::string Utf8FormOfPath(const char* path) {
-    if (Utf8LeadingLetterKind(path) != -1 || IsValidUtf8(path)) return path;
+    if (Utf8LeadingLetterKind(path) != -1 || IsValidUtf8(path))
+        return path;
     return AnsiToUtf8(path);
 }
 
-bool HasType(CFTypeRef object, CFTypeID type) {
-    return object && CFGetTypeID(object) == type;
-}
+bool HasType(CFTypeRef object, CFTypeID type) { return object && CFGetTypeID(object) == type; }
 
 // The path as the C library's fopen takes it, after a round trip through a
 // file URL: that serves system-code-page paths that the first route missed.
 std::string PathThroughUrl(const char* path) {
     CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, path, kCFStringEncodingUTF8));
-    if (!string) string.reset(CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding()));
-    CFRef<CFURLRef> url(string ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle,
-                                                               false)
+    if (!string)
+        string.reset(CFStringCreateWithCString(kCFAllocatorDefault, path, CFStringGetSystemEncoding()));
+    CFRef<CFURLRef> url(string ? CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false)
                                : nullptr);
     CFRef<CFStringRef> copied(url ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr);
     return copied ? Utf8ToAnsi(ZDStringToStdString(copied).c_str()) : std::string();
@@ -43,14 +42,18 @@ std::string PathThroughUrl(const char* path) {
 // Reads the whole stream; exactly the bytes that text mode delivers.
 CFDataRef ReadWholeStream(FILE* stream) {
     long long size = -1;
-    if (_fseeki64(stream, 0, SEEK_END) == 0) size = _ftelli64(stream);
+    if (_fseeki64(stream, 0, SEEK_END) == 0)
+        size = _ftelli64(stream);
     rewind(stream);
-    if (size < 0 || size > 0x7fffffffLL) return nullptr;
+    if (size < 0 || size > 0x7fffffffLL)
+        return nullptr;
     UInt8* buffer = (UInt8*)calloc(size_t(size) + 1, 1);
-    if (!buffer) return nullptr;
+    if (!buffer)
+        return nullptr;
     size_t read = size > 0 ? fread(buffer, 1, size_t(size), stream) : 0;
     CFDataRef data = nullptr;
-    if (read == size_t(size) || !ferror(stream)) data = CFDataCreate(kCFAllocatorDefault, buffer, CFIndex(read));
+    if (read == size_t(size) || !ferror(stream))
+        data = CFDataCreate(kCFAllocatorDefault, buffer, CFIndex(read));
     free(buffer);
     return data;
 }
@@ -58,15 +61,18 @@ CFDataRef ReadWholeStream(FILE* stream) {
 // A file URL of the path: its bytes as UTF-8, else in the system encoding.
 CFURLRef FileUrlOfPath(const std::string& path) {
     CFRef<CFStringRef> string(CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), kCFStringEncodingUTF8));
-    if (!string) string.reset(CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding()));
-    if (!string) return nullptr;
+    if (!string)
+        string.reset(CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding()));
+    if (!string)
+        return nullptr;
     return CFURLCreateWithFileSystemPath(kCFAllocatorDefault, string, kCFURLPOSIXPathStyle, false);
 }
 
 // Writes the XML through the file writer of the core library (text mode).
 int WriteXmlWithFileWriter(CFDataRef xml, const std::string& utf8Path) {
     CFRef<CFStringRef> text(CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, xml, kCFStringEncodingUTF8));
-    if (!text) return -1;
+    if (!text)
+        return -1;
     CFRef<CFDataRef> bytes(ZDStringCreateDataWithEncoding(text, ZD_UTF8_STRING_ENCODING));
     return (bytes && WriteDataToFile(bytes, utf8Path.c_str())) ? 0 : -1;
 }
@@ -76,7 +82,8 @@ std::string PathText(CFTypeRef path) {
 }
 
 std::string UrlPathText(CFURLRef url) {
-    if (!HasType(url, CFURLGetTypeID())) return std::string();
+    if (!HasType(url, CFURLGetTypeID()))
+        return std::string();
     CFRef<CFStringRef> path(CFURLCopyFileSystemPath(url, kCFURLWindowsPathStyle));
     return PathText(path);
 }
@@ -88,13 +95,16 @@ CFStringRef CreatePathString(const std::string& text) {
 }  // namespace
 
 CFDataRef ZDDataCreateFromFile(const char* path) {
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     std::string utf8 = Utf8FormOfPath(path);
     CFDataRef data = ReadFileData(utf8.c_str());
-    if (data) return data;
+    if (data)
+        return data;
 
     std::string fallback = PathThroughUrl(path);
-    if (fallback.empty()) return nullptr;
+    if (fallback.empty())
+        return nullptr;
     FILE* stream = fopen(fallback.c_str(), "r");
     if (!stream) {
         fprintf(stderr, "Cannot open `%s' for reading.\n", path);
@@ -107,23 +117,28 @@ CFDataRef ZDDataCreateFromFile(const char* path) {
 
 CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
     CFDataRef data = ZDDataCreateFromFile(path);
-    if (!data) return nullptr;
-    CFPropertyListRef list = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr);
+    if (!data)
+        return nullptr;
+    CFPropertyListRef list =
+        CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr);
     CFRelease(data);
     return list;
 }
 
 CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml) {
     *xml = nullptr;
-    if (!propertyList) return nullptr;
+    if (!propertyList)
+        return nullptr;
     CFRef<CFDataRef> data(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
-    if (!data) return nullptr;
+    if (!data)
+        return nullptr;
     CFStringRef errorText = nullptr;
     CFPropertyListRef copy = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data,
                                                              kCFPropertyListMutableContainersAndLeaves, &errorText);
     CFRef<CFStringRef> error(errorText);
     if (!copy) {
-        if (error) CFShow(error);
+        if (error)
+            CFShow(error);
         return nullptr;
     }
     *xml = data.release();
@@ -131,29 +146,35 @@ CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList
 }
 
 int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path) {
-    if (!path || !propertyList) return -1;
+    if (!path || !propertyList)
+        return -1;
     CFDataRef xmlOut = nullptr;
     CFRef<CFPropertyListRef> copy(ZDPropertyListCreateCheckedCopy(propertyList, &xmlOut));
     CFRef<CFDataRef> xml(xmlOut);
-    if (!copy) return -1;
+    if (!copy)
+        return -1;
     std::string utf8 = Utf8FormOfPath(path);
     CFRef<CFURLRef> url(FileUrlOfPath(utf8));
     CFRef<CFWriteStreamRef> stream(url ? CFWriteStreamCreateWithFile(kCFAllocatorDefault, url) : nullptr);
-    if (!stream) return -1;
-    if (!CFWriteStreamOpen(stream)) return WriteXmlWithFileWriter(xml, utf8);
+    if (!stream)
+        return -1;
+    if (!CFWriteStreamOpen(stream))
+        return WriteXmlWithFileWriter(xml, utf8);
     CFIndex written = CFPropertyListWriteToStream(copy, stream, kCFPropertyListXMLFormat_v1_0, nullptr);
     CFWriteStreamClose(stream);
     return written > 0 ? 0 : -1;
 }
 
-CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability,
-                                                  CFPropertyListFormat* format, CFStringRef* errorString) {
-    if (!HasType(xml, CFDataGetTypeID())) return nullptr;
+CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability, CFPropertyListFormat* format,
+                                                  CFStringRef* errorString) {
+    if (!HasType(xml, CFDataGetTypeID()))
+        return nullptr;
     return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, xml, mutability, errorString);
 }
 
 CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFPropertyListFormat format) {
-    if (format == kCFPropertyListOpenStepFormat || !propertyList) return nullptr;
+    if (format == kCFPropertyListOpenStepFormat || !propertyList)
+        return nullptr;
     CFDataRef xml = CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList);
     if (xml && CFDataGetLength(xml) == 0) {
         CFRelease(xml);
@@ -163,39 +184,47 @@ CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFProperty
 }
 
 int ZDPropertyListIsValid(CFPropertyListRef propertyList, CFPropertyListFormat format) {
-    if (!propertyList) return 0;
+    if (!propertyList)
+        return 0;
     return CFPropertyListIsValid(propertyList, format) ? 1 : 0;
 }
 
 CFDataRef ZDDataCreateWithContentsOfFile(CFTypeRef path) {
     std::string text = PathText(path);
-    if (text.empty()) return nullptr;
+    if (text.empty())
+        return nullptr;
     return ZDDataCreateFromFile(text.c_str());
 }
 
 int ZDDataWriteToFile(CFTypeRef data, CFTypeRef path) {
-    if (!HasType(data, CFDataGetTypeID())) return 0;
+    if (!HasType(data, CFDataGetTypeID()))
+        return 0;
     std::string text = PathText(path);
-    if (text.empty()) return 0;
+    if (text.empty())
+        return 0;
     return WriteDataToFile(data, text.c_str()) ? 1 : 0;
 }
 
 CFPropertyListRef ZDDictionaryCreateWithContentsOfFile(CFTypeRef path) {
     std::string text = PathText(path);
-    if (text.empty()) return nullptr;
+    if (text.empty())
+        return nullptr;
     return ZDPropertyListCreateFromFile(text.c_str());
 }
 
 int ZDDictionaryWriteToFile(CFTypeRef dictionary, CFTypeRef path) {
-    if (!HasType(dictionary, CFDictionaryGetTypeID())) return -1;
+    if (!HasType(dictionary, CFDictionaryGetTypeID()))
+        return -1;
     std::string text = PathText(path);
-    if (text.empty()) return -1;
+    if (text.empty())
+        return -1;
     return ZDPropertyListWriteToFile(dictionary, text.c_str());
 }
 
 CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encoding) {
     CFDataRef data = ZDDataCreateWithContentsOfFile(path);
-    if (!data) return nullptr;
+    if (!data)
+        return nullptr;
     CFStringRef string = CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, data,
                                                                   CFStringConvertNSStringEncodingToEncoding(encoding));
     CFRelease(data);
@@ -204,25 +233,30 @@ CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encodi
 
 CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding) {
     std::string text = UrlPathText(url);
-    if (text.empty()) return nullptr;
+    if (text.empty())
+        return nullptr;
     CFStringRef path = CreatePathString(text);
-    if (!path) return nullptr;
+    if (!path)
+        return nullptr;
     CFStringRef string = ZDStringCreateWithContentsOfFile(path, encoding);
     CFRelease(path);
     return string;
 }
 
 int ZDStringWriteToFile(CFTypeRef string, CFTypeRef path, int atomically, unsigned int encoding) {
-    if (!path) return 0;
+    if (!path)
+        return 0;
     CFRef<CFDataRef> data(ZDStringCreateDataWithEncoding(string, encoding));
     return ZDDataWriteToFile(data, path);
 }
 
 int ZDStringWriteToURL(CFTypeRef string, CFURLRef url, int atomically, unsigned int encoding) {
     std::string text = UrlPathText(url);
-    if (text.empty()) return 0;
+    if (text.empty())
+        return 0;
     CFStringRef path = CreatePathString(text);
-    if (!path) return 0;
+    if (!path)
+        return 0;
     int result = ZDStringWriteToFile(string, path, atomically, encoding);
     CFRelease(path);
     return result;

@@ -22,8 +22,8 @@ int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path);
 // CFShow).
 CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml);
 
-CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability,
-                                                  CFPropertyListFormat* format, CFStringRef* errorString);
+CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability, CFPropertyListFormat* format,
+                                                  CFStringRef* errorString);
 // NULL for the old text format (1) and when no XML comes out.
 CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFPropertyListFormat format);
 int ZDPropertyListIsValid(CFPropertyListRef propertyList, CFPropertyListFormat format);

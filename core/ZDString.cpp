@@ -12,40 +12,21 @@ static_assert(sizeof(wchar_t) == sizeof(UniChar), "wide text is UTF-16");
 
 namespace {
 
-bool IsMutableString(CFTypeRef object)
-{
-    return ZDIsString(object) && __CFStringIsMutable((CFStringRef)object);
-}
+bool IsMutableString(CFTypeRef object) { return ZDIsString(object) && __CFStringIsMutable((CFStringRef)object); }
 
-CFStringRef Str(CFTypeRef object)
-{
-    return (CFStringRef)object;
-}
+CFStringRef Str(CFTypeRef object) { return (CFStringRef)object; }
 
-CFMutableStringRef MutStr(CFTypeRef object)
-{
-    return (CFMutableStringRef)object;
-}
+CFMutableStringRef MutStr(CFTypeRef object) { return (CFMutableStringRef)object; }
 
-CFIndex Length(CFTypeRef string)
-{
-    return CFStringGetLength(Str(string));
-}
+CFIndex Length(CFTypeRef string) { return CFStringGetLength(Str(string)); }
 
-CFRange NotFound()
-{
-    return CFRangeMake(ZD_NOT_FOUND, 0);
-}
+CFRange NotFound() { return CFRangeMake(ZD_NOT_FOUND, 0); }
 
-CFRange WholeString(CFTypeRef string)
-{
-    return CFRangeMake(0, Length(string));
-}
+CFRange WholeString(CFTypeRef string) { return CFRangeMake(0, Length(string)); }
 
 // Inside: the string is not empty, the range starts before its end and ends at or
 // before it. Negative locations and lengths fail as large unsigned numbers.
-bool IsInside(CFIndex length, CFRange range)
-{
+bool IsInside(CFIndex length, CFRange range) {
     unsigned long long location = (UInt32)range.location;
     unsigned long long count = (UInt32)range.length;
     return length > 0 && location < (unsigned long long)length && location + count <= (unsigned long long)length;
@@ -53,34 +34,25 @@ bool IsInside(CFIndex length, CFRange range)
 
 // The stricter test of the line, paragraph and composed-character members:
 // the range must end before the last unit.
-bool IsStrictlyInside(CFIndex length, CFRange range)
-{
+bool IsStrictlyInside(CFIndex length, CFRange range) {
     unsigned long long location = (UInt32)range.location;
     unsigned long long count = (UInt32)range.length;
     return location < (unsigned long long)length && location + count < (unsigned long long)length;
 }
 
-CFStringEncoding Encoding(unsigned int number)
-{
-    return CFStringConvertNSStringEncodingToEncoding(number);
-}
+CFStringEncoding Encoding(unsigned int number) { return CFStringConvertNSStringEncodingToEncoding(number); }
 
-CFIndex ClampToCFIndex(unsigned int value)
-{
-    return value > (unsigned int)INT32_MAX ? INT32_MAX : (CFIndex)value;
-}
+CFIndex ClampToCFIndex(unsigned int value) { return value > (unsigned int)INT32_MAX ? INT32_MAX : (CFIndex)value; }
 
 // A string argument that is the mutable string being changed is first copied,
 // so the library never reads from the string it is writing.
 class Operand {
 public:
-    Operand(CFTypeRef target, CFTypeRef string) : copy(NULL), string(Str(string))
-    {
+    Operand(CFTypeRef target, CFTypeRef string) : copy(NULL), string(Str(string)) {
         if (target == string)
             this->string = copy = CFStringCreateCopy(kCFAllocatorDefault, Str(string));
     }
-    ~Operand()
-    {
+    ~Operand() {
         if (copy)
             CFRelease(copy);
     }
@@ -94,8 +66,7 @@ private:
 };
 
 // All units of a string followed by a zero unit, in a zone block; NULL when none can be had.
-UniChar* CopyTerminatedUnits(CFTypeRef string)
-{
+UniChar* CopyTerminatedUnits(CFTypeRef string) {
     CFIndex length = Length(string);
     UniChar* units = (UniChar*)ZDZoneCalloc(NULL, (size_t)length + 1, sizeof(UniChar));
     if (units && length)
@@ -103,8 +74,7 @@ UniChar* CopyTerminatedUnits(CFTypeRef string)
     return units;
 }
 
-std::string UnitsToNarrow(CFTypeRef string, bool utf8)
-{
+std::string UnitsToNarrow(CFTypeRef string, bool utf8) {
     UniChar* units = CopyTerminatedUnits(string);
     if (!units)
         return std::string();
@@ -113,8 +83,7 @@ std::string UnitsToNarrow(CFTypeRef string, bool utf8)
     return text;
 }
 
-char* CopyNarrowCString(CFTypeRef string, bool utf8)
-{
+char* CopyNarrowCString(CFTypeRef string, bool utf8) {
     if (!ZDIsString(string))
         return NULL;
     std::string text = UnitsToNarrow(string, utf8);
@@ -124,8 +93,7 @@ char* CopyNarrowCString(CFTypeRef string, bool utf8)
     return block;
 }
 
-std::string ToNarrow(CFTypeRef string, bool utf8)
-{
+std::string ToNarrow(CFTypeRef string, bool utf8) {
     if (!ZDIsString(string) || Length(string) == 0)
         return std::string();
     char* copy = utf8 ? ZDStringCopyUtf8CString(string) : ZDStringCopyCString(string, ZD_ASCII_STRING_ENCODING);
@@ -139,8 +107,7 @@ std::string ToNarrow(CFTypeRef string, bool utf8)
 
 // Joins two strings through one block of units; a mutable copy of the first with the
 // second appended when no block can be had.
-CFStringRef Concatenate(CFStringRef first, CFStringRef second)
-{
+CFStringRef Concatenate(CFStringRef first, CFStringRef second) {
     CFIndex length1 = CFStringGetLength(first);
     CFIndex length2 = CFStringGetLength(second);
     unsigned long long total = (unsigned long long)length1 + (unsigned long long)length2;
@@ -160,8 +127,7 @@ CFStringRef Concatenate(CFStringRef first, CFStringRef second)
     return result;
 }
 
-CFStringRef CreateNormalized(CFTypeRef string, CFStringNormalizationForm form)
-{
+CFStringRef CreateNormalized(CFTypeRef string, CFStringNormalizationForm form) {
     if (!ZDIsString(string))
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
@@ -170,23 +136,13 @@ CFStringRef CreateNormalized(CFTypeRef string, CFStringNormalizationForm form)
     return copy;
 }
 
-bool IsDecimalDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexLetter(char c)
-{
-    return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexLetter(char c) { return (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool IsHexDigit(char c)
-{
-    return IsDecimalDigit(c) || IsHexLetter(c);
-}
+bool IsHexDigit(char c) { return IsDecimalDigit(c) || IsHexLetter(c); }
 
-unsigned int HexValue(char c)
-{
+unsigned int HexValue(char c) {
     if (IsDecimalDigit(c))
         return (unsigned int)(c - '0');
     if (c >= 'a' && c <= 'f')
@@ -195,8 +151,7 @@ unsigned int HexValue(char c)
 }
 
 // The last run of digits of a text, read from its end without a sign (wrapping on overflow).
-unsigned long long ParseTrailing(const char* text, unsigned int base)
-{
+unsigned long long ParseTrailing(const char* text, unsigned int base) {
     if (!text || !*text)
         return 0;
     bool (*isDigit)(char) = base == 16 ? IsHexDigit : IsDecimalDigit;
@@ -213,75 +168,56 @@ unsigned long long ParseTrailing(const char* text, unsigned int base)
     return value;
 }
 
-bool FitsIn31Bits(unsigned long long value)
-{
-    return (value >> 31) == 0;
-}
+bool FitsIn31Bits(unsigned long long value) { return (value >> 31) == 0; }
 
-} // namespace
+}  // namespace
 
 // Creation.
 
-CFTypeID ZDStringGetTypeID()
-{
-    return CFStringGetTypeID();
-}
+CFTypeID ZDStringGetTypeID() { return CFStringGetTypeID(); }
 
-CFMutableStringRef ZDStringCreateMutable()
-{
-    return CFStringCreateMutable(kCFAllocatorDefault, 0);
-}
+CFMutableStringRef ZDStringCreateMutable() { return CFStringCreateMutable(kCFAllocatorDefault, 0); }
 
-CFMutableStringRef ZDStringCreateMutableCopy(CFTypeRef object)
-{
+CFMutableStringRef ZDStringCreateMutableCopy(CFTypeRef object) {
     if (!ZDIsString(object))
         return ZDStringCreateMutable();
     return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(object));
 }
 
-CFMutableStringRef ZDStringCreateMutableCopyUnchecked(CFTypeRef string)
-{
+CFMutableStringRef ZDStringCreateMutableCopyUnchecked(CFTypeRef string) {
     if (!ZDIsString(string))
         return NULL;
     return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
 }
 
-unsigned int ZDStringGetDefaultCStringEncoding()
-{
-    return ZD_UTF8_STRING_ENCODING;
-}
+unsigned int ZDStringGetDefaultCStringEncoding() { return ZD_UTF8_STRING_ENCODING; }
 
-CFStringRef ZDStringCreateWithUtf8CString(const char* text)
-{
+CFStringRef ZDStringCreateWithUtf8CString(const char* text) {
     if (!text)
         return NULL;
     return CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
 }
 
-CFStringRef ZDStringCreateWithCString(const char* text, unsigned int encoding)
-{
+CFStringRef ZDStringCreateWithCString(const char* text, unsigned int encoding) {
     if (!text)
         return NULL;
     return CFStringCreateWithCString(kCFAllocatorDefault, text, Encoding(encoding));
 }
 
-CFStringRef ZDStringCreateWithCharacters(const UniChar* chars, unsigned int count)
-{
+CFStringRef ZDStringCreateWithCharacters(const UniChar* chars, unsigned int count) {
     if ((!chars && count) || count > (unsigned int)INT32_MAX)
         return NULL;
     return CFStringCreateWithCharacters(kCFAllocatorDefault, chars, (CFIndex)count);
 }
 
-CFStringRef ZDStringCreateWithCharactersNoCopy(const UniChar* chars, unsigned int count, int freeWhenDone)
-{
+CFStringRef ZDStringCreateWithCharactersNoCopy(const UniChar* chars, unsigned int count, int freeWhenDone) {
     if (!chars || count > (unsigned int)INT32_MAX)
         return NULL;
     return CFStringCreateWithCharactersNoCopy(kCFAllocatorDefault, chars, (CFIndex)count,
                                               freeWhenDone ? kCFAllocatorDefault : kCFAllocatorNull);
 }
 
-CFStringRef ZDStringCreateWithFormat(CFStringRef format, ...)
-{
+CFStringRef ZDStringCreateWithFormat(CFStringRef format, ...) {
     va_list args;
     va_start(args, format);
     CFStringRef result = ZDStringCreateWithFormatAndArguments(format, args);
@@ -289,22 +225,19 @@ CFStringRef ZDStringCreateWithFormat(CFStringRef format, ...)
     return result;
 }
 
-CFStringRef ZDStringCreateWithFormatAndArguments(CFStringRef format, va_list arguments)
-{
+CFStringRef ZDStringCreateWithFormatAndArguments(CFStringRef format, va_list arguments) {
     if (!ZDIsString(format))
         return NULL;
     return CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, NULL, format, arguments);
 }
 
-CFStringRef ZDStringCreateWithData(CFTypeRef data, unsigned int encoding)
-{
+CFStringRef ZDStringCreateWithData(CFTypeRef data, unsigned int encoding) {
     if (!data || CFGetTypeID(data) != CFDataGetTypeID())
         return NULL;
     return CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, (CFDataRef)data, Encoding(encoding));
 }
 
-CFStringRef ZDStringCreateWithBytes(const void* bytes, unsigned int count, unsigned int encoding)
-{
+CFStringRef ZDStringCreateWithBytes(const void* bytes, unsigned int count, unsigned int encoding) {
     if (!bytes)
         return ZDStringCreateMutable();
     if (count > (unsigned int)INT32_MAX)
@@ -313,8 +246,7 @@ CFStringRef ZDStringCreateWithBytes(const void* bytes, unsigned int count, unsig
 }
 
 CFStringRef ZDStringCreateWithBytesNoCopy(const void* bytes, unsigned int count, unsigned int encoding,
-                                          int freeWhenDone)
-{
+                                          int freeWhenDone) {
     if (!bytes)
         return ZDStringCreateMutable();
     if (count > (unsigned int)INT32_MAX)
@@ -323,8 +255,7 @@ CFStringRef ZDStringCreateWithBytesNoCopy(const void* bytes, unsigned int count,
                                          false, freeWhenDone ? kCFAllocatorDefault : kCFAllocatorNull);
 }
 
-CFStringRef ZDArrayCreateJoinedString(CFTypeRef array, CFTypeRef separator)
-{
+CFStringRef ZDArrayCreateJoinedString(CFTypeRef array, CFTypeRef separator) {
     if (!array || CFGetTypeID(array) != CFArrayGetTypeID())
         return ZDStringCreateMutable();
     CFArrayRef elements = (CFArrayRef)array;
@@ -340,8 +271,7 @@ CFStringRef ZDArrayCreateJoinedString(CFTypeRef array, CFTypeRef separator)
     return CFStringCreateByCombiningStrings(kCFAllocatorDefault, elements, glue);
 }
 
-CFTypeRef ZDStringCreatePropertyList(CFTypeRef string)
-{
+CFTypeRef ZDStringCreatePropertyList(CFTypeRef string) {
     if (!ZDIsString(string))
         return NULL;
     CFDataRef data = CFStringCreateExternalRepresentation(kCFAllocatorDefault, Str(string), kCFStringEncodingUTF8, 0);
@@ -354,49 +284,40 @@ CFTypeRef ZDStringCreatePropertyList(CFTypeRef string)
 
 // Characters and substrings.
 
-int ZDStringIsString(CFTypeRef object)
-{
-    return ZDIsString(object) ? 1 : 0;
-}
+int ZDStringIsString(CFTypeRef object) { return ZDIsString(object) ? 1 : 0; }
 
-unsigned int ZDStringGetLength(CFTypeRef string)
-{
+unsigned int ZDStringGetLength(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     return (unsigned int)Length(string);
 }
 
-UniChar ZDStringGetCharacterAtIndex(CFTypeRef string, unsigned int index)
-{
+UniChar ZDStringGetCharacterAtIndex(CFTypeRef string, unsigned int index) {
     if (!ZDIsString(string) || index >= (unsigned int)Length(string))
         return 0;
     return CFStringGetCharacterAtIndex(Str(string), (CFIndex)index);
 }
 
-int ZDStringGetCharacters(CFTypeRef string, UniChar* buffer)
-{
+int ZDStringGetCharacters(CFTypeRef string, UniChar* buffer) {
     if (!ZDIsString(string) || !buffer || Length(string) == 0)
         return 0;
     return ZDStringGetCharactersInRange(string, buffer, WholeString(string));
 }
 
-int ZDStringGetCharactersInRange(CFTypeRef string, UniChar* buffer, CFRange range)
-{
+int ZDStringGetCharactersInRange(CFTypeRef string, UniChar* buffer, CFRange range) {
     if (!ZDIsString(string) || !buffer || !IsInside(Length(string), range))
         return 0;
     CFStringGetCharacters(Str(string), range, buffer);
     return 1;
 }
 
-CFStringRef ZDStringCreateSubstringWithRange(CFTypeRef string, CFRange range)
-{
+CFStringRef ZDStringCreateSubstringWithRange(CFTypeRef string, CFRange range) {
     if (!ZDIsString(string) || !IsInside(Length(string), range))
         return NULL;
     return CFStringCreateWithSubstring(kCFAllocatorDefault, Str(string), range);
 }
 
-CFStringRef ZDStringCreateSubstringFromIndex(CFTypeRef string, unsigned int index)
-{
+CFStringRef ZDStringCreateSubstringFromIndex(CFTypeRef string, unsigned int index) {
     if (!ZDIsString(string))
         return NULL;
     CFIndex length = Length(string);
@@ -406,8 +327,7 @@ CFStringRef ZDStringCreateSubstringFromIndex(CFTypeRef string, unsigned int inde
                                        CFRangeMake((CFIndex)index, length - (CFIndex)index));
 }
 
-CFStringRef ZDStringCreateSubstringToIndex(CFTypeRef string, unsigned int index)
-{
+CFStringRef ZDStringCreateSubstringToIndex(CFTypeRef string, unsigned int index) {
     if (!ZDIsString(string))
         return NULL;
     CFIndex length = Length(string);
@@ -417,15 +337,13 @@ CFStringRef ZDStringCreateSubstringToIndex(CFTypeRef string, unsigned int index)
     return CFStringCreateWithSubstring(kCFAllocatorDefault, Str(string), CFRangeMake(0, count));
 }
 
-const char* ZDStringGetAsciiCStringPtr(CFTypeRef string)
-{
+const char* ZDStringGetAsciiCStringPtr(CFTypeRef string) {
     if (!ZDIsString(string))
         return NULL;
     return CFStringGetCStringPtr(Str(string), kCFStringEncodingASCII);
 }
 
-const char* ZDStringGetUtf8CStringPtr(CFTypeRef string)
-{
+const char* ZDStringGetUtf8CStringPtr(CFTypeRef string) {
     if (!ZDIsString(string))
         return NULL;
     return CFStringGetCStringPtr(Str(string), kCFStringEncodingUTF8);
@@ -433,8 +351,7 @@ const char* ZDStringGetUtf8CStringPtr(CFTypeRef string)
 
 // Comparison.
 
-bool ZDStringIsEqual(CFTypeRef string, CFTypeRef other)
-{
+bool ZDStringIsEqual(CFTypeRef string, CFTypeRef other) {
     if (string == other)
         return true;
     if (!ZDIsString(string) || !ZDIsString(other))
@@ -442,8 +359,7 @@ bool ZDStringIsEqual(CFTypeRef string, CFTypeRef other)
     return CFStringCompare(Str(string), Str(other), 0) == kCFCompareEqualTo;
 }
 
-int ZDStringHasPrefix(CFTypeRef string, CFTypeRef prefix)
-{
+int ZDStringHasPrefix(CFTypeRef string, CFTypeRef prefix) {
     if (string && string == prefix)
         return 1;
     if (!ZDIsString(string) || !ZDIsString(prefix))
@@ -451,8 +367,7 @@ int ZDStringHasPrefix(CFTypeRef string, CFTypeRef prefix)
     return CFStringHasPrefix(Str(string), Str(prefix)) ? 1 : 0;
 }
 
-int ZDStringHasSuffix(CFTypeRef string, CFTypeRef suffix)
-{
+int ZDStringHasSuffix(CFTypeRef string, CFTypeRef suffix) {
     if (string && string == suffix)
         return 1;
     if (!ZDIsString(string) || !ZDIsString(suffix))
@@ -460,48 +375,40 @@ int ZDStringHasSuffix(CFTypeRef string, CFTypeRef suffix)
     return CFStringHasSuffix(Str(string), Str(suffix)) ? 1 : 0;
 }
 
-CFComparisonResult ZDStringCompare(CFTypeRef string, CFTypeRef other)
-{
+CFComparisonResult ZDStringCompare(CFTypeRef string, CFTypeRef other) {
     return ZDStringCompareWithOptions(string, other, 0);
 }
 
-CFComparisonResult ZDStringCompareWithOptions(CFTypeRef string, CFTypeRef other, CFOptionFlags options)
-{
+CFComparisonResult ZDStringCompareWithOptions(CFTypeRef string, CFTypeRef other, CFOptionFlags options) {
     if (string == other || !ZDIsString(string) || !ZDIsString(other))
         return kCFCompareEqualTo;
     return CFStringCompare(Str(string), Str(other), options);
 }
 
 CFComparisonResult ZDStringCompareWithOptionsInRange(CFTypeRef string, CFTypeRef other, CFOptionFlags options,
-                                                     CFRange range)
-{
+                                                     CFRange range) {
     if (string == other || !ZDIsString(string) || !ZDIsString(other) || !IsInside(Length(string), range))
         return kCFCompareEqualTo;
     return CFStringCompareWithOptions(Str(string), Str(other), range, options & 0x43);
 }
 
-CFComparisonResult ZDStringCaseInsensitiveCompare(CFTypeRef string, CFTypeRef other)
-{
+CFComparisonResult ZDStringCaseInsensitiveCompare(CFTypeRef string, CFTypeRef other) {
     return ZDStringCompareWithOptions(string, other, kCFCompareCaseInsensitive);
 }
 
 // Searching.
 
-CFRange ZDStringFind(CFTypeRef string, CFTypeRef stringToFind)
-{
+CFRange ZDStringFind(CFTypeRef string, CFTypeRef stringToFind) {
     return ZDStringFindWithOptions(string, stringToFind, 0);
 }
 
-CFRange ZDStringFindWithOptions(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options)
-{
+CFRange ZDStringFindWithOptions(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options) {
     if (!ZDIsString(string))
         return NotFound();
     return ZDStringFindWithOptionsInRange(string, stringToFind, options, WholeString(string));
 }
 
-CFRange ZDStringFindWithOptionsInRange(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options,
-                                       CFRange range)
-{
+CFRange ZDStringFindWithOptionsInRange(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options, CFRange range) {
     if (!ZDIsString(string) || !ZDIsString(stringToFind) || !IsInside(Length(string), range))
         return NotFound();
     CFRange found;
@@ -510,21 +417,18 @@ CFRange ZDStringFindWithOptionsInRange(CFTypeRef string, CFTypeRef stringToFind,
     return found;
 }
 
-CFRange ZDStringFindCharacterFromSet(CFTypeRef string, CFCharacterSetRef set)
-{
+CFRange ZDStringFindCharacterFromSet(CFTypeRef string, CFCharacterSetRef set) {
     return ZDStringFindCharacterFromSetWithOptions(string, set, 0);
 }
 
-CFRange ZDStringFindCharacterFromSetWithOptions(CFTypeRef string, CFCharacterSetRef set, CFOptionFlags options)
-{
+CFRange ZDStringFindCharacterFromSetWithOptions(CFTypeRef string, CFCharacterSetRef set, CFOptionFlags options) {
     if (!ZDIsString(string))
         return NotFound();
     return ZDStringFindCharacterFromSetInRange(string, set, options, WholeString(string));
 }
 
 CFRange ZDStringFindCharacterFromSetInRange(CFTypeRef string, CFCharacterSetRef set, CFOptionFlags options,
-                                            CFRange range)
-{
+                                            CFRange range) {
     if (!ZDIsString(string) || !ZDIsCharacterSet(set) || !IsInside(Length(string), range))
         return NotFound();
     CFRange found;
@@ -533,15 +437,13 @@ CFRange ZDStringFindCharacterFromSetInRange(CFTypeRef string, CFCharacterSetRef 
     return found;
 }
 
-CFRange ZDStringGetRangeOfComposedCharactersAtIndex(CFTypeRef string, unsigned int index)
-{
+CFRange ZDStringGetRangeOfComposedCharactersAtIndex(CFTypeRef string, unsigned int index) {
     if (!ZDIsString(string) || index >= (unsigned int)Length(string))
         return NotFound();
     return CFStringGetRangeOfComposedCharactersAtIndex(Str(string), (CFIndex)index);
 }
 
-CFRange ZDStringGetRangeOfComposedCharactersForRange(CFTypeRef string, CFRange range)
-{
+CFRange ZDStringGetRangeOfComposedCharactersForRange(CFTypeRef string, CFRange range) {
     if (!ZDIsString(string) || !IsStrictlyInside(Length(string), range))
         return NotFound();
     CFRange first = CFStringGetRangeOfComposedCharactersAtIndex(Str(string), range.location);
@@ -549,9 +451,7 @@ CFRange ZDStringGetRangeOfComposedCharactersForRange(CFTypeRef string, CFRange r
     return CFRangeMake(first.location, last.location + last.length - first.location);
 }
 
-int ZDStringGetLineBounds(CFTypeRef string, CFIndex* lineStart, CFIndex* lineEnd, CFIndex* contentsEnd,
-                          CFRange range)
-{
+int ZDStringGetLineBounds(CFTypeRef string, CFIndex* lineStart, CFIndex* lineEnd, CFIndex* contentsEnd, CFRange range) {
     if (!ZDIsString(string) || !IsStrictlyInside(Length(string), range))
         return 0;
     CFIndex start = 0, end = 0, contents = 0;
@@ -565,17 +465,15 @@ int ZDStringGetLineBounds(CFTypeRef string, CFIndex* lineStart, CFIndex* lineEnd
     return 1;
 }
 
-CFRange ZDStringGetLineRange(CFTypeRef string, CFRange range)
-{
+CFRange ZDStringGetLineRange(CFTypeRef string, CFRange range) {
     CFIndex start = 0, end = 0;
     if (!ZDStringGetLineBounds(string, &start, &end, NULL, range))
         return NotFound();
     return CFRangeMake(start, end - start + 1);
 }
 
-int ZDStringGetParagraphBounds(CFTypeRef string, CFIndex* paragraphStart, CFIndex* paragraphEnd,
-                               CFIndex* contentsEnd, CFRange range)
-{
+int ZDStringGetParagraphBounds(CFTypeRef string, CFIndex* paragraphStart, CFIndex* paragraphEnd, CFIndex* contentsEnd,
+                               CFRange range) {
     if (!ZDIsString(string) || !IsStrictlyInside(Length(string), range))
         return 0;
     CFIndex start = 0, end = 0, contents = 0;
@@ -589,8 +487,7 @@ int ZDStringGetParagraphBounds(CFTypeRef string, CFIndex* paragraphStart, CFInde
     return 1;
 }
 
-CFRange ZDStringGetParagraphRange(CFTypeRef string, CFRange range)
-{
+CFRange ZDStringGetParagraphRange(CFTypeRef string, CFRange range) {
     CFIndex start = 0, end = 0;
     if (!ZDStringGetParagraphBounds(string, &start, &end, NULL, range))
         return NotFound();
@@ -599,8 +496,7 @@ CFRange ZDStringGetParagraphRange(CFTypeRef string, CFRange range)
 
 // New strings from old ones.
 
-CFStringRef ZDStringCreateByAppendingString(CFTypeRef string, CFTypeRef other)
-{
+CFStringRef ZDStringCreateByAppendingString(CFTypeRef string, CFTypeRef other) {
     if (!ZDIsString(string))
         return ZDStringCreateMutableCopy(other);
     if (!ZDIsString(other))
@@ -608,8 +504,7 @@ CFStringRef ZDStringCreateByAppendingString(CFTypeRef string, CFTypeRef other)
     return Concatenate(Str(string), Str(other));
 }
 
-CFStringRef ZDStringCreateByAppendingFormat(CFTypeRef string, CFStringRef format, ...)
-{
+CFStringRef ZDStringCreateByAppendingFormat(CFTypeRef string, CFStringRef format, ...) {
     if (!ZDIsString(format))
         return ZDStringCreateMutableCopy(string);
     va_list args;
@@ -623,39 +518,34 @@ CFStringRef ZDStringCreateByAppendingFormat(CFTypeRef string, CFStringRef format
     return result;
 }
 
-CFStringRef ZDStringCreateUppercase(CFTypeRef string)
-{
+CFStringRef ZDStringCreateUppercase(CFTypeRef string) {
     CFMutableStringRef copy = ZDStringCreateMutableCopy(string);
     if (copy)
         CFStringUppercase(copy, NULL);
     return copy;
 }
 
-CFStringRef ZDStringCreateLowercase(CFTypeRef string)
-{
+CFStringRef ZDStringCreateLowercase(CFTypeRef string) {
     CFMutableStringRef copy = ZDStringCreateMutableCopy(string);
     if (copy)
         CFStringLowercase(copy, NULL);
     return copy;
 }
 
-CFStringRef ZDStringCreateCapitalized(CFTypeRef string)
-{
+CFStringRef ZDStringCreateCapitalized(CFTypeRef string) {
     CFMutableStringRef copy = ZDStringCreateMutableCopy(string);
     if (copy)
         CFStringCapitalize(copy, NULL);
     return copy;
 }
 
-CFArrayRef ZDStringCreateComponentsSeparatedByString(CFTypeRef string, CFTypeRef separator)
-{
+CFArrayRef ZDStringCreateComponentsSeparatedByString(CFTypeRef string, CFTypeRef separator) {
     if (!ZDIsString(string) || !ZDIsString(separator))
         return NULL;
     return CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, Str(string), Str(separator));
 }
 
-CFStringRef ZDStringCreateByTrimmingCharactersInSet(CFTypeRef string, CFCharacterSetRef set)
-{
+CFStringRef ZDStringCreateByTrimmingCharactersInSet(CFTypeRef string, CFCharacterSetRef set) {
     if (!ZDIsString(string) || !ZDIsCharacterSet(set))
         return NULL;
     CFIndex length = Length(string);
@@ -687,8 +577,7 @@ CFStringRef ZDStringCreateByTrimmingCharactersInSet(CFTypeRef string, CFCharacte
 }
 
 CFStringRef ZDStringCreateByPadding(CFTypeRef string, unsigned int newLength, CFTypeRef padString,
-                                    unsigned int padIndex)
-{
+                                    unsigned int padIndex) {
     // The pad index must lie below the string's length; it also counts into the pad string,
     // and the library must never read past the pad string's end.
     if (!ZDIsString(string) || !ZDIsString(padString) || padIndex >= (unsigned int)Length(string) ||
@@ -700,38 +589,31 @@ CFStringRef ZDStringCreateByPadding(CFTypeRef string, unsigned int newLength, CF
     return copy;
 }
 
-CFStringRef ZDStringCreateDecomposedWithCanonicalMapping(CFTypeRef string)
-{
+CFStringRef ZDStringCreateDecomposedWithCanonicalMapping(CFTypeRef string) {
     return CreateNormalized(string, kCFStringNormalizationFormD);
 }
 
-CFStringRef ZDStringCreatePrecomposedWithCanonicalMapping(CFTypeRef string)
-{
+CFStringRef ZDStringCreatePrecomposedWithCanonicalMapping(CFTypeRef string) {
     return CreateNormalized(string, kCFStringNormalizationFormC);
 }
 
-CFStringRef ZDStringCreateDecomposedWithCompatibilityMapping(CFTypeRef string)
-{
+CFStringRef ZDStringCreateDecomposedWithCompatibilityMapping(CFTypeRef string) {
     return CreateNormalized(string, kCFStringNormalizationFormKD);
 }
 
-CFStringRef ZDStringCreatePrecomposedWithCompatibilityMapping(CFTypeRef string)
-{
+CFStringRef ZDStringCreatePrecomposedWithCompatibilityMapping(CFTypeRef string) {
     return CreateNormalized(string, kCFStringNormalizationFormKC);
 }
 
-CFStringRef ZDStringCreateByReplacingOccurrences(CFTypeRef string, CFTypeRef target, CFTypeRef replacement)
-{
+CFStringRef ZDStringCreateByReplacingOccurrences(CFTypeRef string, CFTypeRef target, CFTypeRef replacement) {
     if (!ZDIsString(string))
         return NULL;
-    return ZDStringCreateByReplacingOccurrencesWithOptionsInRange(string, target, replacement, 0,
-                                                                  WholeString(string));
+    return ZDStringCreateByReplacingOccurrencesWithOptionsInRange(string, target, replacement, 0, WholeString(string));
 }
 
 CFStringRef ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFTypeRef string, CFTypeRef target,
                                                                    CFTypeRef replacement, CFOptionFlags options,
-                                                                   CFRange range)
-{
+                                                                   CFRange range) {
     if (!ZDIsString(string) || !ZDIsString(target) || !ZDIsString(replacement) || !IsInside(Length(string), range))
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
@@ -740,8 +622,7 @@ CFStringRef ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFTypeRef str
     return copy;
 }
 
-CFStringRef ZDStringCreateByReplacingCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef replacement)
-{
+CFStringRef ZDStringCreateByReplacingCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef replacement) {
     if (!ZDIsString(string) || !ZDIsString(replacement) || !IsInside(Length(string), range))
         return NULL;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
@@ -752,8 +633,7 @@ CFStringRef ZDStringCreateByReplacingCharactersInRange(CFTypeRef string, CFRange
 
 // Changing a mutable string.
 
-int ZDStringAppend(CFTypeRef string, CFTypeRef appended)
-{
+int ZDStringAppend(CFTypeRef string, CFTypeRef appended) {
     if (!IsMutableString(string) || !ZDIsString(appended))
         return 0;
     Operand operand(string, appended);
@@ -763,8 +643,7 @@ int ZDStringAppend(CFTypeRef string, CFTypeRef appended)
     return 1;
 }
 
-int ZDStringAppendFormat(CFTypeRef string, CFStringRef format, ...)
-{
+int ZDStringAppendFormat(CFTypeRef string, CFStringRef format, ...) {
     if (!IsMutableString(string) || !ZDIsString(format))
         return 0;
     va_list args;
@@ -774,8 +653,7 @@ int ZDStringAppendFormat(CFTypeRef string, CFStringRef format, ...)
     return 1;
 }
 
-int ZDStringInsert(CFTypeRef string, unsigned int index, CFTypeRef inserted)
-{
+int ZDStringInsert(CFTypeRef string, unsigned int index, CFTypeRef inserted) {
     if (!IsMutableString(string) || !ZDIsString(inserted) || index >= (unsigned int)Length(string))
         return 0;
     Operand operand(string, inserted);
@@ -785,8 +663,7 @@ int ZDStringInsert(CFTypeRef string, unsigned int index, CFTypeRef inserted)
     return 1;
 }
 
-int ZDStringReplaceCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef replacement)
-{
+int ZDStringReplaceCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef replacement) {
     if (!IsMutableString(string) || !ZDIsString(replacement) || !IsInside(Length(string), range))
         return 0;
     Operand operand(string, replacement);
@@ -796,16 +673,14 @@ int ZDStringReplaceCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef 
     return 1;
 }
 
-int ZDStringDeleteCharactersInRange(CFTypeRef string, CFRange range)
-{
+int ZDStringDeleteCharactersInRange(CFTypeRef string, CFRange range) {
     if (!IsMutableString(string) || !IsInside(Length(string), range))
         return 0;
     CFStringDelete(MutStr(string), range);
     return 1;
 }
 
-int ZDStringSetString(CFTypeRef string, CFTypeRef replacement)
-{
+int ZDStringSetString(CFTypeRef string, CFTypeRef replacement) {
     if (!IsMutableString(string) || !ZDIsString(replacement))
         return 0;
     if (string != replacement)
@@ -813,18 +688,15 @@ int ZDStringSetString(CFTypeRef string, CFTypeRef replacement)
     return 1;
 }
 
-int ZDStringReplaceOccurrences(CFTypeRef string, CFTypeRef target, CFTypeRef replacement)
-{
+int ZDStringReplaceOccurrences(CFTypeRef string, CFTypeRef target, CFTypeRef replacement) {
     if (!IsMutableString(string) || Length(string) == 0)
         return 0;
     return ZDStringReplaceOccurrencesWithOptionsInRange(string, target, replacement, 0, WholeString(string));
 }
 
 int ZDStringReplaceOccurrencesWithOptionsInRange(CFTypeRef string, CFTypeRef target, CFTypeRef replacement,
-                                                 CFOptionFlags options, CFRange range)
-{
-    if (!IsMutableString(string) || !ZDIsString(target) || !ZDIsString(replacement) ||
-        !IsInside(Length(string), range))
+                                                 CFOptionFlags options, CFRange range) {
+    if (!IsMutableString(string) || !ZDIsString(target) || !ZDIsString(replacement) || !IsInside(Length(string), range))
         return 0;
     Operand find(string, target);
     Operand with(string, replacement);
@@ -835,8 +707,7 @@ int ZDStringReplaceOccurrencesWithOptionsInRange(CFTypeRef string, CFTypeRef tar
 
 // Numbers held as text.
 
-unsigned long long ParseTrailingNumber(const char* text)
-{
+unsigned long long ParseTrailingNumber(const char* text) {
     if (!text || !*text)
         return 0;
     size_t i = strlen(text);
@@ -851,25 +722,17 @@ unsigned long long ParseTrailingNumber(const char* text)
     return hasDecimal ? ParseTrailingDecimal(text) : 0;
 }
 
-unsigned long long ParseTrailingDecimal(const char* text)
-{
-    return ParseTrailing(text, 10);
-}
+unsigned long long ParseTrailingDecimal(const char* text) { return ParseTrailing(text, 10); }
 
-unsigned long long ParseTrailingHex(const char* text)
-{
-    return ParseTrailing(text, 16);
-}
+unsigned long long ParseTrailingHex(const char* text) { return ParseTrailing(text, 16); }
 
-int ZDStringGetIntValue(CFTypeRef string)
-{
+int ZDStringGetIntValue(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     return (int)CFStringGetIntValue(Str(string));
 }
 
-int ZDStringGetIntegerValue(CFTypeRef string)
-{
+int ZDStringGetIntegerValue(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     std::string text = ZDStringToAnsiStdString(string);
@@ -881,8 +744,7 @@ int ZDStringGetIntegerValue(CFTypeRef string)
     return (int)CFStringGetIntValue(Str(string));
 }
 
-long long ZDStringGetLongLongValue(CFTypeRef string)
-{
+long long ZDStringGetLongLongValue(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     std::string text = ZDStringToAnsiStdString(string);
@@ -894,8 +756,7 @@ long long ZDStringGetLongLongValue(CFTypeRef string)
     return (long long)CFStringGetIntValue(Str(string));
 }
 
-unsigned long long ZDStringGetUnsignedLongLongValue(CFTypeRef string)
-{
+unsigned long long ZDStringGetUnsignedLongLongValue(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     std::string text = ZDStringToAnsiStdString(string);
@@ -907,22 +768,19 @@ unsigned long long ZDStringGetUnsignedLongLongValue(CFTypeRef string)
     return (unsigned long long)(long long)CFStringGetIntValue(Str(string));
 }
 
-float ZDStringGetFloatValue(CFTypeRef string)
-{
+float ZDStringGetFloatValue(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     return (float)CFStringGetDoubleValue(Str(string));
 }
 
-double ZDStringGetDoubleValue(CFTypeRef string)
-{
+double ZDStringGetDoubleValue(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     return CFStringGetDoubleValue(Str(string));
 }
 
-bool ZDStringGetBoolValue(CFTypeRef string)
-{
+bool ZDStringGetBoolValue(CFTypeRef string) {
     if (!ZDIsString(string) || Length(string) == 0)
         return false;
     CFCharacterSetRef blanks = CFCharacterSetGetPredefined(2);
@@ -938,56 +796,48 @@ bool ZDStringGetBoolValue(CFTypeRef string)
 
 // Encodings and bytes.
 
-unsigned int ZDStringGetFastestEncoding(CFTypeRef string)
-{
+unsigned int ZDStringGetFastestEncoding(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     return CFStringConvertEncodingToNSStringEncoding(CFStringGetFastestEncoding(Str(string)));
 }
 
-unsigned int ZDStringGetSmallestEncoding(CFTypeRef string)
-{
+unsigned int ZDStringGetSmallestEncoding(CFTypeRef string) {
     if (!ZDIsString(string))
         return 0;
     return CFStringConvertEncodingToNSStringEncoding(CFStringGetSmallestEncoding(Str(string)));
 }
 
-CFDataRef ZDStringCreateDataWithEncoding(CFTypeRef string, unsigned int encoding)
-{
+CFDataRef ZDStringCreateDataWithEncoding(CFTypeRef string, unsigned int encoding) {
     return ZDStringCreateDataWithEncodingAllowLossy(string, encoding, 0);
 }
 
-CFDataRef ZDStringCreateDataWithEncodingAllowLossy(CFTypeRef string, unsigned int encoding, int allowLossy)
-{
+CFDataRef ZDStringCreateDataWithEncodingAllowLossy(CFTypeRef string, unsigned int encoding, int allowLossy) {
     if (!ZDIsString(string))
         return ZDDataCreateMutable();
     return CFStringCreateExternalRepresentation(kCFAllocatorDefault, Str(string), Encoding(encoding),
                                                 allowLossy ? '?' : 0);
 }
 
-unsigned int ZDStringGetLengthOfBytes(CFTypeRef string, unsigned int encoding)
-{
+unsigned int ZDStringGetLengthOfBytes(CFTypeRef string, unsigned int encoding) {
     return ZDStringGetMaximumLengthOfBytes(string, encoding);
 }
 
-unsigned int ZDStringGetMaximumLengthOfBytes(CFTypeRef string, unsigned int encoding)
-{
+unsigned int ZDStringGetMaximumLengthOfBytes(CFTypeRef string, unsigned int encoding) {
     if (!ZDIsString(string))
         return 0;
     CFIndex size = CFStringGetMaximumSizeForEncoding(Length(string), Encoding(encoding));
     return size < 0 ? 0 : (unsigned int)size;
 }
 
-bool ZDStringGetCString(CFTypeRef string, char* buffer, unsigned int bufferSize, unsigned int encoding)
-{
+bool ZDStringGetCString(CFTypeRef string, char* buffer, unsigned int bufferSize, unsigned int encoding) {
     if (!ZDIsString(string) || !buffer || bufferSize == 0)
         return false;
     return CFStringGetCString(Str(string), buffer, ClampToCFIndex(bufferSize), Encoding(encoding)) != 0;
 }
 
 bool ZDStringGetBytes(CFTypeRef string, void* buffer, unsigned int maxBytes, unsigned int* usedLength,
-                      unsigned int encoding, unsigned int options, CFRange range)
-{
+                      unsigned int encoding, unsigned int options, CFRange range) {
     if (!ZDIsString(string) || !IsInside(Length(string), range))
         return false;
     UInt8 lossByte = (options & 1) ? '?' : 0;
@@ -1002,18 +852,11 @@ bool ZDStringGetBytes(CFTypeRef string, void* buffer, unsigned int maxBytes, uns
 
 // Narrow and wide text.
 
-std::string ZDStringToStdString(CFTypeRef string)
-{
-    return ToNarrow(string, true);
-}
+std::string ZDStringToStdString(CFTypeRef string) { return ToNarrow(string, true); }
 
-std::string ZDStringToAnsiStdString(CFTypeRef string)
-{
-    return ToNarrow(string, false);
-}
+std::string ZDStringToAnsiStdString(CFTypeRef string) { return ToNarrow(string, false); }
 
-std::wstring ZDStringToStdWString(CFTypeRef string)
-{
+std::wstring ZDStringToStdWString(CFTypeRef string) {
     if (!ZDIsString(string) || Length(string) == 0)
         return std::wstring();
     UniChar* units = CopyTerminatedUnits(string);
@@ -1024,37 +867,27 @@ std::wstring ZDStringToStdWString(CFTypeRef string)
     return text;
 }
 
-char* ZDStringCopyUtf8CString(CFTypeRef string)
-{
-    return CopyNarrowCString(string, true);
-}
+char* ZDStringCopyUtf8CString(CFTypeRef string) { return CopyNarrowCString(string, true); }
 
-char* ZDStringCopyAnsiCString(CFTypeRef string)
-{
-    return CopyNarrowCString(string, false);
-}
+char* ZDStringCopyAnsiCString(CFTypeRef string) { return CopyNarrowCString(string, false); }
 
-char* ZDStringCopyCString(CFTypeRef string, unsigned int encoding)
-{
+char* ZDStringCopyCString(CFTypeRef string, unsigned int encoding) {
     return CopyNarrowCString(string, encoding == ZD_UTF8_STRING_ENCODING);
 }
 
-void ZDStringFreeCString(char* text)
-{
+void ZDStringFreeCString(char* text) {
     if (text)
         ZDZoneFree(NULL, text);
 }
 
-void ZDStringFreeAnsiCString(char* text)
-{
+void ZDStringFreeAnsiCString(char* text) {
     if (text)
         ZDZoneFree(NULL, text);
 }
 
 // Inline buffer.
 
-void ZDStringInlineBufferInit(CFTypeRef string, ZDStringInlineBuffer* buffer, CFRange range)
-{
+void ZDStringInlineBufferInit(CFTypeRef string, ZDStringInlineBuffer* buffer, CFRange range) {
     if (!buffer)
         return;
     memset(buffer, 0, sizeof(*buffer));
@@ -1071,8 +904,7 @@ void ZDStringInlineBufferInit(CFTypeRef string, ZDStringInlineBuffer* buffer, CF
     buffer->range = CFRangeMake(location, count);
 }
 
-UniChar ZDStringInlineBufferGetCharacter(ZDStringInlineBuffer* buffer, CFIndex index)
-{
+UniChar ZDStringInlineBufferGetCharacter(ZDStringInlineBuffer* buffer, CFIndex index) {
     if (!buffer || !buffer->string || index < 0 || index >= buffer->range.length)
         return 0;
     if (buffer->directBuffer)
@@ -1086,8 +918,7 @@ UniChar ZDStringInlineBufferGetCharacter(ZDStringInlineBuffer* buffer, CFIndex i
             end = buffer->range.length;
         buffer->bufferedRangeStart = start;
         buffer->bufferedRangeEnd = end;
-        CFStringGetCharacters(buffer->string, CFRangeMake(buffer->range.location + start, end - start),
-                              buffer->buffer);
+        CFStringGetCharacters(buffer->string, CFRangeMake(buffer->range.location + start, end - start), buffer->buffer);
     }
     return buffer->buffer[index - buffer->bufferedRangeStart];
 }

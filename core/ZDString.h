@@ -66,19 +66,17 @@ CFComparisonResult ZDStringCaseInsensitiveCompare(CFTypeRef string, CFTypeRef ot
 // Searching: {ZD_NOT_FOUND, 0} when nothing is found.
 CFRange ZDStringFind(CFTypeRef string, CFTypeRef stringToFind);
 CFRange ZDStringFindWithOptions(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options);
-CFRange ZDStringFindWithOptionsInRange(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options,
-                                       CFRange range);
+CFRange ZDStringFindWithOptionsInRange(CFTypeRef string, CFTypeRef stringToFind, CFOptionFlags options, CFRange range);
 CFRange ZDStringFindCharacterFromSet(CFTypeRef string, CFCharacterSetRef set);
 CFRange ZDStringFindCharacterFromSetWithOptions(CFTypeRef string, CFCharacterSetRef set, CFOptionFlags options);
 CFRange ZDStringFindCharacterFromSetInRange(CFTypeRef string, CFCharacterSetRef set, CFOptionFlags options,
                                             CFRange range);
 CFRange ZDStringGetRangeOfComposedCharactersAtIndex(CFTypeRef string, unsigned int index);
 CFRange ZDStringGetRangeOfComposedCharactersForRange(CFTypeRef string, CFRange range);
-int ZDStringGetLineBounds(CFTypeRef string, CFIndex* lineStart, CFIndex* lineEnd, CFIndex* contentsEnd,
-                          CFRange range);
+int ZDStringGetLineBounds(CFTypeRef string, CFIndex* lineStart, CFIndex* lineEnd, CFIndex* contentsEnd, CFRange range);
 CFRange ZDStringGetLineRange(CFTypeRef string, CFRange range);
-int ZDStringGetParagraphBounds(CFTypeRef string, CFIndex* paragraphStart, CFIndex* paragraphEnd,
-                               CFIndex* contentsEnd, CFRange range);
+int ZDStringGetParagraphBounds(CFTypeRef string, CFIndex* paragraphStart, CFIndex* paragraphEnd, CFIndex* contentsEnd,
+                               CFRange range);
 CFRange ZDStringGetParagraphRange(CFTypeRef string, CFRange range);
 
 // New strings from old ones (owned results).

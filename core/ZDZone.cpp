@@ -8,15 +8,11 @@ namespace {
 ZDZone gDefaultZone;
 
 // CF sizes are signed 32-bit; larger requests get no block.
-bool FitsCFIndex(size_t size)
-{
-    return size <= (size_t)INT32_MAX;
-}
+bool FitsCFIndex(size_t size) { return size <= (size_t)INT32_MAX; }
 
-} // namespace
+}  // namespace
 
-ZDZone* ZDDefaultMallocZone()
-{
+ZDZone* ZDDefaultMallocZone() {
     // Racing first uses store the same two values.
     if (!gDefaultZone.name) {
         gDefaultZone.allocator = CFAllocatorGetDefault();
@@ -25,15 +21,13 @@ ZDZone* ZDDefaultMallocZone()
     return &gDefaultZone;
 }
 
-CFStringRef ZDZoneName(ZDZone* zone)
-{
+CFStringRef ZDZoneName(ZDZone* zone) {
     if (!zone)
         zone = ZDDefaultMallocZone();
     return zone->name;
 }
 
-void ZDSetZoneName(ZDZone* zone, CFStringRef name)
-{
+void ZDSetZoneName(ZDZone* zone, CFStringRef name) {
     if (!zone || zone == ZDDefaultMallocZone())
         return;
     // The zone keeps the name for its lifetime: zones are never destroyed.
@@ -42,17 +36,11 @@ void ZDSetZoneName(ZDZone* zone, CFStringRef name)
     zone->name = name;
 }
 
-ZDZone* ZDCreateZone()
-{
-    return NULL;
-}
+ZDZone* ZDCreateZone() { return NULL; }
 
-void ZDRecycleZone()
-{
-}
+void ZDRecycleZone() {}
 
-void* ZDZoneMalloc(ZDZone* zone, size_t size)
-{
+void* ZDZoneMalloc(ZDZone* zone, size_t size) {
     if (!FitsCFIndex(size))
         return NULL;
     void* block = CFAllocatorAllocate(kCFAllocatorDefault, (CFIndex)size, 0);
@@ -61,22 +49,19 @@ void* ZDZoneMalloc(ZDZone* zone, size_t size)
     return block;
 }
 
-void* ZDZoneCalloc(ZDZone* zone, size_t count, size_t size)
-{
+void* ZDZoneCalloc(ZDZone* zone, size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size)
         return NULL;
     return ZDZoneMalloc(zone, count * size);
 }
 
-void* ZDZoneRealloc(ZDZone* zone, void* block, size_t size)
-{
+void* ZDZoneRealloc(ZDZone* zone, void* block, size_t size) {
     if (!FitsCFIndex(size))
         return NULL;
     return CFAllocatorReallocate(kCFAllocatorDefault, block, (CFIndex)size, 0);
 }
 
-void ZDZoneFree(ZDZone* zone, void* block)
-{
+void ZDZoneFree(ZDZone* zone, void* block) {
     if (block)
         CFAllocatorDeallocate(kCFAllocatorDefault, block);
 }

@@ -15,9 +15,7 @@ namespace {
 // Files at or above this size get no OutSize part in the end text.
 const int64_t kEndSizeLimit = 0x0FFFFFFF;
 
-std::wstring Loc(CFStringRef key) {
-    return GetLocalizedWString(key);
-}
+std::wstring Loc(CFStringRef key) { return GetLocalizedWString(key); }
 
 const wchar_t* PercentFormat(double p) {
     if (p == 100.0)
@@ -76,9 +74,7 @@ std::wstring MakeFailedStatusText() {
     return FormatWString(L"%s%s", Loc(CFSTR("Status:")).c_str(), Loc(CFSTR("Export Failed!")).c_str());
 }
 
-std::wstring FormatMillisecondsW(uint64_t ms) {
-    return AnsiToWide(FormatMilliseconds(ms).c_str());
-}
+std::wstring FormatMillisecondsW(uint64_t ms) { return AnsiToWide(FormatMilliseconds(ms).c_str()); }
 
 std::string FormatMilliseconds(uint64_t ms) {
     return FormatString("%02d:%02d:%02d.%03d", (int)(ms / 1000 / 60 / 60 % 24), (int)(ms / 1000 / 60 % 60),
@@ -130,8 +126,8 @@ int64_t OutputFileSize(const std::string& path) {
     std::wstring wide = AnsiToWide(path.c_str());
     if (wide.empty())
         return 0;
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     LARGE_INTEGER size;

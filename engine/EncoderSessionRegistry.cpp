@@ -35,9 +35,7 @@ CFMutableDictionaryRef EncoderSessionRegistry() {
     return registry;
 }
 
-std::string EncoderCallbackKey(const void* callback) {
-    return FormatString("%p", callback);
-}
+std::string EncoderCallbackKey(const void* callback) { return FormatString("%p", callback); }
 
 void RegisterEncoderSession(const myenc2_cb* callback, ZDConvertSession* session) {
     ZDMyMutexLocker guard(RegistryLock());
@@ -101,12 +99,11 @@ int DispatchEncoderEvent(int type, void* data, myenc2_cb* callback) {
     case ENC_EVENT_VIDEO_PICTURE:
         if (data && session) {
             const EncoderVideoPicture* picture = (const EncoderVideoPicture*)data;
-            session->NotifyVideoPicture(picture->bitsPerPixel, picture->pictureNumber, picture->timeMs,
-                                        picture->width, picture->height, picture->pixels, picture->length);
+            session->NotifyVideoPicture(picture->bitsPerPixel, picture->pictureNumber, picture->timeMs, picture->width,
+                                        picture->height, picture->pixels, picture->length);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

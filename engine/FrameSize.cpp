@@ -7,9 +7,7 @@
 #include "core/ZDPlistHelp.h"
 #include "engine/TrackKeys.h"
 
-ZDSize MakeFrameSize(float width, float height) {
-    return ZDSizeMake(width, height);
-}
+ZDSize MakeFrameSize(float width, float height) { return ZDSizeMake(width, height); }
 
 float FrameScaleFactor(float width, float height, float boxWidth, float boxHeight) {
     float byWidth = boxWidth / width;
@@ -17,9 +15,7 @@ float FrameScaleFactor(float width, float height, float boxWidth, float boxHeigh
     return byWidth < byHeight ? byWidth : byHeight;
 }
 
-double RoundHalfAwayFromZero(double value) {
-    return value > 0 ? floor(value + 0.5) : ceil(value - 0.5);
-}
+double RoundHalfAwayFromZero(double value) { return value > 0 ? floor(value + 0.5) : ceil(value - 0.5); }
 
 // A scaled side as an even unsigned count.
 static float EvenSide(float side) {

@@ -50,8 +50,8 @@ int PictureGrabber::TakePicture(const AVFrame* decoded) {
     const int w = decoded->width, h = decoded->height;
     if (w <= 0 || h <= 0 || av_image_check_size(unsigned(w), unsigned(h), 0, nullptr) < 0)
         return GRAB_NO_PICTURE;
-    SwsContext* sws = sws_getContext(w, h, AVPixelFormat(decoded->format), w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                                     nullptr, nullptr, nullptr);
+    SwsContext* sws = sws_getContext(w, h, AVPixelFormat(decoded->format), w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
+                                     nullptr, nullptr);
     if (!sws)
         return GRAB_NO_PICTURE;
     int status = GRAB_NO_PICTURE;

@@ -20,9 +20,9 @@
 #define TRACK_KEY_PLAYPAGE "playpage"        // 0 as recorded, 1 and 2 turned a quarter turn
 #define TRACK_KEY_SAMPLE_RATE "sample_rate"  // Hz
 #define TRACK_KEY_CHANNELS "channels"
-#define TRACK_KEY_FORMAT "format"            // AUDIO_FORMAT_* (also in the root dictionary)
-#define TRACK_KEY_OFFSET "offset"            // clipped copies only: start inside the media file, microseconds
-#define TRACK_KEY_TOTAL "total"              // clipped copies only: length to play, microseconds
+#define TRACK_KEY_FORMAT "format"  // AUDIO_FORMAT_* (also in the root dictionary)
+#define TRACK_KEY_OFFSET "offset"  // clipped copies only: start inside the media file, microseconds
+#define TRACK_KEY_TOTAL "total"    // clipped copies only: length to play, microseconds
 
 #define TRACK_TYPE_AUDIO "audio"
 #define TRACK_TYPE_VIDEO "video"
@@ -31,16 +31,15 @@
 #define TRACK_FILE_NONE "%@"
 
 // ExportSettings of ZDConvertSession.
-#define EXPORT_KEY_WIDTH "width"            // float, set by the window
-#define EXPORT_KEY_HEIGHT "height"          // float, set by the window
-#define EXPORT_KEY_MICROPHONE "microphone"  // int 0 or 1, set by the window
-#define EXPORT_KEY_FORMAT "format"          // written with each audio group
-#define EXPORT_KEY_CHANNELS "channels"      // written with each audio group
+#define EXPORT_KEY_WIDTH "width"              // float, set by the window
+#define EXPORT_KEY_HEIGHT "height"            // float, set by the window
+#define EXPORT_KEY_MICROPHONE "microphone"    // int 0 or 1, set by the window
+#define EXPORT_KEY_FORMAT "format"            // written with each audio group
+#define EXPORT_KEY_CHANNELS "channels"        // written with each audio group
 #define EXPORT_KEY_SAMPLE_RATE "sample_rate"  // written with each audio group
 
 // Audio coding FourCCs, packed big-endian into 32 bits.
-#define AUDIO_FOURCC(a, b, c, d) \
-    (((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | (uint32_t)(d))
+#define AUDIO_FOURCC(a, b, c, d) (((uint32_t)(a) << 24) | ((uint32_t)(b) << 16) | ((uint32_t)(c) << 8) | (uint32_t)(d))
 #define AUDIO_FORMAT_LPCM AUDIO_FOURCC('l', 'p', 'c', 'm')
 #define AUDIO_FORMAT_ALAC AUDIO_FOURCC('a', 'l', 'a', 'c')
 #define AUDIO_FORMAT_AAC AUDIO_FOURCC('a', 'a', 'c', ' ')

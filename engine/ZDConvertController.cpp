@@ -10,9 +10,7 @@
 
 #define INFO_PLIST_NAME "Info.plist"
 
-ZDConvertController::ZDConvertController() {
-    FrameSizeChoices = ZDDictionaryCreateMutable();
-}
+ZDConvertController::ZDConvertController() { FrameSizeChoices = ZDDictionaryCreateMutable(); }
 
 ZDConvertController::~ZDConvertController() {
     StopConvertAndWait();
@@ -30,23 +28,15 @@ ZDConvertController::~ZDConvertController() {
     outputPath.clear();
 }
 
-HWND ZDConvertController::GetNotifyWindow() {
-    return NULL;
-}
+HWND ZDConvertController::GetNotifyWindow() { return NULL; }
 
 void ZDConvertController::OnConvertFinished(void*) {}
 
-bool ZDConvertController::OnProjectOpened(ZDConvertSession*) {
-    return true;
-}
+bool ZDConvertController::OnProjectOpened(ZDConvertSession*) { return true; }
 
-void ZDConvertController::SetOutputPath(const std::string& path) {
-    outputPath = path;
-}
+void ZDConvertController::SetOutputPath(const std::string& path) { outputPath = path; }
 
-std::string ZDConvertController::GetOutputPath() const {
-    return outputPath;
-}
+std::string ZDConvertController::GetOutputPath() const { return outputPath; }
 
 bool ZDConvertController::PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = GetNotifyWindow();

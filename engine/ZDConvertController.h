@@ -108,14 +108,14 @@ public:
     // Fields. The UI thread owns session, FrameSizeChoices and outputPath; it
     // changes none of them while an export runs (OpenProject and CloseProject
     // refuse then). flags is shared through its atomic operations.
-    std::atomic<uint32_t> flags{0};               // CONVERT_FLAG_*
-    ZDConvertSession* session = NULL;             // the open project, owned
+    std::atomic<uint32_t> flags{0};                  // CONVERT_FLAG_*
+    ZDConvertSession* session = NULL;                // the open project, owned
     CFMutableDictionaryRef FrameSizeChoices = NULL;  // choice text -> size text, owned
     // The last started worker: written by StartConvert and by the thread that
     // waits for it (StopConvertAndWait), both on the UI thread; closed there.
     std::atomic<HANDLE> workerThread{NULL};
     std::atomic<uint32_t> workerThreadId{0};
-    std::string outputPath;                       // system code page
+    std::string outputPath;  // system code page
 
 private:
     // The output path the running export was started with: written by

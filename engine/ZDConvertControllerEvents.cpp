@@ -45,9 +45,7 @@ int ZDConvertController::OnEncoderInit(myenc2_cb*) {
     return 0;
 }
 
-int ZDConvertController::OnEncoderOpen(myenc2_cb*) {
-    return 0;
-}
+int ZDConvertController::OnEncoderOpen(myenc2_cb*) { return 0; }
 
 int ZDConvertController::OnEncoderBegin(myenc2_cb*) {
     if (HWND window = GetNotifyWindow()) {

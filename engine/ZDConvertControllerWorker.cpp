@@ -131,9 +131,7 @@ int ZDConvertController::RequestStop() {
     return 0;
 }
 
-bool ZDConvertController::IsStopRequested() {
-    return (flags.load() & CONVERT_FLAG_STOP_REQUESTED) != 0;
-}
+bool ZDConvertController::IsStopRequested() { return (flags.load() & CONVERT_FLAG_STOP_REQUESTED) != 0; }
 
 void ZDConvertController::DeleteTempFiles() {
     // Only the description files the export made are removed: a file of the
@@ -178,10 +176,6 @@ void ZDConvertController::StopConvertAndWait() {
     CloseHandle(thread);
 }
 
-int ZDConvertController::LastExportResult() const {
-    return lastResult.load();
-}
+int ZDConvertController::LastExportResult() const { return lastResult.load(); }
 
-ConvertOutcome ZDConvertController::LastExportOutcome() const {
-    return (ConvertOutcome)lastOutcome.load();
-}
+ConvertOutcome ZDConvertController::LastExportOutcome() const { return (ConvertOutcome)lastOutcome.load(); }

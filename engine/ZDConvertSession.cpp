@@ -82,7 +82,7 @@ bool ZDConvertSession::Init(const char* path) {
     }
     infoPlistPath = path;
     projectFolder = PathDeleteLastComponent(infoPlistPath);
-    CFMutableArrayRef* lists[] = {&audioTracks, &videoTracks,  &microphoneTracks, &rangeList,
+    CFMutableArrayRef* lists[] = {&audioTracks, &videoTracks, &microphoneTracks, &rangeList,
                                   &audioGroups, &videoGroups, &microphoneGroups};
     for (CFMutableArrayRef* list : lists) {
         ReleaseArray(*list);
@@ -127,6 +127,20 @@ void ZDConvertSession::UseExportSettings(CFMutableDictionaryRef copy) {
 
 CFMutableDictionaryRef ZDConvertSession::SettingsInUse() {
     return exportSettingsCopy ? exportSettingsCopy : ExportSettings;
+}
+
+ZDSize ZDConvertSession::ExportSize() {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    ZDPlistHelp settings;
+    settings.Attach(SettingsInUse(), 0);
+    return ZDSizeMake(settings.GetFloat(EXPORT_KEY_WIDTH), settings.GetFloat(EXPORT_KEY_HEIGHT));
+}
+
+int ZDConvertSession::ExportChannels() {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    ZDPlistHelp settings;
+    settings.Attach(SettingsInUse(), 0);
+    return settings.GetInt(EXPORT_KEY_CHANNELS);
 }
 
 void ZDConvertSession::StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate) {
@@ -242,6 +256,4 @@ CFComparisonResult CompareInt32(int32_t a, int32_t b) {
     return a > b ? kCFCompareGreaterThan : kCFCompareEqualTo;
 }
 
-CFComparisonResult CompareCFStrings(CFStringRef a, CFStringRef b) {
-    return CFStringCompare(a, b, 0);
-}
+CFComparisonResult CompareCFStrings(CFStringRef a, CFStringRef b) { return CFStringCompare(a, b, 0); }

@@ -55,7 +55,7 @@ public:
     CFMutableArrayRef ClipVideoSections(CFDictionaryRef range, CFArrayRef list);  // new
     bool ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef unused);
     CFMutableDictionaryRef MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
-                                        uint64_t end);  // new
+                                        uint64_t end);                                             // new
     CFMutableDictionaryRef MakeVideoGap(float width, float height, uint64_t start, uint64_t end);  // new
     ZDSize VideoGroupSize(CFArrayRef list);
     bool SetDefaultClip(CFMutableDictionaryRef piece);
@@ -67,31 +67,13 @@ public:
     std::string WriteVideoGroups(CFArrayRef groups);
     std::string WriteAudioGroups(CFArrayRef groups);
     CFMutableDictionaryRef MakeVideoGroupInfo(float width, float height, uint64_t fps);  // new
-    CFMutableDictionaryRef MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels);  // new
+    CFMutableDictionaryRef MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels);   // new
     std::string VideoGroupOpen(CFDictionaryRef info);
     std::string AudioGroupOpen(CFDictionaryRef info);
     std::string VideoTrackLine(CFMutableDictionaryRef piece);
     std::string AudioTrackLine(CFMutableDictionaryRef piece);
     // UTF-8 path of a piece's media file, or of the fill medium of its kind.
     std::string SectionFilePath(CFDictionaryRef piece);
-
-    std::string TypeAttribute(CFDictionaryRef dict);
-    std::string WidthAttribute(CFDictionaryRef dict);
-    std::string HeightAttribute(CFDictionaryRef dict);
-    std::string FpsAttribute(CFDictionaryRef dict);
-    std::string SampleRateAttribute(CFDictionaryRef dict);
-    std::string ChannelsAttribute(CFDictionaryRef dict);
-    std::string FileAttribute(CFDictionaryRef dict);
-    std::string StartAttribute(CFDictionaryRef dict);
-    std::string EndAttribute(CFDictionaryRef dict);
-    std::string VfAttribute(CFDictionaryRef dict);
-
-    static std::string XmlDeclaration();
-    static std::string XmlRootOpen();
-    static std::string XmlRootClose();
-    static std::string XmlGroupClose();
-    static std::string XmlIndent();
-    static std::string XmlLineEnd();
 
     static uint64_t GetTrackULongLong(CFDictionaryRef dict, const char* key);
     static float GetTrackFloat(CFDictionaryRef dict, const char* key);
@@ -108,6 +90,10 @@ public:
     void Abort();
     // Removes the description files that the current or last export created.
     void DeleteDescriptionFiles();
+    // True while an export's encoder exists.
+    bool IsExportRunning();
+    // True while description files of the current or last export are on record.
+    bool HasDescriptionFiles();
 
     // Export choices. ExportSettings is read and written under its lock only;
     // these take it.
@@ -131,38 +117,64 @@ public:
     // Preview of the video track at that position of the video list (0 = first), or NULL.
     HBITMAP PreviewBitmap(CFIndex index);
 
-    // Fields. The window reads the lists and ExportSettings directly.
-    std::string infoPlistPath;               // system code page, as given to Create
-    std::string projectFolder;               // infoPlistPath without its last component
-    CFDictionaryRef root = NULL;             // parsed Info.plist, owned
-    CFTypeRef tracks = NULL;                 // root's "tracks", borrowed
-    CFMutableArrayRef audioTracks = NULL;    // "audio" tracks, ascending "trackid"
-    CFMutableArrayRef videoTracks = NULL;    // "video" tracks, ascending "trackid"
-    CFMutableDictionaryRef ExportSettings = NULL;  // guarded by exportSettingsLock
-    // Guards ExportSettings: the window writes the choices on the UI thread,
-    // the export writes the audio values back on its worker.
-    ZDMyMutex exportSettingsLock;
-    CFMutableArrayRef rangeList = NULL;      // range records, filled on the first description build
-    CFMutableArrayRef audioGroups = NULL;    // clipped pieces and gap records
-    CFMutableArrayRef videoGroups = NULL;
+    // Fields. The project's fields are set when it is opened and only read
+    // afterwards; the lists of groups are built by BuildXml and BuildMicXml on
+    // the thread that runs them (the worker during an export, the UI thread
+    // otherwise, never both: OpenProject and CloseProject wait for no export).
+    std::string infoPlistPath;                  // system code page, as given to Create
+    std::string projectFolder;                  // infoPlistPath without its last component
+    CFDictionaryRef root = NULL;                // parsed Info.plist, owned
+    CFTypeRef tracks = NULL;                    // root's "tracks", borrowed
+    CFMutableArrayRef audioTracks = NULL;       // "audio" tracks, ascending "trackid"
+    CFMutableArrayRef videoTracks = NULL;       // "video" tracks, ascending "trackid"
     CFMutableArrayRef microphoneTracks = NULL;  // "microphone" tracks, ascending "trackid"
+    // The export choices; read and written with exportSettingsLock held (the
+    // members above take it).
+    CFMutableDictionaryRef ExportSettings = NULL;
+    ZDMyMutex exportSettingsLock;
+    CFMutableArrayRef rangeList = NULL;    // range records, filled on the first description build
+    CFMutableArrayRef audioGroups = NULL;  // clipped pieces and gap records
+    CFMutableArrayRef videoGroups = NULL;
     CFMutableArrayRef microphoneGroups = NULL;
     int32_t sizeMode = SIZE_MODE_NONE;
-    ConvertSessionEvents* delegate = NULL;   // the owner (the controller), not owned
-    myenc2_cb* liveCallback = NULL;          // the running export's callback, else NULL
-    IQZEnc2* liveEncoder = NULL;             // the running export's encoder, else NULL
+    ConvertSessionEvents* delegate = NULL;  // the owner (the controller), not owned
+
+private:
+    // One-line pieces of the description and its attributes.
+    std::string TypeAttribute(CFDictionaryRef dict);
+    std::string WidthAttribute(CFDictionaryRef dict);
+    std::string HeightAttribute(CFDictionaryRef dict);
+    std::string FpsAttribute(CFDictionaryRef dict);
+    std::string SampleRateAttribute(CFDictionaryRef dict);
+    std::string ChannelsAttribute(CFDictionaryRef dict);
+    std::string FileAttribute(CFDictionaryRef dict);
+    std::string StartAttribute(CFDictionaryRef dict);
+    std::string EndAttribute(CFDictionaryRef dict);
+    std::string VfAttribute(CFDictionaryRef dict);
+    static std::string XmlDeclaration();
+    static std::string XmlRootOpen();
+    static std::string XmlRootClose();
+    static std::string XmlGroupClose();
+    static std::string XmlIndent();
+    static std::string XmlLineEnd();
+
+    // The running export, set and cleared by Export on the worker thread.
+    myenc2_cb* liveCallback = NULL;  // its callback, else NULL
     // Guards liveEncoder, its Stop and its destruction against each other,
     // and createdDescriptionFiles.
     ZDMyMutex liveEncoderLock;
+    IQZEnc2* liveEncoder = NULL;  // its encoder, else NULL
     // Description files (system code page) made by the export, removed after it.
     std::vector<std::string> createdDescriptionFiles;
 
-private:
     // The running export's copy of the settings, owned by its worker thread; else NULL.
     CFMutableDictionaryRef exportSettingsCopy = NULL;
     // The settings the description and the run read: the export's copy, else
     // ExportSettings (then with exportSettingsLock held by the caller).
     CFMutableDictionaryRef SettingsInUse();
+    // "width" and "height", and "channels", of the settings in use.
+    ZDSize ExportSize();
+    int ExportChannels();
     // Stores the audio values of a written group in the settings in use and in ExportSettings.
     void StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate);
 };

@@ -159,17 +159,10 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         encoder->SetOption("acodec", "libfaac");
         // "channels" is read after both descriptions were built: with a
         // microphone description it is the microphone's channel count.
-        int channels = 0;
-        int width = 0;
-        int height = 0;
-        {
-            ZDMyMutexLocker lock(exportSettingsLock);
-            ZDPlistHelp settings;
-            settings.Attach(SettingsInUse(), 0);
-            channels = settings.GetInt(EXPORT_KEY_CHANNELS);
-            width = TruncateToInt(settings.GetFloat(EXPORT_KEY_WIDTH));
-            height = TruncateToInt(settings.GetFloat(EXPORT_KEY_HEIGHT));
-        }
+        int channels = ExportChannels();
+        ZDSize size = ExportSize();
+        int width = TruncateToInt(size.width);
+        int height = TruncateToInt(size.height);
         encoder->SetOption("ac", FormatString("%d", channels ? channels : 2).c_str());
         if (width != 0 && height != 0) {
             encoder->SetOption("s", FormatString("%dx%d", width, height).c_str());
@@ -210,27 +203,29 @@ void ZDConvertSession::Abort() {
         liveEncoder->Stop();
 }
 
+bool ZDConvertSession::IsExportRunning() {
+    ZDMyMutexLocker guard(liveEncoderLock);
+    return liveEncoder != NULL;
+}
+
+bool ZDConvertSession::HasDescriptionFiles() {
+    ZDMyMutexLocker guard(liveEncoderLock);
+    return !createdDescriptionFiles.empty();
+}
+
 void ZDConvertSession::DeleteDescriptionFiles() {
     ZDMyMutexLocker guard(liveEncoderLock);
     RemoveFiles(createdDescriptionFiles);
     createdDescriptionFiles.clear();
 }
 
-int ZDConvertSession::NotifyInit(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderInit(callback) : 0;
-}
+int ZDConvertSession::NotifyInit(myenc2_cb* callback) { return delegate ? delegate->OnEncoderInit(callback) : 0; }
 
-int ZDConvertSession::NotifyOpen(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderOpen(callback) : 0;
-}
+int ZDConvertSession::NotifyOpen(myenc2_cb* callback) { return delegate ? delegate->OnEncoderOpen(callback) : 0; }
 
-int ZDConvertSession::NotifyBegin(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderBegin(callback) : 0;
-}
+int ZDConvertSession::NotifyBegin(myenc2_cb* callback) { return delegate ? delegate->OnEncoderBegin(callback) : 0; }
 
-int ZDConvertSession::NotifyEnd(myenc2_cb* callback) {
-    return delegate ? delegate->OnEncoderEnd(callback) : 0;
-}
+int ZDConvertSession::NotifyEnd(myenc2_cb* callback) { return delegate ? delegate->OnEncoderEnd(callback) : 0; }
 
 int ZDConvertSession::NotifyProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames) {
     return delegate ? delegate->OnEncoderProgress(percent, timeUs, bytes, frames) : 0;

@@ -36,8 +36,9 @@ bool RangeOver(std::initializer_list<CFArrayRef> lists, Span* range) {
         }
         range->start = std::min(range->start, ZDConvertSession::GetTrackULongLong(
                                                   (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
-        range->end = std::max(range->end, ZDConvertSession::GetTrackULongLong(
-                                              (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
+        range->end =
+            std::max(range->end, ZDConvertSession::GetTrackULongLong(
+                                     (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
         any = true;
     }
     return any;
@@ -152,8 +153,7 @@ CFMutableDictionaryRef ZDConvertSession::MakeVideoGap(float width, float height,
 // One walk over a list in "trackid" order: pieces clipped to the range, holes of
 // a second or more filled with gap records, shorter audio holes played by the
 // piece before them, and the stretch after the last piece up to the range's end.
-static CFMutableArrayRef ClipSections(ZDConvertSession* session, CFDictionaryRef range, CFArrayRef list,
-                                      bool audio) {
+static CFMutableArrayRef ClipSections(ZDConvertSession* session, CFDictionaryRef range, CFArrayRef list, bool audio) {
     CFMutableArrayRef result = ZDArrayCreateMutable();
     Span r = ReadSpan(range);
 

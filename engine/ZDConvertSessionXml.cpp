@@ -48,9 +48,7 @@ std::string Attribute(const char* name, const std::string& value) {
 }
 
 // Float to a non-negative integer, truncated toward zero.
-uint64_t TruncateToCount(float value) {
-    return value > 0 ? (uint64_t)value : 0;
-}
+uint64_t TruncateToCount(float value) { return value > 0 ? (uint64_t)value : 0; }
 
 std::string TimeText(uint64_t microseconds) {
     return microseconds == 0 ? std::string("0") : FormatXmlTime(microseconds / 1000);
@@ -90,9 +88,7 @@ std::string FillMediaPath(const char* relative) {
 
 }  // namespace
 
-std::string FormatXmlTime(uint64_t milliseconds) {
-    return FormatMilliseconds(milliseconds);
-}
+std::string FormatXmlTime(uint64_t milliseconds) { return FormatMilliseconds(milliseconds); }
 
 std::string StringValueToStdString(CFTypeRef value) {
     if (!value || CFGetTypeID(value) != CFStringGetTypeID()) {
@@ -191,9 +187,7 @@ std::string ZDConvertSession::ChannelsAttribute(CFDictionaryRef dict) {
     return Attribute("channels", FormatString("%llu", (unsigned long long)(channels ? channels : 2)));
 }
 
-std::string ZDConvertSession::FileAttribute(CFDictionaryRef dict) {
-    return Attribute("file", SectionFilePath(dict));
-}
+std::string ZDConvertSession::FileAttribute(CFDictionaryRef dict) { return Attribute("file", SectionFilePath(dict)); }
 
 std::string ZDConvertSession::StartAttribute(CFDictionaryRef dict) {
     return Attribute("start", TimeText(GetTrackULongLong(dict, TRACK_KEY_OFFSET)));
@@ -261,8 +255,8 @@ std::string ZDConvertSession::VideoGroupOpen(CFDictionaryRef info) {
     if (type.empty()) {
         return std::string();
     }
-    return "<qzgroup " + type + " " + WidthAttribute(info) + " " + HeightAttribute(info) + " " +
-           FpsAttribute(info) + " >";
+    return "<qzgroup " + type + " " + WidthAttribute(info) + " " + HeightAttribute(info) + " " + FpsAttribute(info) +
+           " >";
 }
 
 std::string ZDConvertSession::AudioGroupOpen(CFDictionaryRef info) {
@@ -291,7 +285,8 @@ std::string ZDConvertSession::VideoTrackLine(CFMutableDictionaryRef piece) {
         return std::string();
     }
     SetDefaultClip(piece);
-    std::string line = "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " ";
+    std::string line =
+        "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " ";
     std::string vf = VfAttribute(piece);
     if (!vf.empty()) {
         line += vf + " ";
@@ -304,15 +299,9 @@ std::string ZDConvertSession::WriteVideoGroups(CFArrayRef groups) {
     if (count == 0) {
         return std::string();
     }
-    float width = 0;
-    float height = 0;
-    {
-        ZDMyMutexLocker lock(exportSettingsLock);
-        ZDPlistHelp settings;
-        settings.Attach(SettingsInUse(), 0);
-        width = settings.GetFloat(EXPORT_KEY_WIDTH);
-        height = settings.GetFloat(EXPORT_KEY_HEIGHT);
-    }
+    ZDSize chosen = ExportSize();
+    float width = chosen.width;
+    float height = chosen.height;
     if (width == 0 || height == 0) {
         ZDSize size = VideoGroupSize(groups);
         width = size.width;

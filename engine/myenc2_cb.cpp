@@ -2,6 +2,4 @@
 
 #include "engine/EncoderSessionRegistry.h"
 
-int myenc2_cb::OnEvent(int type, void* data) {
-    return DispatchEncoderEvent(type, data, this);
-}
+int myenc2_cb::OnEvent(int type, void* data) { return DispatchEncoderEvent(type, data, this); }

@@ -39,9 +39,7 @@ bool StringsEqual(CFTypeRef a, CFTypeRef b) {
     return ZDIsString(a) && ZDIsString(b) && CFStringCompare((CFStringRef)a, (CFStringRef)b, 0) == kCFCompareEqualTo;
 }
 
-bool IsEnglish(CFTypeRef id) {
-    return StringsEqual(id, CFSTR("en"));
-}
+bool IsEnglish(CFTypeRef id) { return StringsEqual(id, CFSTR("en")); }
 
 std::wstring DescriptionToWString(CFTypeRef value) {
     if (!value)
@@ -244,13 +242,9 @@ void SetLanguage(const std::string& languageId) {
     SetCurrentLanguage(cf);
 }
 
-void ApplyLanguageId(const std::string& languageId) {
-    SetLanguage(languageId);
-}
+void ApplyLanguageId(const std::string& languageId) { SetLanguage(languageId); }
 
-std::string DefaultLanguageId() {
-    return kEnglish;
-}
+std::string DefaultLanguageId() { return kEnglish; }
 
 CFStringRef CopyLocalizedString(CFStringRef key) {
     if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)

@@ -12,6 +12,10 @@
 
 #include <string>
 
+#include "core/CFRef.h"
+#include "core/ZDGeometry.h"
+#include "core/ZDMyMutex.h"
+
 // The primary monitor's centre, width and height.
 struct ZDScreenFrame {
     float centerX;
@@ -76,6 +80,28 @@ public:
     int PrimaryScreenWidth();
     ZDScreenFrame PrimaryScreenFrame();
 
+    // Output-size presets (services/SizePresets.h). The fixed tables are made
+    // once and kept here; the results of PresetNames and PresetSizes are
+    // borrowed and stay valid until ReleasePresetCaches.
+    CFArrayRef PresetNames();
+    CFDictionaryRef PresetSizes();
+    // New objects, owned by the caller: the monitors' presets, the fixed sizes
+    // and the monitors' merged, and the fixed names followed by the monitors' names.
+    CFDictionaryRef ScreenSizes();
+    CFDictionaryRef AllSizePresets();
+    CFArrayRef SizePresetLists();
+    void ReleasePresetCaches();
+
+    // Stores DisplayString and its size text OptimizeSize when the name is a
+    // known preset; stores nothing otherwise.
+    void SetDisplayString(const std::string& presetName);
+    // The size of the stored DisplayString (else the default name by the
+    // primary monitor's width). A name that is no preset gives the default
+    // size; a preset of no positive size also removes both values.
+    ZDSize OptimizeSize();
+    ZDSize OptimizeSizeValue();
+    ZDSize DefaultOptimizeSize();  // 1280, 720
+
 private:
     ZDSettings() = default;
     ZDSettings(const ZDSettings&) = delete;
@@ -86,6 +112,11 @@ private:
     std::string StoredText(const char* name);
     // The stored text of a folder setting, "" when missing; nothing is stored.
     std::string StoredFolder(const char* name);
+
+    // The fixed preset tables; made on first use and guarded by presetLock.
+    ZDMyMutex presetLock;
+    CFRef<CFArrayRef> presetNames;
+    CFRef<CFDictionaryRef> presetSizes;
 };
 
 // LanguageId and SetLanguageId of the shared instance.

@@ -15,10 +15,8 @@ void XMLCALL OnStart(void *user, const XML_Char *el, const XML_Char **attr) {
             s->name = attr[i + 1];
 }
 void XMLCALL OnEnd(void *, const XML_Char *) {}
-void XMLCALL OnText(void *user, const XML_Char *t, int len) {
-    static_cast<Seen *>(user)->text.append(t, size_t(len));
-}
-} // namespace
+void XMLCALL OnText(void *user, const XML_Char *t, int len) { static_cast<Seen *>(user)->text.append(t, size_t(len)); }
+}  // namespace
 
 TEST(PlatformExpat, ParsesElementsAttributesAndText) {
     const std::string xml = "<?xml version=\"1.0\"?>\r\n<root><item name=\"a&amp;b\">x &lt; y</item></root>";

@@ -130,7 +130,7 @@ bool WriteOneSecondMovie(const std::string &path) {
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PlatformFfmpeg, EncodesH264AndAacIntoMp4AndReadsItBack) {
     const std::string path = TempMp4Path();

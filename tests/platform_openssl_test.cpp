@@ -29,7 +29,7 @@ std::string Unbase64(const std::string &in) {
     out.resize(n > 0 ? size_t(n) : 0);
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST(PlatformOpenssl, Base64RoundTripThroughBioFilter) {
     EXPECT_EQ(Base64("Lumovane"), "THVtb3ZhbmU=");

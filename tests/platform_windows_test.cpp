@@ -6,8 +6,8 @@
 
 TEST(PlatformWindows, RegistryValueCreatedReadAndDeleted) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Lumovane", 0, nullptr, 0,
-                              KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Lumovane", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     const wchar_t value[] = L"C:\\Projects";
     ASSERT_EQ(RegSetValueExW(key, L"PlatformTest", 0, REG_SZ, reinterpret_cast<const BYTE *>(value), sizeof(value)),

@@ -15,7 +15,8 @@ bench=$build/bin/encoder_bench.exe
 work=${WORK:-$(mktemp -d /tmp/qzbench.XXXXXX)}
 mkdir -p "$work"
 winwork="Z:${work//\//\\}"
-wine() { "$here/tools/wine-run.sh" "$@"; }  # never the system wine and its prefix
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}  # the build tree's prefix, never the system's
+wine() { "$here/tools/wine-run.sh" "$@"; }
 timed() { /usr/bin/time -f "wall_s=%e max_rss_kb=%M" -o "$work/time.txt" "$@"; cat "$work/time.txt"; }
 
 [ -f "$work/video.mov" ] || wine "$bench" make "$winwork" 60

@@ -48,8 +48,16 @@ ensure_deb_src() {
   return 1
 }
 
-updated=0
-apt_update() { [ $updated = 1 ] || { say "apt-get update"; apt-get -o DPkg::Lock::Timeout=600 update -qq || die "apt-get update failed"; updated=1; }; }
+# "Sources updated" is kept in a file, since apt_update also runs inside the
+# command substitutions of fetch_source, whose variables do not come back.
+updated_mark=$(mktemp)
+trap 'rm -f "$updated_mark"' EXIT
+apt_update() {
+  [ -s "$updated_mark" ] && return 0
+  say "apt-get update"
+  apt-get -o DPkg::Lock::Timeout=600 update -qq || die "apt-get update failed"
+  echo 1 > "$updated_mark"
+}
 
 if ensure_deb_src; then say "added deb-src to the package sources"; apt_update; fi
 
@@ -120,6 +128,9 @@ FFMPEG_V=$(fetch_source ffmpeg 7:5.1)
 OPENSSL_V=$(fetch_source openssl 3.0)
 EXPAT_V=$(fetch_source expat 2.5)
 strip_epoch() { echo "${1#*:}"; }
+# The cache key of a build: a hash of its recipe (the build function's text)
+# and of what else it builds on, so a changed recipe never reuses an old build.
+recipe_key() { printf '%s\n' "$@" | sha1sum | cut -c1-8; }
 
 # ---------------------------------------------------------------- x264
 build_x264() {
@@ -130,7 +141,7 @@ build_x264() {
   make -j"$JOBS"
   make install
 }
-X264_P=$CACHE/x264-$(strip_epoch "$X264_V")
+X264_P=$CACHE/x264-$(strip_epoch "$X264_V")-$(recipe_key "$(declare -f build_x264)")
 build_into x264 "$X264_P" build_x264
 
 # ---------------------------------------------------------------- FFmpeg
@@ -164,8 +175,9 @@ build_ffmpeg() {
   make -j"$JOBS"
   make install
 }
-# The key carries the x264 build and the option list, so changing either rebuilds.
-FFMPEG_KEY=$(printf '%s\n' "$X264_V" "${FFMPEG_OPTS[@]}" | sha1sum | cut -c1-8)
+# The key carries the x264 build (its keyed prefix), the recipe and the option
+# list, so changing any of them rebuilds.
+FFMPEG_KEY=$(recipe_key "$X264_P" "$(declare -f build_ffmpeg)" "${FFMPEG_OPTS[@]}")
 FFMPEG_P=$CACHE/ffmpeg-$(strip_epoch "$FFMPEG_V")-$FFMPEG_KEY
 build_into ffmpeg "$FFMPEG_P" build_ffmpeg
 
@@ -177,7 +189,7 @@ build_openssl() {
   make -j"$JOBS" build_libs
   make install_dev
 }
-OPENSSL_P=$CACHE/openssl-$(strip_epoch "$OPENSSL_V")
+OPENSSL_P=$CACHE/openssl-$(strip_epoch "$OPENSSL_V")-$(recipe_key "$(declare -f build_openssl)")
 build_into openssl "$OPENSSL_P" build_openssl
 
 # ---------------------------------------------------------------- expat
@@ -192,7 +204,7 @@ build_expat() {
   cmake --build . -j"$JOBS"
   cmake --install .
 }
-EXPAT_P=$CACHE/expat-$(strip_epoch "$EXPAT_V")
+EXPAT_P=$CACHE/expat-$(strip_epoch "$EXPAT_V")-$(recipe_key "$(declare -f build_expat)")
 build_into expat "$EXPAT_P" build_expat
 
 # ---------------------------------------------------------------- for CMake
@@ -204,5 +216,10 @@ set(LUMOVANE_FFMPEG_PREFIX "$FFMPEG_P")
 set(LUMOVANE_OPENSSL_PREFIX "$OPENSSL_P")
 set(LUMOVANE_EXPAT_PREFIX "$EXPAT_P")
 EOF
-mv "$CACHE/deps.cmake.tmp" "$CACHE/deps.cmake"
+# Replaced only when it changes: every build tree reconfigures when it does.
+if cmp -s "$CACHE/deps.cmake.tmp" "$CACHE/deps.cmake"; then
+  rm -f "$CACHE/deps.cmake.tmp"
+else
+  mv "$CACHE/deps.cmake.tmp" "$CACHE/deps.cmake"
+fi
 say "dependencies ready ($CACHE/deps.cmake)"

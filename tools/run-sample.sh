@@ -39,7 +39,7 @@ cleanup() {
 }
 trap cleanup EXIT
 dispfile=$(mktemp)
-Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$dispfile" >/dev/null 2>&1 &
+Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$dispfile" >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$dispfile" ] && break

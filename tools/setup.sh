@@ -8,8 +8,13 @@ else
   echo "setup: not root; skipping the machine set-up (run 'sudo bash tools/bootstrap.sh' once)" >&2
 fi
 BUILD=${BUILD_DIR:-build}
+# The dependency cache the set-up used (LUMOVANE_DEPS) is the one the build reads.
+deps=()
+[ -z "${LUMOVANE_DEPS:-}" ] || deps=(-DLUMOVANE_DEPS_DIR="$LUMOVANE_DEPS/x86_64-w64-mingw32")
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release "${deps[@]}"
+elif [ ${#deps[@]} -gt 0 ]; then
+  cmake -S . -B "$BUILD" "${deps[@]}"
 fi
 cmake --build "$BUILD" -j"${JOBS:-$(nproc)}"
 echo "setup: program folder staged in $BUILD/dist"

@@ -15,7 +15,7 @@ flock 8
 
 bash tools/setup.sh 8>&-
 
-export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all WINEARCH=win64
+export WINEPREFIX=$(cd "$BUILD" && pwd)/wineprefix WINEDEBUG=-all WINEARCH=win64
 
 xvfb_pid=
 cleanup() {
@@ -27,7 +27,7 @@ trap cleanup EXIT
 # A private X display for the window tests: Xvfb picks a free display number
 # itself and writes it to a file, so parallel runs never race for one.
 dispfile=$(mktemp)
-Xvfb -displayfd 7 -screen 0 1280x1024x24 -nolisten tcp 7>"$dispfile" >/dev/null 2>&1 8>&- &
+Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$dispfile" >/dev/null 2>&1 8>&- &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
   [ -s "$dispfile" ] && break

@@ -1,8 +1,17 @@
 #!/bin/bash
-# Runs a Windows program under wine64 in the build's own prefix (never ~/.wine).
+# Runs a Windows program under wine64 in its build tree's own prefix (never ~/.wine).
 # The prefix is made on first use; a lock keeps parallel first uses from racing.
 here=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
+# The prefix belongs to the build tree of the program (the nearest folder above
+# it, or above the working folder, that holds a CMakeCache.txt), else build/.
+build_tree() {
+  local d
+  for d in "$(dirname "$(realpath -m "$1")")" "$PWD"; do
+    while [ "$d" != / ]; do [ -f "$d/CMakeCache.txt" ] && { echo "$d"; return; }; d=$(dirname "$d"); done
+  done
+  echo "$here/build"
+}
+export WINEPREFIX=${WINEPREFIX:-$(build_tree "${1:-.}")/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}

@@ -19,15 +19,15 @@ CBaseWindow::CBaseWindow() {
 
 CBaseWindow::~CBaseWindow() {
     HWND hWnd = *static_cast<HWND volatile*>(&m_hWnd);
+    if (hWnd == nullptr) return;
     // A window of this thread would never go by itself while we wait: destroy it.
-    if (hWnd != nullptr && ::IsWindow(hWnd) && ::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId())
+    if (::IsWindow(hWnd) && ::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId())
         ::DestroyWindow(hWnd);
-    while (*static_cast<HWND volatile*>(&m_hWnd) != nullptr) ::Sleep(10);
-    // The handle is cleared inside the window's last message; the window lives on
-    // until its procedure has returned from it, and so must this object.
-    if (hWnd != nullptr) {
-        while (::IsWindow(hWnd)) ::Sleep(10);
-    }
+    // The handle is cleared inside the window's last message, and the window exists
+    // until its procedure has returned from that message: so wait for the window
+    // to be gone. A window that its ended thread took along counts as gone too.
+    while (::IsWindow(hWnd)) ::Sleep(10);
+    m_hWnd = nullptr;
 }
 
 BOOL CBaseWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,

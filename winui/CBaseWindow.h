@@ -10,9 +10,11 @@
 // message loop that its thread registered with _Module; on WM_DESTROY it removes
 // itself and posts WM_QUIT (code 0), ending that loop.
 //
-// A CBaseWindow and its window belong to the thread that created the window. The
-// destructor returns once the window is gone: it destroys a window of its own
-// thread that still exists, and waits (10 ms steps) for one of another thread.
+// A CBaseWindow and its window belong to the thread that created the window; only
+// the destructor looks at the window from another thread. It returns once the
+// window is gone: it destroys a window of its own thread that still exists, and
+// waits (10 ms steps) for one of another thread to be destroyed (or to go with
+// its ended thread).
 #pragma once
 
 #include <windows.h>

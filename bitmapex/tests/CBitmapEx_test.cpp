@@ -67,7 +67,7 @@ HBITMAP MakeDibSection(long width, long height, Pixel **pixels) {
     return dib;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CBitmapEx, EmptyPictureRefusesWorkAndReadsZero) {
     CBitmapEx bmp;
@@ -82,7 +82,7 @@ TEST(CBitmapEx, EmptyPictureRefusesWorkAndReadsZero) {
 
     ASSERT_TRUE(bmp.Create(3, 2));
     EXPECT_EQ(bmp.GetBufferSize(), 3u * 2u * 4u);
-    bmp.SetPixel(3, 0, kRed); // outside: ignored
+    bmp.SetPixel(3, 0, kRed);  // outside: ignored
     bmp.SetPixel(-1, 1, kRed);
     EXPECT_EQ(bmp.GetPixel(3, 0), 0u);
     EXPECT_EQ(bmp.GetPixel(2, 2), 0u);
@@ -101,12 +101,9 @@ TEST(CBitmapEx, QuarterTurnsMoveCornersCounterClockwiseForPositiveAngles) {
         long width, height;
         Corners expected;
     } cases[] = {
-        {0, 6, 4, {kRed, kGreen, kBlue, kWhite}},
-        {90, 4, 6, {kGreen, kWhite, kRed, kBlue}},
-        {180, 6, 4, {kWhite, kBlue, kGreen, kRed}},
-        {270, 4, 6, {kBlue, kRed, kWhite, kGreen}},
-        {-90, 4, 6, {kBlue, kRed, kWhite, kGreen}},
-        {450, 4, 6, {kGreen, kWhite, kRed, kBlue}},
+        {0, 6, 4, {kRed, kGreen, kBlue, kWhite}},   {90, 4, 6, {kGreen, kWhite, kRed, kBlue}},
+        {180, 6, 4, {kWhite, kBlue, kGreen, kRed}}, {270, 4, 6, {kBlue, kRed, kWhite, kGreen}},
+        {-90, 4, 6, {kBlue, kRed, kWhite, kGreen}}, {450, 4, 6, {kGreen, kWhite, kRed, kBlue}},
         {360, 6, 4, {kRed, kGreen, kBlue, kWhite}},
     };
     for (const Case &c : cases) {
@@ -226,7 +223,7 @@ TEST(CBitmapEx, NearestAndBicubicModes) {
     for (long x = 4; x < 124; x++)
         ASSERT_NEAR(Red(cubic.GetPixel(x, 1)), ((x + 0.5) * 0.5 - 0.5) * 4, 0.51) << x;
 
-    cubic.SetResampleMode(7); // unknown modes are ignored
+    cubic.SetResampleMode(7);  // unknown modes are ignored
     EXPECT_EQ(cubic.GetResampleMode(), CBitmapEx::RM_BICUBIC);
 }
 
@@ -253,8 +250,8 @@ TEST(CBitmapEx, RoundTripThroughBitmapHandle) {
 // bitmaps hold them; the alpha byte does not reach the picture.
 TEST(CBitmapEx, LoadsBgraBytesTopRowFirstAndClearsAlpha) {
     const unsigned char bytes[] = {
-        0x01, 0x02, 0x03, 0xff, 0x10, 0x20, 0x30, 0x80, // top row
-        0xaa, 0xbb, 0xcc, 0x00, 0x00, 0x00, 0xff, 0x7f, // bottom row
+        0x01, 0x02, 0x03, 0xff, 0x10, 0x20, 0x30, 0x80,  // top row
+        0xaa, 0xbb, 0xcc, 0x00, 0x00, 0x00, 0xff, 0x7f,  // bottom row
     };
     HBITMAP handle = CreateBitmap(2, 2, 1, 32, bytes);
     ASSERT_NE(handle, nullptr);
@@ -269,7 +266,7 @@ TEST(CBitmapEx, LoadsBgraBytesTopRowFirstAndClearsAlpha) {
 
 TEST(CBitmapEx, LoadsABottomUpDibSection) {
     Pixel *px = nullptr;
-    HBITMAP dib = MakeDibSection(3, 2, &px); // bottom row first in memory
+    HBITMAP dib = MakeDibSection(3, 2, &px);  // bottom row first in memory
     ASSERT_NE(dib, nullptr);
     for (int i = 0; i < 6; i++)
         px[i] = Pixel(0x100 * (i + 1));

@@ -271,9 +271,8 @@ void CFArrayExchangeValuesAtIndices(CFMutableArrayRef theArray, CFIndex idx1, CF
 void CFArraySortValues(CFMutableArrayRef theArray, CFRange range, CFComparatorFunction comparator, void *context) {
     if (!IsMutableArray(theArray) || !comparator || !CFRangeIsWithin(range, theArray->count)) return;
     const void **first = theArray->values + range.location;
-    std::stable_sort(first, first + range.length, [&](const void *a, const void *b) {
-        return comparator(a, b, context) == kCFCompareLessThan;
-    });
+    std::stable_sort(first, first + range.length,
+                     [&](const void *a, const void *b) { return comparator(a, b, context) == kCFCompareLessThan; });
 }
 
 void CFArrayAppendArray(CFMutableArrayRef theArray, CFArrayRef otherArray, CFRange otherRange) {

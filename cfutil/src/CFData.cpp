@@ -11,8 +11,8 @@ struct __CFData {
     CFRuntimeBase base;
     UInt8 *bytes;
     CFIndex length;
-    CFIndex capacity;             // bytes allocated, for data that owns its storage
-    CFAllocatorRef deallocator;   // frees the bytes of no-copy data (kCFAllocatorNull: never)
+    CFIndex capacity;           // bytes allocated, for data that owns its storage
+    CFAllocatorRef deallocator; // frees the bytes of no-copy data (kCFAllocatorNull: never)
     bool ownsBytes;
 };
 
@@ -105,9 +105,7 @@ CFDataRef CFDataCreateCopy(CFAllocatorRef allocator, CFDataRef theData) {
     return NewData(theData->bytes, theData->length, false);
 }
 
-CFMutableDataRef CFDataCreateMutable(CFAllocatorRef allocator, CFIndex capacity) {
-    return NewData(nullptr, 0, true);
-}
+CFMutableDataRef CFDataCreateMutable(CFAllocatorRef allocator, CFIndex capacity) { return NewData(nullptr, 0, true); }
 
 CFMutableDataRef CFDataCreateMutableCopy(CFAllocatorRef allocator, CFIndex capacity, CFDataRef theData) {
     if (!IsData(theData)) return nullptr;
@@ -118,9 +116,7 @@ CFIndex CFDataGetLength(CFDataRef theData) { return IsData(theData) ? theData->l
 
 const UInt8 *CFDataGetBytePtr(CFDataRef theData) { return IsData(theData) ? theData->bytes : nullptr; }
 
-UInt8 *CFDataGetMutableBytePtr(CFMutableDataRef theData) {
-    return IsMutableData(theData) ? theData->bytes : nullptr;
-}
+UInt8 *CFDataGetMutableBytePtr(CFMutableDataRef theData) { return IsMutableData(theData) ? theData->bytes : nullptr; }
 
 void CFDataGetBytes(CFDataRef theData, CFRange range, UInt8 *buffer) {
     if (!IsData(theData) || !buffer || !CFRangeIsWithin(range, theData->length) || range.length == 0) return;

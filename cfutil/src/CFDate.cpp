@@ -104,8 +104,8 @@ static CFHashCode DateHash(CFTypeRef cf) {
 static CFStringRef DateCopyDescription(CFTypeRef cf) {
     CFGregorianDate g = CFAbsoluteTimeGetGregorianDate(static_cast<CFDateRef>(cf)->time, nullptr);
     char text[64];
-    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d +0000", static_cast<int>(g.year), g.month, g.day,
-             g.hour, g.minute, static_cast<int>(g.second));
+    snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d +0000", static_cast<int>(g.year), g.month, g.day, g.hour,
+             g.minute, static_cast<int>(g.second));
     return CFRuntimeCreateStringFromUtf8(text);
 }
 

@@ -22,7 +22,7 @@ struct __CFDictionary {
     Entry *entries;
     CFIndex count;
     CFIndex capacity;
-    int32_t *slots; // entry index, or -1 for a free slot
+    int32_t *slots;     // entry index, or -1 for a free slot
     uint32_t slotCount; // a power of two, at least twice the entry count; 0 before the first entry
     CFDictionaryKeyCallBacks keyCallBacks;
     CFDictionaryValueCallBacks valueCallBacks;

@@ -44,8 +44,8 @@ bool Base64Decode(const char *text, size_t length, std::string &out) {
     out.clear();
     out.reserve(length / 4 * 3 + 3);
     uint32_t group = 0;
-    int inGroup = 0;    // characters of the current four-character group
-    int padding = 0;    // '=' seen so far; nothing but white space and '=' may follow the first
+    int inGroup = 0; // characters of the current four-character group
+    int padding = 0; // '=' seen so far; nothing but white space and '=' may follow the first
     for (size_t i = 0; i < length; i++) {
         char c = text[i];
         if (IsXmlSpace(c)) continue;
@@ -65,8 +65,7 @@ bool Base64Decode(const char *text, size_t length, std::string &out) {
         }
     }
     switch (inGroup) {
-    case 0:
-        return padding == 0;
+    case 0: return padding == 0;
     case 2:
         if (padding != 0 && padding != 2) return false;
         out += (char)(group >> 4);
@@ -76,8 +75,7 @@ bool Base64Decode(const char *text, size_t length, std::string &out) {
         out += (char)(group >> 10);
         out += (char)(group >> 2);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -103,7 +101,7 @@ static void CivilFromDays(int64_t z, int64_t &y, int &m, int &d) {
     y = yoe + era * 400 + (m <= 2);
 }
 
-static const int64_t kDaysTo2001 = 11323;  // 1970-01-01 to 2001-01-01
+static const int64_t kDaysTo2001 = 11323; // 1970-01-01 to 2001-01-01
 
 static bool ReadDigits(const char *&p, const char *end, int count, int &value) {
     value = 0;
@@ -125,14 +123,13 @@ bool ParseIsoDate(const char *text, size_t length, double &absoluteTime) {
     while (p < end && IsXmlSpace(*p)) p++;
     while (end > p && IsXmlSpace(end[-1])) end--;
     int year, month, day, hour, minute, second;
-    if (!ReadDigits(p, end, 4, year) || !Expect(p, end, '-') || !ReadDigits(p, end, 2, month) ||
-        !Expect(p, end, '-') || !ReadDigits(p, end, 2, day) || !Expect(p, end, 'T') ||
-        !ReadDigits(p, end, 2, hour) || !Expect(p, end, ':') || !ReadDigits(p, end, 2, minute) ||
-        !Expect(p, end, ':') || !ReadDigits(p, end, 2, second) || !Expect(p, end, 'Z') || p != end)
+    if (!ReadDigits(p, end, 4, year) || !Expect(p, end, '-') || !ReadDigits(p, end, 2, month) || !Expect(p, end, '-') ||
+        !ReadDigits(p, end, 2, day) || !Expect(p, end, 'T') || !ReadDigits(p, end, 2, hour) || !Expect(p, end, ':') ||
+        !ReadDigits(p, end, 2, minute) || !Expect(p, end, ':') || !ReadDigits(p, end, 2, second) ||
+        !Expect(p, end, 'Z') || p != end)
         return false;
     static const int kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] || hour > 23 || minute > 59 ||
-        second > 59)
+    if (month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1] || hour > 23 || minute > 59 || second > 59)
         return false;
     bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month == 2 && day == 29 && !leap) return false;
@@ -155,10 +152,10 @@ bool FormatIsoDate(double absoluteTime, std::string &out) {
     int m, d;
     CivilFromDays(days + kDaysTo2001, y, m, d);
     char buf[32];
-    snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", (int)y, m, d, (int)(rest / 3600),
-             (int)(rest / 60 % 60), (int)(rest % 60));
+    snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", (int)y, m, d, (int)(rest / 3600), (int)(rest / 60 % 60),
+             (int)(rest % 60));
     out += buf;
     return true;
 }
 
-}  // namespace plist
+} // namespace plist

@@ -31,6 +31,6 @@ bool ParseIsoDate(const char *text, size_t length, double &absoluteTime);
 // false for a time outside the years 1 to 9999 or not a number.
 bool FormatIsoDate(double absoluteTime, std::string &out);
 
-}  // namespace plist
+} // namespace plist
 
 #endif

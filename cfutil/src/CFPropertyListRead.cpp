@@ -21,9 +21,9 @@ struct TagName {
 };
 
 const TagName kTagNames[] = {
-    {"plist", Tag::Plist},     {"dict", Tag::Dict}, {"array", Tag::Array}, {"key", Tag::Key},
-    {"string", Tag::String},   {"integer", Tag::Integer}, {"real", Tag::Real}, {"true", Tag::True},
-    {"false", Tag::False},     {"data", Tag::Data}, {"date", Tag::Date},
+    {"plist", Tag::Plist},   {"dict", Tag::Dict},       {"array", Tag::Array}, {"key", Tag::Key},
+    {"string", Tag::String}, {"integer", Tag::Integer}, {"real", Tag::Real},   {"true", Tag::True},
+    {"false", Tag::False},   {"data", Tag::Data},       {"date", Tag::Date},
 };
 
 const char *NameOf(Tag tag) {
@@ -59,10 +59,14 @@ bool ParseInteger(const std::string &text, long long &value) {
     unsigned long long magnitude = 0;
     for (; p < end; p++) {
         unsigned digit;
-        if (*p >= '0' && *p <= '9') digit = (unsigned)(*p - '0');
-        else if (base == 16 && *p >= 'a' && *p <= 'f') digit = (unsigned)(*p - 'a' + 10);
-        else if (base == 16 && *p >= 'A' && *p <= 'F') digit = (unsigned)(*p - 'A' + 10);
-        else return false;
+        if (*p >= '0' && *p <= '9')
+            digit = (unsigned)(*p - '0');
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = (unsigned)(*p - 'a' + 10);
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = (unsigned)(*p - 'A' + 10);
+        else
+            return false;
         if (magnitude > (limit - digit) / base) return false;
         magnitude = magnitude * base + digit;
     }
@@ -106,8 +110,7 @@ bool ParseReal(const std::string &text, double &value) {
 // Element names go into error texts as printable ASCII, short.
 std::string Printable(const char *name) {
     std::string out;
-    for (const char *p = name; *p && out.size() < 40; p++)
-        out += (*p >= 0x20 && *p < 0x7f) ? *p : '?';
+    for (const char *p = name; *p && out.size() < 40; p++) out += (*p >= 0x20 && *p < 0x7f) ? *p : '?';
     return out;
 }
 
@@ -120,15 +123,15 @@ public:
 private:
     struct Frame {
         Tag tag;
-        CFTypeRef object;        // the mutable container, or for <plist> its value
-        CFStringRef pendingKey;  // <dict>: the key waiting for its value
+        CFTypeRef object;       // the mutable container, or for <plist> its value
+        CFStringRef pendingKey; // <dict>: the key waiting for its value
     };
 
     static void XMLCALL OnStart(void *self, const XML_Char *name, const XML_Char **attributes);
     static void XMLCALL OnEnd(void *self, const XML_Char *name);
     static void XMLCALL OnText(void *self, const XML_Char *text, int length);
-    static void XMLCALL OnEntityDecl(void *self, const XML_Char *, int, const XML_Char *, int,
-                                     const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *);
+    static void XMLCALL OnEntityDecl(void *self, const XML_Char *, int, const XML_Char *, int, const XML_Char *,
+                                     const XML_Char *, const XML_Char *, const XML_Char *);
     static void XMLCALL OnSkippedEntity(void *self, const XML_Char *name, int);
 
     void Start(const char *name);
@@ -202,8 +205,7 @@ void Reader::Start(const char *name) {
     Tag tag = known->tag;
     if (!stack_.empty()) {
         const Frame &top = stack_.back();
-        if (!IsContainer(top.tag))
-            return Fail("Element <" + Printable(name) + "> inside <" + NameOf(top.tag) + ">");
+        if (!IsContainer(top.tag)) return Fail("Element <" + Printable(name) + "> inside <" + NameOf(top.tag) + ">");
         if (tag == Tag::Plist) return Fail("Nested <plist>");
         if (top.tag == Tag::Plist && top.object) return Fail("More than one value in <plist>");
         if (top.tag == Tag::Dict && !top.pendingKey && tag != Tag::Key)
@@ -215,8 +217,8 @@ void Reader::Start(const char *name) {
 
     Frame frame = {tag, nullptr, nullptr};
     if (tag == Tag::Dict)
-        frame.object = CFDictionaryCreateMutable(alloc_, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                 &kCFTypeDictionaryValueCallBacks);
+        frame.object =
+            CFDictionaryCreateMutable(alloc_, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     else if (tag == Tag::Array)
         frame.object = CFArrayCreateMutable(alloc_, 0, &kCFTypeArrayCallBacks);
     if ((tag == Tag::Dict || tag == Tag::Array) && !frame.object) return Fail("Out of memory");
@@ -254,11 +256,9 @@ void Reader::End() {
         }
         value = FinishContainer(frame.object, frame.tag);
         break;
-    default:
-        value = MakeLeaf(frame.tag);
-        break;
+    default: value = MakeLeaf(frame.tag); break;
     }
-    if (!value) return Fail("Out of memory");  // MakeLeaf has set its own message when it refused
+    if (!value) return Fail("Out of memory"); // MakeLeaf has set its own message when it refused
     Attach(value, frame.tag == Tag::Key);
 }
 
@@ -353,8 +353,7 @@ CFTypeRef Reader::MakeLeaf(Tag tag) {
         }
         return CFDateCreate(alloc_, t);
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -404,7 +403,7 @@ CFPropertyListRef Reader::Parse(const uint8_t *bytes, size_t length, CFStringRef
     return result;
 }
 
-}  // namespace
+} // namespace
 
 CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData,
                                                   CFOptionFlags mutabilityOption, CFStringRef *errorString) {

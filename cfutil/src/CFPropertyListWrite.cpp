@@ -81,7 +81,7 @@ void AppendReal(double d, std::string &out) {
         out += d < 0 ? "-infinity" : "+infinity";
     } else {
         char buf[40];
-        auto r = std::to_chars(buf, buf + sizeof buf, d);  // shortest text that reads back exactly
+        auto r = std::to_chars(buf, buf + sizeof buf, d); // shortest text that reads back exactly
         out.append(buf, r.ptr);
     }
 }
@@ -245,7 +245,7 @@ void SetError(CFStringRef *errorString, const char *text) {
     if (errorString) *errorString = CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
 }
 
-}  // namespace
+} // namespace
 
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef allocator, CFPropertyListRef propertyList) {
     Writer writer;

@@ -8,9 +8,8 @@
 
 static const CFRuntimeClass *ClassOf(CFTypeID typeID) {
     static const CFRuntimeClass *const classes[kCFRuntimeIDCount] = {
-        nullptr,          &kCFAllocatorClass, &kCFStringClass,        &kCFDataClass,
-        &kCFArrayClass,   &kCFDictionaryClass, &kCFNumberClass,       &kCFBooleanClass,
-        &kCFCharacterSetClass, &kCFDateClass, &kCFURLClass,           &kCFWriteStreamClass,
+        nullptr,         &kCFAllocatorClass, &kCFStringClass,       &kCFDataClass, &kCFArrayClass, &kCFDictionaryClass,
+        &kCFNumberClass, &kCFBooleanClass,   &kCFCharacterSetClass, &kCFDateClass, &kCFURLClass,   &kCFWriteStreamClass,
     };
     return typeID < kCFRuntimeIDCount ? classes[typeID] : nullptr;
 }

@@ -52,7 +52,8 @@ void *CFRuntimeCreateInstance(CFTypeID typeID, size_t size);
 // Prepares a never-freed object made at run time.
 void CFRuntimeInitImmortal(CFRuntimeBase *base, CFTypeID typeID);
 // The header of a static object, constant-initialised: CF_RUNTIME_STATIC_BASE(kCFRuntimeIDBoolean).
-#define CF_RUNTIME_STATIC_BASE(typeID) {{kCFRuntimeImmortal}, (typeID), 0}
+#define CF_RUNTIME_STATIC_BASE(typeID) \
+    { {kCFRuntimeImmortal}, (typeID), 0 }
 
 inline CFTypeID CFRuntimeTypeOf(CFTypeRef cf) {
     return cf ? static_cast<const CFRuntimeBase *>(cf)->typeID : kCFRuntimeIDNotAType;

@@ -209,8 +209,8 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr, CF
     if (!cStr) return nullptr;
     size_t length = strlen(cStr);
     if (length > INT32_MAX) return nullptr;
-    return CFStringCreateWithBytes(alloc, reinterpret_cast<const UInt8 *>(cStr), static_cast<CFIndex>(length),
-                                   encoding, false);
+    return CFStringCreateWithBytes(alloc, reinterpret_cast<const UInt8 *>(cStr), static_cast<CFIndex>(length), encoding,
+                                   false);
 }
 
 CFStringRef CFRuntimeCreateStringFromUtf8(const char *text) {
@@ -252,8 +252,8 @@ CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef alloc, CFStringRef
         CFRelease(data);
         return nullptr;
     }
-    CFStringEncodeUnits(CFStringUnits(theString), length, encoding, lossByte, true, CFDataGetMutableBytePtr(data),
-                        used, &used);
+    CFStringEncodeUnits(CFStringUnits(theString), length, encoding, lossByte, true, CFDataGetMutableBytePtr(data), used,
+                        &used);
     return data;
 }
 
@@ -475,8 +475,8 @@ CFIndex CFStringGetMaximumSizeOfFileSystemRepresentation(CFStringRef string) {
 Boolean __CFStringIsMutable(CFStringRef str) { return CFStringIsMutableString(str); }
 
 static bool IsSpaceUnit(UniChar c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0xA0 ||
-           c == 0x2028 || c == 0x2029 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B);
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0xA0 || c == 0x2028 ||
+           c == 0x2029 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B);
 }
 
 SInt32 CFStringGetIntValue(CFStringRef str) {
@@ -577,9 +577,7 @@ void CFStringInsert(CFMutableStringRef str, CFIndex idx, CFStringRef insertedStr
     CFStringReplaceUnits(str, CFRangeMake(idx, 0), CFStringUnits(insertedStr), insertedStr->length);
 }
 
-void CFStringDelete(CFMutableStringRef theString, CFRange range) {
-    CFStringReplaceUnits(theString, range, nullptr, 0);
-}
+void CFStringDelete(CFMutableStringRef theString, CFRange range) { CFStringReplaceUnits(theString, range, nullptr, 0); }
 
 void CFStringReplace(CFMutableStringRef theString, CFRange range, CFStringRef replacement) {
     if (!CFStringIsString(replacement)) return;
@@ -588,8 +586,7 @@ void CFStringReplace(CFMutableStringRef theString, CFRange range, CFStringRef re
 
 void CFStringReplaceAll(CFMutableStringRef theString, CFStringRef replacement) {
     if (!CFStringIsString(replacement) || !CFStringIsMutableString(theString)) return;
-    CFStringReplaceUnits(theString, CFRangeMake(0, theString->length), CFStringUnits(replacement),
-                         replacement->length);
+    CFStringReplaceUnits(theString, CFRangeMake(0, theString->length), CFStringUnits(replacement), replacement->length);
 }
 
 void CFStringPad(CFMutableStringRef theString, CFStringRef padString, CFIndex length, CFIndex indexIntoPad) {

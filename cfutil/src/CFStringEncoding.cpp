@@ -19,10 +19,10 @@ struct CodePageEncoding {
 // CF encodings that Windows code pages carry.
 const CodePageEncoding kCodePages[] = {
     {0x0000, 10000}, // Mac Roman
-    {0x0400, 437},   {0x0405, 737}, {0x0406, 775}, {0x0410, 850}, {0x0411, 851}, {0x0412, 852},
-    {0x0413, 855},   {0x0414, 857}, {0x0415, 860}, {0x0416, 861}, {0x0417, 862}, {0x0418, 863},
-    {0x0419, 864},   {0x041A, 865}, {0x041B, 866}, {0x041C, 869}, {0x041D, 874}, {0x0420, 932},
-    {0x0421, 936},   {0x0422, 949}, {0x0423, 950}, {0x0500, 1252}, {0x0501, 1250}, {0x0502, 1251},
+    {0x0400, 437},   {0x0405, 737},  {0x0406, 775},  {0x0410, 850},  {0x0411, 851},  {0x0412, 852},
+    {0x0413, 855},   {0x0414, 857},  {0x0415, 860},  {0x0416, 861},  {0x0417, 862},  {0x0418, 863},
+    {0x0419, 864},   {0x041A, 865},  {0x041B, 866},  {0x041C, 869},  {0x041D, 874},  {0x0420, 932},
+    {0x0421, 936},   {0x0422, 949},  {0x0423, 950},  {0x0500, 1252}, {0x0501, 1250}, {0x0502, 1251},
     {0x0503, 1253},  {0x0504, 1254}, {0x0505, 1255}, {0x0506, 1256}, {0x0507, 1257}, {0x0508, 1258},
 };
 
@@ -97,8 +97,8 @@ bool DecodeUtf16(const UInt8 *p, CFIndex n, bool bigEndian, CFUnitBuffer *buf) {
     if (n % 2) return false;
     if (!buf->Reserve(n / 2)) return false;
     for (CFIndex i = 0; i < n; i += 2) {
-        buf->units[buf->length++] = bigEndian ? static_cast<UniChar>((p[i] << 8) | p[i + 1])
-                                              : static_cast<UniChar>(p[i] | (p[i + 1] << 8));
+        buf->units[buf->length++] =
+            bigEndian ? static_cast<UniChar>((p[i] << 8) | p[i + 1]) : static_cast<UniChar>(p[i] | (p[i + 1] << 8));
     }
     return true;
 }
@@ -250,9 +250,9 @@ CFIndex CFStringEncodeUnits(const UniChar *units, CFIndex count, CFStringEncodin
             } else {
                 take = pair ? 2 : 1;
                 BOOL usedDefault = FALSE;
-                int written = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS,
-                                                  reinterpret_cast<LPCWCH>(units + converted), take,
-                                                  reinterpret_cast<LPSTR>(out), sizeof out, nullptr, &usedDefault);
+                int written =
+                    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(units + converted),
+                                        take, reinterpret_cast<LPSTR>(out), sizeof out, nullptr, &usedDefault);
                 ok = written > 0 && !usedDefault;
                 n = written > 0 ? written : 0;
             }
@@ -316,9 +316,8 @@ CFStringEncoding CFStringGetSmallestEncoding(CFStringRef theString) {
     if (CFStringGetFastestEncoding(theString) == kCFStringEncodingASCII) return kCFStringEncodingASCII;
     CFStringEncoding system = CFStringGetSystemEncoding();
     CFIndex used = 0;
-    if (system != kCFStringEncodingUTF8 &&
-        CFStringEncodeUnits(CFStringUnits(theString), theString->length, system, 0, false, nullptr, 0, &used) ==
-            theString->length) {
+    if (system != kCFStringEncodingUTF8 && CFStringEncodeUnits(CFStringUnits(theString), theString->length, system, 0,
+                                                               false, nullptr, 0, &used) == theString->length) {
         return system;
     }
     CFStringEncodeUnits(CFStringUnits(theString), theString->length, kCFStringEncodingUTF8, 0, false, nullptr, 0,
@@ -332,10 +331,18 @@ struct NSEncoding {
     CFStringEncoding cf;
 };
 const NSEncoding kNSEncodings[] = {
-    {1, kCFStringEncodingASCII}, {4, kCFStringEncodingUTF8},      {5, kCFStringEncodingISOLatin1},
-    {8, 0x0420},                 {10, kCFStringEncodingUnicode},   {11, 0x0502},
-    {12, 0x0500},                {13, 0x0503},                     {14, 0x0504},
-    {15, 0x0501},                {30, kCFStringEncodingMacRoman},  {0x90000100, kCFStringEncodingUTF16BE},
+    {1, kCFStringEncodingASCII},
+    {4, kCFStringEncodingUTF8},
+    {5, kCFStringEncodingISOLatin1},
+    {8, 0x0420},
+    {10, kCFStringEncodingUnicode},
+    {11, 0x0502},
+    {12, 0x0500},
+    {13, 0x0503},
+    {14, 0x0504},
+    {15, 0x0501},
+    {30, kCFStringEncodingMacRoman},
+    {0x90000100, kCFStringEncodingUTF16BE},
     {0x94000100, kCFStringEncodingUTF16LE},
 };
 } // namespace

@@ -21,8 +21,8 @@ struct Spec {
 };
 
 // Builds a printf conversion for one number and appends its result.
-template <typename T> void AppendPrintf(CFUnitBuffer *buf, const Spec &spec, const char *lengthText, char conversion,
-                                        T value) {
+template <typename T>
+void AppendPrintf(CFUnitBuffer *buf, const Spec &spec, const char *lengthText, char conversion, T value) {
     char format[48];
     int n = 0;
     format[n++] = '%';
@@ -174,11 +174,26 @@ void CFStringFormatInto(CFUnitBuffer *buf, CFStringRef format, va_list arguments
                     spec.length = Length::LL;
                 }
                 break;
-            case 'q': i++; spec.length = Length::LL; break;
-            case 'L': i++; spec.length = Length::BigL; break;
-            case 'z': i++; spec.length = Length::Z; break;
-            case 't': i++; spec.length = Length::T; break;
-            case 'j': i++; spec.length = Length::J; break;
+            case 'q':
+                i++;
+                spec.length = Length::LL;
+                break;
+            case 'L':
+                i++;
+                spec.length = Length::BigL;
+                break;
+            case 'z':
+                i++;
+                spec.length = Length::Z;
+                break;
+            case 't':
+                i++;
+                spec.length = Length::T;
+                break;
+            case 'j':
+                i++;
+                spec.length = Length::J;
+                break;
             case 'I': // the Windows forms I64, I32 and I (pointer-sized)
                 if (i + 2 < n && f[i + 1] == '6' && f[i + 2] == '4') {
                     i += 3;

@@ -10,12 +10,12 @@ enum : uint32_t {
 
 struct __CFString {
     CFRuntimeBase base;
-    UniChar *chars;               // length units (capacity for mutable strings); may be NULL when empty
+    UniChar *chars; // length units (capacity for mutable strings); may be NULL when empty
     CFIndex length;
-    CFIndex capacity;             // units allocated, for strings that own their storage
-    CFAllocatorRef deallocator;   // frees chars of a no-copy string at the end (kCFAllocatorNull: never)
-    bool ownsChars;               // chars came from malloc here
-    const char *cString;          // constant strings of ASCII text: the text itself
+    CFIndex capacity;           // units allocated, for strings that own their storage
+    CFAllocatorRef deallocator; // frees chars of a no-copy string at the end (kCFAllocatorNull: never)
+    bool ownsChars;             // chars came from malloc here
+    const char *cString;        // constant strings of ASCII text: the text itself
 };
 
 inline bool CFStringIsString(CFTypeRef cf) { return CFRuntimeIsType(cf, kCFRuntimeIDString); }

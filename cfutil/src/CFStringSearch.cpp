@@ -125,7 +125,8 @@ CFComparisonResult CFStringCompareWithOptions(CFStringRef theString1, CFStringRe
                         CFStringUnits(theString2), theString2->length, compareOptions);
 }
 
-CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2, CFStringCompareFlags compareOptions) {
+CFComparisonResult CFStringCompare(CFStringRef theString1, CFStringRef theString2,
+                                   CFStringCompareFlags compareOptions) {
     return CFStringCompareWithOptions(theString1, theString2, CFRangeMake(0, CFStringLen(theString1)), compareOptions);
 }
 

@@ -224,8 +224,8 @@ TEST(CFDictionaryTest, CreateTakesKeysThenValues) {
     const void *keys[] = {CFSTR("width"), CFSTR("height")};
     CFRef<CFNumberRef> w = Int(1280), h = Int(720);
     const void *values[] = {w.get(), h.get()};
-    CFRef<CFDictionaryRef> d = Take(CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
-                                                     &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFDictionaryRef> d = Take(
+        CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     ASSERT_EQ(2, CFDictionaryGetCount(d.get()));
     EXPECT_EQ(w.get(), CFDictionaryGetValue(d.get(), Str("width").get())); // an equal key finds it
     EXPECT_EQ(h.get(), CFDictionaryGetValue(d.get(), CFSTR("height")));
@@ -244,8 +244,8 @@ TEST(CFDictionaryTest, CreateTakesKeysThenValues) {
 }
 
 TEST(CFDictionaryTest, SetReplaceAddAndRemove) {
-    CFRef<CFMutableDictionaryRef> d = Take(
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFMutableDictionaryRef> d =
+        Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     CFRef<CFStringRef> key = Str("k");
     CFRef<CFNumberRef> one = Int(1), two = Int(2);
     CFDictionarySetValue(d.get(), key.get(), one.get());
@@ -292,8 +292,8 @@ void CountEntries(const void *key, const void *value, void *context) {
 }
 
 TEST(CFDictionaryTest, ManyKeysKeepOrderThroughGrowthAndRemoval) {
-    CFRef<CFMutableDictionaryRef> d = Take(
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFMutableDictionaryRef> d =
+        Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     const int n = 5000;
     for (int i = 0; i < n; i++) CFDictionarySetValue(d.get(), Int(i).get(), Int(i * 2).get());
     ASSERT_EQ(n, CFDictionaryGetCount(d.get()));
@@ -323,10 +323,10 @@ TEST(CFDictionaryTest, ManyKeysKeepOrderThroughGrowthAndRemoval) {
 }
 
 TEST(CFDictionaryTest, EqualityHashCopiesAndDescription) {
-    CFRef<CFMutableDictionaryRef> a = Take(
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-    CFRef<CFMutableDictionaryRef> b = Take(
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFMutableDictionaryRef> a =
+        Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFMutableDictionaryRef> b =
+        Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     CFDictionarySetValue(a.get(), CFSTR("x"), Int(1).get());
     CFDictionarySetValue(a.get(), CFSTR("y"), Str("two").get());
     CFDictionarySetValue(b.get(), Str("y").get(), Str("two").get()); // the other order
@@ -349,8 +349,8 @@ TEST(CFDictionaryTest, EqualityHashCopiesAndDescription) {
     // Nested containers describe themselves with indented lines.
     CFRef<CFMutableArrayRef> inner = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFArrayAppendValue(inner.get(), Int(7).get());
-    CFRef<CFMutableDictionaryRef> outer = Take(
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFMutableDictionaryRef> outer =
+        Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     CFDictionarySetValue(outer.get(), CFSTR("list"), inner.get());
     EXPECT_EQ("{\n    list = (\n        7\n    );\n}", Description(outer.get()));
 }

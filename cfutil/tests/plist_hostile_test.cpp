@@ -13,16 +13,17 @@ using namespace plisttest;
 namespace {
 
 std::string Replace(std::string text, const std::string &from, const std::string &to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
 TEST(PlistRead, WindowsLineEndsAndZeroPaddingOfATextModeRead) {
-    const std::string lf = Doc(
-        "<dict>\n\t<key>tracks</key>\n\t<dict>\n\t\t<key>1</key>\n\t\t<dict>\n"
-        "\t\t\t<key>type</key>\n\t\t\t<string>video</string>\n"
-        "\t\t\t<key>note</key>\n\t\t\t<string>line one\nline two</string>\n"
-        "\t\t</dict>\n\t</dict>\n</dict>");
+    const std::string lf =
+        Doc("<dict>\n\t<key>tracks</key>\n\t<dict>\n\t\t<key>1</key>\n\t\t<dict>\n"
+            "\t\t\t<key>type</key>\n\t\t\t<string>video</string>\n"
+            "\t\t\t<key>note</key>\n\t\t\t<string>line one\nline two</string>\n"
+            "\t\t</dict>\n\t</dict>\n</dict>");
     const std::string crlf = Replace(lf, "\n", "\r\n");
     size_t pairs = crlf.size() - lf.size();
     // As the file reader hands it over: the text-mode bytes, then one zero per dropped CR.
@@ -122,8 +123,8 @@ TEST(PlistRead, MalformedDocumentsGiveNullAndAnErrorText) {
 
 struct ValueCase {
     const char *name;
-    std::string xml;       // the element, or a whole document
-    std::string expected;  // the same value in the writer's form
+    std::string xml;      // the element, or a whole document
+    std::string expected; // the same value in the writer's form
 };
 
 TEST(PlistRead, TolerantForms) {
@@ -193,7 +194,7 @@ TEST(PlistRead, NestingIsLimited) {
 
     const long long before = LeakProbe();
     for (const char *open : {"<array>", "<dict><key>k</key>"}) {
-        std::string huge = Nested(100000, open, "");  // also left unclosed
+        std::string huge = Nested(100000, open, ""); // also left unclosed
         std::string hugeError;
         EXPECT_FALSE(ParseXml(huge, kCFPropertyListMutableContainers, &hugeError));
         EXPECT_FALSE(hugeError.empty());
@@ -216,38 +217,76 @@ struct Rng {
 
 std::string Mutate(std::string doc, Rng &rng) {
     static const char *const kSnippets[] = {
-        "<", ">", "</", "/>", "&", ";", "&amp;", "&#13;", "&#xD800;", "<dict>", "</dict>", "<array>", "</array>",
-        "<key>k</key>", "<string>", "</string>", "<integer>", "99999999999999999999", "-", "0x", "<real>",
-        "1e999", "<data>", "====", "<date>", "2020-02-30T00:00:00Z", "<true/>", "<plist>", "<![CDATA[", "]]>",
-        "<!ENTITY e \"x\">", "\xff", "\xc3", "\0", "\r\n", "\xef\xbb\xbf", " ", "\t", "7", "A", "+", ".",
+        "<",
+        ">",
+        "</",
+        "/>",
+        "&",
+        ";",
+        "&amp;",
+        "&#13;",
+        "&#xD800;",
+        "<dict>",
+        "</dict>",
+        "<array>",
+        "</array>",
+        "<key>k</key>",
+        "<string>",
+        "</string>",
+        "<integer>",
+        "99999999999999999999",
+        "-",
+        "0x",
+        "<real>",
+        "1e999",
+        "<data>",
+        "====",
+        "<date>",
+        "2020-02-30T00:00:00Z",
+        "<true/>",
+        "<plist>",
+        "<![CDATA[",
+        "]]>",
+        "<!ENTITY e \"x\">",
+        "\xff",
+        "\xc3",
+        "\0",
+        "\r\n",
+        "\xef\xbb\xbf",
+        " ",
+        "\t",
+        "7",
+        "A",
+        "+",
+        ".",
     };
     // Mostly one edit, so that many documents stay readable and reach the writer too.
     int edits = rng.Below(3) ? 1 : 2 + (int)rng.Below(3);
     for (int e = 0; e < edits && !doc.empty(); e++) {
         size_t at = rng.Below(doc.size());
         switch (rng.Below(8)) {
-        case 0:  // flip a byte
+        case 0: // flip a byte
             doc[at] = (char)rng.Next();
             break;
         case 1:
-        case 2:  // insert a snippet of syntax
+        case 2: // insert a snippet of syntax
             doc.insert(at, kSnippets[rng.Below(sizeof kSnippets / sizeof kSnippets[0])]);
             break;
-        case 3:  // delete a stretch
+        case 3: // delete a stretch
             doc.erase(at, 1 + rng.Below(12));
             break;
-        case 4: {  // repeat a stretch elsewhere
+        case 4: { // repeat a stretch elsewhere
             std::string stretch = doc.substr(at, 1 + rng.Below(80));
             doc.insert(rng.Below(doc.size()), stretch);
             break;
         }
-        case 5:  // cut the document short
+        case 5: // cut the document short
             doc.resize(at);
             break;
-        case 6:  // change a letter or digit
+        case 6: // change a letter or digit
             if (isalnum((unsigned char)doc[at])) doc[at] = "09azAZ+/"[rng.Below(8)];
             break;
-        default:  // swap two bytes
+        default: // swap two bytes
             std::swap(doc[at], doc[rng.Below(doc.size())]);
             break;
         }
@@ -267,7 +306,7 @@ TEST(PlistFuzz, MutatedDocumentsNeverCrashOrLeak) {
             "<key>n</key><array><array><array><integer>0x1F</integer></array></array></array></dict>"),
     };
     Rng rng{0x5eed1234abcdULL};
-    for (const std::string &seed : seeds) {  // warm-up: first-use allocations are not leaks
+    for (const std::string &seed : seeds) { // warm-up: first-use allocations are not leaks
         CFRef<CFPropertyListRef> plist = Own(ParseXml(seed));
         ASSERT_TRUE(plist);
         std::string xml = ToXml(plist.get());
@@ -293,8 +332,8 @@ TEST(PlistFuzz, MutatedDocumentsNeverCrashOrLeak) {
         ASSERT_TRUE(again) << round << ": " << error;
         EXPECT_TRUE(CFEqual(again.get(), plist.get())) << round;
     }
-    EXPECT_GT(parsed, 400);  // the mutations leave enough documents readable to exercise the writer
+    EXPECT_GT(parsed, 400); // the mutations leave enough documents readable to exercise the writer
     EXPECT_EQ(LeakProbe(), before);
 }
 
-}  // namespace
+} // namespace

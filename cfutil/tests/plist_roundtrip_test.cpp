@@ -91,7 +91,7 @@ TEST(PlistRead, EveryValueType) {
     EXPECT_EQ(CFDictionaryGetCount((CFDictionaryRef)plist.get()), 16);
 
     EXPECT_EQ(Utf8((CFStringRef)Get(plist.get(), "string")), "Grüße & €uro 😀");
-    EXPECT_EQ(CFStringGetLength((CFStringRef)Get(plist.get(), "string")), 15);  // the emoji is two UTF-16 units
+    EXPECT_EQ(CFStringGetLength((CFStringRef)Get(plist.get(), "string")), 15); // the emoji is two UTF-16 units
     EXPECT_EQ(Utf8((CFStringRef)Get(plist.get(), "empty string")), "");
 
     EXPECT_EQ(IntOf(Get(plist.get(), "int")), -42);
@@ -129,8 +129,8 @@ TEST(PlistRead, EveryValueType) {
 }
 
 TEST(PlistRoundTrip, EveryValueTypeReadWrittenAndReadBackEqual) {
-    for (CFOptionFlags option : {kCFPropertyListImmutable, kCFPropertyListMutableContainers,
-                                 kCFPropertyListMutableContainersAndLeaves}) {
+    for (CFOptionFlags option :
+         {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
         CFRef<CFPropertyListRef> plist = Own(ParseXml(kAllTypes, option));
         ASSERT_TRUE(plist);
         std::string xml = ToXml(plist.get());
@@ -144,8 +144,8 @@ TEST(PlistRoundTrip, EveryValueTypeReadWrittenAndReadBackEqual) {
 }
 
 TEST(PlistRoundTrip, ObjectsBuiltInCodeSurviveExactly) {
-    CFRef<CFMutableDictionaryRef> dict = Own(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                       &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFMutableDictionaryRef> dict =
+        Own(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     auto set = [&](const char *key, CFTypeRef value) {
         CFRef<CFStringRef> k = Own(MakeString(key));
         CFDictionarySetValue(dict.get(), k.get(), value);
@@ -159,7 +159,7 @@ TEST(PlistRoundTrip, ObjectsBuiltInCodeSurviveExactly) {
     std::string bytes;
     for (int i = 0; i < 300; i++) bytes += (char)(i * 7);
     set("data", MakeData(bytes));
-    set("date", CFDateCreate(nullptr, -978307200.0));  // 1970-01-01T00:00:00Z
+    set("date", CFDateCreate(nullptr, -978307200.0)); // 1970-01-01T00:00:00Z
     set("text", MakeString(std::string("tab\tnew\nline", 12)));
 
     std::string xml = ToXml(dict.get());
@@ -171,7 +171,7 @@ TEST(PlistRoundTrip, ObjectsBuiltInCodeSurviveExactly) {
     EXPECT_TRUE(CFEqual(dict.get(), again.get())) << xml;
     for (size_t i = 0; i < sizeof reals / sizeof reals[0]; i++) {
         double d = RealOf(Get(again.get(), ("real" + std::to_string(i)).c_str()));
-        EXPECT_EQ(memcmp(&d, &reals[i], sizeof d), 0) << i;  // bit for bit, the sign of zero too
+        EXPECT_EQ(memcmp(&d, &reals[i], sizeof d), 0) << i; // bit for bit, the sign of zero too
     }
 }
 
@@ -229,7 +229,7 @@ TEST(PlistWrite, LongDataIsCutIntoIndentedLines) {
 struct EscapeCase {
     const char *name;
     std::string text;
-    const char *mustAppear;  // in the written element
+    const char *mustAppear; // in the written element
 };
 
 TEST(PlistWrite, EveryTextIsEscapedAndReadsBackTheSame) {
@@ -246,8 +246,8 @@ TEST(PlistWrite, EveryTextIsEscapedAndReadsBackTheSame) {
         CFRef<CFStringRef> s = Own(MakeString(c.text));
         ASSERT_TRUE(s) << c.name;
         // As a value and as a key.
-        CFRef<CFMutableDictionaryRef> dict = Own(CFDictionaryCreateMutable(
-            nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+        CFRef<CFMutableDictionaryRef> dict = Own(
+            CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
         CFDictionarySetValue(dict.get(), s.get(), s.get());
         std::string xml = ToXml(dict.get());
         EXPECT_NE(xml.find(std::string("<key>") + c.mustAppear + "</key>"), std::string::npos) << c.name << "\n" << xml;
@@ -281,8 +281,8 @@ TEST(PlistWrite, TextsXmlCannotCarryAreRefused) {
 TEST(PlistWrite, WhatIsNoPropertyListGivesNoData) {
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, nullptr)));
     // A dictionary with a non-string key.
-    CFRef<CFMutableDictionaryRef> dict = Own(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                       &kCFTypeDictionaryValueCallBacks));
+    CFRef<CFMutableDictionaryRef> dict =
+        Own(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     int one = 1;
     CFRef<CFNumberRef> number = Own(CFNumberCreate(nullptr, kCFNumberIntType, &one));
     CFDictionarySetValue(dict.get(), number.get(), number.get());
@@ -306,7 +306,8 @@ TEST(PlistIsValid, FormatsAcceptTheirKinds) {
     EXPECT_TRUE(CFPropertyListIsValid(plist.get(), kCFPropertyListBinaryFormat_v1_0));
     // The old text format holds strings, data, arrays and dictionaries only.
     EXPECT_FALSE(CFPropertyListIsValid(plist.get(), kCFPropertyListOpenStepFormat));
-    CFRef<CFPropertyListRef> texts = Own(ParseXml(Doc("<dict><key>a</key><array><string>x</string><data/></array></dict>")));
+    CFRef<CFPropertyListRef> texts =
+        Own(ParseXml(Doc("<dict><key>a</key><array><string>x</string><data/></array></dict>")));
     EXPECT_TRUE(CFPropertyListIsValid(texts.get(), kCFPropertyListOpenStepFormat));
     EXPECT_FALSE(CFPropertyListIsValid(plist.get(), 7));
     EXPECT_FALSE(CFPropertyListIsValid(nullptr, kCFPropertyListXMLFormat_v1_0));
@@ -377,4 +378,4 @@ TEST(PlistStream, WritesTheDocumentAndCountsItsBytes) {
     EXPECT_EQ(CFPropertyListWriteToStream(plist.get(), nullptr, kCFPropertyListXMLFormat_v1_0, nullptr), 0);
 }
 
-}  // namespace
+} // namespace

@@ -16,10 +16,7 @@
 namespace plisttest {
 
 // Adopts one owned CF reference.
-template <typename T>
-CFRef<T> Own(T cf) {
-    return CFRef<T>(cf);
-}
+template <typename T> CFRef<T> Own(T cf) { return CFRef<T>(cf); }
 
 inline CFDataRef MakeData(const std::string &bytes) {
     return CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()), (CFIndex)bytes.size());
@@ -83,4 +80,4 @@ inline long long LeakProbe() {
     return used;
 }
 
-}  // namespace plisttest
+} // namespace plisttest

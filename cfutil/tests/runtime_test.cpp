@@ -25,11 +25,11 @@ TEST(CFRuntimeTest, TypeIdsAndGenericFunctions) {
     CFRef<CFDataRef> data = Take(CFDataCreate(nullptr, nullptr, 0));
     CFRef<CFArrayRef> array = Take(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
     CFRef<CFDictionaryRef> dict = Take(CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                        &kCFTypeDictionaryValueCallBacks));
+                                                          &kCFTypeDictionaryValueCallBacks));
     CFRef<CFDateRef> date = Take(CFDateCreate(nullptr, 0));
-    const CFTypeID ids[] = {CFStringGetTypeID(),  CFDataGetTypeID(),    CFArrayGetTypeID(),
-                            CFDictionaryGetTypeID(), CFNumberGetTypeID(), CFBooleanGetTypeID(),
-                            CFDateGetTypeID(),    CFURLGetTypeID(),     CFWriteStreamGetTypeID(),
+    const CFTypeID ids[] = {CFStringGetTypeID(),      CFDataGetTypeID(),   CFArrayGetTypeID(),
+                            CFDictionaryGetTypeID(),  CFNumberGetTypeID(), CFBooleanGetTypeID(),
+                            CFDateGetTypeID(),        CFURLGetTypeID(),    CFWriteStreamGetTypeID(),
                             CFCharacterSetGetTypeID()};
     for (size_t a = 0; a < sizeof ids / sizeof ids[0]; a++) {
         EXPECT_NE(0u, ids[a]);
@@ -148,12 +148,12 @@ TEST(CFDateTest, GregorianDatesAndDaysOfTheWeekInGmt) {
         int dayOfWeek;
     };
     const Case cases[] = {
-        {0, 2001, 1, 1, 0, 0, 0, 1},                      // a Monday
-        {-1, 2000, 12, 31, 23, 59, 59, 7},                // a Sunday
-        {-978307200.0, 1970, 1, 1, 0, 0, 0, 4},           // a Thursday
-        {-26524800.0, 2000, 2, 29, 0, 0, 0, 2},           // a leap day, a Tuesday
-        {442146030.9, 2015, 1, 5, 10, 20, 30.9, 1},       // Mon, 05 Jan 2015 10:20:30 GMT
-        {86400.0 * 365 * 100, 2100, 12, 8, 0, 0, 0, 3},   // 36500 days on: a Wednesday
+        {0, 2001, 1, 1, 0, 0, 0, 1},                    // a Monday
+        {-1, 2000, 12, 31, 23, 59, 59, 7},              // a Sunday
+        {-978307200.0, 1970, 1, 1, 0, 0, 0, 4},         // a Thursday
+        {-26524800.0, 2000, 2, 29, 0, 0, 0, 2},         // a leap day, a Tuesday
+        {442146030.9, 2015, 1, 5, 10, 20, 30.9, 1},     // Mon, 05 Jan 2015 10:20:30 GMT
+        {86400.0 * 365 * 100, 2100, 12, 8, 0, 0, 0, 3}, // 36500 days on: a Wednesday
     };
     for (const Case &c : cases) {
         CFGregorianDate g = CFAbsoluteTimeGetGregorianDate(c.at, nullptr);
@@ -210,14 +210,16 @@ TEST(CFURLTest, FileSystemPathsComeBack) {
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, Str("").get(), kCFURLPOSIXPathStyle, false));
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, nullptr, kCFURLPOSIXPathStyle, false));
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, Str("x").get(), 1, false));
-    CFRef<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str("C:\\a b\\c").get(), kCFURLWindowsPathStyle, true));
+    CFRef<CFURLRef> url =
+        Take(CFURLCreateWithFileSystemPath(nullptr, Str("C:\\a b\\c").get(), kCFURLWindowsPathStyle, true));
     EXPECT_EQ("file:///C:/a%20b/c/", Description(url.get()));
 }
 
 TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     testfiles::ScratchFolder scratch(L"cfutil");
     std::wstring path = scratch.Wide(L"cfutil stream \x00E9.bin");
-    CFRef<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(path)).get(), kCFURLPOSIXPathStyle, false));
+    CFRef<CFURLRef> url =
+        Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(path)).get(), kCFURLPOSIXPathStyle, false));
     CFRef<CFWriteStreamRef> stream = Take(CFWriteStreamCreateWithFile(nullptr, url.get()));
     ASSERT_NE(nullptr, stream.get());
     EXPECT_EQ(-1, CFWriteStreamWrite(stream.get(), reinterpret_cast<const UInt8 *>("x"), 1)); // not open yet
@@ -236,7 +238,8 @@ TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     EXPECT_EQ(std::string("ab\ncd"), written); // binary: no CR added
 
     std::wstring missing = scratch.Wide(L"no such folder\\file.bin");
-    CFRef<CFURLRef> badUrl = Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(missing)).get(), kCFURLWindowsPathStyle, false));
+    CFRef<CFURLRef> badUrl = Take(
+        CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(missing)).get(), kCFURLWindowsPathStyle, false));
     CFRef<CFWriteStreamRef> bad = Take(CFWriteStreamCreateWithFile(nullptr, badUrl.get()));
     ASSERT_NE(nullptr, bad.get());
     EXPECT_FALSE(CFWriteStreamOpen(bad.get()));

@@ -30,7 +30,7 @@ const CompareCase kCompareCases[] = {
     {"abc", "ABC", kCFCompareCaseInsensitive, 0},
     {"abc", "ABD", kCFCompareCaseInsensitive, -1},
     {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", kCFCompareCaseInsensitive, 0}, // Été / éTÉ
-    {"\xC3\xA9", "z", 0, 1},                                                // U+00E9 after 'z'
+    {"\xC3\xA9", "z", 0, 1},                                                  // U+00E9 after 'z'
     {"\xEF\xBD\xA1", "\xF0\x9F\x98\x80", 0, 1}, // U+FF61 against a surrogate pair D83D DE00
     {"file10", "file9", 0, -1},
     {"file10", "file9", kCFCompareNumerically, 1},
@@ -148,13 +148,15 @@ TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     EXPECT_EQ("hi", Text(Take(CFStringCreateWithBytes(nullptr, le, 4, kCFStringEncodingUTF16LE, false)).get()));
     const UInt8 bomUtf8[] = {0xEF, 0xBB, 0xBF, 'o', 'k'};
     EXPECT_EQ("ok", Text(Take(CFStringCreateWithBytes(nullptr, bomUtf8, 5, kCFStringEncodingUTF8, true)).get()));
-    EXPECT_EQ(3, CFStringGetLength(Take(CFStringCreateWithBytes(nullptr, bomUtf8, 5, kCFStringEncodingUTF8, false)).get()));
+    EXPECT_EQ(
+        3, CFStringGetLength(Take(CFStringCreateWithBytes(nullptr, bomUtf8, 5, kCFStringEncodingUTF8, false)).get()));
 
     CFRef<CFStringRef> s = Str("n\xC3\xA4me");
     CFRef<CFDataRef> utf8 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUTF8, 0));
     ASSERT_NE(nullptr, utf8.get());
     EXPECT_EQ(5, CFDataGetLength(utf8.get()));
-    CFRef<CFStringRef> back = Take(CFStringCreateFromExternalRepresentation(nullptr, utf8.get(), kCFStringEncodingUTF8));
+    CFRef<CFStringRef> back =
+        Take(CFStringCreateFromExternalRepresentation(nullptr, utf8.get(), kCFStringEncodingUTF8));
     EXPECT_TRUE(CFEqual(s.get(), back.get()));
     EXPECT_EQ(nullptr, Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, 0)).get());
     CFRef<CFDataRef> lossy = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, '?'));
@@ -162,12 +164,15 @@ TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     EXPECT_EQ(0, memcmp("n?me", CFDataGetBytePtr(lossy.get()), 4));
     CFRef<CFDataRef> utf16 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUnicode, 0));
     ASSERT_EQ(10, CFDataGetLength(utf16.get())); // byte-order mark and four units
-    EXPECT_TRUE(CFEqual(s.get(), Take(CFStringCreateFromExternalRepresentation(nullptr, utf16.get(),
-                                                                              kCFStringEncodingUnicode)).get()));
+    EXPECT_TRUE(CFEqual(
+        s.get(), Take(CFStringCreateFromExternalRepresentation(nullptr, utf16.get(), kCFStringEncodingUnicode)).get()));
 
     const UniChar units[] = {'a', 0x00E9, 'b'};
     CFRef<CFStringRef> chars = Take(CFStringCreateWithCharacters(nullptr, units, 3));
-    EXPECT_EQ("a\xC3\xA9" "b", Text(chars.get()));
+    EXPECT_EQ(
+        "a\xC3\xA9"
+        "b",
+        Text(chars.get()));
     CFRef<CFStringRef> noCopy = Take(CFStringCreateWithCharactersNoCopy(nullptr, units, 3, kCFAllocatorNull));
     EXPECT_EQ(units, CFStringGetCharactersPtr(noCopy.get()));
     EXPECT_TRUE(CFEqual(chars.get(), noCopy.get()));
@@ -177,19 +182,27 @@ TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     char *owned = static_cast<char *>(malloc(3));
     memcpy(owned, "xyz", 3);
     CFRef<CFStringRef> taken = Take(CFStringCreateWithBytesNoCopy(nullptr, reinterpret_cast<UInt8 *>(owned), 3,
-                                                                 kCFStringEncodingUTF8, false, kCFAllocatorDefault));
+                                                                  kCFStringEncodingUTF8, false, kCFAllocatorDefault));
     EXPECT_EQ("xyz", Text(taken.get()));
 }
 
 TEST(CFStringReadTest, CStringsBytesAndSizes) {
-    CFRef<CFStringRef> s = Str("a\xE2\x82\xAC" "b"); // a€b
+    CFRef<CFStringRef> s =
+        Str("a\xE2\x82\xAC"
+            "b"); // a€b
     char buffer[16];
     EXPECT_TRUE(CFStringGetCString(s.get(), buffer, 6, kCFStringEncodingUTF8));
-    EXPECT_STREQ("a\xE2\x82\xAC" "b", buffer);
+    EXPECT_STREQ(
+        "a\xE2\x82\xAC"
+        "b",
+        buffer);
     EXPECT_FALSE(CFStringGetCString(s.get(), buffer, 5, kCFStringEncodingUTF8)); // no room for the zero
     EXPECT_FALSE(CFStringGetCString(s.get(), buffer, sizeof buffer, kCFStringEncodingASCII));
     EXPECT_TRUE(CFStringGetCString(s.get(), buffer, sizeof buffer, kCFStringEncodingWindowsLatin1));
-    EXPECT_STREQ("a\x80" "b", buffer);
+    EXPECT_STREQ(
+        "a\x80"
+        "b",
+        buffer);
 
     UInt8 bytes[8];
     CFIndex used = -1;
@@ -260,7 +273,8 @@ TEST(CFStringReadTest, SeparatingAndCombining) {
     EXPECT_EQ("a;b;;c", Text(Take(CFStringCreateByCombiningStrings(nullptr, parts.get(), CFSTR(";"))).get()));
     CFRef<CFArrayRef> one = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("").get(), CFSTR(",")));
     EXPECT_EQ(1, CFArrayGetCount(one.get()));
-    CFRef<CFArrayRef> path = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("C:\\a\\\\b\\").get(), CFSTR("\\")));
+    CFRef<CFArrayRef> path =
+        Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("C:\\a\\\\b\\").get(), CFSTR("\\")));
     EXPECT_EQ(5, CFArrayGetCount(path.get()));
     CFRef<CFArrayRef> multi = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("1<>2<>3").get(), CFSTR("<>")));
     EXPECT_EQ("1,2,3", Text(Take(CFStringCreateByCombiningStrings(nullptr, multi.get(), CFSTR(","))).get()));
@@ -425,9 +439,8 @@ TEST(CFStringFindTest, LineAndParagraphBounds) {
         CFIndex begin, end, contentsEnd;
     };
     const Case cases[] = {
-        {{0, 0}, 0, 4, 3},   {{2, 1}, 0, 4, 3},  {{3, 1}, 0, 4, 3},    {{5, 0}, 4, 9, 7},
-        {{7, 1}, 4, 9, 7},   {{8, 1}, 4, 9, 7},  {{2, 4}, 0, 9, 7},    {{12, 1}, 9, 14, 14},
-        {{9, 5}, 9, 14, 14}, {{0, 14}, 0, 14, 14},
+        {{0, 0}, 0, 4, 3}, {{2, 1}, 0, 4, 3}, {{3, 1}, 0, 4, 3},    {{5, 0}, 4, 9, 7},   {{7, 1}, 4, 9, 7},
+        {{8, 1}, 4, 9, 7}, {{2, 4}, 0, 9, 7}, {{12, 1}, 9, 14, 14}, {{9, 5}, 9, 14, 14}, {{0, 14}, 0, 14, 14},
     };
     for (const Case &c : cases) {
         CFIndex begin = -1, end = -1, contentsEnd = -1;
@@ -437,7 +450,9 @@ TEST(CFStringFindTest, LineAndParagraphBounds) {
         EXPECT_EQ(c.contentsEnd, contentsEnd) << c.range.location << "," << c.range.length;
     }
     // A line separator ends a line but not a paragraph.
-    CFRef<CFStringRef> ls = Str("a\xE2\x80\xA8" "b\nc");
+    CFRef<CFStringRef> ls =
+        Str("a\xE2\x80\xA8"
+            "b\nc");
     CFIndex begin = -1, end = -1, contentsEnd = -1;
     CFStringGetLineBounds(ls.get(), CFRangeMake(2, 0), &begin, &end, &contentsEnd);
     EXPECT_EQ(2, begin);
@@ -557,9 +572,18 @@ TEST(CFStringValueTest, IntAndDoubleValues) {
         SInt32 value;
     };
     const IntCase ints[] = {
-        {"42", 42},          {"  42abc", 42},          {"-17", -17},         {"+5", 5},
-        {"abc", 0},          {"", 0},                  {"- 5", 0},           {"\t\n12", 12},
-        {"2147483647", INT32_MAX}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"5000000000", INT32_MAX},
+        {"42", 42},
+        {"  42abc", 42},
+        {"-17", -17},
+        {"+5", 5},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"\t\n12", 12},
+        {"2147483647", INT32_MAX},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"5000000000", INT32_MAX},
     };
     for (const IntCase &c : ints) EXPECT_EQ(c.value, CFStringGetIntValue(Str(c.text).get())) << c.text;
     EXPECT_EQ(0, CFStringGetIntValue(nullptr));

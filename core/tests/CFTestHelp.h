@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-inline CFStringRef NewString(const char* utf8)
-{
+inline CFStringRef NewString(const char* utf8) {
     return CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8);
 }
 
-inline CFMutableStringRef NewMutableString(const char* utf8)
-{
+inline CFMutableStringRef NewMutableString(const char* utf8) {
     CFStringRef s = NewString(utf8);
     CFMutableStringRef m = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, s);
     CFRelease(s);
@@ -24,8 +22,7 @@ inline CFMutableStringRef NewMutableString(const char* utf8)
 
 // The UTF-8 text of a CF string, read through the library alone; "<null>" for NULL
 // and "<not a string>" for any other object.
-inline std::string TextOf(CFTypeRef object)
-{
+inline std::string TextOf(CFTypeRef object) {
     if (!object)
         return "<null>";
     if (CFGetTypeID(object) != CFStringGetTypeID())
@@ -39,8 +36,7 @@ inline std::string TextOf(CFTypeRef object)
 }
 
 // The texts of an array of strings; {"<null>"} for NULL.
-inline std::vector<std::string> TextsOf(CFTypeRef array)
-{
+inline std::vector<std::string> TextsOf(CFTypeRef array) {
     if (!array)
         return {"<null>"};
     std::vector<std::string> texts;
@@ -51,20 +47,15 @@ inline std::vector<std::string> TextsOf(CFTypeRef array)
 }
 
 // A new mutable array of constant strings.
-inline CFMutableArrayRef NewArray(std::initializer_list<const char*> texts)
-{
+inline CFMutableArrayRef NewArray(std::initializer_list<const char*> texts) {
     CFMutableArrayRef array = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     for (const char* text : texts)
         CFArrayAppendValue(array, __CFStringMakeConstantString(text));
     return array;
 }
 
-inline CFNumberRef NewNumber(int value)
-{
-    return CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &value);
-}
+inline CFNumberRef NewNumber(int value) { return CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &value); }
 
-inline std::vector<std::string> Strings(std::initializer_list<const char*> texts)
-{
+inline std::vector<std::string> Strings(std::initializer_list<const char*> texts) {
     return std::vector<std::string>(texts.begin(), texts.end());
 }

@@ -224,11 +224,25 @@ TEST(FileUtil, LeadingLetterKind) {
         const char* text;
         int kind;
     } cases[] = {
-        {"C:\\dir", 1},       {"z", 1},          {"\xC3\x89t\xC3\xA9", 2}, {"\xC3\x97x", -1}, {"\xC3\xB7", -1},
-        {"\\\\server", -1},   {"", -1},          {"1abc", -1},             {"\xC4\x80", 2},   {"\xCA\xAF", 2},
-        {"\xCA\xB0", -1},     {"\xC9", -1},      {"\xE6\x97\xA5", -1},     {"\xC3" "A", -1},
+        {"C:\\dir", 1},
+        {"z", 1},
+        {"\xC3\x89t\xC3\xA9", 2},
+        {"\xC3\x97x", -1},
+        {"\xC3\xB7", -1},
+        {"\\\\server", -1},
+        {"", -1},
+        {"1abc", -1},
+        {"\xC4\x80", 2},
+        {"\xCA\xAF", 2},
+        {"\xCA\xB0", -1},
+        {"\xC9", -1},
+        {"\xE6\x97\xA5", -1},
+        {"\xC3"
+         "A",
+         -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(Utf8LeadingLetterKind(c.text), c.kind) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8LeadingLetterKind(c.text), c.kind) << c.text;
     EXPECT_EQ(Utf8LeadingLetterKind(nullptr), -1);
 }
 

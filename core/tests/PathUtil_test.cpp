@@ -13,18 +13,24 @@ struct OneArgCase {
 
 TEST(PathComponents, LastComponent) {
     OneArgCase cases[] = {
-        {"C:\\dir\\file.txt", "file.txt"}, {"C:\\dir\\", "dir"}, {"file", "file"},
-        {"\\", "\\"},                       {"", ""},             {"C:\\", "C:"},
+        {"C:\\dir\\file.txt", "file.txt"},
+        {"C:\\dir\\", "dir"},
+        {"file", "file"},
+        {"\\", "\\"},
+        {"", ""},
+        {"C:\\", "C:"},
         {"\\\\server\\share", "share"},
     };
-    for (const OneArgCase& c : cases) EXPECT_EQ(PathLastComponent(c.path), c.result) << c.path;
+    for (const OneArgCase& c : cases)
+        EXPECT_EQ(PathLastComponent(c.path), c.result) << c.path;
 }
 
 TEST(PathComponents, Extension) {
     OneArgCase cases[] = {
         {"a\\b.c.txt", "txt"}, {"a.b\\c", ""}, {"name.", ""}, {"C:\\dir\\movie.MP4\\", "MP4"}, {"", ""},
     };
-    for (const OneArgCase& c : cases) EXPECT_EQ(PathExtension(c.path), c.result) << c.path;
+    for (const OneArgCase& c : cases)
+        EXPECT_EQ(PathExtension(c.path), c.result) << c.path;
 }
 
 TEST(PathComponents, DeleteExtension) {
@@ -39,16 +45,24 @@ TEST(PathComponents, DeleteExtension) {
         {"C:\\dir\\file.txt\\", "C:\\dir\\file"},
         {"", ""},
     };
-    for (const OneArgCase& c : cases) EXPECT_EQ(PathDeleteExtension(c.path), c.result) << c.path;
+    for (const OneArgCase& c : cases)
+        EXPECT_EQ(PathDeleteExtension(c.path), c.result) << c.path;
 }
 
 TEST(PathComponents, DeleteLastComponentOnRootsAndTrailingBackslashes) {
     OneArgCase cases[] = {
-        {"C:\\dir\\file", "C:\\dir"}, {"C:\\dir\\", "C:"}, {"C:\\", ""},  {"\\file", ""},
-        {"file", ""},                 {"", ""},            {"\\", ""},    {"C:\\a\\b\\\\", "C:\\a"},
+        {"C:\\dir\\file", "C:\\dir"},
+        {"C:\\dir\\", "C:"},
+        {"C:\\", ""},
+        {"\\file", ""},
+        {"file", ""},
+        {"", ""},
+        {"\\", ""},
+        {"C:\\a\\b\\\\", "C:\\a"},
         {"\\\\server\\share\\x", "\\\\server\\share"},
     };
-    for (const OneArgCase& c : cases) EXPECT_EQ(PathDeleteLastComponent(c.path), c.result) << c.path;
+    for (const OneArgCase& c : cases)
+        EXPECT_EQ(PathDeleteLastComponent(c.path), c.result) << c.path;
     EXPECT_EQ(PathDeleteLastComponentWide(L"C:\\R\u00e9p\\\u65e5.txt"), L"C:\\R\u00e9p");
 }
 
@@ -60,21 +74,28 @@ struct TwoArgCase {
 
 TEST(PathComponents, AppendExtension) {
     TwoArgCase cases[] = {
-        {"a\\b", "txt", "a\\b.txt"}, {"a\\b", ".txt", "a\\b.txt"}, {"a\\", "txt", "a\\.txt"},
-        {"a", "", "a"},              {"", "txt", "txt"},          {"", "", ""},
+        {"a\\b", "txt", "a\\b.txt"}, {"a\\b", ".txt", "a\\b.txt"},
+        {"a\\", "txt", "a\\.txt"},   {"a", "", "a"},
+        {"", "txt", "txt"},          {"", "", ""},
         {"a", "xml\\", "a.xml"},
     };
-    for (const TwoArgCase& c : cases) EXPECT_EQ(PathAppendExtension(c.first, c.second), c.result) << c.first;
+    for (const TwoArgCase& c : cases)
+        EXPECT_EQ(PathAppendExtension(c.first, c.second), c.result) << c.first;
 }
 
 TEST(PathComponents, AppendComponent) {
     TwoArgCase cases[] = {
-        {"C:\\dir", "file", "C:\\dir\\file"}, {"C:\\dir\\", "\\file", "C:\\dir\\file"},
-        {"C:\\dir", "sub\\", "C:\\dir\\sub"}, {"\\", "dir", "\\dir"},
-        {"C", "dir", "Cdir"},                 {"C:\\dir", "", "C:\\dir"},
-        {"", "file", "file"},                 {"", "", ""},
+        {"C:\\dir", "file", "C:\\dir\\file"},
+        {"C:\\dir\\", "\\file", "C:\\dir\\file"},
+        {"C:\\dir", "sub\\", "C:\\dir\\sub"},
+        {"\\", "dir", "\\dir"},
+        {"C", "dir", "Cdir"},
+        {"C:\\dir", "", "C:\\dir"},
+        {"", "file", "file"},
+        {"", "", ""},
     };
-    for (const TwoArgCase& c : cases) EXPECT_EQ(PathAppendComponent(c.first, c.second), c.result) << c.first;
+    for (const TwoArgCase& c : cases)
+        EXPECT_EQ(PathAppendComponent(c.first, c.second), c.result) << c.first;
 }
 
 TEST(PathComponents, SystemCodePageTextSurvives) {
@@ -112,10 +133,11 @@ TEST(FolderGetters, DriveLetter) {
         const char* path;
         bool result;
     } cases[] = {
-        {"", false}, {"C:", false}, {"\\dir", false}, {"C:\\dir", true}, {"C:x", true}, {"1:\\", false},
-        {"\xC3\x89:\\", false},
+        {"", false},   {"C:", false},   {"\\dir", false},       {"C:\\dir", true},
+        {"C:x", true}, {"1:\\", false}, {"\xC3\x89:\\", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(PathHasDriveLetter(c.path), c.result) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(PathHasDriveLetter(c.path), c.result) << c.path;
 }
 
 TEST(FolderGetters, CurrentDirectoryCacheKeepsTheFirstFolder) {

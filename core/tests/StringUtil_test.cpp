@@ -40,11 +40,11 @@ TEST(ByteSizeText, UnitBoundaries) {
         int64_t bytes;
         const char* text;
     } cases[] = {
-        {0, "0  B"},           {999, "999  B"},        {1000, "0.98 KB"},     {1023, "1.00 KB"},
-        {1536, "1.50 KB"},     {102400, "100.0 KB"},   {1023999, "1000.0 KB"}, {1048576, "1.00 MB"},
-        {-5, "-5  B"},         {LLONG_MAX, "8.00 EB"},
+        {0, "0  B"},          {999, "999  B"},        {1000, "0.98 KB"},    {1023, "1.00 KB"}, {1536, "1.50 KB"},
+        {102400, "100.0 KB"}, {1023999, "1000.0 KB"}, {1048576, "1.00 MB"}, {-5, "-5  B"},     {LLONG_MAX, "8.00 EB"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ByteSizeText(c.bytes), c.text) << c.bytes;
+    for (const Case& c : cases)
+        EXPECT_EQ(ByteSizeText(c.bytes), c.text) << c.bytes;
 }
 
 TEST(StringCase, AsciiOnlyAndExactBytesAbove7F) {
@@ -131,11 +131,8 @@ TEST(StringSearch, FindAndReplace) {
         const char* result;
         int count;
     } cases[] = {
-        {"aaa", "a", "aa", "aaaaaa", 3},
-        {"x.y.z", ".", "", "xyz", 2},
-        {"abc", "", "q", "abc", 0},
-        {"abab", "ab", "b", "bb", 2},
-        {"none", "zz", "y", "none", 0},
+        {"aaa", "a", "aa", "aaaaaa", 3}, {"x.y.z", ".", "", "xyz", 2},   {"abc", "", "q", "abc", 0},
+        {"abab", "ab", "b", "bb", 2},    {"none", "zz", "y", "none", 0},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
@@ -160,13 +157,16 @@ TEST(StringSearch, WordsInUtf8) {
         {"Hello World", "orld", -1},
         {"x1234 abc", "abc", 6},
         {"Category", "cat", 0},
-        {"caf\xC3\xA9 bar", "bar", 6},   // a two-byte letter stays inside its word
-        {"a\xC3\x97" "b", "b", 3},       // the multiplication sign separates words
+        {"caf\xC3\xA9 bar", "bar", 6},  // a two-byte letter stays inside its word
+        {"a\xC3\x97"
+         "b",
+         "b", 3},  // the multiplication sign separates words
         {"", "a", -1},
         {"", "", 0},
         {"abc", "", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(FindWordUtf8(c.text, c.word), c.result) << c.text << " / " << c.word;
+    for (const Case& c : cases)
+        EXPECT_EQ(FindWordUtf8(c.text, c.word), c.result) << c.text << " / " << c.word;
     EXPECT_EQ(FindWordUtf8(nullptr, "a"), -1);
 
     EXPECT_EQ(Utf8LetterLength("a"), 1);
@@ -185,11 +185,8 @@ TEST(StringSplitJoin, SplitDropsEmptyPieces) {
         const char* separator;
         Pieces pieces;
     } cases[] = {
-        {",a,,b,", ",", {"a", "b"}},
-        {"a, b", ", ", {"a", "b"}},
-        {"", ",", {}},
-        {"abc", ",", {"abc"}},
-        {"abc", "", {"abc"}},
+        {",a,,b,", ",", {"a", "b"}}, {"a, b", ", ", {"a", "b"}}, {"", ",", {}},
+        {"abc", ",", {"abc"}},       {"abc", "", {"abc"}},
     };
     for (const Case& c : cases) {
         Pieces out = {"stale"};
@@ -273,7 +270,8 @@ TEST(QuoteCommandLineArgument, FollowsWindowsRules) {
         {"", "\"\""},
         {"two words", "\"two words\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(QuoteCommandLineArgument(c.argument), c.quoted) << c.argument;
+    for (const Case& c : cases)
+        EXPECT_EQ(QuoteCommandLineArgument(c.argument), c.quoted) << c.argument;
 
     // What the platform's own parser reads back is the argument itself.
     for (const char* argument : {"C:\\dir", "C:\\dir\\", "a\"b\\", "x\\\\\"y z", "plain"}) {
@@ -284,7 +282,8 @@ TEST(QuoteCommandLineArgument, FollowsWindowsRules) {
         ASSERT_NE(argv, nullptr);
         ASSERT_EQ(count, 2) << line;
         std::string back;
-        for (const wchar_t* p = argv[1]; *p; p++) back += char(*p);
+        for (const wchar_t* p = argv[1]; *p; p++)
+            back += char(*p);
         LocalFree(argv);
         EXPECT_EQ(back, argument) << line;
     }

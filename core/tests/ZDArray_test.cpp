@@ -8,8 +8,7 @@
 
 namespace {
 
-CFComparisonResult CompareStrings(const void* a, const void* b, void* context)
-{
+CFComparisonResult CompareStrings(const void* a, const void* b, void* context) {
     if (context)
         ++*(int*)context;
     return CFStringCompare((CFStringRef)a, (CFStringRef)b, 0);
@@ -17,10 +16,9 @@ CFComparisonResult CompareStrings(const void* a, const void* b, void* context)
 
 const unsigned int kNotFound = ZD_NOT_FOUND;
 
-} // namespace
+}  // namespace
 
-TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput)
-{
+TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput) {
     CFRef<CFNumberRef> number(NewNumber(1));
     std::vector<std::function<CFArrayRef()>> makers = {
         [] { return ZDArrayCreateMutable(); },
@@ -44,8 +42,7 @@ TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput)
     }
 }
 
-TEST(ZDArray, CreateWithObjectsAndAdding)
-{
+TEST(ZDArray, CreateWithObjectsAndAdding) {
     CFRef<CFArrayRef> one(ZDArrayCreateWithObject(CFSTR("a")));
     EXPECT_EQ(Strings({"a"}), TextsOf(one));
     CFRef<CFArrayRef> three(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), CFSTR("c"), NULL));
@@ -59,11 +56,8 @@ TEST(ZDArray, CreateWithObjectsAndAdding)
         CFTypeRef object;
         std::vector<std::string> expected;
     } cases[] = {
-        {NULL, CFSTR("c"), {"<null>"}},
-        {number, CFSTR("c"), {"<null>"}},
-        {ab, NULL, {"a", "b"}},
-        {empty, CFSTR("c"), {"c"}},
-        {ab, CFSTR("c"), {"a", "b", "c"}},
+        {NULL, CFSTR("c"), {"<null>"}}, {number, CFSTR("c"), {"<null>"}},  {ab, NULL, {"a", "b"}},
+        {empty, CFSTR("c"), {"c"}},     {ab, CFSTR("c"), {"a", "b", "c"}},
     };
     for (auto& c : cases) {
         CFRef<CFArrayRef> result(ZDArrayCreateByAddingObject(c.array, c.object));
@@ -72,8 +66,7 @@ TEST(ZDArray, CreateWithObjectsAndAdding)
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(ab));
 }
 
-TEST(ZDArray, CreateByAddingArray)
-{
+TEST(ZDArray, CreateByAddingArray) {
     CFRef<CFMutableArrayRef> a(NewArray({"a"}));
     CFRef<CFMutableArrayRef> xy(NewArray({"x", "y"}));
     CFRef<CFMutableArrayRef> empty(NewArray({}));
@@ -82,13 +75,8 @@ TEST(ZDArray, CreateByAddingArray)
         CFTypeRef other;
         std::vector<std::string> expected;
     } cases[] = {
-        {a, xy, {"a", "x", "y"}},
-        {a, NULL, {"a"}},
-        {a, empty, {"a"}},
-        {NULL, xy, {"x", "y"}},
-        {empty, xy, {"x", "y"}},
-        {a, a, {"a", "a"}},
-        {empty, empty, {}},
+        {a, xy, {"a", "x", "y"}}, {a, NULL, {"a"}},   {a, empty, {"a"}},  {NULL, xy, {"x", "y"}},
+        {empty, xy, {"x", "y"}},  {a, a, {"a", "a"}}, {empty, empty, {}},
     };
     for (auto& c : cases) {
         CFRef<CFArrayRef> result(ZDArrayCreateByAddingArray(c.array, c.other));
@@ -96,15 +84,14 @@ TEST(ZDArray, CreateByAddingArray)
     }
 }
 
-TEST(ZDArray, CreateSubarray)
-{
+TEST(ZDArray, CreateSubarray) {
     CFRef<CFMutableArrayRef> abcd(NewArray({"a", "b", "c", "d"}));
     struct {
         unsigned int location, length;
         std::vector<std::string> expected;
     } cases[] = {
-        {1, 2, {"b", "c"}}, {0, 4, {"a", "b", "c", "d"}}, {3, 1, {"d"}},      {0, 0, {}},
-        {4, 0, {}},         {2, 3, {}},                   {0xFFFFFFFFu, 2, {}}, {1, 0xFFFFFFFFu, {}},
+        {1, 2, {"b", "c"}}, {0, 4, {"a", "b", "c", "d"}}, {3, 1, {"d"}},        {0, 0, {}}, {4, 0, {}},
+        {2, 3, {}},         {0xFFFFFFFFu, 2, {}},         {1, 0xFFFFFFFFu, {}},
     };
     for (auto& c : cases) {
         CFRef<CFArrayRef> result(ZDArrayCreateSubarray(abcd, c.location, c.length));
@@ -112,8 +99,7 @@ TEST(ZDArray, CreateSubarray)
     }
 }
 
-TEST(ZDArray, CreateSortedCopy)
-{
+TEST(ZDArray, CreateSortedCopy) {
     CFRef<CFMutableArrayRef> cab(NewArray({"c", "a", "b"}));
     int calls = 0;
     CFRef<CFMutableArrayRef> sorted(ZDArrayCreateSortedCopy(cab, CompareStrings, &calls));
@@ -135,8 +121,7 @@ TEST(ZDArray, CreateSortedCopy)
     EXPECT_EQ(1, ZDArraySort(cab, NULL, NULL));
 }
 
-TEST(ZDArray, Reading)
-{
+TEST(ZDArray, Reading) {
     CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
     CFRef<CFMutableArrayRef> empty(NewArray({}));
     CFRef<CFNumberRef> number(NewNumber(1));
@@ -182,8 +167,7 @@ TEST(ZDArray, Reading)
     EXPECT_EQ(0, ZDArrayContainsObject(empty, CFSTR("a")));
 }
 
-TEST(ZDArray, IsEqual)
-{
+TEST(ZDArray, IsEqual) {
     CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
     CFRef<CFMutableArrayRef> ab2(NewArray({"a", "b"}));
     CFRef<CFMutableArrayRef> ba(NewArray({"b", "a"}));
@@ -192,15 +176,14 @@ TEST(ZDArray, IsEqual)
         CFTypeRef a, b;
         int expected;
     } cases[] = {
-        {NULL, NULL, 1}, {ab, ab, 1}, {ab, ab2, 1}, {ab, ba, 0}, {ab, NULL, 0}, {NULL, ab, 0}, {number, number, 1},
-        {ab, number, 0},
+        {NULL, NULL, 1}, {ab, ab, 1},   {ab, ab2, 1},        {ab, ba, 0},
+        {ab, NULL, 0},   {NULL, ab, 0}, {number, number, 1}, {ab, number, 0},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].expected, ZDArrayIsEqual(cases[i].a, cases[i].b)) << i;
 }
 
-TEST(ZDArray, SearchesByValueAndByIdentity)
-{
+TEST(ZDArray, SearchesByValueAndByIdentity) {
     CFRef<CFStringRef> x1(NewString("x"));
     CFRef<CFStringRef> x2(NewString("x"));
     CFRef<CFArrayRef> array(ZDArrayCreateWithObjects(CFSTR("a"), x1.get(), CFSTR("b"), x2.get(), NULL));
@@ -228,8 +211,7 @@ TEST(ZDArray, SearchesByValueAndByIdentity)
     EXPECT_EQ(kNotFound, ZDArrayIndexOfObjectIdenticalToInRange(array, x2, 4, 0));
 }
 
-TEST(ZDArray, InsertReplaceExchange)
-{
+TEST(ZDArray, InsertReplaceExchange) {
     CFRef<CFMutableArrayRef> array(NewArray({"a", "b", "c"}));
     EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(array, CFSTR("x"), 4));
     EXPECT_EQ(1, ZDArrayInsertObjectAtIndex(array, CFSTR("d"), 3));
@@ -249,16 +231,14 @@ TEST(ZDArray, InsertReplaceExchange)
     EXPECT_EQ(6u, ZDArrayGetCount(array));
 }
 
-TEST(ZDArray, AppendingToAnImmutableArrayFails)
-{
+TEST(ZDArray, AppendingToAnImmutableArrayFails) {
     CFRef<CFArrayRef> fixed(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), NULL));
     EXPECT_EQ(0, ZDArrayAppendObject(fixed, CFSTR("c")));
     EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(fixed, CFSTR("c"), 0));
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(fixed));
 }
 
-TEST(ZDArray, RemovingSingleElements)
-{
+TEST(ZDArray, RemovingSingleElements) {
     CFRef<CFMutableArrayRef> array(NewArray({"a", "b", "c", "d"}));
     EXPECT_EQ(1, ZDArrayRemoveFirstObject(array));
     EXPECT_EQ(1, ZDArrayRemoveLastObject(array));
@@ -271,8 +251,7 @@ TEST(ZDArray, RemovingSingleElements)
     EXPECT_EQ(0, ZDArrayRemoveObjectAtIndex(array, 0));
 }
 
-TEST(ZDArray, RemoveObjectTakesOnlyTheFirstEqualElement)
-{
+TEST(ZDArray, RemoveObjectTakesOnlyTheFirstEqualElement) {
     struct {
         std::initializer_list<const char*> start;
         const char* object;
@@ -292,8 +271,7 @@ TEST(ZDArray, RemoveObjectTakesOnlyTheFirstEqualElement)
     }
 }
 
-TEST(ZDArray, RemoveInRanges)
-{
+TEST(ZDArray, RemoveInRanges) {
     CFRef<CFMutableArrayRef> aba(NewArray({"a", "b", "a"}));
     EXPECT_EQ(0, ZDArrayRemoveObjectInRange(aba, CFSTR("a"), 1, 5));
     EXPECT_EQ(1, ZDArrayRemoveObjectInRange(aba, CFSTR("a"), 1, 2));
@@ -320,8 +298,7 @@ TEST(ZDArray, RemoveInRanges)
     EXPECT_EQ(1, ZDArrayRemoveObjectsInRange(empty, 3, 3));
 }
 
-TEST(ZDArray, RemoveObjectsInArray)
-{
+TEST(ZDArray, RemoveObjectsInArray) {
     CFRef<CFMutableArrayRef> array(NewArray({"a", "b", "a", "c"}));
     CFRef<CFMutableArrayRef> remove(NewArray({"a", "c", "z"}));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, remove));
@@ -335,8 +312,7 @@ TEST(ZDArray, RemoveObjectsInArray)
     EXPECT_EQ(0, CFArrayGetCount(array));
 }
 
-TEST(ZDArray, AppendAndReplaceArrays)
-{
+TEST(ZDArray, AppendAndReplaceArrays) {
     CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
     CFRef<CFMutableArrayRef> empty(NewArray({}));
     CFRef<CFNumberRef> number(NewNumber(1));
@@ -352,17 +328,13 @@ TEST(ZDArray, AppendAndReplaceArrays)
         int result;
         std::vector<std::string> after;
     } cases[] = {
-        {1, 1, 0, 2, 1, {"a", "x", "y", "c"}},
-        {0, 3, 2, 1, 1, {"z"}},
-        {1, 1, 3, 0, 1, {"a", "c"}},
-        {3, 0, 0, 1, 1, {"a", "b", "c"}},
-        {1, 1, 2, 2, 1, {"a", "b", "c"}},
-        {1, 1, 4, 0, 1, {"a", "b", "c"}},
+        {1, 1, 0, 2, 1, {"a", "x", "y", "c"}}, {0, 3, 2, 1, 1, {"z"}},           {1, 1, 3, 0, 1, {"a", "c"}},
+        {3, 0, 0, 1, 1, {"a", "b", "c"}},      {1, 1, 2, 2, 1, {"a", "b", "c"}}, {1, 1, 4, 0, 1, {"a", "b", "c"}},
     };
     for (auto& c : cases) {
         CFRef<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
-        EXPECT_EQ(c.result,
-                  ZDArrayReplaceObjectsInRangeFromRange(abc, c.location, c.length, xyz, c.otherLocation, c.otherLength));
+        EXPECT_EQ(c.result, ZDArrayReplaceObjectsInRangeFromRange(abc, c.location, c.length, xyz, c.otherLocation,
+                                                                  c.otherLength));
         EXPECT_EQ(c.after, TextsOf(abc)) << c.location << "," << c.length << " <- " << c.otherLocation << ","
                                          << c.otherLength;
     }
@@ -380,8 +352,7 @@ TEST(ZDArray, AppendAndReplaceArrays)
     EXPECT_EQ(Strings({"x", "y", "z", "x", "y", "z"}), TextsOf(abc));
 }
 
-TEST(ZDArray, SetArray)
-{
+TEST(ZDArray, SetArray) {
     CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
     CFRef<CFMutableArrayRef> empty(NewArray({}));
     CFRef<CFNumberRef> number(NewNumber(1));
@@ -398,8 +369,7 @@ TEST(ZDArray, SetArray)
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(target));
 }
 
-TEST(ZDArray, ElementsKeepTheirRetainCounts)
-{
+TEST(ZDArray, ElementsKeepTheirRetainCounts) {
     CFRef<CFStringRef> element(NewString("held"));
     CFIndex base = CFGetRetainCount(element);
     {
@@ -416,8 +386,7 @@ TEST(ZDArray, ElementsKeepTheirRetainCounts)
     EXPECT_EQ(base, CFGetRetainCount(element));
 }
 
-TEST(ZDArray, ChangesOnNullOrWrongObjectsFail)
-{
+TEST(ZDArray, ChangesOnNullOrWrongObjectsFail) {
     CFRef<CFNumberRef> number(NewNumber(1));
     CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
     for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)number.get()}) {

@@ -10,24 +10,21 @@
 
 namespace {
 
-std::string BytesOf(CFTypeRef data)
-{
+std::string BytesOf(CFTypeRef data) {
     if (!data)
         return "<null>";
     return std::string((const char*)CFDataGetBytePtr((CFDataRef)data), (size_t)CFDataGetLength((CFDataRef)data));
 }
 
-CFMutableDataRef NewData(const char* bytes)
-{
+CFMutableDataRef NewData(const char* bytes) {
     CFMutableDataRef data = CFDataCreateMutable(kCFAllocatorDefault, 0);
     CFDataAppendBytes(data, (const UInt8*)bytes, (CFIndex)strlen(bytes));
     return data;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ZDData, Creators)
-{
+TEST(ZDData, Creators) {
     CFRef<CFDataRef> copy(ZDDataCreate("abc", 3));
     EXPECT_EQ("abc", BytesOf(copy));
     EXPECT_EQ(nullptr, ZDDataCreate(NULL, 3));
@@ -47,8 +44,7 @@ TEST(ZDData, Creators)
     EXPECT_EQ(nullptr, ZDDataCreateMutableCopy(CFSTR("abc")));
 }
 
-TEST(ZDData, NoCopyDataOverCallerBytes)
-{
+TEST(ZDData, NoCopyDataOverCallerBytes) {
     char local[4] = {'k', 'e', 'e', 'p'};
     {
         CFRef<CFDataRef> data(ZDDataCreateWithBytesNoCopy(local, 4, 0));
@@ -64,8 +60,7 @@ TEST(ZDData, NoCopyDataOverCallerBytes)
     EXPECT_EQ(nullptr, ZDDataCreateWithBytesNoCopy(NULL, 3, 1));
 }
 
-TEST(ZDData, BytePointers)
-{
+TEST(ZDData, BytePointers) {
     CFRef<CFMutableDataRef> mutableData(NewData("abc"));
     UInt8* writable = ZDDataGetBytePtr(mutableData);
     ASSERT_NE(nullptr, writable);
@@ -80,8 +75,7 @@ TEST(ZDData, BytePointers)
     EXPECT_EQ(nullptr, ZDDataGetBytePtr(CFSTR("abc")));
 }
 
-TEST(ZDData, GetBytesInRangeOfTenBytes)
-{
+TEST(ZDData, GetBytesInRangeOfTenBytes) {
     CFRef<CFMutableDataRef> data(NewData("0123456789"));
     struct {
         unsigned int start, length;
@@ -107,8 +101,7 @@ TEST(ZDData, GetBytesInRangeOfTenBytes)
     EXPECT_EQ(0, ZDDataGetBytes(data, NULL, 4));
 }
 
-TEST(ZDData, GetAllBytesRefusesBadArguments)
-{
+TEST(ZDData, GetAllBytesRefusesBadArguments) {
     CFRef<CFMutableDataRef> data(NewData("abc"));
     char buffer[8] = {};
     EXPECT_EQ(1, ZDDataGetAllBytes(data, buffer));
@@ -120,8 +113,7 @@ TEST(ZDData, GetAllBytesRefusesBadArguments)
     EXPECT_EQ("", std::string(untouched));
 }
 
-TEST(ZDData, Subdata)
-{
+TEST(ZDData, Subdata) {
     CFRef<CFMutableDataRef> data(NewData("0123456789"));
     CFRef<CFDataRef> sub(ZDDataCreateSubdata(data, 2, 3));
     EXPECT_EQ("234", BytesOf(sub));
@@ -132,8 +124,7 @@ TEST(ZDData, Subdata)
     EXPECT_EQ(nullptr, ZDDataCreateSubdata(NULL, 0, 0));
 }
 
-TEST(ZDData, ReplaceBytes)
-{
+TEST(ZDData, ReplaceBytes) {
     struct {
         unsigned int start, length;
         const char* bytes;
@@ -142,7 +133,10 @@ TEST(ZDData, ReplaceBytes)
         std::string after;
     } cases[] = {
         {8, 4, "WXYZ", 4, 1, "01234567WXYZ"},
-        {2, 3, "ab", 3, 1, std::string("01ab\0" "56789", 10)},
+        {2, 3, "ab", 3, 1,
+         std::string("01ab\0"
+                     "56789",
+                     10)},
         {10, 1, "x", 1, 0, "0123456789"},
         {0, 10, "", 0, 1, ""},
         {2, 3, "xy", 2, 1, "01xy56789"},
@@ -151,9 +145,9 @@ TEST(ZDData, ReplaceBytes)
     };
     for (auto& c : cases) {
         CFRef<CFMutableDataRef> data(NewData("0123456789"));
-        int result = c.newLength == c.length ? ZDDataReplaceBytes(data, c.start, c.length, c.bytes)
-                                             : ZDDataReplaceBytesWithLength(data, c.start, c.length, c.bytes,
-                                                                            c.newLength);
+        int result = c.newLength == c.length
+                         ? ZDDataReplaceBytes(data, c.start, c.length, c.bytes)
+                         : ZDDataReplaceBytesWithLength(data, c.start, c.length, c.bytes, c.newLength);
         EXPECT_EQ(c.result, result) << c.start << "," << c.length;
         EXPECT_EQ(c.after, BytesOf(data)) << c.start << "," << c.length;
     }
@@ -163,15 +157,17 @@ TEST(ZDData, ReplaceBytes)
 
     CFRef<CFMutableDataRef> data(NewData("0123456789"));
     EXPECT_EQ(1, ZDDataResetBytes(data, 2, 3));
-    EXPECT_EQ(std::string("01\0\0\0" "56789", 10), BytesOf(data));
+    EXPECT_EQ(std::string("01\0\0\0"
+                          "56789",
+                          10),
+              BytesOf(data));
     EXPECT_EQ(1, ZDDataResetBytes(data, 8, 4));
     EXPECT_EQ(12u, ZDDataGetLength(data));
     EXPECT_EQ(0, ZDDataResetBytes(data, 12, 1));
     EXPECT_EQ(0, ZDDataResetBytes(NULL, 0, 1));
 }
 
-TEST(ZDData, GrowingAndSetting)
-{
+TEST(ZDData, GrowingAndSetting) {
     CFRef<CFMutableDataRef> data(NewData("ab"));
     EXPECT_EQ(1, ZDDataIncreaseLength(data, 2));
     EXPECT_EQ(std::string("ab\0\0", 4), BytesOf(data));
@@ -200,8 +196,7 @@ TEST(ZDData, GrowingAndSetting)
     EXPECT_EQ(1, ZDDataAppendData(NULL, other));
 }
 
-TEST(ZDData, EqualityAndDescription)
-{
+TEST(ZDData, EqualityAndDescription) {
     CFRef<CFMutableDataRef> a(NewData("abc"));
     CFRef<CFMutableDataRef> a2(NewData("abc"));
     CFRef<CFMutableDataRef> b(NewData("abd"));

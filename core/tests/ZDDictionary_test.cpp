@@ -9,8 +9,7 @@
 namespace {
 
 // The dictionary's entries as texts (values that are no strings show as such).
-std::map<std::string, std::string> EntriesOf(CFTypeRef dictionary)
-{
+std::map<std::string, std::string> EntriesOf(CFTypeRef dictionary) {
     std::map<std::string, std::string> entries;
     if (!dictionary) {
         entries["<null>"] = "";
@@ -26,8 +25,7 @@ std::map<std::string, std::string> EntriesOf(CFTypeRef dictionary)
 
 using Entries = std::map<std::string, std::string>;
 
-CFMutableDictionaryRef NewDictionary(std::initializer_list<std::pair<const char*, const char*>> pairs)
-{
+CFMutableDictionaryRef NewDictionary(std::initializer_list<std::pair<const char*, const char*>> pairs) {
     CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                                          &kCFTypeDictionaryValueCallBacks);
     for (auto& p : pairs)
@@ -35,10 +33,9 @@ CFMutableDictionaryRef NewDictionary(std::initializer_list<std::pair<const char*
     return d;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ZDDictionary, CopyAllKeysAndValues)
-{
+TEST(ZDDictionary, CopyAllKeysAndValues) {
     CFRef<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
     CFRef<CFArrayRef> keys(ZDDictionaryCopyAllKeys(d));
     CFRef<CFArrayRef> values(ZDDictionaryCopyAllValues(d));
@@ -64,10 +61,9 @@ TEST(ZDDictionary, CopyAllKeysAndValues)
     EXPECT_EQ(0u, ZDDictionaryGetCount(CFSTR("x")));
 }
 
-TEST(ZDDictionary, CreateWithObjectsAndKeys)
-{
-    CFRef<CFDictionaryRef> two(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), CFSTR("b"),
-                                                                       NULL));
+TEST(ZDDictionary, CreateWithObjectsAndKeys) {
+    CFRef<CFDictionaryRef> two(
+        ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), CFSTR("b"), NULL));
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(two));
     CFRef<CFDictionaryRef> one(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), NULL));
     EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(one));
@@ -79,8 +75,7 @@ TEST(ZDDictionary, CreateWithObjectsAndKeys)
     CFDictionarySetValue((CFMutableDictionaryRef)empty.get(), CFSTR("k"), CFSTR("v"));
 }
 
-TEST(ZDDictionary, CreateWithObjectsForKeys)
-{
+TEST(ZDDictionary, CreateWithObjectsForKeys) {
     CFRef<CFMutableArrayRef> values(NewArray({"1", "2"}));
     CFRef<CFMutableArrayRef> keys(NewArray({"a", "b", "c"}));
     CFRef<CFMutableArrayRef> oneKey(NewArray({"a"}));
@@ -95,8 +90,7 @@ TEST(ZDDictionary, CreateWithObjectsForKeys)
     EXPECT_EQ(0, CFDictionaryGetCount(none));
 }
 
-TEST(ZDDictionary, GetSetRemove)
-{
+TEST(ZDDictionary, GetSetRemove) {
     CFRef<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
     ZDDictionarySetValue(d, CFSTR("1"), CFSTR("a"));
     ZDDictionarySetValue(d, NULL, CFSTR("b"));
@@ -124,8 +118,7 @@ TEST(ZDDictionary, GetSetRemove)
     EXPECT_EQ(0, CFDictionaryGetCount(full));
 }
 
-TEST(ZDDictionary, MutableCopy)
-{
+TEST(ZDDictionary, MutableCopy) {
     CFRef<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}}));
     CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(d));
     CFDictionarySetValue(copy, CFSTR("b"), CFSTR("2"));
@@ -136,8 +129,7 @@ TEST(ZDDictionary, MutableCopy)
     EXPECT_EQ(0, CFDictionaryGetCount(fresh));
 }
 
-TEST(ZDDictionary, ObjectsForKeysAndKeysForObject)
-{
+TEST(ZDDictionary, ObjectsForKeysAndKeysForObject) {
     CFRef<CFStringRef> shared(NewString("v"));
     CFRef<CFStringRef> equal(NewString("v"));
     CFRef<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
@@ -171,8 +163,7 @@ TEST(ZDDictionary, ObjectsForKeysAndKeysForObject)
     EXPECT_EQ(2, CFDictionaryGetCount(d));
 }
 
-TEST(ZDDictionary, RemoveObjectsForKeysHeldByTheDictionary)
-{
+TEST(ZDDictionary, RemoveObjectsForKeysHeldByTheDictionary) {
     CFMutableArrayRef keys = NewArray({"list", "a"});
     CFRef<CFMutableDictionaryRef> d(NewDictionary({{"a", "1"}, {"b", "2"}}));
     CFDictionarySetValue(d, CFSTR("list"), keys);
@@ -181,8 +172,7 @@ TEST(ZDDictionary, RemoveObjectsForKeysHeldByTheDictionary)
     EXPECT_EQ((Entries{{"b", "2"}}), EntriesOf(d));
 }
 
-TEST(ZDDictionary, AddEntriesAndMergeOrClear)
-{
+TEST(ZDDictionary, AddEntriesAndMergeOrClear) {
     CFRef<CFMutableDictionaryRef> target(NewDictionary({{"a", "1"}, {"b", "2"}}));
     CFRef<CFMutableDictionaryRef> source(NewDictionary({{"b", "20"}, {"c", "30"}}));
     ZDDictionaryAddEntries(target, source);
@@ -198,8 +188,7 @@ TEST(ZDDictionary, AddEntriesAndMergeOrClear)
     ZDDictionaryMergeOrClear(NULL, NULL);
 }
 
-TEST(ZDDictionary, ObjectIsEqualAndDescription)
-{
+TEST(ZDDictionary, ObjectIsEqualAndDescription) {
     CFRef<CFStringRef> a(NewString("a"));
     CFRef<CFStringRef> a2(NewString("a"));
     CFRef<CFNumberRef> one(NewNumber(1));

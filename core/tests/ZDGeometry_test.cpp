@@ -10,7 +10,8 @@ namespace {
 
 std::string Text(CFStringRef string) {
     std::string text = ZDStringToStdString(string);
-    if (string) CFRelease(string);
+    if (string)
+        CFRelease(string);
     return text;
 }
 
@@ -81,12 +82,9 @@ TEST(ZDGeometryText, PointAndRectParsers) {
         const char* text;
         float x, y, w, h;
     } cases[] = {
-        {"{{1, 2}, {3, 4}}", 1, 2, 3, 4},
-        {"{x = 1; y = 2; width = 3; height = 4}", 1, 2, 3, 4},
-        {"{ { 1 , 2 } , { 3 , 4 } }", 1, 2, 3, 4},
-        {"{{1, 2}, {3, 4}", 0, 0, 0, 0},
-        {"{{1, 2} {3, 4}}", 0, 0, 0, 0},
-        {"{1, 2, 3, 4}", 0, 0, 0, 0},
+        {"{{1, 2}, {3, 4}}", 1, 2, 3, 4},          {"{x = 1; y = 2; width = 3; height = 4}", 1, 2, 3, 4},
+        {"{ { 1 , 2 } , { 3 , 4 } }", 1, 2, 3, 4}, {"{{1, 2}, {3, 4}", 0, 0, 0, 0},
+        {"{{1, 2} {3, 4}}", 0, 0, 0, 0},           {"{1, 2, 3, 4}", 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -132,7 +130,7 @@ TEST(ZDGeometryRects, PointsInRects) {
         int flipped;
         int inside;
     } cases[] = {
-        {{1, 10}, 1, 1}, {{1, 10}, 0, 0}, {{1, 15}, 1, 0}, {{1, 15}, 0, 1},
+        {{1, 10}, 1, 1}, {{1, 10}, 0, 0}, {{1, 15}, 1, 0},  {{1, 15}, 0, 1},
         {{0, 12}, 1, 1}, {{5, 12}, 1, 0}, {{-1, 12}, 0, 0},
     };
     for (const Case& c : cases)

@@ -9,12 +9,10 @@ namespace {
 class OtherThread {
 public:
     template <class F>
-    explicit OtherThread(F f) : fn(new Holder<F>(f))
-    {
+    explicit OtherThread(F f) : fn(new Holder<F>(f)) {
         thread = CreateThread(NULL, 0, Run, this, 0, NULL);
     }
-    ~OtherThread()
-    {
+    ~OtherThread() {
         if (thread) {
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);
@@ -34,8 +32,7 @@ private:
         void Call() override { f(); }
         F f;
     };
-    static DWORD WINAPI Run(void* self)
-    {
+    static DWORD WINAPI Run(void* self) {
         ((OtherThread*)self)->fn->Call();
         return 0;
     }
@@ -43,8 +40,7 @@ private:
     HANDLE thread;
 };
 
-bool TryLockFromOtherThread(ZDMyMutex& lock)
-{
+bool TryLockFromOtherThread(ZDMyMutex& lock) {
     bool taken = false;
     {
         OtherThread t([&] {
@@ -56,10 +52,9 @@ bool TryLockFromOtherThread(ZDMyMutex& lock)
     return taken;
 }
 
-} // namespace
+}  // namespace
 
-TEST(ZDMyMutex, FreshLockIsFreeForAnyThread)
-{
+TEST(ZDMyMutex, FreshLockIsFreeForAnyThread) {
     ZDMyMutex lock;
     EXPECT_EQ(0, lock.GetDepth());
     EXPECT_TRUE(TryLockFromOtherThread(lock));
@@ -69,8 +64,7 @@ TEST(ZDMyMutex, FreshLockIsFreeForAnyThread)
     EXPECT_EQ(0, lock.GetDepth());
 }
 
-TEST(ZDMyMutex, RecursiveLockHoldsUntilLastUnlock)
-{
+TEST(ZDMyMutex, RecursiveLockHoldsUntilLastUnlock) {
     ZDMyMutex lock;
     lock.Lock();
     lock.Lock();
@@ -93,8 +87,7 @@ TEST(ZDMyMutex, RecursiveLockHoldsUntilLastUnlock)
     EXPECT_EQ(0, lock.GetDepth());
 }
 
-TEST(ZDMyMutex, TryLockAgainstOtherHolderFailsAtOnce)
-{
+TEST(ZDMyMutex, TryLockAgainstOtherHolderFailsAtOnce) {
     ZDMyMutex lock;
     lock.Lock();
     EXPECT_FALSE(TryLockFromOtherThread(lock));
@@ -102,8 +95,7 @@ TEST(ZDMyMutex, TryLockAgainstOtherHolderFailsAtOnce)
     lock.Unlock();
 }
 
-TEST(ZDMyMutex, TryLockByHolderNests)
-{
+TEST(ZDMyMutex, TryLockByHolderNests) {
     ZDMyMutex lock;
     lock.Lock();
     EXPECT_TRUE(lock.TryLock());

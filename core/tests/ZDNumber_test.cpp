@@ -12,7 +12,8 @@ namespace {
 
 std::string Text(CFStringRef string) {
     std::string text = ZDStringToStdString(string);
-    if (string) CFRelease(string);
+    if (string)
+        CFRelease(string);
     return text;
 }
 
@@ -73,7 +74,8 @@ TEST(ZDNumber, WrongObjectsGiveZero) {
     EXPECT_EQ(ZDNumberCopyDescription(text), nullptr);
     CFStringRef description = ZDNumberCopyDescription(five);
     EXPECT_NE(description, nullptr);
-    if (description) CFRelease(description);
+    if (description)
+        CFRelease(description);
     CFRelease(five);
     EXPECT_EQ(ZDNumberGetTypeID(), CFNumberGetTypeID());
 }
@@ -84,12 +86,9 @@ TEST(ZDNumber, ObjCTypeAndStringValue) {
         const char* objCType;
         const char* text;
     } cases[] = {
-        {ZDNumberCreateChar(-5), "c", "-5"},
-        {ZDNumberCreateShort(-300), "s", "-300"},
-        {ZDNumberCreateInt(70000), "i", "70000"},
-        {ZDNumberCreateLongLong(-5000000000LL), "q", "-5000000000"},
-        {ZDNumberCreateFloat(2.5f), "f", "2.500"},
-        {ZDNumberCreateDouble(0.125), "d", "0.12500000"},
+        {ZDNumberCreateChar(-5), "c", "-5"},       {ZDNumberCreateShort(-300), "s", "-300"},
+        {ZDNumberCreateInt(70000), "i", "70000"},  {ZDNumberCreateLongLong(-5000000000LL), "q", "-5000000000"},
+        {ZDNumberCreateFloat(2.5f), "f", "2.500"}, {ZDNumberCreateDouble(0.125), "d", "0.12500000"},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.number, nullptr);

@@ -104,7 +104,8 @@ TEST(ZDPropertyList, CrLfFileParsesOverItsFullSize) {
     ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(kDataDir + "\\Info.plist"), lf));
     std::string crlf;
     for (char c : lf) {
-        if (c == '\n') crlf += '\r';
+        if (c == '\n')
+            crlf += '\r';
         crlf += c;
     }
     ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"Info.plist"), crlf));
@@ -154,12 +155,9 @@ TEST(ZDPropertyList, WriteAndReadBackOnNonAsciiPaths) {
         std::wstring relative;
         bool ansi;  // pass the path in the system code page
     } cases[] = {
-        {L"plain\\out.plist", false},
-        {L"R\u00e9pertoire\\utf8.plist", false},
-        {L"R\u00e9pertoire\\ansi.plist", true},
-        {L"R\u00e9pertoire\\again.plist", false},
-        {L"\u65e5\u672c\\wide.plist", false},
-        {L"\u65e5\u672c\\again.plist", false},
+        {L"plain\\out.plist", false},           {L"R\u00e9pertoire\\utf8.plist", false},
+        {L"R\u00e9pertoire\\ansi.plist", true}, {L"R\u00e9pertoire\\again.plist", false},
+        {L"\u65e5\u672c\\wide.plist", false},   {L"\u65e5\u672c\\again.plist", false},
     };
     for (const Case& c : cases) {
         std::string path = c.ansi ? scratch.Ansi(c.relative) : scratch.Utf8(c.relative);
@@ -242,7 +240,8 @@ TEST(ZDPropertyList, XmlDataHelpers) {
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(checkedXml, nullptr);
     EXPECT_TRUE(CFEqual(copy, dictionary));
-    CFPropertyListRef reparsed = ZDPropertyListCreateFromXMLData(checkedXml, kCFPropertyListImmutable, nullptr, nullptr);
+    CFPropertyListRef reparsed =
+        ZDPropertyListCreateFromXMLData(checkedXml, kCFPropertyListImmutable, nullptr, nullptr);
     ASSERT_NE(reparsed, nullptr);
     EXPECT_TRUE(CFEqual(reparsed, dictionary));
     CFRelease(reparsed);

@@ -28,7 +28,8 @@ public:
 
 std::string Text(CFStringRef string) {
     std::string text = ZDStringToStdString(string);
-    if (string) CFRelease(string);
+    if (string)
+        CFRelease(string);
     return text;
 }
 
@@ -82,14 +83,10 @@ TEST(ZDScanner, Integers) {
         long long value;
         unsigned location;
     } cases[] = {
-        {" -42,", 1, -42, 4},
-        {"-x", 0, 0, 1},
-        {"+5", 0, 0, 0},
-        {"\t5", 0, 0, 0},  // number scans pass over U+0020 only
-        {"   ", 0, 0, 3},
-        {"-", 0, 0, 1},
-        {"007a", 1, 7, 3},
-        {"2147483647", 1, 2147483647, 10},
+        {" -42,", 1, -42, 4}, {"-x", 0, 0, 1},
+        {"+5", 0, 0, 0},      {"\t5", 0, 0, 0},  // number scans pass over U+0020 only
+        {"   ", 0, 0, 3},     {"-", 0, 0, 1},
+        {"007a", 1, 7, 3},    {"2147483647", 1, 2147483647, 10},
     };
     for (const Case& c : cases) {
         Scan s(c.text);
@@ -118,9 +115,14 @@ TEST(ZDScanner, Integers) {
 
 TEST(ZDScanner, Doubles) {
     ExpectDoubleScans(&ZDScanner::ScanDouble, {
-        {"2.50", 1, 2.5, 4}, {"1e3", 1, 1.0, 1},  {" -0.25x", 1, -0.25, 6}, {"+7", 1, 7.0, 2},
-        {".5", 0, 0, 2},     {"x", 0, 0, 0},      {"12.", 1, 12.0, 3},
-    });
+                                                  {"2.50", 1, 2.5, 4},
+                                                  {"1e3", 1, 1.0, 1},
+                                                  {" -0.25x", 1, -0.25, 6},
+                                                  {"+7", 1, 7.0, 2},
+                                                  {".5", 0, 0, 2},
+                                                  {"x", 0, 0, 0},
+                                                  {"12.", 1, 12.0, 3},
+                                              });
     Scan f("3.25");
     float value = 0;
     EXPECT_EQ(f->ScanFloat(&value), 1);
@@ -128,14 +130,17 @@ TEST(ZDScanner, Doubles) {
 }
 
 TEST(ZDScanner, DoublesByStrtod) {
-    ExpectDoubleScans(&ZDScanner::ScanDoubleByStrtod, {
-        {"1e3,", 1, 1000.0, 3},
-        {"  -2.5", 1, -2.5, 6},
-        {"abc", 0, 0, 0},
-        // U+0131 would become the byte 0x31 ("1") if cut to its low byte.
-        {"\xC4\xB1" "5", 0, 0, 0},
-        {"7\xC4\xB1", 1, 7.0, 1},
-    });
+    ExpectDoubleScans(&ZDScanner::ScanDoubleByStrtod,
+                      {
+                          {"1e3,", 1, 1000.0, 3},
+                          {"  -2.5", 1, -2.5, 6},
+                          {"abc", 0, 0, 0},
+                          // U+0131 would become the byte 0x31 ("1") if cut to its low byte.
+                          {"\xC4\xB1"
+                           "5",
+                           0, 0, 0},
+                          {"7\xC4\xB1", 1, 7.0, 1},
+                      });
 }
 
 TEST(ZDScanner, HexIntegers) {
@@ -145,8 +150,13 @@ TEST(ZDScanner, HexIntegers) {
         unsigned value;
         unsigned location;
     } cases[] = {
-        {"0x1F", 1, 31, 4},          {"123456789", 1, 0xFFFFFFFFu, 9}, {"0x", 1, 0, 2},  {" ff ", 1, 255, 3},
-        {"0XaB", 1, 0xAB, 4},        {"g", 0, 0, 0},                    {"FFFFFFFF", 1, 0xFFFFFFFFu, 8},
+        {"0x1F", 1, 31, 4},
+        {"123456789", 1, 0xFFFFFFFFu, 9},
+        {"0x", 1, 0, 2},
+        {" ff ", 1, 255, 3},
+        {"0XaB", 1, 0xAB, 4},
+        {"g", 0, 0, 0},
+        {"FFFFFFFF", 1, 0xFFFFFFFFu, 8},
     };
     for (const Case& c : cases) {
         Scan s(c.text);

@@ -9,40 +9,29 @@
 
 namespace {
 
-CFRange Range(CFIndex location, CFIndex length)
-{
-    return CFRangeMake(location, length);
-}
+CFRange Range(CFIndex location, CFIndex length) { return CFRangeMake(location, length); }
 
-std::string RangeText(CFRange r)
-{
-    return "{" + std::to_string(r.location) + ", " + std::to_string(r.length) + "}";
-}
+std::string RangeText(CFRange r) { return "{" + std::to_string(r.location) + ", " + std::to_string(r.length) + "}"; }
 
 const std::string kNotFoundRange = RangeText(CFRangeMake(ZD_NOT_FOUND, 0));
 
-CFStringRef NewUnits(const UniChar* units, CFIndex count)
-{
+CFStringRef NewUnits(const UniChar* units, CFIndex count) {
     return CFStringCreateWithCharacters(kCFAllocatorDefault, units, count);
 }
 
-CFCharacterSetRef Blanks()
-{
-    return CFCharacterSetGetPredefined(2);
-}
+CFCharacterSetRef Blanks() { return CFCharacterSetGetPredefined(2); }
 
-} // namespace
+}  // namespace
 
-TEST(ZDString, CharacterAtIndexStopsAtTheEnd)
-{
+TEST(ZDString, CharacterAtIndexStopsAtTheEnd) {
     CFRef<CFStringRef> abc(NewString("abc"));
     struct {
         CFTypeRef string;
         unsigned int index;
         UniChar expected;
     } cases[] = {
-        {abc, 0, 'a'}, {abc, 2, 'c'}, {abc, 3, 0}, {abc, 100, 0}, {abc, 0xFFFFFFFFu, 0}, {CFSTR(""), 0, 0},
-        {NULL, 0, 0},  {CFSTR("x"), 0, 'x'},
+        {abc, 0, 'a'},         {abc, 2, 'c'},     {abc, 3, 0},  {abc, 100, 0},
+        {abc, 0xFFFFFFFFu, 0}, {CFSTR(""), 0, 0}, {NULL, 0, 0}, {CFSTR("x"), 0, 'x'},
     };
     for (auto& c : cases)
         EXPECT_EQ(c.expected, ZDStringGetCharacterAtIndex(c.string, c.index)) << c.index;
@@ -50,8 +39,7 @@ TEST(ZDString, CharacterAtIndexStopsAtTheEnd)
     EXPECT_EQ(0, ZDStringGetCharacterAtIndex(number, 0));
 }
 
-TEST(ZDString, UncheckedRowsGiveFailureResultsForBadArguments)
-{
+TEST(ZDString, UncheckedRowsGiveFailureResultsForBadArguments) {
     CFRef<CFNumberRef> number(NewNumber(7));
     for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)number.get()}) {
         CFRef<CFStringRef> formatted(ZDStringCreateByAppendingFormat(bad, CFSTR("n=%d"), 5));
@@ -102,8 +90,7 @@ TEST(ZDString, UncheckedRowsGiveFailureResultsForBadArguments)
     EXPECT_EQ("ab42-x", TextOf(joined));
 }
 
-TEST(ZDString, CreationFromCStringsAndBytes)
-{
+TEST(ZDString, CreationFromCStringsAndBytes) {
     struct {
         const char* text;
         unsigned int encoding;
@@ -153,8 +140,7 @@ TEST(ZDString, CreationFromCStringsAndBytes)
     EXPECT_EQ(nullptr, ZDStringCreateWithFormat(NULL, 1));
 }
 
-TEST(ZDString, MutableCopies)
-{
+TEST(ZDString, MutableCopies) {
     CFRef<CFMutableStringRef> copy(ZDStringCreateMutableCopy(CFSTR("ab")));
     EXPECT_EQ(1, ZDStringAppend(copy, CFSTR("c")));
     EXPECT_EQ("abc", TextOf(copy));
@@ -167,8 +153,7 @@ TEST(ZDString, MutableCopies)
     EXPECT_EQ(0, ZDStringIsString(NULL));
 }
 
-TEST(ZDString, JoinedStringAndComponents)
-{
+TEST(ZDString, JoinedStringAndComponents) {
     CFRef<CFMutableArrayRef> numbers(NewArray({"1", "2"}));
     CFRef<CFStringRef> comma(ZDArrayCreateJoinedString(numbers, NULL));
     EXPECT_EQ("1,2", TextOf(comma));
@@ -188,8 +173,7 @@ TEST(ZDString, JoinedStringAndComponents)
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(parts));
 }
 
-TEST(ZDString, CharactersAndSubstrings)
-{
+TEST(ZDString, CharactersAndSubstrings) {
     CFRef<CFStringRef> hello(NewString("hello"));
     struct {
         CFRange range;
@@ -243,17 +227,21 @@ TEST(ZDString, CharactersAndSubstrings)
     EXPECT_EQ(nullptr, ZDStringGetUtf8CStringPtr(NULL));
 }
 
-TEST(ZDString, Comparisons)
-{
+TEST(ZDString, Comparisons) {
     CFRef<CFStringRef> abc(NewString("abc"));
     struct {
         CFTypeRef a, b;
         CFOptionFlags options;
         CFComparisonResult expected;
     } cases[] = {
-        {abc, CFSTR("abc"), 0, 0},   {abc, CFSTR("abd"), 0, -1}, {CFSTR("b"), abc, 0, 1},
-        {abc, CFSTR("ABC"), 0, 1},   {abc, CFSTR("ABC"), 1, 0},  {CFSTR("x10"), CFSTR("x9"), 0, -1},
-        {CFSTR("x10"), CFSTR("x9"), 0x40, 1}, {abc, abc, 0, 0},
+        {abc, CFSTR("abc"), 0, 0},
+        {abc, CFSTR("abd"), 0, -1},
+        {CFSTR("b"), abc, 0, 1},
+        {abc, CFSTR("ABC"), 0, 1},
+        {abc, CFSTR("ABC"), 1, 0},
+        {CFSTR("x10"), CFSTR("x9"), 0, -1},
+        {CFSTR("x10"), CFSTR("x9"), 0x40, 1},
+        {abc, abc, 0, 0},
     };
     for (auto& c : cases)
         EXPECT_EQ(c.expected, ZDStringCompareWithOptions(c.a, c.b, c.options))
@@ -277,8 +265,7 @@ TEST(ZDString, Comparisons)
     EXPECT_EQ(0, ZDStringHasPrefix(NULL, NULL));
 }
 
-TEST(ZDString, Searching)
-{
+TEST(ZDString, Searching) {
     CFRef<CFStringRef> text(NewString("hello, hello"));
     struct {
         CFTypeRef string, find;
@@ -310,12 +297,10 @@ TEST(ZDString, Searching)
     EXPECT_EQ("{3, 1}", RangeText(ZDStringFindCharacterFromSetInRange(CFSTR("a b c"), Blanks(), 0, Range(2, 3))));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFindCharacterFromSet(CFSTR("abc"), Blanks())));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFindCharacterFromSet(CFSTR("a b"), NULL)));
-    EXPECT_EQ(kNotFoundRange,
-              RangeText(ZDStringFindCharacterFromSetInRange(CFSTR("a b"), Blanks(), 0, Range(1, 3))));
+    EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFindCharacterFromSetInRange(CFSTR("a b"), Blanks(), 0, Range(1, 3))));
 }
 
-TEST(ZDString, ComposedCharactersAndLines)
-{
+TEST(ZDString, ComposedCharactersAndLines) {
     const UniChar units[] = {'a', 0xD83D, 0xDE00, 'b'};
     CFRef<CFStringRef> pair(NewUnits(units, 4));
     EXPECT_EQ("{1, 2}", RangeText(ZDStringGetRangeOfComposedCharactersAtIndex(pair, 2)));
@@ -343,8 +328,7 @@ TEST(ZDString, ComposedCharactersAndLines)
     EXPECT_EQ("{0, 7}", RangeText(ZDStringGetParagraphRange(lines, Range(0, 4))));
 }
 
-TEST(ZDString, Appending)
-{
+TEST(ZDString, Appending) {
     CFRef<CFStringRef> both(ZDStringCreateByAppendingString(CFSTR("ab"), CFSTR("cd")));
     EXPECT_EQ("abcd", TextOf(both));
     CFRef<CFStringRef> first(ZDStringCreateByAppendingString(CFSTR("ab"), NULL));
@@ -355,8 +339,7 @@ TEST(ZDString, Appending)
     EXPECT_EQ("", TextOf(none));
 }
 
-TEST(ZDString, CaseAndNormalisation)
-{
+TEST(ZDString, CaseAndNormalisation) {
     CFRef<CFStringRef> upper(ZDStringCreateUppercase(CFSTR("mIxEd wOrds")));
     EXPECT_EQ("MIXED WORDS", TextOf(upper));
     CFRef<CFStringRef> lower(ZDStringCreateLowercase(CFSTR("mIxEd wOrds")));
@@ -378,8 +361,7 @@ TEST(ZDString, CaseAndNormalisation)
     EXPECT_EQ(nullptr, ZDStringCreatePrecomposedWithCanonicalMapping(NULL));
 }
 
-TEST(ZDString, Trimming)
-{
+TEST(ZDString, Trimming) {
     struct {
         const char* text;
         const char* expected;
@@ -394,8 +376,7 @@ TEST(ZDString, Trimming)
     EXPECT_EQ(nullptr, ZDStringCreateByTrimmingCharactersInSet(CFSTR("a"), NULL));
 }
 
-TEST(ZDString, PaddingAndReplacing)
-{
+TEST(ZDString, PaddingAndReplacing) {
     struct {
         const char* text;
         unsigned int length;
@@ -403,8 +384,8 @@ TEST(ZDString, PaddingAndReplacing)
         unsigned int padIndex;
         const char* expected;
     } pads[] = {
-        {"ab", 5, ".", 0, "ab..."}, {"abcdef", 3, ".", 0, "abc"}, {"ab", 6, "xyz", 1, "abyzxy"},
-        {"ab", 5, ".", 1, "<null>"}, {"ab", 5, "", 0, "<null>"},  {"", 2, "-", 0, "<null>"},
+        {"ab", 5, ".", 0, "ab..."},    {"abcdef", 3, ".", 0, "abc"},        {"ab", 6, "xyz", 1, "abyzxy"},
+        {"ab", 5, ".", 1, "<null>"},   {"ab", 5, "", 0, "<null>"},          {"", 2, "-", 0, "<null>"},
         {"ab", 6, "xyz", 2, "<null>"}, {"abcdef", 8, "xyz", 2, "abcdefzx"}, {"abcdef", 8, "x", 3, "<null>"},
     };
     for (auto& p : pads) {
@@ -420,15 +401,14 @@ TEST(ZDString, PaddingAndReplacing)
     CFRef<CFStringRef> partial(
         ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFSTR("A-a-A"), CFSTR("a"), CFSTR("x"), 1, Range(2, 3)));
     EXPECT_EQ("A-x-x", TextOf(partial));
-    EXPECT_EQ(nullptr,
-              ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFSTR("abc"), CFSTR("a"), CFSTR("x"), 0, Range(1, 3)));
+    EXPECT_EQ(nullptr, ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFSTR("abc"), CFSTR("a"), CFSTR("x"), 0,
+                                                                              Range(1, 3)));
     CFRef<CFStringRef> chars(ZDStringCreateByReplacingCharactersInRange(CFSTR("hello"), Range(1, 3), CFSTR("ipp")));
     EXPECT_EQ("hippo", TextOf(chars));
     EXPECT_EQ(nullptr, ZDStringCreateByReplacingCharactersInRange(CFSTR("hello"), Range(4, 2), CFSTR("x")));
 }
 
-TEST(ZDString, ChangingMutableStrings)
-{
+TEST(ZDString, ChangingMutableStrings) {
     CFRef<CFMutableStringRef> s(NewMutableString("abc"));
     EXPECT_EQ(0, ZDStringAppend(CFSTR("constant"), CFSTR("x")));
     CFRef<CFStringRef> immutable(NewString("fixed"));
@@ -470,8 +450,7 @@ TEST(ZDString, ChangingMutableStrings)
     EXPECT_EQ(0, ZDStringReplaceOccurrencesWithOptionsInRange(s, CFSTR("a"), CFSTR("b"), 0, Range(5, 10)));
 }
 
-TEST(ZDString, ParseTrailing)
-{
+TEST(ZDString, ParseTrailing) {
     struct {
         const char* text;
         unsigned long long number, decimal, hex;
@@ -496,8 +475,7 @@ TEST(ZDString, ParseTrailing)
     }
 }
 
-TEST(ZDString, NumberValues)
-{
+TEST(ZDString, NumberValues) {
     struct {
         const char* text;
         int integer;
@@ -532,14 +510,13 @@ TEST(ZDString, NumberValues)
     EXPECT_FLOAT_EQ(0.125f, ZDStringGetFloatValue(CFSTR("0.125")));
 }
 
-TEST(ZDString, BoolValues)
-{
+TEST(ZDString, BoolValues) {
     struct {
         const char* text;
         bool expected;
     } cases[] = {
-        {"  yes", true}, {"0", false}, {"No", false}, {"9", true},    {"   ", false}, {"", false},
-        {"\tTrue", true}, {"t", true}, {"Y", true},   {"\n1", false}, {"x1", false},  {"1", true},
+        {"  yes", true},  {"0", false}, {"No", false}, {"9", true},    {"   ", false}, {"", false},
+        {"\tTrue", true}, {"t", true},  {"Y", true},   {"\n1", false}, {"x1", false},  {"1", true},
     };
     for (auto& c : cases) {
         CFRef<CFStringRef> s(NewString(c.text));
@@ -552,8 +529,7 @@ TEST(ZDString, BoolValues)
     EXPECT_TRUE(ZDStringGetBoolValue(s));
 }
 
-TEST(ZDString, EncodingsAndBytes)
-{
+TEST(ZDString, EncodingsAndBytes) {
     CFRef<CFStringRef> accented(NewString("h\xC3\xA9llo"));
     EXPECT_NE(0u, ZDStringGetFastestEncoding(accented));
     EXPECT_NE(0u, ZDStringGetSmallestEncoding(accented));
@@ -607,11 +583,18 @@ TEST(ZDString, EncodingsAndBytes)
     EXPECT_TRUE(ZDStringGetBytes(accented, buffer, sizeof(buffer), NULL, ZD_UTF8_STRING_ENCODING, 0, Range(0, 1)));
 }
 
-TEST(ZDString, NarrowAndWideText)
-{
-    CFRef<CFStringRef> german(NewString("Gr\xC3\xBC\xC3\x9F" "e"));
-    EXPECT_EQ("Gr\xC3\xBC\xC3\x9F" "e", ZDStringToStdString(german));
-    EXPECT_EQ(L"Gr\u00FC\u00DF" L"e", ZDStringToStdWString(german));
+TEST(ZDString, NarrowAndWideText) {
+    CFRef<CFStringRef> german(
+        NewString("Gr\xC3\xBC\xC3\x9F"
+                  "e"));
+    EXPECT_EQ(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e",
+        ZDStringToStdString(german));
+    EXPECT_EQ(
+        L"Gr\u00FC\u00DF"
+        L"e",
+        ZDStringToStdWString(german));
     EXPECT_EQ("", ZDStringToStdString(CFSTR("")));
     EXPECT_EQ(L"", ZDStringToStdWString(CFSTR("")));
 
@@ -624,10 +607,16 @@ TEST(ZDString, NarrowAndWideText)
 
     char* utf8 = ZDStringCopyUtf8CString(german);
     ASSERT_NE(nullptr, utf8);
-    EXPECT_STREQ("Gr\xC3\xBC\xC3\x9F" "e", utf8);
+    EXPECT_STREQ(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e",
+        utf8);
     ZDStringFreeCString(utf8);
     char* utf8Too = ZDStringCopyCString(german, ZD_UTF8_STRING_ENCODING);
-    EXPECT_STREQ("Gr\xC3\xBC\xC3\x9F" "e", utf8Too);
+    EXPECT_STREQ(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e",
+        utf8Too);
     ZDStringFreeCString(utf8Too);
     char* emptyCopy = ZDStringCopyUtf8CString(CFSTR(""));
     ASSERT_NE(nullptr, emptyCopy);
@@ -638,22 +627,31 @@ TEST(ZDString, NarrowAndWideText)
 
     if (GetACP() != 1252)
         GTEST_SKIP() << "system code page is not 1252";
-    EXPECT_EQ("Gr\xFC\xDF" "e", ZDStringToAnsiStdString(german));
+    EXPECT_EQ(
+        "Gr\xFC\xDF"
+        "e",
+        ZDStringToAnsiStdString(german));
     for (unsigned int encoding : {1u, 5u, 30u, 12345u}) {
         char* ansi = ZDStringCopyCString(german, encoding);
         ASSERT_NE(nullptr, ansi);
-        EXPECT_STREQ("Gr\xFC\xDF" "e", ansi) << encoding;
+        EXPECT_STREQ(
+            "Gr\xFC\xDF"
+            "e",
+            ansi)
+            << encoding;
         ZDStringFreeCString(ansi);
     }
     char* ansi = ZDStringCopyAnsiCString(german);
-    EXPECT_STREQ("Gr\xFC\xDF" "e", ansi);
+    EXPECT_STREQ(
+        "Gr\xFC\xDF"
+        "e",
+        ansi);
     ZDStringFreeAnsiCString(ansi);
     CFRef<CFStringRef> chinese(NewString("x\xE4\xB8\xADy"));
     EXPECT_EQ("x?y", ZDStringToAnsiStdString(chinese));
 }
 
-TEST(ZDString, InlineBuffer)
-{
+TEST(ZDString, InlineBuffer) {
     std::string text;
     for (int i = 0; i < 200; i++)
         text += (char)('A' + i % 26);
@@ -679,10 +677,10 @@ TEST(ZDString, InlineBuffer)
     EXPECT_EQ(0, ZDStringInlineBufferGetCharacter(&buffer, 0));
 }
 
-TEST(ZDString, PropertyListFromText)
-{
-    CFRef<CFStringRef> xml(NewString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                       "<plist version=\"1.0\"><dict><key>n</key><integer>5</integer></dict></plist>\n"));
+TEST(ZDString, PropertyListFromText) {
+    CFRef<CFStringRef> xml(
+        NewString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<plist version=\"1.0\"><dict><key>n</key><integer>5</integer></dict></plist>\n"));
     CFRef<CFTypeRef> plist(ZDStringCreatePropertyList(xml));
     ASSERT_TRUE(plist);
     ASSERT_EQ(CFDictionaryGetTypeID(), CFGetTypeID(plist));

@@ -5,8 +5,7 @@
 
 #include "core/tests/CFTestHelp.h"
 
-TEST(ZDZone, MallocGivesZeroFilledBlocks)
-{
+TEST(ZDZone, MallocGivesZeroFilledBlocks) {
     for (size_t size : {1u, 16u, 4096u}) {
         unsigned char* block = (unsigned char*)ZDZoneMalloc(NULL, size);
         ASSERT_NE(nullptr, block) << size;
@@ -21,15 +20,13 @@ TEST(ZDZone, MallocGivesZeroFilledBlocks)
     ZDZoneFree(NULL, block);
 }
 
-TEST(ZDZone, OversizedRequestsGiveNoBlock)
-{
+TEST(ZDZone, OversizedRequestsGiveNoBlock) {
     EXPECT_EQ(nullptr, ZDZoneMalloc(NULL, (size_t)INT32_MAX + 1));
     EXPECT_EQ(nullptr, ZDZoneCalloc(NULL, SIZE_MAX / 2, 4));
     ZDZoneFree(NULL, NULL);
 }
 
-TEST(ZDZone, ReallocKeepsContent)
-{
+TEST(ZDZone, ReallocKeepsContent) {
     char* block = (char*)ZDZoneMalloc(NULL, 4);
     ASSERT_NE(nullptr, block);
     memcpy(block, "abc", 4);
@@ -39,8 +36,7 @@ TEST(ZDZone, ReallocKeepsContent)
     ZDZoneFree(NULL, block);
 }
 
-TEST(ZDZone, DefaultZoneAndNames)
-{
+TEST(ZDZone, DefaultZoneAndNames) {
     ZDZone* zone = ZDDefaultMallocZone();
     ASSERT_NE(nullptr, zone);
     EXPECT_EQ(zone, ZDDefaultMallocZone());

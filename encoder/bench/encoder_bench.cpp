@@ -32,8 +32,8 @@ namespace {
 std::string TimeText(int64_t us) {
     uint64_t ms = uint64_t(us) / 1000;
     char buf[32];
-    snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000 % 24), int(ms / 60000 % 60),
-             int(ms / 1000 % 60), int(ms % 1000));
+    snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000 % 24), int(ms / 60000 % 60), int(ms / 1000 % 60),
+             int(ms % 1000));
     return buf;
 }
 
@@ -93,23 +93,33 @@ IQZEnc2* PrepareExport(const std::string& folder, int repeats, int width, int he
         video += "\t\t<qztrack file=\"" + folder + "\\video.mov\" start=\"0\" end=\"" + TimeText(us) + "\" />\r\n";
         audio += "\t\t<qztrack file=\"" + folder + "\\audio.m4a\" start=\"0\" end=\"" + TimeText(us) + "\" />\r\n";
     }
-    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n"
-                      "\t<qzgroup type=\"video\" width=\"1280\" height=\"720\" fps=\"30\" >\r\n" +
-                      video +
-                      "\t</qzgroup>\r\n"
-                      "\t<qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\" >\r\n" +
-                      audio + "\t</qzgroup>\r\n</qzmulsrc>\r\n";
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n"
+        "\t<qzgroup type=\"video\" width=\"1280\" height=\"720\" fps=\"30\" >\r\n" +
+        video +
+        "\t</qzgroup>\r\n"
+        "\t<qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\" >\r\n" +
+        audio + "\t</qzgroup>\r\n</qzmulsrc>\r\n";
     std::string xmlPath = folder + "\\export.xml";
     if (!testfiles::WriteFileBytes(xmlPath, xml, CP_ACP))
         return nullptr;
     std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::string output = folder + "\\export.mp4";
     const char* options[][2] = {
-        {"f", "qzmulsrc"},        {"i", xmlPath.c_str()},        {"acodec", "libfaac"},
-        {"ac", "2"},              {"s", size.c_str()},           {"qzvideopic_cb", "1"},
-        {"qzvideopic_cb_interval", "500"}, {"c:v", "libx264"},   {"preset", "ultrafast"},
-        {"profile:v", "baseline"}, {"level", "30"},              {"crf", "20"},
-        {"threads", "0"},         {"", output.c_str()},
+        {"f", "qzmulsrc"},
+        {"i", xmlPath.c_str()},
+        {"acodec", "libfaac"},
+        {"ac", "2"},
+        {"s", size.c_str()},
+        {"qzvideopic_cb", "1"},
+        {"qzvideopic_cb_interval", "500"},
+        {"c:v", "libx264"},
+        {"preset", "ultrafast"},
+        {"profile:v", "baseline"},
+        {"level", "30"},
+        {"crf", "20"},
+        {"threads", "0"},
+        {"", output.c_str()},
     };
     qzenc2_init();
     IQZEnc2* enc = Create_IQZEnc2();

@@ -58,8 +58,8 @@ private:
     std::vector<uint8_t*> scratch_;  // resampler output planes
     std::vector<float> scratchData_;
     bool inputEnded_ = true;
-    bool placed_ = false;   // the first decoded samples were set against the offset
-    int64_t skip_ = 0;      // samples still to drop before the offset
+    bool placed_ = false;  // the first decoded samples were set against the offset
+    int64_t skip_ = 0;     // samples still to drop before the offset
     int swrRate_ = 0, swrFormat_ = -1;
     AVChannelLayout swrLayout_{};
 };

@@ -33,8 +33,8 @@ public:
     }
 
     bool Open(const std::wstring& path) {
-        file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (file_ == INVALID_HANDLE_VALUE)
             return false;
         seekable_ = GetFileType(file_) == FILE_TYPE_DISK;
@@ -88,20 +88,15 @@ private:
     int64_t SeekTo(int64_t offset, int whence) {
         LARGE_INTEGER size;
         switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE:
-            return seekable_ && GetFileSizeEx(file_, &size) ? size.QuadPart : AVERROR(ENOSYS);
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            offset += position_;
-            break;
+        case AVSEEK_SIZE: return seekable_ && GetFileSizeEx(file_, &size) ? size.QuadPart : AVERROR(ENOSYS);
+        case SEEK_SET: break;
+        case SEEK_CUR: offset += position_; break;
         case SEEK_END:
             if (!seekable_ || !GetFileSizeEx(file_, &size))
                 return AVERROR(ESPIPE);
             offset += size.QuadPart;
             break;
-        default:
-            return AVERROR(EINVAL);
+        default: return AVERROR(EINVAL);
         }
         if (!seekable_)
             return AVERROR(ESPIPE);

@@ -7,6 +7,7 @@ extern "C" {
 
 #include <stdio.h>
 
+#include "EncodeAndWrite.h"
 #include "StopSignal.h"
 
 MovieWriter::~MovieWriter() {
@@ -108,23 +109,8 @@ bool MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* vi
 }
 
 bool MovieWriter::Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame) {
-    if (avcodec_send_frame(enc, frame) < 0)
-        return false;
-    for (;;) {
-        if (stop_ && stop_->Raised())
-            return false;
-        int ret = avcodec_receive_packet(enc, pkt_);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
-        if (ret < 0)
-            return false;
-        av_packet_rescale_ts(pkt_, enc->time_base, st->time_base);
-        pkt_->stream_index = st->index;
-        if (av_interleaved_write_frame(fmt_, pkt_) < 0)
-            return false;
-        if (st == vst_)
-            framesWritten_++;
-    }
+    AVIOInterruptCB interrupt = stop_ ? stop_->InterruptCallback() : AVIOInterruptCB{nullptr, nullptr};
+    return EncodeAndWrite(enc, fmt_, st, pkt_, frame, &interrupt, st == vst_ ? &framesWritten_ : nullptr);
 }
 
 bool MovieWriter::WriteVideo(const AVFrame* picture, int64_t index) {

@@ -62,11 +62,10 @@ void OpenGroup(ParseState* s, const XML_Char** atts) {
         return Fail(s);
     if (!g->present) {
         // The first group of a kind gives its format; later ones only add tracks.
-        bool ok = g == &s->out->video
-                      ? ParseCount(Attribute(atts, "width"), 0, 16384, &g->width) &&
-                            ParseCount(Attribute(atts, "height"), 0, 16384, &g->height)
-                      : ParseCount(Attribute(atts, "sample_rate"), 1000, 384000, &g->sampleRate) &&
-                            ParseCount(Attribute(atts, "channels"), 1, 8, &g->channels);
+        bool ok = g == &s->out->video ? ParseCount(Attribute(atts, "width"), 0, 16384, &g->width) &&
+                                            ParseCount(Attribute(atts, "height"), 0, 16384, &g->height)
+                                      : ParseCount(Attribute(atts, "sample_rate"), 1000, 384000, &g->sampleRate) &&
+                                            ParseCount(Attribute(atts, "channels"), 1, 8, &g->channels);
         if (!ok)
             return Fail(s);
         g->present = true;

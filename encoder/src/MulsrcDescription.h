@@ -16,8 +16,8 @@ struct MulsrcTrack {
 
 struct MulsrcGroup {
     bool present = false;
-    int width = 0, height = 0;              // video group
-    int sampleRate = 0, channels = 0;       // audio group
+    int width = 0, height = 0;         // video group
+    int sampleRate = 0, channels = 0;  // audio group
     std::vector<MulsrcTrack> tracks;
 
     int64_t TotalUs() const;

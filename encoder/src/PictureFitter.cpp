@@ -20,8 +20,8 @@ bool PictureFitter::Build(const AVFrame* in) {
     graph_->nb_threads = 1;
     char args[256];
     AVRational sar = in->sample_aspect_ratio.num > 0 ? in->sample_aspect_ratio : AVRational{1, 1};
-    snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=%d/%d", in->width,
-             in->height, in->format, sar.num, sar.den);
+    snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=%d/%d", in->width, in->height,
+             in->format, sar.num, sar.den);
     if (avfilter_graph_create_filter(&src_, avfilter_get_by_name("buffer"), "in", args, nullptr, graph_) < 0 ||
         avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph_) < 0)
         return false;
@@ -30,7 +30,9 @@ bool PictureFitter::Build(const AVFrame* in) {
     snprintf(chain, sizeof chain,
              "%s%sscale=w=%d:h=%d:force_original_aspect_ratio=decrease:force_divisible_by=2:flags=bicubic,"
              "format=yuv420p,pad=w=%d:h=%d:x=(ow-iw)/2:y=(oh-ih)/2:color=black,setsar=1",
-             transpose_ == 1 ? "transpose=dir=clock" : transpose_ == 2 ? "transpose=dir=cclock" : "",
+             transpose_ == 1   ? "transpose=dir=clock"
+             : transpose_ == 2 ? "transpose=dir=cclock"
+                               : "",
              transpose_ == 1 || transpose_ == 2 ? "," : "", width_, height_, width_, height_);
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();

@@ -89,6 +89,30 @@ void QZEncoder::Emit(int type, void* data) {
         callback_->OnEvent(type, data);
 }
 
+// The state of one encode, from its opening to its end.
+struct QZEncoder::Job {
+    MulsrcDescription main, mic;
+    MovieVideoSettings vs;
+    MovieAudioSettings as;
+    std::unique_ptr<VideoSequence> video;
+    std::unique_ptr<AudioSequence> audio, micAudio;
+    std::unique_ptr<MovieWriter> writer;
+    // The movie is made under a temporary name beside the output and renamed
+    // at the end, so a failed run never touches a file already at the path.
+    std::wstring outPath, partPath;
+    int64_t frames = 0, samples = 0, totalUs = 0;
+    int frameSize = 0;
+    AVFrame* sound = nullptr;
+    AVFrame* micSound = nullptr;
+    int64_t frame = 0, sample = 0;  // the next picture and sample
+    uint64_t lastPicture = 0;
+
+    ~Job() {
+        av_frame_free(&sound);
+        av_frame_free(&micSound);
+    }
+};
+
 int QZEncoder::Run() {
     if (started_.exchange(true))
         return QZENC_ERR_STATE;
@@ -104,7 +128,9 @@ void QZEncoder::SendPicture(const AVFrame* picture, int64_t index) {
     rgbaPixels_.resize(size_t(w) * h * 4);
     uint8_t* dst[4] = {rgbaPixels_.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {w * 4, 0, 0, 0};
-    sws_scale(rgba_, picture->data, picture->linesize, 0, h, dst, dstStride);
+    // A picture the scaler could not convert is not sent.
+    if (sws_scale(rgba_, picture->data, picture->linesize, 0, h, dst, dstStride) != h)
+        return;
     EncoderVideoPicture record = {};
     record.width = w;
     record.height = h;
@@ -116,28 +142,39 @@ void QZEncoder::SendPicture(const AVFrame* picture, int64_t index) {
     Emit(ENC_EVENT_VIDEO_PICTURE, &record);
 }
 
-int QZEncoder::Encode() {
-    if (stop_.Raised())
-        return QZENC_ERR_STOPPED;
-    Emit(ENC_EVENT_INIT, nullptr);
+void QZEncoder::EmitProgress(const Job& job, int64_t percent, int64_t timeUs) {
+    EncoderProgressInfo info = {};
+    info.percent = percent;
+    info.timeUs = uint64_t(timeUs);
+    info.bytesWritten = uint64_t(job.writer->BytesWritten());
+    info.frames = job.writer->FramesWritten();
+    Emit(ENC_EVENT_PROGRESS, &info);
+}
+
+int QZEncoder::Fail(Job& job, int code) {
+    job.writer.reset();
+    if (!job.partPath.empty())
+        DeleteFileW(job.partPath.c_str());
+    return stop_.Raised() ? QZENC_ERR_STOPPED : code;
+}
+
+int QZEncoder::OpenStage(Job& job) {
     if (options_.inputs.empty() || options_.inputs[0].empty() || options_.output.empty())
         return QZENC_ERR_STATE;
-
-    MulsrcDescription main, mic;
-    if (!LoadDescription(options_.inputs[0], &main))
+    if (!LoadDescription(options_.inputs[0], &job.main))
         return QZENC_ERR_DESCRIPTION;
-    if (options_.inputs.size() > 1 && !options_.inputs[1].empty() && !LoadDescription(options_.inputs[1], &mic))
+    if (options_.inputs.size() > 1 && !options_.inputs[1].empty() && !LoadDescription(options_.inputs[1], &job.mic))
         return QZENC_ERR_DESCRIPTION;
-    bool hasVideo = HasTracks(main.video);
-    bool hasMainAudio = HasTracks(main.audio);
+    bool hasVideo = HasTracks(job.main.video);
+    bool hasMainAudio = HasTracks(job.main.audio);
     // The microphone is heard when it is merged in, or when it is the only sound.
-    bool hasMic = HasTracks(mic.audio) && (options_.mergeAudio || !hasMainAudio);
+    bool hasMic = HasTracks(job.mic.audio) && (options_.mergeAudio || !hasMainAudio);
     if (!hasVideo && !hasMainAudio && !hasMic)
         return QZENC_ERR_DESCRIPTION;
 
-    MovieVideoSettings vs;
-    vs.width = options_.width > 0 ? options_.width : main.video.width & ~1;
-    vs.height = options_.height > 0 ? options_.height : main.video.height & ~1;
+    MovieVideoSettings& vs = job.vs;
+    vs.width = options_.width > 0 ? options_.width : job.main.video.width & ~1;
+    vs.height = options_.height > 0 ? options_.height : job.main.video.height & ~1;
     vs.preset = options_.preset;
     vs.profile = options_.profile;
     vs.crf = options_.crf;
@@ -145,147 +182,133 @@ int QZEncoder::Encode() {
     vs.threads = options_.threads;
     if (hasVideo && (vs.width < 2 || vs.height < 2))
         return QZENC_ERR_DESCRIPTION;
-    MovieAudioSettings as;
-    as.sampleRate = AacSampleRate(hasMainAudio ? main.audio.sampleRate : mic.audio.sampleRate);
+    MovieAudioSettings& as = job.as;
+    as.sampleRate = AacSampleRate(hasMainAudio ? job.main.audio.sampleRate : job.mic.audio.sampleRate);
     as.channels = options_.audioChannels;
 
-    std::unique_ptr<VideoSequence> video;
     if (hasVideo) {
-        video = std::make_unique<VideoSequence>(main.video, vs.width, vs.height, &stop_);
-        if (!video->Init())
+        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, &stop_);
+        if (!job.video->Init())
             return QZENC_ERR_ENCODE;
     }
-    std::unique_ptr<AudioSequence> audio, micAudio;
     if (hasMainAudio) {
-        audio = std::make_unique<AudioSequence>(main.audio, as.sampleRate, as.channels, &stop_);
-        if (!audio->Init())
+        job.audio = std::make_unique<AudioSequence>(job.main.audio, as.sampleRate, as.channels, &stop_);
+        if (!job.audio->Init())
             return QZENC_ERR_ENCODE;
     }
     if (hasMic) {
-        micAudio = std::make_unique<AudioSequence>(mic.audio, as.sampleRate, as.channels, &stop_);
-        if (!micAudio->Init())
+        job.micAudio = std::make_unique<AudioSequence>(job.mic.audio, as.sampleRate, as.channels, &stop_);
+        if (!job.micAudio->Init())
             return QZENC_ERR_ENCODE;
     }
-    bool hasAudio = audio || micAudio;
+    bool hasAudio = job.audio || job.micAudio;
 
-    // The movie is made under a temporary name beside the output and renamed
-    // at the end, so a failed run never touches a file already at the path.
-    std::wstring outPath = AnsiToWide(options_.output);
-    std::wstring partPath = outPath + L".qzpart";
-    auto writer = std::make_unique<MovieWriter>();
-    auto fail = [&](int code) {
-        writer.reset();
-        DeleteFileW(partPath.c_str());
-        return stop_.Raised() ? QZENC_ERR_STOPPED : code;
-    };
-    if (!writer->Open(WideToUtf8(partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
-        return fail(QZENC_ERR_OUTPUT);
+    job.outPath = AnsiToWide(options_.output);
+    job.partPath = job.outPath + L".qzpart";
+    job.writer = std::make_unique<MovieWriter>();
+    if (!job.writer->Open(WideToUtf8(job.partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
+        return Fail(job, QZENC_ERR_OUTPUT);
     Emit(ENC_EVENT_OPEN, nullptr);
 
-    const int64_t frames = video ? video->FrameCount() : 0;
-    const int64_t samples = std::max(audio ? audio->SampleCount() : 0, micAudio ? micAudio->SampleCount() : 0);
-    const int64_t totalUs = std::max(frames * 1000000 / VideoSequence::kFps, samples * 1000000 / as.sampleRate);
-    const int frameSize = writer->AudioFrameSize();
-    AVFrame* sound = nullptr;
-    AVFrame* micSound = nullptr;
-    auto freeSound = [&]() {
-        av_frame_free(&sound);
-        av_frame_free(&micSound);
-    };
+    job.frames = job.video ? job.video->FrameCount() : 0;
+    job.samples = std::max(job.audio ? job.audio->SampleCount() : 0, job.micAudio ? job.micAudio->SampleCount() : 0);
+    job.totalUs = std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / as.sampleRate);
+    job.frameSize = job.writer->AudioFrameSize();
     if (hasAudio) {
-        sound = AllocAudioFrame(as.sampleRate, as.channels, frameSize);
-        micSound = AllocAudioFrame(as.sampleRate, as.channels, frameSize);
-        if (!sound || !micSound) {
-            freeSound();
-            return fail(QZENC_ERR_ENCODE);
-        }
+        job.sound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
+        job.micSound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
+        if (!job.sound || !job.micSound)
+            return Fail(job, QZENC_ERR_ENCODE);
     }
+    return 0;
+}
 
-    Emit(ENC_EVENT_BEGIN, nullptr);
-    int64_t frame = 0, sample = 0;
-    uint64_t lastProgress = GetTickCount64(), lastPicture = 0;
-    int result = 0;
-    while (frame < frames || sample < samples) {
-        if (stop_.Raised()) {
-            result = QZENC_ERR_STOPPED;
-            break;
-        }
-        // Whichever stream is behind in movie time goes next.
-        bool videoNext = frame < frames && (sample >= samples || frame * as.sampleRate <= sample * VideoSequence::kFps);
-        if (videoNext) {
-            const AVFrame* picture = video->Picture(frame);
-            if (!picture) {
-                result = QZENC_ERR_STOPPED;
-                break;
-            }
-            if (!writer->WriteVideo(picture, frame)) {
-                result = QZENC_ERR_ENCODE;
-                break;
-            }
-            uint64_t now = GetTickCount64();
-            if (options_.pictureEvents && (frame == 0 || now - lastPicture >= uint64_t(options_.pictureIntervalMs))) {
-                lastPicture = now;
-                SendPicture(picture, frame);
-            }
-            frame++;
-        } else {
-            int n = int(std::min<int64_t>(frameSize, samples - sample));
-            if (av_frame_make_writable(sound) < 0) {
-                result = QZENC_ERR_ENCODE;
-                break;
-            }
-            sound->nb_samples = n;
-            float* const* planes = reinterpret_cast<float* const*>(sound->data);
-            bool ok = true;
-            if (audio) {
-                ok = audio->Read(planes, 0, n);
-            } else {
-                for (int c = 0; c < as.channels; c++)
-                    memset(planes[c], 0, size_t(n) * sizeof(float));
-            }
-            if (ok && micAudio) {
-                ok = micAudio->Read(reinterpret_cast<float* const*>(micSound->data), 0, n);
-                if (ok)
-                    MixInto(sound, micSound, as.channels, n);
-            }
-            if (!ok) {
-                // A read gives up when stopped; otherwise it is a real failure.
-                result = stop_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
-                break;
-            }
-            if (!writer->WriteAudio(sound)) {
-                result = QZENC_ERR_ENCODE;
-                break;
-            }
-            sample += n;
-        }
-        uint64_t now = GetTickCount64();
-        if (now - lastProgress >= kProgressIntervalMs) {
-            lastProgress = now;
-            EncoderProgressInfo info = {};
-            info.timeUs = uint64_t(std::max(frame * 1000000 / VideoSequence::kFps, sample * 1000000 / as.sampleRate));
-            info.percent = totalUs > 0 ? int64_t(info.timeUs * 100 / uint64_t(totalUs)) : 0;
-            info.bytesWritten = uint64_t(writer->BytesWritten());
-            info.frames = writer->FramesWritten();
-            Emit(ENC_EVENT_PROGRESS, &info);
-        }
+int QZEncoder::VideoStep(Job& job) {
+    const AVFrame* picture = job.video->Picture(job.frame);
+    // The sequence gives no picture only when stopped.
+    if (!picture)
+        return QZENC_ERR_STOPPED;
+    if (!job.writer->WriteVideo(picture, job.frame))
+        return QZENC_ERR_ENCODE;
+    uint64_t now = GetTickCount64();
+    if (options_.pictureEvents && (job.frame == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
+        job.lastPicture = now;
+        SendPicture(picture, job.frame);
     }
-    freeSound();
-    if (result != 0)
-        return fail(result);
-    if (!writer->Finish())
-        return fail(QZENC_ERR_ENCODE);
+    job.frame++;
+    return 0;
+}
+
+int QZEncoder::AudioStep(Job& job) {
+    int n = int(std::min<int64_t>(job.frameSize, job.samples - job.sample));
+    if (av_frame_make_writable(job.sound) < 0)
+        return QZENC_ERR_ENCODE;
+    job.sound->nb_samples = n;
+    float* const* planes = reinterpret_cast<float* const*>(job.sound->data);
+    bool ok = true;
+    if (job.audio) {
+        ok = job.audio->Read(planes, 0, n);
+    } else {
+        for (int c = 0; c < job.as.channels; c++)
+            memset(planes[c], 0, size_t(n) * sizeof(float));
+    }
+    if (ok && job.micAudio) {
+        ok = job.micAudio->Read(reinterpret_cast<float* const*>(job.micSound->data), 0, n);
+        if (ok)
+            MixInto(job.sound, job.micSound, job.as.channels, n);
+    }
+    // A read gives up when stopped; otherwise it is a real failure.
+    if (!ok)
+        return stop_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
+    if (!job.writer->WriteAudio(job.sound))
+        return QZENC_ERR_ENCODE;
+    job.sample += n;
+    return 0;
+}
+
+int QZEncoder::FinishStage(Job& job) {
+    if (!job.writer->Finish())
+        return Fail(job, QZENC_ERR_ENCODE);
     EncoderProgressInfo info = {};
     info.percent = 100;
-    info.timeUs = uint64_t(totalUs);
-    info.bytesWritten = uint64_t(writer->BytesWritten());
-    info.frames = writer->FramesWritten();
-    writer.reset();
+    info.timeUs = uint64_t(job.totalUs);
+    info.bytesWritten = uint64_t(job.writer->BytesWritten());
+    info.frames = job.writer->FramesWritten();
+    job.writer.reset();
     if (stop_.Raised())
-        return fail(QZENC_ERR_STOPPED);
-    if (!MoveFileExW(partPath.c_str(), outPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-        return fail(QZENC_ERR_OUTPUT);
+        return Fail(job, QZENC_ERR_STOPPED);
+    if (!MoveFileExW(job.partPath.c_str(), job.outPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+        return Fail(job, QZENC_ERR_OUTPUT);
     Emit(ENC_EVENT_PROGRESS, &info);
     Emit(ENC_EVENT_END, nullptr);
     return 0;
+}
+
+int QZEncoder::Encode() {
+    if (stop_.Raised())
+        return QZENC_ERR_STOPPED;
+    Emit(ENC_EVENT_INIT, nullptr);
+    Job job;
+    if (int result = OpenStage(job))
+        return result;
+
+    Emit(ENC_EVENT_BEGIN, nullptr);
+    uint64_t lastProgress = GetTickCount64();
+    const int rate = job.as.sampleRate;
+    while (job.frame < job.frames || job.sample < job.samples) {
+        if (stop_.Raised())
+            return Fail(job, QZENC_ERR_STOPPED);
+        // Whichever stream is behind in movie time goes next.
+        bool videoNext = job.frame < job.frames &&
+                         (job.sample >= job.samples || job.frame * rate <= job.sample * VideoSequence::kFps);
+        if (int result = videoNext ? VideoStep(job) : AudioStep(job))
+            return Fail(job, result);
+        uint64_t now = GetTickCount64();
+        if (now - lastProgress >= kProgressIntervalMs) {
+            lastProgress = now;
+            int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / rate);
+            EmitProgress(job, job.totalUs > 0 ? timeUs * 100 / job.totalUs : 0, timeUs);
+        }
+    }
+    return FinishStage(job);
 }

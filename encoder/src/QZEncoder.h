@@ -37,8 +37,21 @@ public:
     int SetCallback(IQZEnc2_CB* callback) override;
 
 private:
+    struct Job;
+
+    // The encode in its stages, as FFmpeg's transcoding example has them:
+    // open the inputs and the output, one step per stream until both are
+    // done, flush the encoders, then put the movie in place. Each gives 0 or a
+    // QZEncoderResult; a stop turns any failure into QZENC_ERR_STOPPED.
     int Encode();
+    int OpenStage(Job& job);
+    int VideoStep(Job& job);
+    int AudioStep(Job& job);
+    int FinishStage(Job& job);
+    // The result of a failed stage: removes the partial file.
+    int Fail(Job& job, int code);
     void Emit(int type, void* data);
+    void EmitProgress(const Job& job, int64_t percent, int64_t timeUs);
     void SendPicture(const AVFrame* picture, int64_t index);
 
     EncoderOptions options_;

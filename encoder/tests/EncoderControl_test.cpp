@@ -40,18 +40,39 @@ TEST(EncoderInterface, EntryPointsAndOptionChecks) {
         bool accepted;
     } cases[] = {
         {"i", "before-f.xml", false},  // an input needs its format first
-        {"f", "qzmulsrc", true},       {"i", "main.xml", true},     {"f", "mp4", false},
-        {"filter_complex", "amerge", true}, {"filter_complex", "amix", false},
-        {"acodec", "libfaac", true},   {"acodec", "mp3", false},    {"ac", "2", true},
-        {"ac", "0", false},            {"ac", "two", false},        {"s", "1280x720", true},
-        {"s", "1280", false},          {"s", "0x720", false},       {"qzvideopic_cb", "1", true},
-        {"qzvideopic_cb", "yes", false}, {"qzvideopic_cb_interval", "500", true},
-        {"qzvideopic_cb_interval", "-5", false}, {"c:v", "libx264", true}, {"c:v", "mpeg4", false},
-        {"preset", "ultrafast", true}, {"preset", "fast; rm", false}, {"profile:v", "baseline", true},
-        {"level", "30", true},         {"level", "3.1", true},      {"level", "high", false},
-        {"crf", "20", true},           {"crf", "99", false},        {"threads", "0", true},
-        {"threads", "-1", false},      {"", "out.mp4", true},       {"", "", false},
-        {"vf", "hflip", false},        {"bogus", "1", false},
+        {"f", "qzmulsrc", true},
+        {"i", "main.xml", true},
+        {"f", "mp4", false},
+        {"filter_complex", "amerge", true},
+        {"filter_complex", "amix", false},
+        {"acodec", "libfaac", true},
+        {"acodec", "mp3", false},
+        {"ac", "2", true},
+        {"ac", "0", false},
+        {"ac", "two", false},
+        {"s", "1280x720", true},
+        {"s", "1280", false},
+        {"s", "0x720", false},
+        {"qzvideopic_cb", "1", true},
+        {"qzvideopic_cb", "yes", false},
+        {"qzvideopic_cb_interval", "500", true},
+        {"qzvideopic_cb_interval", "-5", false},
+        {"c:v", "libx264", true},
+        {"c:v", "mpeg4", false},
+        {"preset", "ultrafast", true},
+        {"preset", "fast; rm", false},
+        {"profile:v", "baseline", true},
+        {"level", "30", true},
+        {"level", "3.1", true},
+        {"level", "high", false},
+        {"crf", "20", true},
+        {"crf", "99", false},
+        {"threads", "0", true},
+        {"threads", "-1", false},
+        {"", "out.mp4", true},
+        {"", "", false},
+        {"vf", "hflip", false},
+        {"bogus", "1", false},
     };
     for (const auto& c : cases) {
         int r = enc->SetOption(c.key, c.value);
@@ -103,17 +124,16 @@ TEST_F(FailureTest, MalformedDescriptionsFailCleanly) {
         {"empty file", ""},
         {"not XML", "this is not a description"},
         {"cut short", good.substr(0, good.size() / 2)},
-        {"another root", "<movie><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\">" + track +
-                             "</qzgroup></movie>"},
+        {"another root",
+         "<movie><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\">" + track + "</qzgroup></movie>"},
         {"no groups", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n</qzmulsrc>\r\n"},
         {"unknown group type", "<qzmulsrc><qzgroup type=\"subtitle\">" + track + "</qzgroup></qzmulsrc>"},
         {"video group without size", "<qzmulsrc><qzgroup type=\"video\" fps=\"30\">" + track + "</qzgroup></qzmulsrc>"},
         {"track without end",
          "<qzmulsrc><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\"><qztrack file=\"" + video +
              "\" start=\"0\" /></qzgroup></qzmulsrc>"},
-        {"bad time",
-         "<qzmulsrc><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\"><qztrack file=\"" + video +
-             "\" start=\"0\" end=\"1:2:3:4\" /></qzgroup></qzmulsrc>"},
+        {"bad time", "<qzmulsrc><qzgroup type=\"video\" width=\"160\" height=\"120\" fps=\"30\"><qztrack file=\"" +
+                         video + "\" start=\"0\" end=\"1:2:3:4\" /></qzgroup></qzmulsrc>"},
     };
     for (const auto& c : cases)
         ExpectCleanFailure(enctest::EngineOptions(Describe(c.text), movie, 160, 120), c.what);
@@ -267,8 +287,8 @@ TEST_F(FailureTest, StopWhileASourceReadBlocks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::wstring name = L"\\\\.\\pipe\\qzenc_test_" + std::to_wstring(GetCurrentProcessId());
-        HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096,
-                                       0, nullptr);
+        HANDLE pipe =
+            CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, pipe);
         std::string source = testfiles::Utf8(name);
         Describe(c.video ? MulsrcText(160, 120, {{source, 0, 10 * kSecond}}, 44100, 2, {{tone, 0, kSecond}})

@@ -12,8 +12,8 @@ std::string TimeText(int64_t us) {
         return "0";
     uint64_t ms = uint64_t(us) / 1000;
     char buf[32];
-    snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000 % 24), int(ms / 60000 % 60),
-             int(ms / 1000 % 60), int(ms % 1000));
+    snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", int(ms / 3600000 % 24), int(ms / 60000 % 60), int(ms / 1000 % 60),
+             int(ms % 1000));
     return buf;
 }
 
@@ -28,8 +28,8 @@ std::string MulsrcText(int width, int height, const std::vector<TrackLine>& vide
     };
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n";
     if (!video.empty()) {
-        text += "\t<qzgroup type=\"video\" width=\"" + std::to_string(width) + "\" height=\"" +
-                std::to_string(height) + "\" fps=\"30\" >\r\n";
+        text += "\t<qzgroup type=\"video\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+                "\" fps=\"30\" >\r\n";
         for (const TrackLine& t : video)
             text += track(t);
         text += "\t</qzgroup>\r\n";

@@ -63,9 +63,8 @@ TEST_F(ExportTest, SectionsAndGapsAtTheirSeconds) {
 
     std::string xml = Describe(
         "project.xml",
-        MulsrcText(320, 240,
-                   {{red, 0, 2 * kSecond}, {enctest::BlackFillPath(), 0, 1500000}, {green, 0, 2 * kSecond}}, 44100,
-                   2, {{low, 0, 2 * kSecond}, {enctest::SilentFillPath(), 0, 1500000}, {high, 0, 2 * kSecond}}));
+        MulsrcText(320, 240, {{red, 0, 2 * kSecond}, {enctest::BlackFillPath(), 0, 1500000}, {green, 0, 2 * kSecond}},
+                   44100, 2, {{low, 0, 2 * kSecond}, {enctest::SilentFillPath(), 0, 1500000}, {high, 0, 2 * kSecond}}));
     std::string movie = dir.File("movie.mp4");
     EventLog log;
     ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 320, 240), &log));
@@ -232,7 +231,8 @@ TEST_F(ExportTest, FitsAndCentresEveryPiece) {
     ASSERT_TRUE(MakeSolidVideoMov(portrait, 240, 320, 1.0, kYellow));
     ASSERT_TRUE(MakeSolidVideoMov(landscape, 320, 160, 1.0, kCyan));
     // An odd asked size is rounded down to even.
-    std::string xml = Describe("fit.xml", MulsrcText(320, 240, {{portrait, 0, kSecond}, {landscape, 0, kSecond}}, 44100, 2, {}));
+    std::string xml =
+        Describe("fit.xml", MulsrcText(320, 240, {{portrait, 0, kSecond}, {landscape, 0, kSecond}}, 44100, 2, {}));
     std::string movie = dir.File("fit.mp4");
     ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 321, 321)));
     MediaInfo info = ProbeMedia(movie);
@@ -272,7 +272,8 @@ TEST_F(ExportTest, MicrophoneIsMergedIn) {
 
     {
         SCOPED_TRACE("merged");
-        std::string xml = Describe("main.xml", MulsrcText(160, 120, {{grey, 0, 2 * kSecond}}, 44100, 2, {{main, 0, 2 * kSecond}}));
+        std::string xml =
+            Describe("main.xml", MulsrcText(160, 120, {{grey, 0, 2 * kSecond}}, 44100, 2, {{main, 0, 2 * kSecond}}));
         std::string movie = dir.File("merged.mp4");
         enctest::OptionList o = enctest::EngineOptions(xml, movie, 160, 120);
         o.insert(o.begin() + 2, {{"f", "qzmulsrc"}, {"i", micXml}, {"filter_complex", "amerge"}});
@@ -360,8 +361,9 @@ TEST_F(ExportTest, AnHourOfFillDoesNotDrift) {
     ASSERT_TRUE(MakeSolidVideoMov(red, 160, 120, 1.0, kRed));
     ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 1.0, 1000));
     const int64_t fill = 3599990000;  // not a whole number of frames or audio blocks
-    std::string xml = Describe("hour.xml", MulsrcText(64, 48, {{enctest::BlackFillPath(), 0, fill}, {red, 0, kSecond}},
-                                                      8000, 1, {{enctest::SilentFillPath(), 0, fill}, {tone, 0, kSecond}}));
+    std::string xml =
+        Describe("hour.xml", MulsrcText(64, 48, {{enctest::BlackFillPath(), 0, fill}, {red, 0, kSecond}}, 8000, 1,
+                                        {{enctest::SilentFillPath(), 0, fill}, {tone, 0, kSecond}}));
     std::string movie = dir.File("hour.mp4");
     EventLog log;
     ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 64, 48, 1), &log));

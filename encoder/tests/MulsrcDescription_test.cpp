@@ -78,8 +78,9 @@ TEST(MulsrcDescription, EscapedAttributeTextsAreDecoded) {
         {"C:\\a&b&.m4a", "C:\\a&b&.m4a"},
     };
     for (const Case& c : cases) {
-        std::string text = std::string("<qzmulsrc><qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\">"
-                                       "<qztrack file=\"") +
+        std::string text = std::string(
+                               "<qzmulsrc><qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\">"
+                               "<qztrack file=\"") +
                            c.attribute + "\" start=\"0\" end=\"00:00:01.000\" /></qzgroup></qzmulsrc>";
         MulsrcDescription d;
         ASSERT_TRUE(ParseMulsrcText(text, &d)) << c.attribute;
@@ -90,15 +91,17 @@ TEST(MulsrcDescription, EscapedAttributeTextsAreDecoded) {
 
 TEST(MulsrcDescription, AudioOnlyAndRejects) {
     MulsrcDescription d;
-    ASSERT_TRUE(ParseMulsrcText("<qzmulsrc><qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\">"
-                                "<qztrack file=\"a.m4a\" start=\"0\" end=\"00:00:01.000\"/></qzgroup></qzmulsrc>",
-                                &d));
+    ASSERT_TRUE(
+        ParseMulsrcText("<qzmulsrc><qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\">"
+                        "<qztrack file=\"a.m4a\" start=\"0\" end=\"00:00:01.000\"/></qzgroup></qzmulsrc>",
+                        &d));
     EXPECT_FALSE(d.video.present);
     EXPECT_EQ(1000000, d.audio.TotalUs());
     EXPECT_FALSE(ParseMulsrcText("<qzmulsrc><qzgroup type=\"audio\" channels=\"2\"/></qzmulsrc>", &d));
-    EXPECT_FALSE(ParseMulsrcText("<qzmulsrc><qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\">"
-                                 "<qztrack file=\"a.m4a\" end=\"1\"/></qzgroup></qzmulsrc>",
-                                 &d));
+    EXPECT_FALSE(
+        ParseMulsrcText("<qzmulsrc><qzgroup type=\"audio\" sample_rate=\"44100\" channels=\"2\">"
+                        "<qztrack file=\"a.m4a\" end=\"1\"/></qzgroup></qzmulsrc>",
+                        &d));
     EXPECT_FALSE(d.audio.present);  // nothing is kept from a rejected text
     EXPECT_FALSE(ParseMulsrcText("<qzmulsrc>", &d));
 }

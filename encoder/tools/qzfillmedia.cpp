@@ -15,6 +15,8 @@ extern "C" {
 
 #include <string>
 
+#include "encoder/src/EncodeAndWrite.h"
+
 namespace {
 
 // A path in the system code page as UTF-8, which FFmpeg's file protocol takes.
@@ -68,21 +70,7 @@ struct OneStreamFile {
         return avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
     }
 
-    bool Write(AVFrame* frame) {
-        if (avcodec_send_frame(enc, frame) < 0)
-            return false;
-        for (;;) {
-            int ret = avcodec_receive_packet(enc, pkt);
-            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-                return true;
-            if (ret < 0)
-                return false;
-            av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
-            pkt->stream_index = st->index;
-            if (av_interleaved_write_frame(fmt, pkt) < 0)
-                return false;
-        }
-    }
+    bool Write(AVFrame* frame) { return EncodeAndWrite(enc, fmt, st, pkt, frame); }
 
     bool Finish() { return Write(nullptr) && av_write_trailer(fmt) >= 0 && avio_closep(&fmt->pb) >= 0; }
 };

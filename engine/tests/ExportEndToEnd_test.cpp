@@ -79,7 +79,8 @@ void CheckMessages(const Scenario& s, const ExportResult& r) {
     ASSERT_GE(r.statuses.size(), 3u) << s.name;
     EXPECT_EQ(r.statuses.front(), L"Status: Create the \"movie.xml\" File") << s.name;
     EXPECT_EQ(r.statuses[1], L"Status: Create the \"movie.mp4\" File ...") << s.name;
-    std::wregex progress(LR"(Status: Progress = \d+\.\d+% , Time = \d\d:\d\d:\d\d\.\d\d\d, Frames = \d{10}, OutSize = \d+\.\d+(KB|MB))");
+    std::wregex progress(
+        LR"(Status: Progress = \d+\.\d+% , Time = \d\d:\d\d:\d\d\.\d\d\d, Frames = \d{10}, OutSize = \d+\.\d+(KB|MB))");
     for (size_t i = 2; i + 1 < r.statuses.size(); i++)
         EXPECT_TRUE(std::regex_match(r.statuses[i], progress)) << s.name << ": " << WideToUtf8(r.statuses[i].c_str());
     int64_t size = OutputFileSize(r.output);
@@ -177,7 +178,8 @@ TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
     ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 4.5, 440.0));
     TrackSpec rotated = Track("video", "v2.mov", 2, 3.0, 4.5);
     rotated.playpage = 1;  // turned clockwise (transpose=1)
-    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1.5), rotated, Track("audio", "a1.m4a", 3, 0, 4.5)}));
+    ASSERT_TRUE(
+        WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1.5), rotated, Track("audio", "a1.m4a", 3, 0, 4.5)}));
     Scenario s = {"gap and rotated piece", 320, 240, false, 2, 4.5};
     ExportResult r;
     ExportAndCheck(s, &r);
@@ -206,10 +208,7 @@ TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
     NotifyWindowRecorder recorder;
     TestController controller(&recorder);
     ASSERT_TRUE(OpenForExport(controller, project, 320, 240, false, blocker + "\\movie.mp4"));
-    ASSERT_TRUE(controller.StartConvert());
-    ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kExportWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kExportWaitMs));
 
     EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
     EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);

@@ -10,6 +10,7 @@
 
 #include "core/ZDPlistHelp.h"
 #include "engine/EncoderSessionRegistry.h"
+#include "engine/ExportResult.h"
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
@@ -34,8 +35,8 @@ struct SessionFixture {
             settings.SetULongLong((unsigned long long)channels, "channels");
     }
     void AddAudioGroup() {
-        CFMutableDictionaryRef piece = CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                 &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef piece =
+            CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFDictionarySetValue(piece, CFSTR("type"), CFSTR("audio"));
         CFArrayAppendValue(session.audioGroups, piece);
         CFRelease(piece);
@@ -78,9 +79,14 @@ std::string PointerText(const void* p) {
 }
 
 Pairs VideoPairs(const char* size) {
-    return {{"s", size},          {"qzvideopic_cb", "1"},     {"qzvideopic_cb_interval", "500"},
-            {"c:v", "libx264"},   {"preset", "ultrafast"},    {"profile:v", "baseline"},
-            {"level", "30"},      {"crf", "20"}};
+    return {{"s", size},
+            {"qzvideopic_cb", "1"},
+            {"qzvideopic_cb_interval", "500"},
+            {"c:v", "libx264"},
+            {"preset", "ultrafast"},
+            {"profile:v", "baseline"},
+            {"level", "30"},
+            {"crf", "20"}};
 }
 
 Pairs Concat(std::initializer_list<Pairs> parts) {
@@ -107,23 +113,42 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
     } cases[] = {
         {"no microphone", false, true, 1280, 720, 2,
          Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("1280x720"), {{"threads", "0"}, {"", output}}})},
+                 VideoPairs("1280x720"),
+                 {{"threads", "0"}, {"", output}}})},
         {"microphone with main audio", true, true, 640.9f, 360, 1,
-         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"f", "qzmulsrc"}, {"i", micPath},
-                  {"filter_complex", "amerge"}, {"acodec", "libfaac"}, {"ac", "1"}},
-                 VideoPairs("640x360"), {{"threads", "0"}, {"", output}}})},
+         Concat({{{"f", "qzmulsrc"},
+                  {"i", mainPath},
+                  {"f", "qzmulsrc"},
+                  {"i", micPath},
+                  {"filter_complex", "amerge"},
+                  {"acodec", "libfaac"},
+                  {"ac", "1"}},
+                 VideoPairs("640x360"),
+                 {{"threads", "0"}, {"", output}}})},
         {"microphone without main audio", true, false, 320, 240, 1,
-         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"f", "qzmulsrc"}, {"i", micPath},
-                  {"acodec", "libfaac"}, {"ac", "1"}},
-                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
-        {"width 0", false, true, 0, 720, 2,
+         Concat({{{"f", "qzmulsrc"},
+                  {"i", mainPath},
+                  {"f", "qzmulsrc"},
+                  {"i", micPath},
+                  {"acodec", "libfaac"},
+                  {"ac", "1"}},
+                 VideoPairs("320x240"),
+                 {{"threads", "0"}, {"", output}}})},
+        {"width 0",
+         false,
+         true,
+         0,
+         720,
+         2,
          {{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}, {"threads", "0"}, {"", output}}},
         {"channels 0", false, true, 320, 240, 0,
          Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
+                 VideoPairs("320x240"),
+                 {{"threads", "0"}, {"", output}}})},
         {"channels missing", false, false, 320, 240, -1,
          Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("320x240"), {{"threads", "0"}, {"", output}}})},
+                 VideoPairs("320x240"),
+                 {{"threads", "0"}, {"", output}}})},
     };
     for (const Case& c : cases) {
         FakeEncoderScope fake;
@@ -132,7 +157,7 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         if (c.mainAudio)
             f.AddAudioGroup();
         int result = f.session.Export(kMainXml, output, c.mic ? kMicXml : "");
-        EXPECT_EQ(result, -3) << c.name;
+        EXPECT_EQ(result, EXPORT_RESULT_DONE) << c.name;
         FakeEncoderLog& log = FakeLog();
         EXPECT_EQ(log.options, c.expected) << c.name;
         EXPECT_EQ(log.calls, (std::vector<std::string>{"SetCallback", "Open", "Run", "Close"})) << c.name;
@@ -146,8 +171,7 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         }
         EXPECT_FALSE(testfiles::PathExists(mainPath, CP_ACP)) << c.name;
         EXPECT_FALSE(testfiles::PathExists(micPath, CP_ACP)) << c.name;
-        EXPECT_TRUE(f.session.liveEncoder == NULL);
-        EXPECT_TRUE(f.session.liveCallback == NULL);
+        EXPECT_FALSE(f.session.IsExportRunning());
     }
 }
 
@@ -158,8 +182,8 @@ TEST(ExportRun, ResultCodes) {
         FakeEncoderScope fake;
         SessionFixture f;
         f.Settings(320, 240, 2);
-        EXPECT_EQ(f.session.Export("", output, kMicXml), -1);
-        EXPECT_EQ(f.session.Export(kMainXml, "", ""), -1);
+        EXPECT_EQ(f.session.Export("", output, kMicXml), EXPORT_RESULT_NO_INPUT);
+        EXPECT_EQ(f.session.Export(kMainXml, "", ""), EXPORT_RESULT_NO_INPUT);
         EXPECT_EQ(FakeLog().created.load(), 0);
         EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie.mic.xml")));
     }
@@ -169,7 +193,7 @@ TEST(ExportRun, ResultCodes) {
         FakeEncoderScope fake(plan);
         SessionFixture f;
         f.Settings(320, 240, 2);
-        EXPECT_EQ(f.session.ExportWithoutMic(kMainXml, output), -2);
+        EXPECT_EQ(f.session.ExportWithoutMic(kMainXml, output), EXPORT_RESULT_RUN_FAILED);
         EXPECT_EQ(FakeLog().calls.back(), "Close");
         EXPECT_EQ(FakeLog().destroyed.load(), 1);
         EXPECT_FALSE(testfiles::PathExists(folder.Wide(L"movie.xml")));
@@ -184,7 +208,7 @@ TEST(ExportRun, FilesOfTheUserWithTheDescriptionNamesAreLeftAlone) {
     FakeEncoderScope fake;
     SessionFixture f;
     f.Settings(320, 240, 2);
-    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), -3);
+    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), EXPORT_RESULT_DONE);
     ASSERT_EQ(FakeLog().inputs.size(), 2u);
     EXPECT_EQ(FakeLog().inputs[0], folder.Ansi(L"movie-1.xml"));
     EXPECT_EQ(FakeLog().inputs[1], folder.Ansi(L"movie.mic-1.xml"));
@@ -203,7 +227,7 @@ TEST(ExportRun, MainDescriptionFallsBackToTheTemporaryFolder) {
     FakeEncoderScope fake;
     SessionFixture f;
     f.Settings(320, 240, 2);
-    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), -3);
+    EXPECT_EQ(f.session.Export(kMainXml, output, kMicXml), EXPORT_RESULT_DONE);
     ASSERT_EQ(FakeLog().inputs.size(), 2u);
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -228,9 +252,9 @@ TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
     f.Settings(320, 240, 2);
     int result = f.session.Export(kMainXml, output, kMicXml);
     SetEnvironmentVariableW(L"TMP", had ? oldTmp : NULL);
-    EXPECT_EQ(result, -4);
+    EXPECT_EQ(result, EXPORT_RESULT_NO_DESCRIPTION);
     EXPECT_EQ(FakeLog().created.load(), 0);
-    EXPECT_TRUE(f.session.createdDescriptionFiles.empty());
+    EXPECT_FALSE(f.session.HasDescriptionFiles());
     EXPECT_EQ(testfiles::ReadFileBytes(folder.Wide(L"blocker")), "x");
 }
 

@@ -27,8 +27,8 @@ struct FakeEncoderLog {
     FakeEncoderPlan plan;
     std::vector<std::string> calls;  // "SetCallback", "Open", "Run", "Stop", "Close"
     std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> inputs;         // the "i" paths
-    std::vector<std::string> descriptions;   // their bytes, read during Run ("" when missing)
+    std::vector<std::string> inputs;        // the "i" paths
+    std::vector<std::string> descriptions;  // their bytes, read during Run ("" when missing)
     std::atomic<int> created{0};
     std::atomic<int> destroyed{0};
     std::atomic<int> stops{0};

@@ -145,11 +145,8 @@ private:
             finished++;
             order += 'F';
             break;
-        case WM_APP + 1:
-            markersSeen = (int)lParam;
-            break;
-        default:
-            return false;
+        case WM_APP + 1: markersSeen = (int)lParam; break;
+        default: return false;
         }
         changed.notify_all();
         return true;
@@ -177,7 +174,7 @@ private:
         // Payloads still queued belong to the receiver: free them.
         while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_CONVERT_STATUS)
-                delete[] (wchar_t*)msg.lParam;
+                delete[](wchar_t*) msg.lParam;
             else if (msg.message == WM_CONVERT_PREVIEW && msg.lParam)
                 DeleteObject((HBITMAP)msg.lParam);
         }
@@ -207,6 +204,20 @@ public:
     bool WaitForHook(int count, int timeoutMs) {
         std::unique_lock<std::mutex> lock(hookMutex);
         return hookChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return hookCount >= count; });
+    }
+    // Starts an export and waits for its hook, the end of its worker and the
+    // messages it posted; false when it does not start or end in time.
+    bool ExportToTheEnd(int timeoutMs) {
+        int hooks = 0;
+        {
+            std::lock_guard<std::mutex> lock(hookMutex);
+            hooks = hookCount;
+        }
+        if (!StartConvert() || !WaitForHook(hooks + 1, timeoutMs) || !WaitForIdle(timeoutMs))
+            return false;
+        if (recorder)
+            recorder->Drain();
+        return true;
     }
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {

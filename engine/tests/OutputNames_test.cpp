@@ -25,19 +25,16 @@ TEST(FrameSize, FitsIntoTheBoxes) {
         float width, height, limit;
         float fittedWidth, fittedHeight;
     } cases[] = {
-        {false, 1280, 720, 720, 1280, 720},
-        {false, 1920, 1080, 1080, 1280, 720},
-        {true, 1920, 1080, 1080, 1920, 1080},
-        {false, 886, 1920, 1920, 332, 720},   // scale 0.375
-        {true, 886, 1920, 1920, 498, 1080},   // 498.375
+        {false, 1280, 720, 720, 1280, 720},   {false, 1920, 1080, 1080, 1280, 720},
+        {true, 1920, 1080, 1080, 1920, 1080}, {false, 886, 1920, 1920, 332, 720},  // scale 0.375
+        {true, 886, 1920, 1920, 498, 1080},                                        // 498.375
         {false, 1281, 721, 721, 1278, 720},   // 1279.22 rounds to odd 1279, made even
         {false, 1280, 720, 1280, 1280, 720},  // limit above the box: the box height
-        {true, 1280, 720, 1280, 1280, 1080},
-        {false, 640, 360, 480, 640, 480},     // below the limit: the limit
+        {true, 1280, 720, 1280, 1280, 1080},  {false, 640, 360, 480, 640, 480},  // below the limit: the limit
     };
     for (const auto& c : cases) {
-        ZDSize size = c.box1080 ? FitFrameSize1080p(c.width, c.height, c.limit)
-                                : FitFrameSize720p(c.width, c.height, c.limit);
+        ZDSize size =
+            c.box1080 ? FitFrameSize1080p(c.width, c.height, c.limit) : FitFrameSize720p(c.width, c.height, c.limit);
         EXPECT_EQ(c.fittedWidth, size.width) << c.width << "x" << c.height;
         EXPECT_EQ(c.fittedHeight, size.height) << c.width << "x" << c.height;
     }
@@ -80,12 +77,14 @@ TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
           "Video frame size: 640x360 (access vertical pixels)", "Video frame size: 640x360 (access original pixels)"},
          "Video frame size: 640x360 (normal 1080p pixels)"},
         {{{720, 1280}, {1280, 720}},
-         {"Video frame size: 1280x720 (access horizontal pixels)", "Video frame size: 720x1280 (access vertical pixels)",
-          "Video frame size: 1280x1280 (access original pixels)", "Video frame size: 1280x720 (normal 720p pixels)"},
+         {"Video frame size: 1280x720 (access horizontal pixels)",
+          "Video frame size: 720x1280 (access vertical pixels)", "Video frame size: 1280x1280 (access original pixels)",
+          "Video frame size: 1280x720 (normal 720p pixels)"},
          "Video frame size: 1280x1080 (normal 1080p pixels)"},
         {{{886, 1920}},
-         {"Video frame size: 886x1920 (access horizontal pixels)", "Video frame size: 886x1920 (access vertical pixels)",
-          "Video frame size: 886x1920 (access original pixels)", "Video frame size: 332x720 (normal 720p pixels)"},
+         {"Video frame size: 886x1920 (access horizontal pixels)",
+          "Video frame size: 886x1920 (access vertical pixels)", "Video frame size: 886x1920 (access original pixels)",
+          "Video frame size: 332x720 (normal 720p pixels)"},
          "Video frame size: 498x1080 (normal 1080p pixels)"},
     };
     for (const auto& c : cases) {

@@ -26,16 +26,15 @@ bool Transposed(const mf::Picture& in, int direction, mf::Picture* out) {
     AVFrame* result = av_frame_alloc();
     bool ok = false;
     char args[200];
-    snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=1/1", in.width,
-             in.height, int(AV_PIX_FMT_RGB24));
+    snprintf(args, sizeof(args), "video_size=%dx%d:pix_fmt=%d:time_base=1/30:pixel_aspect=1/1", in.width, in.height,
+             int(AV_PIX_FMT_RGB24));
     char spec[64];
     snprintf(spec, sizeof(spec), "[in]transpose=%d[out]", direction);
     AVFilterInOut* inputs = avfilter_inout_alloc();
     AVFilterInOut* outputs = avfilter_inout_alloc();
     if (graph && frame && result && inputs && outputs &&
         avfilter_graph_create_filter(&src, avfilter_get_by_name("buffer"), "in", args, nullptr, graph) >= 0 &&
-        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >=
-            0) {
+        avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph) >= 0) {
         outputs->name = av_strdup("in");
         outputs->filter_ctx = src;
         inputs->name = av_strdup("out");
@@ -190,7 +189,7 @@ TEST_F(PreviewBitmapTest, PreviewIsTurnedLikeTheMovie) {
 // The program hands GrabFrameBitmap system-code-page paths and the grabber
 // UTF-8 ones; both must reach the same file.
 TEST_F(PreviewBitmapTest, PathsOutsideAsciiInBothEncodings) {
-    const std::wstring ansiName = L"caf\u00e9.mov";          // in code page 1252
+    const std::wstring ansiName = L"caf\u00e9.mov";           // in code page 1252
     const std::wstring wideName = L"\u65e5\u672c\u00e9.mov";  // not in it
     ASSERT_TRUE(CopyFileW((folder_ + L"marked.mov").c_str(), (folder_ + ansiName).c_str(), FALSE));
     ASSERT_TRUE(CopyFileW((folder_ + L"marked.mov").c_str(), (folder_ + wideName).c_str(), FALSE));
@@ -207,4 +206,3 @@ TEST_F(PreviewBitmapTest, PathsOutsideAsciiInBothEncodings) {
     ASSERT_NE(turned, nullptr);
     DeleteObject(turned);
 }
-

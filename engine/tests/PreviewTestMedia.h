@@ -154,9 +154,7 @@ inline bool MakeReorderedMp4(const std::string& path, int frames) {
     return ok;
 }
 
-inline mf::Rgb RgbOf(CBitmapEx::Pixel p) {
-    return mf::Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-}
+inline mf::Rgb RgbOf(CBitmapEx::Pixel p) { return mf::Rgb{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)}; }
 
 // The colour at the centre of each quadrant, for a picture turned any way.
 struct Quadrants {
@@ -176,8 +174,8 @@ inline Quadrants QuadrantsOf(const mf::Picture& pic) {
 
 inline void ExpectClose(mf::Rgb got, mf::Rgb want, const char* where) {
     EXPECT_LE(mf::ColourDistance(got, want), 40)
-        << where << ": got " << int(got.r) << "," << int(got.g) << "," << int(got.b) << " want " << int(want.r)
-        << "," << int(want.g) << "," << int(want.b);
+        << where << ": got " << int(got.r) << "," << int(got.g) << "," << int(got.b) << " want " << int(want.r) << ","
+        << int(want.g) << "," << int(want.b);
 }
 
 inline void ExpectQuadrants(const Quadrants& got, const Quadrants& want) {

@@ -95,38 +95,80 @@ const uint64_t kLimit = 0x7FFFFFFFFFFFFFFFULL;
 const WalkCase kWalkCases[] = {
     {"audio lead hole of a second", true, {0, 10 * S}, {{1 * S, 10 * S}}, "G0-1000000 P0+9000000"},
     {"audio lead hole under a second", true, {0, 10 * S}, {{999999, 10 * S}}, "P0+9000001"},
-    {"audio hole under a second lengthens the piece before", true, {0, 10 * S},
-     {{0, 5 * S}, {6 * S - 1, 10 * S}}, "P0+5999999 P0+4000001"},
-    {"audio hole of a second", true, {0, 10 * S}, {{0, 5 * S}, {6 * S, 10 * S}},
+    {"audio hole under a second lengthens the piece before",
+     true,
+     {0, 10 * S},
+     {{0, 5 * S}, {6 * S - 1, 10 * S}},
+     "P0+5999999 P0+4000001"},
+    {"audio hole of a second",
+     true,
+     {0, 10 * S},
+     {{0, 5 * S}, {6 * S, 10 * S}},
      "P0+5000000 G5000000-6000000 P0+4000000"},
-    {"video hole under a second stays open", false, {0, 10 * S}, {{0, 5 * S}, {6 * S - 1, 10 * S}},
+    {"video hole under a second stays open",
+     false,
+     {0, 10 * S},
+     {{0, 5 * S}, {6 * S - 1, 10 * S}},
      "P0+5000000 P0+4000001"},
-    {"video hole of a second", false, {0, 10 * S}, {{0, 5 * S}, {6 * S, 10 * S}},
+    {"video hole of a second",
+     false,
+     {0, 10 * S},
+     {{0, 5 * S}, {6 * S, 10 * S}},
      "P0+5000000 G5000000-6000000 P0+4000000"},
     {"audio tail of a second", true, {0, 10 * S}, {{0, 9 * S}}, "P0+9000000 G9000000-10000000"},
     {"audio tail under a second", true, {0, 10 * S}, {{0, 9 * S + 1}}, "P0+9000001"},
     {"video tail lengthens the last piece", false, {0, 10 * S}, {{0, 8 * S}}, "P0+10000000"},
-    {"piece inside the previous one is dropped", true, {0, 20 * S}, {{0, 10 * S}, {2 * S, 5 * S}, {12 * S, 20 * S}},
+    {"piece inside the previous one is dropped",
+     true,
+     {0, 20 * S},
+     {{0, 10 * S}, {2 * S, 5 * S}, {12 * S, 20 * S}},
      "P0+10000000 G10000000-12000000 P0+8000000"},
-    {"audio hole after a zero-length piece", true, {0, 10 * S}, {{0, 4 * S}, {4 * S, 4 * S}, {4500000, 10 * S}},
+    {"audio hole after a zero-length piece",
+     true,
+     {0, 10 * S},
+     {{0, 4 * S}, {4 * S, 4 * S}, {4500000, 10 * S}},
      "P0+4000000 P0+500000 P0+5500000"},
-    {"video hole after a zero-length piece", false, {0, 10 * S}, {{0, 4 * S}, {4 * S, 4 * S}, {6 * S, 10 * S}},
+    {"video hole after a zero-length piece",
+     false,
+     {0, 10 * S},
+     {{0, 4 * S}, {4 * S, 4 * S}, {6 * S, 10 * S}},
      "P0+4000000 P0+0 P0+4000000"},
-    {"first piece ending before its start", true, {0, 10 * S}, {{5 * S, 3 * S}, {5 * S, 10 * S}},
+    {"first piece ending before its start",
+     true,
+     {0, 10 * S},
+     {{5 * S, 3 * S}, {5 * S, 10 * S}},
      "G0-5000000 P0+0 P0+5000000"},
-    {"start at the limit is ignored, also as the last piece", true, {0, kLimit + 10},
-     {{0, 5 * S}, {kLimit, kLimit + 5}}, "P0+5000000"},
-    {"overlapping pieces play the shared stretch twice", true, {0, 20 * S}, {{0, 10 * S}, {5 * S, 20 * S}},
+    {"start at the limit is ignored, also as the last piece",
+     true,
+     {0, kLimit + 10},
+     {{0, 5 * S}, {kLimit, kLimit + 5}},
+     "P0+5000000"},
+    {"overlapping pieces play the shared stretch twice",
+     true,
+     {0, 20 * S},
+     {{0, 10 * S}, {5 * S, 20 * S}},
      "P0+10000000 P0+15000000"},
     // Holes are measured inside the range only.
-    {"hole after a piece before the range starts at the range", true, {10 * S, 20 * S},
-     {{2 * S, 5 * S}, {12 * S, 20 * S}}, "G10000000-12000000 P0+8000000"},
-    {"piece straddling the range start is clipped, no lead hole", true, {10 * S, 20 * S},
-     {{8 * S, 12 * S}, {12500000, 20 * S}}, "P2000000+2500000 P0+7500000"},
-    {"video piece straddling the range start", false, {10 * S, 20 * S}, {{8 * S, 12 * S}, {14 * S, 20 * S}},
+    {"hole after a piece before the range starts at the range",
+     true,
+     {10 * S, 20 * S},
+     {{2 * S, 5 * S}, {12 * S, 20 * S}},
+     "G10000000-12000000 P0+8000000"},
+    {"piece straddling the range start is clipped, no lead hole",
+     true,
+     {10 * S, 20 * S},
+     {{8 * S, 12 * S}, {12500000, 20 * S}},
+     "P2000000+2500000 P0+7500000"},
+    {"video piece straddling the range start",
+     false,
+     {10 * S, 20 * S},
+     {{8 * S, 12 * S}, {14 * S, 20 * S}},
      "P2000000+2000000 G12000000-14000000 P0+6000000"},
-    {"pieces wholly outside the range are left out", true, {10 * S, 20 * S},
-     {{2 * S, 5 * S}, {10 * S, 20 * S}, {25 * S, 30 * S}}, "P0+10000000"},
+    {"pieces wholly outside the range are left out",
+     true,
+     {10 * S, 20 * S},
+     {{2 * S, 5 * S}, {10 * S, 20 * S}, {25 * S, 30 * S}},
+     "P0+10000000"},
 };
 
 class Walk : public testing::TestWithParam<WalkCase> {};
@@ -136,7 +178,8 @@ TEST_P(Walk, Clips) {
     ZDConvertSession session;
     CFMutableDictionaryRef range = MakeRange(c.range.start, c.range.end);
     CFMutableArrayRef list = MakeList(c.audio, c.pieces);
-    CFMutableArrayRef result = c.audio ? session.ClipAudioSections(range, list) : session.ClipVideoSections(range, list);
+    CFMutableArrayRef result =
+        c.audio ? session.ClipAudioSections(range, list) : session.ClipVideoSections(range, list);
     EXPECT_EQ(c.expected, Describe(result)) << c.name;
     // The list's own dictionaries are never changed.
     for (unsigned i = 0; i < ZDArrayGetCount(list); i++) {
@@ -149,15 +192,16 @@ TEST_P(Walk, Clips) {
     CFRelease(range);
 }
 
-INSTANTIATE_TEST_SUITE_P(Timeline, Walk, testing::ValuesIn(kWalkCases), [](const testing::TestParamInfo<WalkCase>& info) {
-    std::string name = info.param.name;
-    for (char& ch : name) {
-        if (!isalnum((unsigned char)ch)) {
-            ch = '_';
-        }
-    }
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Timeline, Walk, testing::ValuesIn(kWalkCases),
+                         [](const testing::TestParamInfo<WalkCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!isalnum((unsigned char)ch)) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
     ZDConvertSession session;
@@ -184,7 +228,8 @@ TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
     EXPECT_EQ(480.0f, gap.GetFloat(TRACK_KEY_HEIGHT));
     EXPECT_EQ(0u, gap.GetULongLong(TRACK_KEY_START));
     EXPECT_EQ(2 * S, gap.GetULongLong(TRACK_KEY_END));
-    for (CFTypeRef object : {(CFTypeRef)range, (CFTypeRef)audio, (CFTypeRef)video, (CFTypeRef)silent, (CFTypeRef)black}) {
+    for (CFTypeRef object :
+         {(CFTypeRef)range, (CFTypeRef)audio, (CFTypeRef)video, (CFTypeRef)silent, (CFTypeRef)black}) {
         CFRelease(object);
     }
 }
@@ -257,7 +302,8 @@ TEST(Description, TimeTexts) {
         help.Attach(piece, 0);
         help.SetULongLong(c.offset, TRACK_KEY_OFFSET);
         help.SetULongLong(c.total, TRACK_KEY_TOTAL);
-        EXPECT_EQ(c.expected, session.StartAttribute(piece) + " " + session.EndAttribute(piece));
+        std::string line = session.AudioTrackLine(piece);
+        EXPECT_NE(std::string::npos, line.find(std::string("\" ") + c.expected + " />")) << line;
         CFRelease(piece);
     }
 }

@@ -12,10 +12,8 @@ TEST(StatusText, MillisecondsWrapAtADay) {
         uint64_t ms;
         const wchar_t* text;
     } cases[] = {
-        {0, L"00:00:00.000"},
-        {65250, L"00:01:05.250"},
-        {3723004, L"01:02:03.004"},
-        {90000000, L"01:00:00.000"},  // 25 hours
+        {0, L"00:00:00.000"},        {65250, L"00:01:05.250"},
+        {3723004, L"01:02:03.004"},  {90000000, L"01:00:00.000"},  // 25 hours
         {86399999, L"23:59:59.999"},
     };
     for (const Case& c : cases) {
@@ -127,7 +125,8 @@ TEST(EncoderEvents, HandlersPostTextsProgressAndPictures) {
     EXPECT_EQ(statuses[0], L"Status: Create the \"movie.xml\" File");
     EXPECT_EQ(statuses[1], L"Status: Create the \"movie.mp4\" File ...");
     EXPECT_EQ(statuses[2], L"Status: Progress = 100.0% , Time = 01:02:03.004, Frames = 0000000042, OutSize = 1.5000KB");
-    EXPECT_EQ(statuses[3], L"Status: Progress = -3.000% , Time = 00:00:00.000, Frames = 0000000000, OutSize = 0.0000KB");
+    EXPECT_EQ(statuses[3],
+              L"Status: Progress = -3.000% , Time = 00:00:00.000, Frames = 0000000000, OutSize = 0.0000KB");
     EXPECT_EQ(statuses[4], L"Status:Export Finished! , Progress = 100.0% , OutSize = 0.0000KB");
     EXPECT_EQ(recorder.Progress(), (std::vector<long long>{0, 100, -3, 100}));
     std::vector<RecordedPreview> previews = recorder.Previews();

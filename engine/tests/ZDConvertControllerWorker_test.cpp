@@ -35,6 +35,31 @@ struct WorkerProject : ProjectFolders {
     }
 };
 
+// Starts an export on a stand-in that blocks until Stop and waits until it runs.
+bool StartAndWaitUntilRunning(TestController& controller) {
+    if (!controller.StartConvert())
+        return false;
+    for (int i = 0; i < 4000 && !FakeLog().running; i++)
+        Sleep(5);
+    return FakeLog().running.load();
+}
+
+// An export on a stand-in that blocks until Stop, reported to a recorder.
+class BlockingExport : public ::testing::Test {
+protected:
+    static FakeEncoderPlan Blocking() {
+        FakeEncoderPlan plan;
+        plan.blockUntilStop = true;
+        return plan;
+    }
+    BlockingExport() : fake(Blocking()), controller(&recorder) { SetLanguage("en"); }
+
+    FakeEncoderScope fake;
+    WorkerProject project;
+    NotifyWindowRecorder recorder;
+    TestController controller;
+};
+
 bool AnyContains(const std::vector<std::wstring>& texts, const wchar_t* part) {
     for (const std::wstring& t : texts)
         if (t.find(part) != std::wstring::npos)
@@ -148,25 +173,15 @@ TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     EXPECT_EQ(controller.flags.load(), 0u);
 }
 
-TEST(ExportWorker, StopDuringAnExportStillFinishesAndAllowsANewOne) {
-    SetLanguage("en");
-    FakeEncoderPlan plan;
-    plan.blockUntilStop = true;
-    FakeEncoderScope fake(plan);
-    WorkerProject project;
-    NotifyWindowRecorder recorder;
-    TestController controller(&recorder);
+TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
 
-    ASSERT_TRUE(controller.StartConvert());
-    for (int i = 0; i < 4000 && !FakeLog().running; i++)
-        Sleep(5);
-    ASSERT_TRUE(FakeLog().running.load());
+    ASSERT_TRUE(StartAndWaitUntilRunning(controller));
     EXPECT_TRUE(controller.StopConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
     EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
     EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie.xml")));  // removed at once
-    EXPECT_TRUE(controller.StopConvert());  // a second stop does nothing more
+    EXPECT_TRUE(controller.StopConvert());                                         // a second stop does nothing more
     EXPECT_FALSE(controller.StartConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);
 
@@ -204,10 +219,7 @@ TEST(ExportWorker, AFailedRunIsReportedAsAFailure) {
     TestController controller(&recorder);
     EXPECT_EQ(controller.LastExportOutcome(), CONVERT_OUTCOME_NONE);
     ASSERT_TRUE(project.Open(controller, 320, 240));
-    ASSERT_TRUE(controller.StartConvert());
-    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kWaitMs));
 
     EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
     EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
@@ -223,20 +235,10 @@ TEST(ExportWorker, AFailedRunIsReportedAsAFailure) {
 // The export works on the output path and the settings it was started with:
 // what the window changes while it runs reaches neither the worker nor the
 // status texts, while the audio values it writes still reach ExportSettings.
-TEST(ExportWorker, ChangesDuringAnExportDoNotReachIt) {
-    SetLanguage("en");
-    FakeEncoderPlan plan;
-    plan.blockUntilStop = true;
-    FakeEncoderScope fake(plan);
-    WorkerProject project;
-    NotifyWindowRecorder recorder;
-    TestController controller(&recorder);
+TEST_F(BlockingExport, ChangesDuringAnExportDoNotReachIt) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
-    ASSERT_TRUE(controller.StartConvert());
-    for (int i = 0; i < 4000 && !FakeLog().running; i++)
-        Sleep(5);
-    ASSERT_TRUE(FakeLog().running.load());
-    controller.SetOutputPath(project.output + "\other.mp4");
+    ASSERT_TRUE(StartAndWaitUntilRunning(controller));
+    controller.SetOutputPath(project.output + "\\other.mp4");
     controller.session->SetExportSize(640, 480);
     controller.session->SetExportMicrophone(true);
     controller.StopConvert();
@@ -311,7 +313,8 @@ TEST(ExportWorker, StatusTextsComeInTheCurrentLanguage) {
     ASSERT_EQ(statuses.size(), 5u);
     EXPECT_EQ(statuses[0], L"Zustand: Erzeuge die \"movie.xml\" Datei");
     EXPECT_EQ(statuses[1], L"Zustand: Erzeuge die \"movie.mp4\" Datei ...");
-    EXPECT_EQ(statuses[2], L"Zustand: Fortschritt = 42.00% , Zeit = 00:01:05.250, Frames = 0000001957, OutSize = 3.1416MB");
+    EXPECT_EQ(statuses[2],
+              L"Zustand: Fortschritt = 42.00% , Zeit = 00:01:05.250, Frames = 0000001957, OutSize = 3.1416MB");
     EXPECT_EQ(statuses[4], L"Zustand:Export Finished! , Fortschritt = 100.0% , OutSize = 0.0000KB");
 }
 

@@ -21,9 +21,9 @@ bool WriteProject(const std::string& folderUtf8, const std::vector<std::string>&
 
 std::string VideoTrack(const char* file, int trackid, int playpage) {
     return std::string("<dict><key>type</key><string>video</string><key>file</key><string>") + file +
-           "</string><key>trackid</key><integer>" + std::to_string(trackid) +
-           "</integer><key>start</key><integer>" + std::to_string(trackid * 1000000) +
-           "</integer><key>end</key><integer>" + std::to_string(trackid * 1000000 + 900000) +
+           "</string><key>trackid</key><integer>" + std::to_string(trackid) + "</integer><key>start</key><integer>" +
+           std::to_string(trackid * 1000000) + "</integer><key>end</key><integer>" +
+           std::to_string(trackid * 1000000 + 900000) +
            "</integer><key>width</key><real>96.0</real><key>height</key><real>64.0</real>"
            "<key>fps</key><integer>30</integer><key>playpage</key><integer>" +
            std::to_string(playpage) + "</integer></dict>\n";
@@ -48,8 +48,8 @@ TEST_F(SessionPreviewTest, PreviewsTheTrackAtTheIndex) {
     ASSERT_TRUE(CopyFileA(Path(L"tone.m4a").c_str(), (project + "\\tone.m4a").c_str(), FALSE));
     // Listed out of order: trackid 1 (turned, playpage 2) comes first; the
     // third video track's file holds no video.
-    ASSERT_TRUE(WriteProject(project, {VideoTrack("b.mov", 2, 0), VideoTrack("tone.m4a", 3, 2),
-                                       VideoTrack("a.mov", 1, 2), kAudioTrack}));
+    ASSERT_TRUE(WriteProject(
+        project, {VideoTrack("b.mov", 2, 0), VideoTrack("tone.m4a", 3, 2), VideoTrack("a.mov", 1, 2), kAudioTrack}));
     ZDConvertSession* session = ZDConvertSession::Create((project + "\\Info.plist").c_str());
     ASSERT_NE(session, nullptr);
 

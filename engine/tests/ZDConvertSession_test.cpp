@@ -26,9 +26,7 @@ namespace {
 
 const std::string kProjects = std::string(LUMO_TEST_DIR) + "\\tests\\projects";
 
-std::string ProjectFolder(const char* name) {
-    return kProjects + "\\" + name;
-}
+std::string ProjectFolder(const char* name) { return kProjects + "\\" + name; }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -39,7 +37,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 // Expected descriptions name the projects folder and the executable's folder by placeholders.
 std::string ExpectedText(const char* project, const char* file) {
     std::string text;
-    EXPECT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder(project) + "\\" + file), text)) << project << "\\" << file;
+    EXPECT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder(project) + "\\" + file), text))
+        << project << "\\" << file;
     ReplaceAll(text, "@PROJECTS@", kProjects);
     ReplaceAll(text, "@BIN@", AnsiToUtf8(GetModuleDirectory().c_str()));
     return text;
@@ -63,11 +62,11 @@ struct ProjectCase {
 };
 
 const ProjectCase kProjectCases[] = {
-    {"back_to_back", true, false},      {"holes_999999", true, false},      {"holes_1000000", true, false},
-    {"lead_hole", true, false},         {"lead_hole_short", true, false},   {"tail_audio_longer", true, false},
-    {"tail_video_longer", true, false}, {"tail_short", true, false},        {"playpage", true, false},
-    {"missing_file", true, false},      {"trackid_order", true, false},     {"microphone", true, true},
-    {"Tom & Jerry", true, false},       {"only_microphone", false, false},  {"tracks_array", false, false},
+    {"back_to_back", true, false},      {"holes_999999", true, false},     {"holes_1000000", true, false},
+    {"lead_hole", true, false},         {"lead_hole_short", true, false},  {"tail_audio_longer", true, false},
+    {"tail_video_longer", true, false}, {"tail_short", true, false},       {"playpage", true, false},
+    {"missing_file", true, false},      {"trackid_order", true, false},    {"microphone", true, true},
+    {"Tom & Jerry", true, false},       {"only_microphone", false, false}, {"tracks_array", false, false},
 };
 
 class ProjectFixture : public testing::TestWithParam<ProjectCase> {};
@@ -282,13 +281,17 @@ TEST(ConvertController, FailedOpensLeaveNoProject) {
     testfiles::ScratchFolder garbage(L"lumo_engine_garbage");
     ASSERT_TRUE(testfiles::WriteFileBytes(garbage.Wide(L"Info.plist"), "this is not a property list"));
     testfiles::ScratchFolder noTracks(L"lumo_engine_notracks");
-    ASSERT_TRUE(testfiles::WriteFileBytes(noTracks.Wide(L"Info.plist"),
-                                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                                          "\t<key>format</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n"));
+    ASSERT_TRUE(
+        testfiles::WriteFileBytes(noTracks.Wide(L"Info.plist"),
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                  "\t<key>format</key>\n\t<integer>1</integer>\n</dict>\n</plist>\n"));
     testfiles::ScratchFolder empty(L"lumo_engine_empty");
 
-    const std::string failing[] = {garbage.Ansi(), noTracks.Ansi(), empty.Ansi(),
-                                   ProjectFolder("only_microphone"), ProjectFolder("tracks_array"),
+    const std::string failing[] = {garbage.Ansi(),
+                                   noTracks.Ansi(),
+                                   empty.Ansi(),
+                                   ProjectFolder("only_microphone"),
+                                   ProjectFolder("tracks_array"),
                                    ProjectFolder("no_such_project")};
     for (const std::string& folder : failing) {
         ZDConvertController controller;

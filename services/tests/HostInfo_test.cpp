@@ -77,10 +77,23 @@ TEST(HostInfo, LiveHostAndAdapters)
     ASSERT_TRUE(GetHostName(host));
     EXPECT_FALSE(host.empty());
     EXPECT_NE("unchanged", host);
-    // Winsock is balanced: a second call works as the first.
+    // Winsock is balanced: a caller's own session outlives the call, and once
+    // the caller has cleaned up, none is left behind.
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
     std::string again;
     EXPECT_TRUE(GetHostName(again));
     EXPECT_EQ(host, again);
+    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    EXPECT_NE(INVALID_SOCKET, probe);
+    if (probe != INVALID_SOCKET)
+        closesocket(probe);
+    WSACleanup();
+    probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    EXPECT_EQ(INVALID_SOCKET, probe);
+    EXPECT_EQ(WSANOTINITIALISED, WSAGetLastError());
+    if (probe != INVALID_SOCKET)
+        closesocket(probe);
 
     // The adapters depend on the machine: the calls must only not fail oddly.
     std::list<ZDMacAddress> records;

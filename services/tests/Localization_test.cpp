@@ -45,11 +45,11 @@ TEST_F(LocalizationTest, GermanPackTranslatesItsKeysAndKeepsTheRest) {
     SetLanguage("de");
     EXPECT_EQ(L("Status:"), L"Zustand:");
     EXPECT_EQ(L("Create the"), L"Erzeuge die");
-    EXPECT_EQ(L("Open"), L"\u00d6ffnen");        // UTF-8 in the pack, UTF-16 out
-    EXPECT_EQ(L("OutSize"), L"OutSize");           // not in the pack: the key
-    EXPECT_EQ(L("NoText"), L"NoText");             // entry without "text": the key
-    EXPECT_EQ(L("Number"), L"3");                  // a number is shown as its digits
-    EXPECT_EQ(L("Direct"), L"Direct");             // only the "localization" level counts
+    EXPECT_EQ(L("Open"), L"\u00d6ffnen");  // UTF-8 in the pack, UTF-16 out
+    EXPECT_EQ(L("OutSize"), L"OutSize");   // not in the pack: the key
+    EXPECT_EQ(L("NoText"), L"NoText");     // entry without "text": the key
+    EXPECT_EQ(L("Number"), L"3");          // a number is shown as its digits
+    EXPECT_EQ(L("Direct"), L"Direct");     // only the "localization" level counts
     EXPECT_EQ(GetLocalizedWString(NULL), L"");
     EXPECT_EQ(GetLocalizedWString(CFSTR("")), L"");
 
@@ -69,13 +69,13 @@ TEST_F(LocalizationTest, GermanPackTranslatesItsKeysAndKeepsTheRest) {
 
 TEST_F(LocalizationTest, UnavailableIdsFallBackToEnglish) {
     const char* ids[] = {
-        "DE",    // ids differ by case
-        "",      // empty setting
-        "fr",    // listed, pack file missing
-        "xx",    // not listed
-        "up",    // pack named with "..": refused
-        "abs",   // pack named with a drive path: refused
-        "de\xff", // no valid UTF-8
+        "DE",      // ids differ by case
+        "",        // empty setting
+        "fr",      // listed, pack file missing
+        "xx",      // not listed
+        "up",      // pack named with "..": refused
+        "abs",     // pack named with a drive path: refused
+        "de\xff",  // no valid UTF-8
     };
     for (const char* id : ids) {
         SetLanguage("de");
@@ -120,18 +120,25 @@ TEST_F(LocalizationTest, PackPathStaysInsideTheLanguageFolder) {
         const char* file;
         bool accepted;
     } cases[] = {
-        {"de.xml", true},       {"..\\language\\de.xml", false}, {"sub\\de.xml", false},
-        {"sub/de.xml", false},  {"Z:de.xml", false},             {"..", false},
-        {"", false},            {"fr.xml", false},  // bare but missing
+        {"de.xml", true},
+        {"..\\language\\de.xml", false},
+        {"sub\\de.xml", false},
+        {"sub/de.xml", false},
+        {"Z:de.xml", false},
+        {"..", false},
+        {"", false},
+        {"fr.xml", false},  // bare but missing
         // Full-width dots and backslash that the system code page maps to ".." and "\\".
-        {"\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBClanguage\xEF\xBC\xBC" "de.xml", false},
+        {"\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\xBClanguage\xEF\xBC\xBC"
+         "de.xml",
+         false},
     };
     for (const Case& c : cases) {
         CFStringRef file = CFStringCreateWithCString(NULL, c.file, kCFStringEncodingUTF8);
         const void* keys[] = {CFSTR("lang-id"), CFSTR("packets-file")};
         const void* values[] = {CFSTR("de"), file};
-        CFDictionaryRef entry = CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
-                                                   &kCFTypeDictionaryValueCallBacks);
+        CFDictionaryRef entry =
+            CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFStringRef path = CopyPacketsFilePath(entry);
         EXPECT_EQ(path != NULL, c.accepted) << c.file;
         if (path) {
@@ -258,8 +265,8 @@ TEST(LanguageFiles, SavedDataAndPropertyListsReadBack) {
     std::string plistPath = scratch.Ansi(L"list.plist");
     const void* keys[] = {CFSTR("lang-id"), CFSTR("packets-file")};
     const void* values[] = {CFSTR("de"), CFSTR("de.xml")};
-    CFDictionaryRef dict = CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
-                                              &kCFTypeDictionaryValueCallBacks);
+    CFDictionaryRef dict =
+        CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     ASSERT_EQ(SavePropertyListToPath(dict, plistPath.c_str()), 0);
     CFPropertyListRef read = LoadPropertyListFromPath(plistPath.c_str());
     ASSERT_TRUE(read != NULL);

@@ -13,9 +13,7 @@ TEST(FormatWString, WideStringArgumentsAndNumbers) {
     EXPECT_EQ(FormatWString(L""), L"");
 }
 
-TEST(FormatWString, NullFormatGivesEmpty) {
-    EXPECT_EQ(FormatWString(nullptr), L"");
-}
+TEST(FormatWString, NullFormatGivesEmpty) { EXPECT_EQ(FormatWString(nullptr), L""); }
 
 TEST(FormatWString, TextsAroundTheFirstBufferSize) {
     // 2047 characters fit the first buffer with the terminator; longer texts
@@ -38,9 +36,9 @@ TEST(ReplaceAllInWString, Cases) {
         const wchar_t* expected;
         int count;
     } cases[] = {
-        {L"aaa", L"a", L"ab", L"ababab", 3},   // the replacement is never searched again
+        {L"aaa", L"a", L"ab", L"ababab", 3},  // the replacement is never searched again
         {L"", L"a", L"b", L"", 0},
-        {L"abc", L"", L"x", L"abc", 0},        // an empty target replaces nothing
+        {L"abc", L"", L"x", L"abc", 0},  // an empty target replaces nothing
         {L"a.b.c", L".", L"", L"abc", 2},
         {L"xyxyx", L"xyx", L"Z", L"Zyx", 1},  // matches do not overlap
         {L"hello", L"world", L"x", L"hello", 0},

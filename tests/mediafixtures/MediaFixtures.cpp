@@ -16,19 +16,16 @@ extern "C" {
 
 #include <algorithm>
 
+#include "encoder/src/EncodeAndWrite.h"
 #include "tests/support/TestFiles.h"
 
 namespace mediafixtures {
 namespace {
 
 // fopen on a UTF-8 path.
-FILE* OpenFile(const std::string& path, const wchar_t* mode) {
-    return _wfopen(testfiles::Wide(path).c_str(), mode);
-}
+FILE* OpenFile(const std::string& path, const wchar_t* mode) { return _wfopen(testfiles::Wide(path).c_str(), mode); }
 
-void RemoveFile(const std::string& path) {
-    DeleteFileW(testfiles::Wide(path).c_str());
-}
+void RemoveFile(const std::string& path) { DeleteFileW(testfiles::Wide(path).c_str()); }
 
 // Fixture making is not under test: only FFmpeg's errors are shown.
 void QuietLog() {
@@ -85,21 +82,7 @@ public:
     }
 
     // Encodes frame (NULL drains the encoder) and writes what comes out.
-    bool Write(AVFrame* frame) {
-        if (avcodec_send_frame(enc_, frame) < 0)
-            return false;
-        for (;;) {
-            int ret = avcodec_receive_packet(enc_, pkt_);
-            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-                return true;
-            if (ret < 0)
-                return false;
-            av_packet_rescale_ts(pkt_, enc_->time_base, stream_->time_base);
-            pkt_->stream_index = stream_->index;
-            if (av_interleaved_write_frame(fmt_, pkt_) < 0)
-                return false;
-        }
-    }
+    bool Write(AVFrame* frame) { return EncodeAndWrite(enc_, fmt_, stream_, pkt_, frame); }
 
     bool Finish() {
         if (!Write(nullptr) || av_write_trailer(fmt_) < 0)
@@ -167,9 +150,7 @@ void PaintPicture(AVFrame* f, const VideoFixture& fx, Rgb colour, int64_t index)
     }
 }
 
-int64_t SecondsToUnits(double seconds, int unitsPerSecond) {
-    return llrint(seconds * unitsPerSecond);
-}
+int64_t SecondsToUnits(double seconds, int unitsPerSecond) { return llrint(seconds * unitsPerSecond); }
 
 }  // namespace
 
@@ -236,9 +217,18 @@ bool MakeAudioM4a(const std::string& path, const AudioFixture& fx) {
     AVCodecID id = AV_CODEC_ID_AAC;
     AVSampleFormat sampleFmt = AV_SAMPLE_FMT_FLTP;
     switch (fx.codec) {
-    case AudioCodec::PcmS16le: id = AV_CODEC_ID_PCM_S16LE; sampleFmt = AV_SAMPLE_FMT_S16; break;
-    case AudioCodec::PcmS16be: id = AV_CODEC_ID_PCM_S16BE; sampleFmt = AV_SAMPLE_FMT_S16; break;
-    case AudioCodec::Alac: id = AV_CODEC_ID_ALAC; sampleFmt = AV_SAMPLE_FMT_S16P; break;
+    case AudioCodec::PcmS16le:
+        id = AV_CODEC_ID_PCM_S16LE;
+        sampleFmt = AV_SAMPLE_FMT_S16;
+        break;
+    case AudioCodec::PcmS16be:
+        id = AV_CODEC_ID_PCM_S16BE;
+        sampleFmt = AV_SAMPLE_FMT_S16;
+        break;
+    case AudioCodec::Alac:
+        id = AV_CODEC_ID_ALAC;
+        sampleFmt = AV_SAMPLE_FMT_S16P;
+        break;
     case AudioCodec::Aac: break;
     }
     FixtureWriter w;
@@ -294,9 +284,7 @@ bool MakeAudioM4a(const std::string& path, const AudioFixture& fx) {
                 case AV_SAMPLE_FMT_S16P:
                     reinterpret_cast<int16_t*>(frame->data[c])[i] = int16_t(lrint(v * 32767));
                     break;
-                default:
-                    reinterpret_cast<float*>(frame->data[c])[i] = float(v);
-                    break;
+                default: reinterpret_cast<float*>(frame->data[c])[i] = float(v); break;
                 }
             }
         }

@@ -51,8 +51,7 @@ struct VideoFixture {
 // H.264 (libx264, yuv420p, constant frame rate) in a QuickTime .mov.
 bool MakeVideoMov(const std::string& path, const VideoFixture& fixture);
 // One colour for the whole length.
-bool MakeSolidVideoMov(const std::string& path, int width, int height, double seconds, Rgb colour,
-                       int fps = 30);
+bool MakeSolidVideoMov(const std::string& path, int width, int height, double seconds, Rgb colour, int fps = 30);
 
 enum class AudioCodec { PcmS16le, PcmS16be, Alac, Aac };
 
@@ -65,16 +64,16 @@ struct ToneSpan {
 struct AudioFixture {
     AudioCodec codec = AudioCodec::Aac;
     int sampleRate = 44100;
-    int channels = 2;           // every channel carries the same tone
-    double amplitude = 0.5;     // of full scale
+    int channels = 2;             // every channel carries the same tone
+    double amplitude = 0.5;       // of full scale
     std::vector<ToneSpan> spans;  // played in order
 };
 
 // Audio only, in a QuickTime/MPEG-4 container (named .m4a by the recorder).
 bool MakeAudioM4a(const std::string& path, const AudioFixture& fixture);
 // One tone for the whole length.
-bool MakeToneM4a(const std::string& path, AudioCodec codec, double seconds, double frequency,
-                 int sampleRate = 44100, int channels = 2);
+bool MakeToneM4a(const std::string& path, AudioCodec codec, double seconds, double frequency, int sampleRate = 44100,
+                 int channels = 2);
 // A microphone section as the recorder leaves it: mono AAC at 44.1 kHz.
 bool MakeMicrophoneM4a(const std::string& path, double seconds, double frequency);
 

@@ -194,9 +194,7 @@ Rgb Picture::Mean(int x0, int y0, int x1, int y1) const {
     return {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n)};
 }
 
-Rgb Picture::Centre() const {
-    return Mean(width * 3 / 8, height * 3 / 8, width * 5 / 8, height * 5 / 8);
-}
+Rgb Picture::Centre() const { return Mean(width * 3 / 8, height * 3 / 8, width * 5 / 8, height * 5 / 8); }
 
 bool PicturesAt(const std::string& path, const std::vector<double>& seconds, std::vector<Picture>* out) {
     out->assign(seconds.size(), Picture());
@@ -289,8 +287,6 @@ double RmsLevel(const std::vector<float>& samples) {
     return sqrt(sum / samples.size());
 }
 
-int ColourDistance(Rgb a, Rgb b) {
-    return std::max({abs(a.r - b.r), abs(a.g - b.g), abs(a.b - b.b)});
-}
+int ColourDistance(Rgb a, Rgb b) { return std::max({abs(a.r - b.r), abs(a.g - b.g), abs(a.b - b.b)}); }
 
 }  // namespace mediafixtures

@@ -31,7 +31,7 @@ struct AudioStreamInfo {
     std::string profile;  // e.g. "LC"
     int channels = 0;
     int sampleRate = 0;
-    double seconds = 0;   // from the packets' timestamps and durations
+    double seconds = 0;  // from the packets' timestamps and durations
 };
 
 struct MediaInfo {

@@ -79,13 +79,9 @@ inline bool WriteFileBytes(const std::string& path, const std::string& bytes, UI
 }
 
 // True for an existing file or folder.
-inline bool PathExists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+inline bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-inline bool PathExists(const std::string& path, UINT codePage = CP_UTF8) {
-    return PathExists(Wide(path, codePage));
-}
+inline bool PathExists(const std::string& path, UINT codePage = CP_UTF8) { return PathExists(Wide(path, codePage)); }
 
 // Names in the folder other than "." and "..".
 inline int CountEntries(const std::wstring& folder) {

@@ -28,7 +28,7 @@ enum {
     kCFNumberCharType = 7,
     kCFNumberShortType = 8,
     kCFNumberIntType = 9,
-    kCFNumberLongType = 10,      // 32 bits, as the C long of Windows
+    kCFNumberLongType = 10, // 32 bits, as the C long of Windows
     kCFNumberLongLongType = 11,
     kCFNumberFloatType = 12,
     kCFNumberDoubleType = 13,

@@ -15,11 +15,7 @@ extern "C" {
 typedef CFTypeRef CFPropertyListRef;
 
 typedef CFIndex CFPropertyListFormat;
-enum {
-    kCFPropertyListOpenStepFormat = 1,
-    kCFPropertyListXMLFormat_v1_0 = 100,
-    kCFPropertyListBinaryFormat_v1_0 = 200
-};
+enum { kCFPropertyListOpenStepFormat = 1, kCFPropertyListXMLFormat_v1_0 = 100, kCFPropertyListBinaryFormat_v1_0 = 200 };
 
 typedef CFOptionFlags CFPropertyListMutabilityOptions;
 enum {
@@ -31,8 +27,7 @@ enum {
 // Parses an XML property list. Returns a new object, or NULL when the text is not a well-formed
 // property list; then *errorString (when given) receives a new description the caller releases.
 CF_EXPORT CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xmlData,
-                                                            CFOptionFlags mutabilityOption,
-                                                            CFStringRef *errorString);
+                                                            CFOptionFlags mutabilityOption, CFStringRef *errorString);
 
 // The property list as a UTF-8 XML document; NULL when it holds anything XML cannot carry.
 CF_EXPORT CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef allocator, CFPropertyListRef propertyList);

@@ -55,15 +55,15 @@ static_assert(sizeof(EncoderProgressInfo) == 40, "EncoderProgressInfo layout");
 
 // Data of ENC_EVENT_VIDEO_PICTURE: one output picture, valid during the call.
 struct EncoderVideoPicture {
-    int32_t width;            // pixels
-    int32_t height;           // pixels
-    uint32_t bitsPerPixel;    // always 32
-    uint8_t reserved[12];     // 0
-    uint32_t pictureNumber;   // index of the picture in the movie
-    uint32_t timeMs;          // its movie time, milliseconds
-    uint8_t* pixels;          // height rows of width pixels, top row first, no
-                              // row padding; bytes R, G, B, 0xFF (red lowest)
-    uint32_t length;          // bytes at pixels: width * height * 4
+    int32_t width;           // pixels
+    int32_t height;          // pixels
+    uint32_t bitsPerPixel;   // always 32
+    uint8_t reserved[12];    // 0
+    uint32_t pictureNumber;  // index of the picture in the movie
+    uint32_t timeMs;         // its movie time, milliseconds
+    uint8_t* pixels;         // height rows of width pixels, top row first, no
+                             // row padding; bytes R, G, B, 0xFF (red lowest)
+    uint32_t length;         // bytes at pixels: width * height * 4
 };
 static_assert(offsetof(EncoderVideoPicture, pixels) == 32, "EncoderVideoPicture layout");
 
@@ -95,7 +95,7 @@ protected:
 #define QZENC2_VERSION 1
 
 extern "C" {
-QZENC2_API int qzenc2_init(void);  // idempotent and thread-safe; 0
-QZENC2_API IQZEnc2* Create_IQZEnc2(void);  // never NULL
+QZENC2_API int qzenc2_init(void);                   // idempotent and thread-safe; 0
+QZENC2_API IQZEnc2* Create_IQZEnc2(void);           // never NULL
 QZENC2_API void Destroy_IQZEnc2(IQZEnc2* encoder);  // NULL is harmless
 }

@@ -5,16 +5,20 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "winui/FileDialogs.h"
 #include "winui/tests/WindowTestSupport.h"
 
 namespace {
 
-// Presses OK on the first dialog box that the given thread shows.
+// Presses OK on the first dialog box that the given thread shows; with a
+// ready text, only once some control of the dialog shows that text (the
+// folder dialog's status line shows the selected folder).
 class OkPresser {
 public:
-    explicit OkPresser(DWORD threadId) : m_threadId(threadId) {
+    explicit OkPresser(DWORD threadId, std::wstring readyText = L"")
+        : m_threadId(threadId), m_readyText(std::move(readyText)) {
         m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     }
     ~OkPresser() {
@@ -36,12 +40,28 @@ private:
         }
         return TRUE;
     }
+    static BOOL CALLBACK FindText(HWND hWnd, LPARAM data) {
+        auto* self = reinterpret_cast<OkPresser*>(data);
+        wchar_t text[MAX_PATH] = {};
+        GetWindowTextW(hWnd, text, MAX_PATH);
+        if (_wcsicmp(text, self->m_readyText.c_str()) == 0) {
+            self->m_ready = true;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    bool Ready() {
+        if (m_readyText.empty()) return true;
+        m_ready = false;
+        EnumChildWindows(m_dialog, FindText, LPARAM(this));
+        return m_ready;
+    }
     static DWORD WINAPI Run(LPVOID p) {
         auto* self = static_cast<OkPresser*>(p);
         for (int i = 0; i < 3000 && !self->m_stop && !self->m_pressed; ++i) {
-            EnumWindows(Find, LPARAM(self));
-            if (self->m_dialog) {
-                Sleep(300);  // let the dialog finish its start-up (the initial selection)
+            if (!self->m_dialog) EnumWindows(Find, LPARAM(self));
+            if (self->m_dialog && (self->Ready() || i > 1500)) {  // never wait for ever
+                Sleep(100);  // let the dialog finish handling its start-up messages
                 PostMessageW(self->m_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                              LPARAM(GetDlgItem(self->m_dialog, IDOK)));
                 self->m_pressed = true;
@@ -52,6 +72,8 @@ private:
     }
 
     DWORD m_threadId;
+    std::wstring m_readyText;
+    bool m_ready = false;
     HANDLE m_thread = nullptr;
     HWND m_dialog = nullptr;
     std::atomic<bool> m_stop{false};
@@ -92,7 +114,7 @@ TEST(FileDialogs, FolderDialogStartsOnTheInitialFolder) {
     dlg.SetInitialFolder(folder.c_str());
     INT_PTR result;
     {
-        OkPresser presser(GetCurrentThreadId());
+        OkPresser presser(GetCurrentThreadId(), folder);
         result = dlg.DoModal(nullptr);
         EXPECT_TRUE(presser.Pressed());
     }

@@ -223,6 +223,17 @@ TEST(CBaseWindow, DestructorReturnsOnceTheWindowIsGone) {
     CloseHandle(ready);
 }
 
+TEST(CBaseWindow, DestructorReturnsWhenTheWindowsThreadEnded) {
+    auto* window = new CBaseWindow;
+    HWND hWnd = nullptr;
+    // The thread ends without destroying its window.
+    ASSERT_TRUE(wintest::RunOnThread([&] { hWnd = window->CreateEx(); }));
+    ASSERT_NE(hWnd, nullptr);
+    bool deleted = wintest::RunOnThread([&] { delete window; });
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(IsWindow(hWnd));
+}
+
 TEST(CBaseWindow, DestructorDestroysAWindowOfItsOwnThread) {
     HWND hWnd = nullptr;
     {

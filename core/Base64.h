@@ -1,0 +1,25 @@
+// Base64 over the RFC 4648 alphabet in two forms. The plain pair writes no '='
+// padding and decodes leniently (white space and '=' are skipped); the BIO
+// forms use OpenSSL's base64 filter and its format (padding, optional line
+// breaks). Decoded blocks come from malloc; the caller frees them with free.
+#pragma once
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+// 1 byte gives 2 characters, 2 bytes give 3, 3 bytes give 4. Empty for 0 bytes.
+void Base64Encode(const unsigned char* bytes, size_t count, std::string& out);
+// False for an empty text, a character outside the alphabet or a lone final
+// character; a text of only white space and '=' gives true with count 0.
+bool Base64Decode(const std::string& text, unsigned char** bytes, size_t* length);
+
+// With lineBreaks a line feed follows every 64 characters and the end;
+// without, one line with no line feed.
+void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out, bool lineBreaks);
+// The text is padded with '=' to a multiple of 4 base64 characters first
+// (white space not counted). False when OpenSSL decodes no bytes from it.
+bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* length);
+// The same into the caller's buffer, which is resized to the padded text length.
+bool Base64DecodeBioInto(const std::string& text, std::vector<unsigned char>& buffer, size_t* length);

@@ -1,0 +1,194 @@
+#include "media/Cipher.h"
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+struct CipherContext {
+    int operation;
+    EVP_CIPHER_CTX* ctx;   // owned
+    EVP_CIPHER* cipher;    // owned (fetched)
+    int blockSize;
+    size_t fed;            // input bytes so far, for the partial-block check
+};
+
+namespace {
+
+const unsigned char kZeroIv[EVP_MAX_IV_LENGTH] = {0};
+const unsigned char kNoBytes[1] = {0};
+
+// Single DES lives in the legacy provider, which our libcrypto carries built
+// in. Loading a provider by name keeps the default one from loading by
+// itself, so both are loaded, once, for the rest of the process.
+void LoadProviders()
+{
+    static const bool loaded = [] {
+        bool ok = OSSL_PROVIDER_load(NULL, "default") != NULL;
+        ok = OSSL_PROVIDER_load(NULL, "legacy") != NULL && ok;
+        return ok;
+    }();
+    (void)loaded;
+}
+
+// The cipher for the choice, or NULL. A DES key of 8 bytes may come back
+// tripled (*tripleKey) for three-key DES, which equals single DES when its
+// three keys are one.
+EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* tripleKey)
+{
+    *tripleKey = false;
+    bool ecb = (options & CIPHER_OPTION_ECB) != 0;
+    const char* name = NULL;
+    if (algorithm == CIPHER_ALGORITHM_AES) {
+        if (keyLength == 16)
+            name = ecb ? "AES-128-ECB" : "AES-128-CBC";
+        else if (keyLength == 32)
+            name = ecb ? "AES-256-ECB" : "AES-256-CBC";
+    } else if (algorithm == CIPHER_ALGORITHM_DES && keyLength == 8) {
+        name = ecb ? "DES-ECB" : "DES-CBC";
+    }
+    if (!name)
+        return NULL;
+    LoadProviders();
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(NULL, name, NULL);
+    if (!cipher && algorithm == CIPHER_ALGORITHM_DES) {
+        cipher = EVP_CIPHER_fetch(NULL, ecb ? "DES-EDE3-ECB" : "DES-EDE3-CBC", NULL);
+        *tripleKey = cipher != NULL;
+    }
+    return cipher;
+}
+
+void FreeContext(CipherContext* c)
+{
+    EVP_CIPHER_CTX_free(c->ctx);
+    EVP_CIPHER_free(c->cipher);
+    delete c;
+}
+
+}
+
+int CipherCreate(int operation, int algorithm, int options, const void* key, size_t keyLength, const void* iv,
+                 CipherContext** context)
+{
+    if (!context)
+        return CIPHER_ERROR_PARAM;
+    *context = NULL;
+    if (!key)
+        return CIPHER_ERROR_PARAM;
+    bool tripleKey = false;
+    EVP_CIPHER* cipher = FetchCipher(algorithm, options, keyLength, &tripleKey);
+    if (!cipher)
+        return CIPHER_ERROR_UNIMPLEMENTED;
+    CipherContext* c = new (std::nothrow) CipherContext();
+    if (!c) {
+        EVP_CIPHER_free(cipher);
+        return CIPHER_ERROR_MEMORY;
+    }
+    c->operation = operation;
+    c->cipher = cipher;
+    c->ctx = EVP_CIPHER_CTX_new();
+    c->blockSize = EVP_CIPHER_get_block_size(cipher);
+    c->fed = 0;
+    if (!c->ctx) {
+        FreeContext(c);
+        return CIPHER_ERROR_MEMORY;
+    }
+    unsigned char keys[24];
+    const unsigned char* k = (const unsigned char*)key;
+    if (tripleKey) {
+        for (int i = 0; i < 3; i++)
+            memcpy(keys + 8 * i, key, 8);
+        k = keys;
+    }
+    const unsigned char* v = iv ? (const unsigned char*)iv : kZeroIv;
+    int ok = operation == CIPHER_ENCRYPT ? EVP_EncryptInit_ex(c->ctx, cipher, NULL, k, v)
+                                         : EVP_DecryptInit_ex(c->ctx, cipher, NULL, k, v);
+    if (tripleKey)
+        OPENSSL_cleanse(keys, sizeof(keys));
+    if (ok != 1 || EVP_CIPHER_CTX_set_padding(c->ctx, (options & CIPHER_OPTION_PAD) ? 1 : 0) != 1) {
+        FreeContext(c);
+        return CIPHER_ERROR_UNIMPLEMENTED;
+    }
+    *context = c;
+    return 0;
+}
+
+int CipherRelease(CipherContext* context)
+{
+    if (context)
+        FreeContext(context);
+    return 0;
+}
+
+size_t CipherGetOutputLength(const CipherContext* context, size_t inputLength)
+{
+    return inputLength + (context ? (size_t)context->blockSize : 0);
+}
+
+int CipherUpdate(CipherContext* context, const void* input, size_t inputLength, void* output, size_t outputCapacity,
+                 size_t* written)
+{
+    if (written)
+        *written = 0;
+    if (!context || !written || !output || (!input && inputLength))
+        return CIPHER_ERROR_PARAM;
+    if (inputLength > (size_t)(INT_MAX - context->blockSize))
+        return CIPHER_ERROR_PARAM;
+    if (outputCapacity < CipherGetOutputLength(context, inputLength))
+        return CIPHER_ERROR_BUFFER_TOO_SMALL;
+    const unsigned char* in = input ? (const unsigned char*)input : kNoBytes;
+    int outLength = 0;
+    int ok = context->operation == CIPHER_ENCRYPT
+                 ? EVP_EncryptUpdate(context->ctx, (unsigned char*)output, &outLength, in, (int)inputLength)
+                 : EVP_DecryptUpdate(context->ctx, (unsigned char*)output, &outLength, in, (int)inputLength);
+    if (ok != 1)
+        return CIPHER_ERROR_DECODE;
+    context->fed += inputLength;
+    *written = (size_t)outLength;
+    return 0;
+}
+
+int CipherFinal(CipherContext* context, void* output, size_t outputCapacity, size_t* written)
+{
+    if (written)
+        *written = 0;
+    if (!context || !written || !output)
+        return CIPHER_ERROR_PARAM;
+    if (outputCapacity < (size_t)context->blockSize)
+        return CIPHER_ERROR_BUFFER_TOO_SMALL;
+    int outLength = 0;
+    int ok = context->operation == CIPHER_ENCRYPT
+                 ? EVP_EncryptFinal_ex(context->ctx, (unsigned char*)output, &outLength)
+                 : EVP_DecryptFinal_ex(context->ctx, (unsigned char*)output, &outLength);
+    if (ok != 1)
+        return context->fed % (size_t)context->blockSize ? CIPHER_ERROR_ALIGNMENT : CIPHER_ERROR_DECODE;
+    *written = (size_t)outLength;
+    return 0;
+}
+
+int CipherOneShot(int operation, int algorithm, int options, const void* key, size_t keyLength, const void* iv,
+                  const void* input, size_t inputLength, void* output, size_t outputCapacity, size_t* written)
+{
+    if (written)
+        *written = 0;
+    if (!written)
+        return CIPHER_ERROR_PARAM;
+    CipherContext* context = NULL;
+    int result = CipherCreate(operation, algorithm, options, key, keyLength, iv, &context);
+    if (result != 0)
+        return result;
+    size_t done = 0;
+    result = CipherUpdate(context, input, inputLength, output, outputCapacity, &done);
+    if (result == 0) {
+        // The final step also runs without padding: it refuses a partial block.
+        size_t last = 0;
+        result = CipherFinal(context, (unsigned char*)output + done, outputCapacity - done, &last);
+        done += last;
+    }
+    CipherRelease(context);
+    if (result == 0)
+        *written = done;
+    return result;
+}

@@ -1,0 +1,10 @@
+// Process-wide start-up and shutdown of the media libraries: the encoder
+// library (qzenc2_init) and the output libraries' shutdown functions.
+#pragma once
+
+// Starts the encoder library once until the next ShutdownMediaLibraries.
+void InitMediaLibraries();
+// When started: shuts down the audio, then the video output library.
+void ShutdownMediaLibraries();
+// True between InitMediaLibraries and ShutdownMediaLibraries.
+bool MediaLibrariesStarted();

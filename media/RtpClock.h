@@ -1,0 +1,25 @@
+// The position of received RTP packets on their stream's clock: ticks are
+// counted in 64 bits from the first packet through 32-bit differences, so the
+// timestamp may wrap, and the total is converted to time at once, so nothing
+// drifts however long the stream runs.
+#pragma once
+
+#include <stdint.h>
+
+class RtpClock {
+public:
+    void Reset();
+    // Ticks since the first packet. A packet ahead of the newest one moves
+    // the clock on; a late one (up to 2^31 ticks behind) lies before the
+    // newest and moves nothing, so it shifts no later packet.
+    int64_t Advance(uint32_t rtpTimestamp);
+    bool Started() const { return started; }
+
+    // ticks / rate in microseconds, truncated toward zero; 0 for a rate <= 0.
+    static int64_t TicksToMicroseconds(int64_t ticks, double rate);
+
+private:
+    bool started = false;
+    uint32_t newest = 0;
+    int64_t ticks = 0;
+};

@@ -1,0 +1,92 @@
+#include "media/StreamAudioConfig.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include "core/StringUtil.h"
+
+int SplitSdpValue(const std::string& text, const std::string& separator, std::vector<std::string>& pieces) {
+    return StringSplit(text, separator, pieces);
+}
+
+int SdpIntValue(const std::string& text) {
+    long long v = strtoll(text.c_str(), NULL, 10);
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return (int)v;
+}
+
+namespace {
+
+void PutBE32(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)(v >> 24);
+    p[1] = (uint8_t)(v >> 16);
+    p[2] = (uint8_t)(v >> 8);
+    p[3] = (uint8_t)v;
+}
+
+// Writes bits most significant first into a zeroed block.
+class BitWriter {
+public:
+    explicit BitWriter(std::vector<uint8_t>& out) : bytes(out) {}
+    void Put(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; i--) {
+            if (bit % 8 == 0)
+                bytes.push_back(0);
+            if ((value >> i) & 1)
+                bytes.back() |= (uint8_t)(0x80 >> (bit % 8));
+            bit++;
+        }
+    }
+
+private:
+    std::vector<uint8_t>& bytes;
+    int bit = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces) {
+    int n[12] = {};
+    for (size_t i = 0; i < 12 && i < fmtpPieces.size(); i++)
+        n[i] = SdpIntValue(fmtpPieces[i]);
+    std::vector<uint8_t> cookie(ALAC_COOKIE_SIZE, 0);
+    PutBE32(&cookie[0], ALAC_COOKIE_SIZE);
+    cookie[4] = 'a';
+    cookie[5] = 'l';
+    cookie[6] = 'a';
+    cookie[7] = 'c';
+    PutBE32(&cookie[12], (uint32_t)n[1]);
+    for (int i = 2; i <= 7; i++)
+        cookie[14 + i] = (uint8_t)n[i];
+    // Decoders take the stream's rate from the cookie: without it the saved
+    // file and every reader of it would run at 0 Hz.
+    PutBE32(&cookie[32], (uint32_t)n[11]);
+    return cookie;
+}
+
+std::vector<uint8_t> MakeAacEldConfig() {
+    return {0xF8, 0xE8, 0x50, 0x00};
+}
+
+std::vector<uint8_t> MakeAacLcConfig(int sampleRate, int channels) {
+    static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    int index = 15;
+    for (int i = 0; i < (int)(sizeof kRates / sizeof kRates[0]); i++) {
+        if (kRates[i] == sampleRate) {
+            index = i;
+            break;
+        }
+    }
+    std::vector<uint8_t> config;
+    BitWriter bits(config);
+    bits.Put(2, 5);  // AAC LC
+    bits.Put((uint32_t)index, 4);
+    if (index == 15)
+        bits.Put((uint32_t)sampleRate & 0xFFFFFF, 24);
+    bits.Put(channels >= 1 && channels <= 7 ? (uint32_t)channels : 0, 4);
+    bits.Put(0, 3);  // 1024 samples per frame, no core coder, no extension
+    return config;
+}

@@ -1,0 +1,29 @@
+// SDP values of AirTunes audio streams and the decoder configurations built
+// from them: the Apple Lossless cookie and the MPEG-4 AudioSpecificConfig of
+// AAC-LC and AAC-ELD.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// The pieces of text between occurrences of separator, empty pieces skipped;
+// the number of pieces.
+int SplitSdpValue(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
+// The decimal value at the start of text (blanks and a sign allowed), clamped
+// to the int range; 0 when there is none.
+int SdpIntValue(const std::string& text);
+
+// Length of the Apple Lossless cookie.
+#define ALAC_COOKIE_SIZE 36
+// The 36-byte cookie from an fmtp value "pt frames version depth history
+// initial limit channels run maxframe bitrate rate" (missing numbers are 0;
+// run, maxframe and bitrate stay zero in the cookie).
+std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces);
+
+// AAC-ELD at 44100 Hz, 2 channels, 480 samples per frame: F8 E8 50 00.
+std::vector<uint8_t> MakeAacEldConfig();
+// AAC-LC for the rate and channel count (a rate outside the standard table
+// is written out explicitly; a channel count outside 1..7 becomes 0).
+std::vector<uint8_t> MakeAacLcConfig(int sampleRate, int channels);

@@ -1,0 +1,177 @@
+#include "media/StreamCopyOutput.h"
+
+#include <windows.h>
+
+#include <limits.h>
+
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "core/TextConvert.h"
+#include "media/PaddedInput.h"
+
+namespace {
+
+// FFmpeg opens files by UTF-8 name: a path that is not valid UTF-8 is taken
+// as system code page.
+std::string FfmpegPath(const char* path) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, NULL, 0) > 0)
+        return path;
+    return AnsiToUtf8(path);
+}
+
+// The decoder's tag, unless the muxer would read it as another codec while
+// it has a tag of its own for this one.
+uint32_t CopiedCodecTag(const AVOutputFormat* muxer, const AVCodecContext* decoder) {
+    if (!muxer->codec_tag)
+        return decoder->codec_tag;
+    if (av_codec_get_id(muxer->codec_tag, decoder->codec_tag) == decoder->codec_id)
+        return decoder->codec_tag;
+    unsigned int own = 0;
+    if (!av_codec_get_tag2(muxer->codec_tag, decoder->codec_id, &own))
+        return decoder->codec_tag;
+    return 0;
+}
+
+}  // namespace
+
+StreamCopyOutput::~StreamCopyOutput() {
+    Close();
+}
+
+void StreamCopyOutput::Discard(bool fileOpened) {
+    if (context) {
+        if (fileOpened && !(context->oformat->flags & AVFMT_NOFILE)) {
+            avio_closep(&context->pb);
+            std::wstring wide = Utf8ToWide(context->url);
+            if (!wide.empty())
+                DeleteFileW(wide.c_str());
+        }
+        avformat_free_context(context);  // frees the stream and its extradata
+    }
+    context = NULL;
+    stream = NULL;
+}
+
+int StreamCopyOutput::Open(const char* formatName, const char* path, const AVCodecContext* decoder) {
+    Close();
+    if (!decoder || !path || !*path)
+        return -1;
+    const std::string url = FfmpegPath(path);
+    if (avformat_alloc_output_context2(&context, NULL, formatName, url.c_str()) < 0 || !context) {
+        context = NULL;
+        return -2;
+    }
+    stream = avformat_new_stream(context, NULL);
+    if (!stream) {
+        Discard(false);
+        return -2;
+    }
+    stream->id = 0;
+    if (decoder->extradata_size < 0 || decoder->extradata_size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
+        Discard(false);
+        return STREAM_COPY_ERROR_EXTRADATA;
+    }
+    AVCodecParameters* par = stream->codecpar;
+    if (!par) {
+        Discard(false);
+        return -3;
+    }
+    par->codec_id = decoder->codec_id;
+    par->codec_type = decoder->codec_type;
+    if (par->codec_tag == 0)
+        par->codec_tag = CopiedCodecTag(context->oformat, decoder);
+    par->bit_rate = decoder->bit_rate;
+    par->field_order = decoder->field_order;
+    if (decoder->extradata && decoder->extradata_size > 0) {
+        par->extradata = CopyPaddedExtradata(decoder->extradata, decoder->extradata_size);
+        if (!par->extradata) {
+            Discard(false);
+            return STREAM_COPY_ERROR_NO_MEMORY;
+        }
+        par->extradata_size = decoder->extradata_size;
+    }
+    par->bits_per_coded_sample = decoder->bits_per_coded_sample;
+
+    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
+        if (decoder->sample_rate > 0)
+            stream->time_base = AVRational{1, decoder->sample_rate};
+        par->bits_per_raw_sample = decoder->bits_per_raw_sample;
+        if (av_channel_layout_copy(&par->ch_layout, &decoder->ch_layout) < 0) {
+            Discard(false);
+            return STREAM_COPY_ERROR_NO_MEMORY;
+        }
+        par->sample_rate = decoder->sample_rate;
+        par->frame_size = decoder->frame_size;
+        par->block_align = decoder->block_align;
+        if ((decoder->codec_id == AV_CODEC_ID_MP3 &&
+             (par->block_align == 1 || par->block_align == 576 || par->block_align == 1152)) ||
+            decoder->codec_id == AV_CODEC_ID_AC3)
+            par->block_align = 0;
+    } else if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+        // The stream keeps its own time base.
+        par->format = decoder->pix_fmt;
+        par->width = decoder->width;
+        par->height = decoder->height;
+        par->video_delay = decoder->has_b_frames;
+        par->chroma_location = decoder->chroma_sample_location;
+    }
+
+    bool fileOpened = false;
+    if (!(context->oformat->flags & AVFMT_NOFILE)) {
+        int ret = avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE);
+        if (ret < 0) {
+            Discard(false);
+            return ret;
+        }
+        fileOpened = true;
+    }
+    int ret = avformat_write_header(context, NULL);
+    if (ret < 0) {
+        Discard(fileOpened);
+        return ret;
+    }
+    firstTimestampSet = false;
+    firstTimestamp = 0;
+    return 0;
+}
+
+void StreamCopyOutput::Close() {
+    if (context) {
+        av_write_trailer(context);
+        if (!(context->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&context->pb);
+        avformat_free_context(context);
+    }
+    context = NULL;
+    stream = NULL;
+    firstTimestampSet = false;
+    firstTimestamp = 0;
+}
+
+int StreamCopyOutput::WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame) {
+    if (!data || size <= 0 || !context || !stream)
+        return -1;
+    if (!firstTimestampSet) {
+        firstTimestampSet = true;
+        firstTimestamp = timestampUs;
+    }
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return -2;
+    // Not reference-counted: the muxer takes its own copy of the bytes.
+    packet->data = (uint8_t*)data;
+    packet->size = size;
+    packet->stream_index = 0;
+    packet->pts = packet->dts = av_rescale_q_rnd(timestampUs - firstTimestamp, AVRational{1, 1000000},
+                                                 stream->time_base, AV_ROUND_NEAR_INF);
+    if (keyFrame)
+        packet->flags |= AV_PKT_FLAG_KEY;
+    int ret = av_interleaved_write_frame(context, packet);
+    av_packet_free(&packet);
+    return ret < 0 ? -2 : 0;
+}

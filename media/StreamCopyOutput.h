@@ -1,0 +1,51 @@
+// One container file that receives a stream's compressed packets unchanged (a
+// stream copy): the stream's parameters come from an opened decoder context,
+// packet times are given in microseconds from the first packet written.
+// Used by the audio and video stream savers; one caller at a time.
+#pragma once
+
+#include <stdint.h>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVStream;
+
+// The extradata is too large to copy.
+#define STREAM_COPY_ERROR_EXTRADATA (-22)
+// The copy of the extradata could not be allocated.
+#define STREAM_COPY_ERROR_NO_MEMORY (-12)
+
+class StreamCopyOutput {
+public:
+    StreamCopyOutput() = default;
+    ~StreamCopyOutput();
+    StreamCopyOutput(const StreamCopyOutput&) = delete;
+    StreamCopyOutput& operator=(const StreamCopyOutput&) = delete;
+
+    // Opens path (system code page) for the muxer formatName ("mov") with one
+    // stream copying the decoder's parameters, and writes the header. 0; -1
+    // without a decoder or path; -2 when no output or stream can be made; -3
+    // without stream parameters; STREAM_COPY_ERROR_EXTRADATA,
+    // STREAM_COPY_ERROR_NO_MEMORY, or FFmpeg's code when the file cannot be
+    // opened or its header written (the unfinished file is removed).
+    int Open(const char* formatName, const char* path, const AVCodecContext* decoder);
+    // Writes the trailer and closes the file; nothing when not open.
+    void Close();
+    bool IsOpen() const { return context != NULL; }
+
+    // 0; -1 for no data, size <= 0 or no open output; -2 when the muxer
+    // refuses the packet. The first packet after Open sets time zero.
+    int WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame);
+
+    AVStream* Stream() const { return stream; }
+    bool FirstTimestampSet() const { return firstTimestampSet; }
+    int64_t FirstTimestamp() const { return firstTimestamp; }
+
+private:
+    void Discard(bool fileOpened);
+
+    AVFormatContext* context = nullptr;
+    AVStream* stream = nullptr;
+    bool firstTimestampSet = false;
+    int64_t firstTimestamp = 0;
+};

@@ -1,0 +1,47 @@
+// A section of an AirTunes audio stream: its RTP packets' payloads are
+// copied unchanged into an "m4a" file (muxer "mov") at their place on the RTP
+// clock. Call order: owner fields, Start, Open, WritePacket..., Stop,
+// CopyDescription.
+#pragma once
+
+#include "media/ZDBaseSection.h"
+
+class ZDBaseBuffer;
+class ZDStreamAudioSave;
+
+class ZDAudioSection : public ZDBaseSection {
+public:
+    ZDAudioSection();
+    ~ZDAudioSection() override;
+
+    // start = time, end = time + SECTION_PROVISIONAL_END_US and, unless a
+    // writer is running, a new file path; true.
+    bool Start(uint64_t time) override;
+    // The stop rule, then the writer is closed; true.
+    bool Stop(uint64_t time) override;
+    // Opens a writer for the stream into the path Start made; false when the
+    // stream cannot be decoded or the file not opened.
+    virtual bool Open(const char* fmtp, const char* rtpmap);
+    // 1 when the payload was handed to the writer, else 0. A packet too short
+    // for its RTP header is dropped.
+    virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
+    // A new track dictionary ("type" "audio"); the caller releases it.
+    virtual CFMutableDictionaryRef CopyDescription();
+
+    int GetChannels();
+    double GetSampleRate();
+    uint32_t GetFormat();
+    bool HasWriter();
+
+protected:
+    void Describe(ZDPlistHelp& help) override;
+
+private:
+    int started = 0;
+    int channels = 0;
+    double sampleRate = 0;
+    uint32_t format = 0;
+    ZDStreamAudioSave* writer = nullptr;
+    std::string fmtp;
+    std::string rtpmap;
+};

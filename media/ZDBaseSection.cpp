@@ -1,0 +1,187 @@
+#include "media/ZDBaseSection.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "core/CFRef.h"
+#include "core/FileUtil.h"
+#include "core/PathUtil.h"
+#include "core/StringUtil.h"
+#include "core/TextConvert.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+#include "core/ZDString.h"
+#include "core/CFConversions.h"
+#include "engine/TrackKeys.h"
+#include "media/UniqueFile.h"
+
+ZDBaseSection::ZDBaseSection(int type) : type(type) {}
+
+ZDBaseSection::~ZDBaseSection() {
+    path.clear();
+    baseFolder.clear();
+    newFileDirectory.clear();
+}
+
+bool ZDBaseSection::Start(uint64_t time) {
+    return false;
+}
+
+bool ZDBaseSection::Stop(uint64_t time) {
+    return false;
+}
+
+uint64_t ZDBaseSection::GetDuration() {
+    // Under the lock too: the times are written by other threads.
+    ZDMyMutexLocker locker(lock);
+    return stop && start ? stop - start : 0;
+}
+
+void ZDBaseSection::SetTrackId(int64_t trackid) {
+    ZDMyMutexLocker locker(lock);
+    this->trackid = trackid;
+}
+
+void ZDBaseSection::SetBaseFolder(const std::string& folder) {
+    ZDMyMutexLocker locker(lock);
+    baseFolder = folder;
+}
+
+void ZDBaseSection::SetNewFileDirectory(const std::string& folder) {
+    ZDMyMutexLocker locker(lock);
+    newFileDirectory = folder;
+}
+
+uint64_t ZDBaseSection::GetStart() {
+    ZDMyMutexLocker locker(lock);
+    return start;
+}
+
+uint64_t ZDBaseSection::GetEnd() {
+    ZDMyMutexLocker locker(lock);
+    return end;
+}
+
+uint64_t ZDBaseSection::GetStop() {
+    ZDMyMutexLocker locker(lock);
+    return stop;
+}
+
+std::string ZDBaseSection::GetPath() {
+    ZDMyMutexLocker locker(lock);
+    return path;
+}
+
+void ZDBaseSection::UpdateEnd(uint64_t time) {
+    if (time && time > start)
+        end = time;
+}
+
+void ZDBaseSection::ApplyStopRule(bool started, uint64_t time) {
+    stop = started && time && time > start ? time : end;
+}
+
+void ZDBaseSection::CheckEnd() {
+    // Also an end that wrapped past the clock's end when Start added the
+    // provisional length.
+    if (end < start)
+        end = start;
+}
+
+void ZDBaseSection::SetRelativeFile(ZDPlistHelp& help) {
+    if (baseFolder.empty()) {
+        help.SetString(path.c_str(), TRACK_KEY_FILE);
+        return;
+    }
+    CFRef<CFStringRef> full(CFStringFromStdString(path));
+    CFRef<CFStringRef> base(CFStringFromStdString(baseFolder));
+    CFRef<CFStringRef> none(CFStringFromStdString(std::string()));
+    CFRef<CFStringRef> relative;
+    if (full && base && none)
+        relative.reset(ZDStringCreateByReplacingOccurrences(full, base, none));
+    if (relative && CFStringGetLength(relative) >= 2) {
+        help.SetCFString(relative, TRACK_KEY_FILE);
+        return;
+    }
+    std::string narrow = path;
+    StringReplaceAll(narrow, baseFolder, "");
+    help.SetString(narrow.c_str(), TRACK_KEY_FILE);
+}
+
+CFMutableDictionaryRef ZDBaseSection::MakeDescription() {
+    CFMutableDictionaryRef description = ZDDictionaryCreateMutable();
+    ZDPlistHelp help;
+    help.Attach(description, 0);
+    {
+        ZDMyMutexLocker locker(lock);
+        Describe(help);
+    }
+    help.Clear();
+    return description;
+}
+
+void ZDBaseSection::DescribeKind(ZDPlistHelp& help, const char* trackType) {
+    help.SetString(trackType, TRACK_KEY_TYPE);
+    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
+}
+
+void ZDBaseSection::DescribeTimes(ZDPlistHelp& help) {
+    help.SetULongLong(start, TRACK_KEY_START);
+    CheckEnd();
+    help.SetULongLong(end, TRACK_KEY_END);
+}
+
+std::string ZDBaseSection::MakeTempFileName(const char* extension) {
+    std::string directory;
+    {
+        ZDMyMutexLocker locker(lock);
+        directory = newFileDirectory;
+    }
+    if (directory.empty())
+        directory = DefaultSectionDirectory();
+    if (directory.empty())
+        return std::string();
+    const std::string utf8Directory = AnsiToUtf8(directory.c_str());
+    if (!FileExists(utf8Directory.c_str()))
+        MakeDirectory(utf8Directory.c_str());
+    const char* ext = extension ? extension : "";
+    std::string name = FormatString(SECTION_FILE_NAME_FORMAT, FormatDateTimeStamp(NULL).c_str(), ext);
+    std::string pattern = PathAppendComponent(directory, name);
+
+    std::vector<char> writable(pattern.begin(), pattern.end());
+    writable.push_back('\0');
+    int descriptor;
+    {
+        ZDMyMutexLocker locker(SectionNameLock);
+        descriptor = CreateUniqueFile(writable.data(), (int)strlen(ext) + 1);
+    }
+    std::string result = writable.data();  // emptied when no name was made
+    if (descriptor >= 0) {
+        // Only the name is kept: the probe file goes again.
+        _close(descriptor);
+        RemoveFile(AnsiToUtf8(result.c_str()).c_str());
+    }
+    return result;
+}
+
+std::string DefaultSectionDirectory() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH)
+        return std::string();
+    std::wstring folder = std::wstring(temp) + DEFAULT_SECTION_DIRECTORY;
+    if (!CreateDirectoryW(folder.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return std::string();
+    std::string narrow = WideToAnsi(folder.c_str());
+    if (!narrow.empty() && AnsiToWide(narrow.c_str()) == folder)
+        return narrow;
+    // The code page cannot spell the folder: its short name can.
+    wchar_t shortPath[MAX_PATH + 1] = {};
+    DWORD s = GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH + 1);
+    if (s == 0 || s > MAX_PATH)
+        return std::string();
+    narrow = WideToAnsi(shortPath);
+    return AnsiToWide(narrow.c_str()) == shortPath ? narrow : std::string();
+}

@@ -1,0 +1,101 @@
+// One stretch of one recorded stream, described as one track of a project's
+// Info.plist. Times are microseconds on the owner's clock, 0 meaning not set;
+// paths and folders are system code page. The section's lock guards every
+// field of the section and of its subclasses; the owner may call from any
+// thread.
+#pragma once
+
+#include <CoreFoundation/CoreFoundation.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "core/ZDMyMutex.h"
+
+class ZDPlistHelp;
+
+#define SECTION_TYPE_AUDIO 1
+#define SECTION_TYPE_BLACK 2
+#define SECTION_TYPE_VIDEO 3
+// The end Start assumes until packets arrive.
+#define SECTION_PROVISIONAL_END_US 500000ULL
+#define SECTION_FILE_NAME_FORMAT "Section%s.XXXXXX.%s"
+// The folder under the temporary folder where section files are made when
+// the owner names none.
+#define DEFAULT_SECTION_DIRECTORY L"Lumovane Sections"
+
+class ZDBaseSection {
+public:
+    virtual ~ZDBaseSection();
+    ZDBaseSection(const ZDBaseSection&) = delete;
+    ZDBaseSection& operator=(const ZDBaseSection&) = delete;
+
+    // The base does nothing: false.
+    virtual bool Start(uint64_t time);
+    virtual bool Stop(uint64_t time);
+    // stop - start when both are set, else 0.
+    virtual uint64_t GetDuration();
+
+    // A new unique file path "Section<stamp>.<6 letters>.<extension>" in the
+    // new-file directory; empty when no unique name could be made.
+    std::string MakeTempFileName(const char* extension);
+
+    // Set by the owner before Start.
+    void SetTrackId(int64_t trackid);
+    // Removed from the path in the description's "file".
+    void SetBaseFolder(const std::string& folder);
+    // Where new files are made; empty: DefaultSectionDirectory().
+    void SetNewFileDirectory(const std::string& folder);
+
+    int GetType() const { return type; }
+    uint64_t GetStart();
+    uint64_t GetEnd();
+    uint64_t GetStop();
+    std::string GetPath();
+
+protected:
+    explicit ZDBaseSection(int type);
+
+    // Under the lock: a time after the start becomes the end.
+    void UpdateEnd(uint64_t time);
+    // Under the lock: stop = time when started and time is after the start,
+    // else the end.
+    void ApplyStopRule(bool started, uint64_t time);
+    // Under the lock: an end before the start becomes the start.
+    void CheckEnd();
+    // Under the lock: the path relative to the base folder as "file".
+    void SetRelativeFile(ZDPlistHelp& help);
+    // Takes the writer out of the section, then closes and releases it.
+    template <class Writer>
+    static void CloseWriter(Writer*& writer) {
+        Writer* old = writer;
+        writer = nullptr;
+        if (old) {
+            old->CloseOutput();
+            old->Close();
+            Writer::Release(old);
+        }
+    }
+    // A new track dictionary that Describe fills under the lock.
+    CFMutableDictionaryRef MakeDescription();
+    virtual void Describe(ZDPlistHelp& help) {}
+    // Under the lock: "type" and "class".
+    void DescribeKind(ZDPlistHelp& help, const char* trackType);
+    // Under the lock: "start" and "end", an end before the start becoming the start.
+    void DescribeTimes(ZDPlistHelp& help);
+
+    int type;
+    int64_t trackid = 0;
+    uint64_t end = 0;
+    uint64_t stop = 0;
+    uint64_t start = 0;
+    // Guards every field of the section and of its subclasses.
+    ZDMyMutex lock;
+    std::string path;
+    std::string baseFolder;
+    std::string newFileDirectory;
+};
+
+// The default folder for section files (made through the wide API under the
+// temporary folder), as system code page; empty when it cannot be made.
+std::string DefaultSectionDirectory();

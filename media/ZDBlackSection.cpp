@@ -1,0 +1,55 @@
+#include "media/ZDBlackSection.h"
+
+#include "core/ZDPlistHelp.h"
+#include "engine/TrackKeys.h"
+
+ZDBlackSection::ZDBlackSection() : ZDBaseSection(SECTION_TYPE_BLACK) {}
+
+ZDBlackSection::ZDBlackSection(int type) : ZDBaseSection(type) {}
+
+ZDBlackSection::~ZDBlackSection() = default;
+
+void ZDBlackSection::StartTimes(uint64_t time) {
+    started = 1;
+    start = time;
+    end = time + SECTION_PROVISIONAL_END_US;
+}
+
+bool ZDBlackSection::Start(uint64_t time) {
+    ZDMyMutexLocker locker(lock);
+    StartTimes(time);
+    return true;
+}
+
+bool ZDBlackSection::Stop(uint64_t time) {
+    ZDMyMutexLocker locker(lock);
+    ApplyStopRule(started != 0, time);
+    return true;
+}
+
+int ZDBlackSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width,
+                               uint32_t height, uint64_t time) {
+    ZDMyMutexLocker locker(lock);
+    UpdateEnd(time);
+    return 1;
+}
+
+void ZDBlackSection::SetSize(uint32_t width, uint32_t height) {
+    ZDMyMutexLocker locker(lock);
+    this->width = width;
+    this->height = height;
+}
+
+CFMutableDictionaryRef ZDBlackSection::CopyDescription() {
+    return MakeDescription();
+}
+
+void ZDBlackSection::Describe(ZDPlistHelp& help) {
+    DescribeKind(help, TRACK_TYPE_VIDEO);
+    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
+    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    help.SetFloat((float)width, TRACK_KEY_WIDTH);
+    help.SetFloat((float)height, TRACK_KEY_HEIGHT);
+    DescribeTimes(help);
+    help.SetULongLong(30, TRACK_KEY_FPS);
+}

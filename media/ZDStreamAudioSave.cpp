@@ -1,0 +1,64 @@
+#include "media/ZDStreamAudioSave.h"
+
+#include <new>
+
+ZDStreamAudioSave* ZDStreamAudioSave::Create() {
+    return new (std::nothrow) ZDStreamAudioSave();
+}
+
+void ZDStreamAudioSave::Release(ZDStreamAudioSave* saver) {
+    delete saver;
+}
+
+ZDStreamAudioSave::~ZDStreamAudioSave() {
+    CloseOutput();
+    Close();
+}
+
+int ZDStreamAudioSave::Open(const char* fmtp, const char* rtpmap) {
+    if (codecContext)
+        ZDStreamAudio::Close();
+    if (output.IsOpen())
+        CloseOutput();
+    return ZDStreamAudio::Open("", fmtp, rtpmap, NULL);
+}
+
+int ZDStreamAudioSave::Close() {
+    return ZDStreamAudio::Close();
+}
+
+int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
+    CloseOutput();
+    if (!codecContext)
+        return -1;
+    return output.Open(formatName, path, codecContext);
+}
+
+int ZDStreamAudioSave::CloseOutput() {
+    output.Close();
+    rtpClock.Reset();
+    return 0;
+}
+
+int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {
+    return output.WritePacket(data, size, timestampUs, true);
+}
+
+int ZDStreamAudioSave::WriteUntimedPacket(const uint8_t* data, int size) {
+    if (!data || size <= 0)
+        return -1;
+    WritePacket(data, size, 0);
+    return 0;
+}
+
+int ZDStreamAudioSave::OnStreamFormat(ZDStreamAudio* decoder, const char* sampleFormat, int channels,
+                                      int sampleRate, int samplesPerFrame) {
+    return 0;
+}
+
+int ZDStreamAudioSave::OnStreamData(ZDStreamAudio* decoder, const uint8_t* samples, int byteCount,
+                                    int64_t timestamp) {
+    if (samples && byteCount)
+        WritePacket(samples, byteCount, timestamp);
+    return 0;
+}

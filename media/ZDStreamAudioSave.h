@@ -1,0 +1,53 @@
+// Writes one received audio stream into a container file without decoding
+// it: the stream's decoder is opened only to learn its parameters, and every
+// compressed packet is written unchanged (a stream copy) at a time in
+// microseconds. The audio section records "m4a" files with the muxer "mov".
+// One caller at a time (the audio section holds its lock around every call).
+#pragma once
+
+#include <stdint.h>
+
+#include "media/IStreamAudioDelegate.h"
+#include "media/RtpClock.h"
+#include "media/StreamCopyOutput.h"
+#include "media/ZDStreamAudio.h"
+
+class ZDStreamAudioSave : public ZDStreamAudio, public IStreamAudioDelegate {
+public:
+    // NULL when out of memory; Release deletes (NULL is harmless).
+    static ZDStreamAudioSave* Create();
+    static void Release(ZDStreamAudioSave* saver);
+
+    ZDStreamAudioSave() = default;
+    ~ZDStreamAudioSave() override;
+
+    // Closes an open output and decoder, then ZDStreamAudio::Open with no
+    // name and no delegate; its result.
+    int Open(const char* fmtp, const char* rtpmap);
+    int Close();
+
+    // See StreamCopyOutput::Open; -1 also before Open. path: system code page
+    // (or UTF-8).
+    int OpenOutput(const char* formatName, const char* path);
+    // Closes the file; also forgets the first timestamp and the RTP clock. 0.
+    int CloseOutput();
+    bool IsOutputOpen() const { return output.IsOpen(); }
+
+    // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
+    // Every audio packet is a key packet.
+    int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
+    // -1 for no data or size <= 0, else writes at time 0 and gives 0.
+    int WriteUntimedPacket(const uint8_t* data, int size);
+
+    int OnStreamFormat(ZDStreamAudio* decoder, const char* sampleFormat, int channels, int sampleRate,
+                       int samplesPerFrame) override;
+    int OnStreamData(ZDStreamAudio* decoder, const uint8_t* samples, int byteCount, int64_t timestamp) override;
+
+    // The packet clock of the audio section that owns this writer.
+    RtpClock& GetRtpClock() { return rtpClock; }
+    const StreamCopyOutput& Output() const { return output; }
+
+private:
+    RtpClock rtpClock;
+    StreamCopyOutput output;
+};

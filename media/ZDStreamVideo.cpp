@@ -1,0 +1,138 @@
+#include "media/ZDStreamVideo.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "core/ZDBaseBuffer.h"
+#include "media/StreamVideoCodec.h"
+
+ZDStreamVideo::ZDStreamVideo()
+    : sourceWidth(0), sourceHeight(0), targetWidth(0), targetHeight(0), formatReported(0), ownsExtradata(0),
+      extradataCopy(NULL), codecContext(NULL), targetPixelFormat(AV_PIX_FMT_BGRA), scaler(NULL), delegate(NULL),
+      frameToggle(0), pictures(), pictureLines(), frames(), opened(0) {}
+
+ZDStreamVideo::~ZDStreamVideo() {
+    Close();
+    delegate = NULL;
+}
+
+int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight,
+                        const ZDBaseBuffer* avcC, int targetPixelFormat, IStreamVideoDelegate* delegate,
+                        const char* name) {
+    if (codecContext)
+        Close();
+    formatReported = 0;
+    ownsExtradata = 0;
+    this->name = name ? name : "";
+
+    AVCodecContext* context = NULL;
+    if (OpenH264Decoder(avcodec_find_decoder(AV_CODEC_ID_H264), sourceWidth, sourceHeight, avcC, &extradataCopy,
+                        &context) != 0)
+        return -1;
+    ownsExtradata = context->extradata ? 1 : 0;
+
+    if (targetPixelFormat != 0 && targetPixelFormat != -1)
+        this->targetPixelFormat = targetPixelFormat;
+    this->sourceWidth = sourceWidth;
+    this->sourceHeight = sourceHeight;
+    this->targetWidth = targetWidth > 0 ? targetWidth : sourceWidth;
+    this->targetHeight = targetHeight > 0 ? targetHeight : sourceHeight;
+    codecContext = context;
+
+    for (int i = 0; i < 2; i++) {
+        frames[i] = av_frame_alloc();
+        if (!frames[i] || av_image_alloc(pictures[i], pictureLines[i], this->targetWidth, this->targetHeight,
+                                         (AVPixelFormat)this->targetPixelFormat, 1) < 0) {
+            memset(pictures[i], 0, sizeof pictures[i]);
+            Close();
+            return -1;
+        }
+    }
+    opened = 1;
+    this->delegate = delegate;
+    return 0;
+}
+
+int ZDStreamVideo::Close() {
+    avcodec_free_context(&codecContext);  // frees its extradata too
+    ownsExtradata = 0;
+    sws_freeContext(scaler);
+    scaler = NULL;
+    for (int i = 0; i < 2; i++) {
+        av_frame_free(&frames[i]);
+        av_freep(&pictures[i][0]);
+        memset(pictures[i], 0, sizeof pictures[i]);
+        memset(pictureLines[i], 0, sizeof pictureLines[i]);
+    }
+    delete extradataCopy;
+    extradataCopy = NULL;
+    name.clear();
+    return 0;
+}
+
+void ZDStreamVideo::DeliverPicture(AVFrame* decoded) {
+    int64_t timestamp = decoded->best_effort_timestamp;
+    if (!formatReported) {
+        formatReported = 1;
+        if (delegate) {
+            double duration = 0;
+            if (codecContext->time_base.num > 0 && codecContext->time_base.den > 0 &&
+                codecContext->ticks_per_frame > 0)
+                duration = av_q2d(codecContext->time_base) / codecContext->ticks_per_frame;
+            else if (codecContext->framerate.num > 0 && codecContext->framerate.den > 0)
+                duration = 1.0 / av_q2d(codecContext->framerate);
+            const char* formatName = av_get_pix_fmt_name((AVPixelFormat)decoded->format);
+            delegate->OnStreamFormat(this, formatName ? formatName : "", decoded->width, decoded->height, duration);
+        }
+    }
+    if (decoded->width < 1 || decoded->height < 1)
+        return;
+
+    if (decoded->format == targetPixelFormat && decoded->width == targetWidth && decoded->height == targetHeight) {
+        if (delegate)
+            delegate->OnStreamData(this, decoded->data[0], abs(decoded->linesize[0]) * decoded->height, timestamp);
+        return;
+    }
+    // The picture's own size and format, whatever Open was told.
+    scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, (AVPixelFormat)decoded->format,
+                                  targetWidth, targetHeight, (AVPixelFormat)targetPixelFormat, SWS_FAST_BILINEAR,
+                                  NULL, NULL, NULL);
+    if (!scaler)
+        return;
+    uint8_t** picture = pictures[frameToggle];
+    sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, picture, pictureLines[frameToggle]);
+    if (delegate) {
+        int bytes = av_image_get_buffer_size((AVPixelFormat)targetPixelFormat, targetWidth, targetHeight, 1);
+        delegate->OnStreamData(this, picture[0], bytes, timestamp);
+    }
+}
+
+int ZDStreamVideo::Decode(const uint8_t* data, int size) {
+    if (!data || size < 1)
+        return -1;
+    if (!codecContext || !frames[0] || !frames[1])
+        return -2;
+    AVPacket* packet = input.Fill(data, size);
+    if (!packet || avcodec_send_packet(codecContext, packet) < 0)
+        return -3;
+    for (;;) {
+        // The slots take turns: 1, 0, 1, 0, ...
+        uint8_t next = frameToggle + 1 == 2 ? 0 : frameToggle + 1;
+        int ret = avcodec_receive_frame(codecContext, frames[next]);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            break;
+        if (ret < 0)
+            return -3;
+        frameToggle = next;
+        DeliverPicture(frames[next]);
+        av_frame_unref(frames[next]);
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Decoder of the H.264 mirroring stream: access units in, every picture
+// converted to one target pixel format and size (BGRA by default) in one of
+// two alternating output pictures and handed to an IStreamVideoDelegate.
+// One caller at a time.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+#include "media/IStreamVideoDelegate.h"
+#include "media/PaddedInput.h"
+#include "media/ZDStreamDecoder.h"
+
+class ZDBaseBuffer;
+struct AVCodecContext;
+struct AVFrame;
+struct SwsContext;
+
+class ZDStreamVideo : public ZDStreamDecoder {
+public:
+    ZDStreamVideo();
+    ~ZDStreamVideo() override;
+
+    // 0 or -1. avcC: the stream's avcC record (copied; NULL or empty: none).
+    // A target pixel format of 0 or -1 keeps BGRA; a target size <= 0 takes
+    // the source size. The delegate is not owned.
+    int Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, const ZDBaseBuffer* avcC,
+             int targetPixelFormat, IStreamVideoDelegate* delegate, const char* name);
+    // 0; -1 for no data or size < 1, -2 when not open, -3 when the decoder fails.
+    int Decode(const uint8_t* data, int size);
+    // Frees the decoder, the scaler, frames, pictures and the avcC copy; 0.
+    int Close();
+
+    int GetTargetWidth() const { return targetWidth; }
+    int GetTargetHeight() const { return targetHeight; }
+    int GetTargetPixelFormat() const { return targetPixelFormat; }
+    // The output slot of the newest picture (0 or 1).
+    int GetFrameToggle() const { return frameToggle; }
+    bool IsOpened() const { return opened != 0; }
+    const std::string& GetName() const { return name; }
+
+private:
+    void DeliverPicture(AVFrame* decoded);
+
+    int sourceWidth;
+    int sourceHeight;
+    int targetWidth;
+    int targetHeight;
+    int formatReported;
+    int ownsExtradata;
+    ZDBaseBuffer* extradataCopy;
+    AVCodecContext* codecContext;
+    int targetPixelFormat;
+    // Cached for the size and pixel format of the decoded pictures.
+    SwsContext* scaler;
+    std::string name;
+    IStreamVideoDelegate* delegate;
+    uint8_t frameToggle;
+    uint8_t* pictures[2][4];
+    int pictureLines[2][4];
+    AVFrame* frames[2];
+    uint8_t opened;
+    PaddedInput input;
+};

@@ -1,0 +1,79 @@
+#include "media/ZDStreamVideoSave.h"
+
+#include <new>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "core/ZDBaseBuffer.h"
+#include "media/H264StreamParse.h"
+#include "media/StreamVideoCodec.h"
+
+ZDStreamVideoSave* ZDStreamVideoSave::Create() {
+    return new (std::nothrow) ZDStreamVideoSave();
+}
+
+void ZDStreamVideoSave::Release(ZDStreamVideoSave* saver) {
+    delete saver;
+}
+
+ZDStreamVideoSave::~ZDStreamVideoSave() {
+    CloseOutput();
+    Close();
+}
+
+int ZDStreamVideoSave::Open(int width, int height, const ZDBaseBuffer* avcC) {
+    if (codecContext)
+        Close();
+    if (output.IsOpen())
+        CloseOutput();
+    AVCodecContext* context = NULL;
+    if (OpenH264Decoder(avcodec_find_decoder_by_name("h264"), width, height, avcC, &extradataCopy, &context) != 0) {
+        CQZH264StreamParse::Release(parser);
+        parser = NULL;
+        parsed = 0;
+        return -1;
+    }
+    ownsExtradata = context->extradata ? 1 : 0;
+    CQZH264StreamParse::Release(parser);
+    parser = CQZH264StreamParse::Create();
+    parsed = parser && parser->ParseExtradata(context->extradata, context->extradata_size) == 0 ? 1 : 0;
+    this->width = width;
+    this->height = height;
+    codecContext = context;
+    return 0;
+}
+
+int ZDStreamVideoSave::Close() {
+    avcodec_free_context(&codecContext);  // frees its extradata too
+    ownsExtradata = 0;
+    CQZH264StreamParse::Release(parser);
+    parser = NULL;
+    parsed = 0;
+    delete extradataCopy;
+    extradataCopy = NULL;
+    return 0;
+}
+
+int ZDStreamVideoSave::OpenOutput(const char* formatName, const char* path) {
+    CloseOutput();
+    if (!codecContext)
+        return -1;
+    return output.Open(formatName, path, codecContext);
+}
+
+int ZDStreamVideoSave::CloseOutput() {
+    output.Close();
+    return 0;
+}
+
+int ZDStreamVideoSave::IsKeyFrame(const uint8_t* data, int size) {
+    if (!data || size < 0 || !parsed || !parser)
+        return 0;
+    return parser->IsKeyFrame(data, size) > 0 ? 1 : 0;
+}
+
+int ZDStreamVideoSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {
+    return output.WritePacket(data, size, timestampUs, IsKeyFrame(data, size) == 1);
+}

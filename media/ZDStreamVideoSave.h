@@ -1,0 +1,57 @@
+// Writes the H.264 mirroring stream unchanged into a container file (a
+// stream copy) at times in microseconds, marking access units whose first
+// slice is an IDR picture as key packets. The video section records "mov"
+// files with it. One caller at a time (the section holds its lock).
+#pragma once
+
+#include <stdint.h>
+
+#include "media/StreamCopyOutput.h"
+
+class CQZH264StreamParse;
+class ZDBaseBuffer;
+struct AVCodecContext;
+
+class ZDStreamVideoSave {
+public:
+    // NULL when out of memory; Release deletes (NULL is harmless).
+    static ZDStreamVideoSave* Create();
+    static void Release(ZDStreamVideoSave* saver);
+
+    ZDStreamVideoSave() = default;
+    virtual ~ZDStreamVideoSave();
+    ZDStreamVideoSave(const ZDStreamVideoSave&) = delete;
+    ZDStreamVideoSave& operator=(const ZDStreamVideoSave&) = delete;
+
+    // Opens an H.264 decoder context for the size with the stream's avcC
+    // record (copied) and reads the record's NAL length size; 0 or -1.
+    int Open(int width, int height, const ZDBaseBuffer* avcC);
+    // Frees the decoder, the parser and the avcC copy; 0.
+    int Close();
+
+    // As ZDStreamAudioSave::OpenOutput, for the video stream.
+    int OpenOutput(const char* formatName, const char* path);
+    int CloseOutput();
+    bool IsOutputOpen() const { return output.IsOpen(); }
+
+    // 1 when the access unit's first slice NAL unit is an IDR, else 0
+    // (always 0 when the avcC record could not be read).
+    int IsKeyFrame(const uint8_t* data, int size);
+    // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
+    int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
+
+    int GetWidth() const { return width; }
+    int GetHeight() const { return height; }
+    bool IsParsed() const { return parsed != 0; }
+    const StreamCopyOutput& Output() const { return output; }
+
+private:
+    int parsed = 0;
+    int width = 0;
+    int height = 0;
+    StreamCopyOutput output;
+    int ownsExtradata = 0;
+    ZDBaseBuffer* extradataCopy = nullptr;
+    AVCodecContext* codecContext = nullptr;
+    CQZH264StreamParse* parser = nullptr;
+};

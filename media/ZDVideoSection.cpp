@@ -1,0 +1,164 @@
+#include "media/ZDVideoSection.h"
+
+#include <string.h>
+
+#include "core/ZDBaseBuffer.h"
+#include "core/ZDPlistHelp.h"
+#include "engine/TrackKeys.h"
+#include "media/H264StreamParse.h"
+#include "media/MirrorHeader.h"
+#include "media/ZDStreamVideoSave.h"
+
+namespace {
+
+// A copy made as the section keeps its codec buffers: Create, then Assign.
+ZDBaseBuffer* CopyBuffer(const ZDBaseBuffer* source) {
+    ZDBaseBuffer* copy = ZDBaseBuffer::Create(source->GetLength(), "", "", 0);
+    if (copy && source->GetBytes())
+        copy->Assign(source->GetBytes(), source->GetLength());
+    return copy;
+}
+
+bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
+    return a && b && a->GetLength() == b->GetLength() &&
+           (a->GetLength() == 0 || memcmp(a->GetBytes(), b->GetBytes(), a->GetLength()) == 0);
+}
+
+}  // namespace
+
+ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) {}
+
+ZDVideoSection::~ZDVideoSection() {
+    ZDMyMutexLocker locker(lock);
+    CloseWriter(writer);
+    delete lastCodecHeader;
+    delete lastCodecData;
+    lastCodecHeader = nullptr;
+    lastCodecData = nullptr;
+}
+
+bool ZDVideoSection::Start(uint64_t time) {
+    ZDMyMutexLocker locker(lock);
+    StartTimes(time);
+    // A running writer keeps the file it writes.
+    if (!writer)
+        path = MakeTempFileName("mov");
+    return true;
+}
+
+bool ZDVideoSection::Stop(uint64_t time) {
+    ZDMyMutexLocker locker(lock);
+    if (!writer)
+        return false;
+    ApplyStopRule(started != 0, time);
+    CloseWriter(writer);
+    return true;
+}
+
+void ZDVideoSection::SetOwnerLink(VideoSectionOwnerLink* link) {
+    ZDMyMutexLocker locker(lock);
+    ownerLink = link;
+}
+
+void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header) {
+    const uint8_t* bytes = header->GetBytes();
+    const size_t length = header->GetLength();
+    const uint32_t newWidth = (uint32_t)TruncateToInt32(ReadFloatLE(bytes, length, 40));
+    const uint32_t newHeight = (uint32_t)TruncateToInt32(ReadFloatLE(bytes, length, 44));
+    // The same stream again: the open writer goes on.
+    const bool same = writer && SameBytes(lastCodecData, data) && newWidth == width && newHeight == height &&
+                      bytes[5] == orientation;
+
+    ZDBaseBuffer* headerCopy = CopyBuffer(header);
+    ZDBaseBuffer* dataCopy = CopyBuffer(data);
+    delete lastCodecHeader;
+    delete lastCodecData;
+    lastCodecHeader = headerCopy;
+    lastCodecData = dataCopy;
+    width = newWidth;
+    height = newHeight;
+    kind = bytes[4];
+    orientation = bytes[5];
+    headerByte6 = bytes[6];
+    if (same)
+        return;
+
+    // A new stream format: what was recorded stays in its file, the new
+    // writer gets a file of its own and waits for an IDR picture.
+    const bool hadWriter = writer != nullptr;
+    CloseWriter(writer);
+    if (hadWriter)
+        path = MakeTempFileName("mov");
+    seenIdr = 0;
+    writer = ZDStreamVideoSave::Create();
+    if (writer) {
+        writer->Open((int)newWidth, (int)newHeight, lastCodecData);
+        writer->OpenOutput("mov", path.c_str());
+    }
+}
+
+int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width,
+                               uint32_t height, uint64_t time) {
+    ZDMyMutexLocker locker(lock);
+    UpdateEnd(time);
+    if (!data || !header)
+        return 1;
+    const uint8_t* headerBytes = header->GetBytes();
+    const size_t headerLength = header->GetLength();
+    if (!headerBytes || headerLength < MIRROR_HEADER_VIDEO_SIZE)
+        return 1;
+    const uint8_t frameKind = headerBytes[4];
+    if (frameKind == MIRROR_KIND_CODEC) {
+        if (headerLength < MIRROR_HEADER_CODEC_SIZE)
+            return 1;
+        if (ownerLink && !ownerLink->codecPending.exchange(0))
+            return 1;
+        TakeCodecPacket(data, header);
+    }
+    if (!seenIdr && frameKind == MIRROR_KIND_VIDEO)
+        seenIdr = H264DataIsIdr(data) == 1 ? 1 : 0;
+    if (frameKind != MIRROR_KIND_VIDEO || !seenIdr)
+        return 1;
+    if (writer) {
+        writer->WritePacket(data->GetBytes(), (int)data->GetLength(),
+                            (int64_t)MirrorHeaderTimeUs(headerBytes, headerLength));
+    }
+    if (!this->width || !this->height) {
+        this->width = width;
+        this->height = height;
+    }
+    return 1;
+}
+
+CFMutableDictionaryRef ZDVideoSection::CopyDescription() {
+    return MakeDescription();
+}
+
+void ZDVideoSection::Describe(ZDPlistHelp& help) {
+    // Orientations 4 and 7 are a quarter turn: the picture's sides swap.
+    const bool turned = orientation == 4 || orientation == 7;
+    const unsigned playpage = orientation == 4 ? 1 : orientation == 7 ? 2 : 0;
+    DescribeKind(help, TRACK_TYPE_VIDEO);
+    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    SetRelativeFile(help);
+    help.SetFloat((float)(turned ? height : width), TRACK_KEY_WIDTH);
+    help.SetFloat((float)(turned ? width : height), TRACK_KEY_HEIGHT);
+    help.SetUInt(playpage, TRACK_KEY_PLAYPAGE);
+    DescribeTimes(help);
+    help.SetULongLong(30, TRACK_KEY_FPS);
+}
+
+bool ZDVideoSection::HasWriter() {
+    ZDMyMutexLocker locker(lock);
+    return writer != nullptr;
+}
+
+bool ZDVideoSection::SeenIdr() {
+    ZDMyMutexLocker locker(lock);
+    return seenIdr != 0;
+}
+
+uint8_t ZDVideoSection::GetOrientation() {
+    ZDMyMutexLocker locker(lock);
+    return orientation;
+}

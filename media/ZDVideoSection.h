@@ -1,0 +1,55 @@
+// A section of the H.264 mirroring stream: codec packets (avcC records)
+// open a writer, access units from the first IDR on are copied unchanged
+// into a "mov" file at their header's time.
+#pragma once
+
+#include <atomic>
+
+#include "media/ZDBlackSection.h"
+
+class ZDStreamVideoSave;
+
+// The owner's record the section reads: codecPending is non-zero while a new
+// codec packet is to be taken. The owner sets it from its own thread; the
+// section takes it (reads and clears it in one step) under its lock.
+struct VideoSectionOwnerLink {
+    std::atomic<int32_t> codecPending{0};
+};
+
+class ZDVideoSection : public ZDBlackSection {
+public:
+    ZDVideoSection();
+    ~ZDVideoSection() override;
+
+    // As the black section, and a new file path unless a writer is running.
+    bool Start(uint64_t time) override;
+    // false (nothing changed) before any codec packet; else the stop rule,
+    // the writer closed, true.
+    bool Stop(uint64_t time) override;
+    // header: the mirroring packet header (a header too short for its kind is
+    // dropped); data: an avcC record (kind 1) or an access unit (kind 0). 1.
+    int WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
+                   uint64_t time) override;
+    CFMutableDictionaryRef CopyDescription() override;
+
+    // Not owned; without a link every codec packet is taken.
+    void SetOwnerLink(VideoSectionOwnerLink* link);
+    bool HasWriter();
+    bool SeenIdr();
+    uint8_t GetOrientation();
+
+protected:
+    void Describe(ZDPlistHelp& help) override;
+
+private:
+    void TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header);
+
+    ZDBaseBuffer* lastCodecHeader = nullptr;
+    ZDBaseBuffer* lastCodecData = nullptr;
+    int seenIdr = 0;
+    ZDStreamVideoSave* writer = nullptr;
+    uint8_t kind = 0;
+    uint8_t orientation = 0;
+    uint8_t headerByte6 = 0;
+    VideoSectionOwnerLink* ownerLink = nullptr;
+};

@@ -1,0 +1,472 @@
+#include "media/H264StreamParse.h"
+
+#include "core/ZDBaseBuffer.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A NAL unit behind a 4-byte big-endian length.
+Bytes Prefixed(const Bytes& nal)
+{
+    uint32_t n = (uint32_t)nal.size();
+    return Cat({{(uint8_t)(n >> 24), (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n}, nal});
+}
+
+Bytes AnnexB(const Bytes& nal, bool longCode = true)
+{
+    return Cat({longCode ? Bytes{0, 0, 0, 1} : Bytes{0, 0, 1}, nal});
+}
+
+// A NAL unit of the given header followed by filler bytes.
+Bytes Nal(uint8_t header, size_t size, uint8_t fill = 0x88)
+{
+    Bytes b(size, fill);
+    b[0] = header;
+    return b;
+}
+
+// Bits written most significant first, ue(v) as in H.264 clause 9.1.
+struct BitWriter {
+    Bytes bytes;
+    int bits = 0;
+    void Put(uint32_t bit)
+    {
+        if (bits % 8 == 0)
+            bytes.push_back(0);
+        if (bit)
+            bytes.back() |= (uint8_t)(0x80 >> (bits % 8));
+        bits++;
+    }
+    void Ue(uint32_t v)
+    {
+        uint64_t code = (uint64_t)v + 1;
+        int width = 0;
+        while ((code >> width) > 1)
+            width++;
+        for (int i = 0; i < width; i++)
+            Put(0);
+        for (int i = width; i >= 0; i--)
+            Put((uint32_t)(code >> i) & 1);
+    }
+};
+
+// A slice NAL unit: header, first_mb_in_slice, slice_type and filler bytes.
+Bytes Slice(uint8_t header, uint32_t firstMb, uint32_t sliceType)
+{
+    BitWriter w;
+    w.Ue(firstMb);
+    w.Ue(sliceType);
+    w.Put(1);
+    Bytes nal = Cat({{header}, w.bytes, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66}});
+    return nal;
+}
+
+// The avcC record of the edge cases: profile 100, level 4.0, one SPS and one PPS.
+const Bytes kAvcC = {0x01, 0x64, 0x00, 0x28, 0xFF, 0xE1, 0x00, 0x04, 0x67, 0x64, 0x00, 0x28,
+                     0x01, 0x00, 0x04, 0x68, 0xEE, 0x3C, 0x80};
+
+TEST(H264Extradata, AvcCRecordsParsedAndRefused)
+{
+    struct Case {
+        const char* name;
+        Bytes record;
+        int result;
+        int32_t lengthSize;
+        int32_t prefixed;
+    };
+    Bytes twoByteLengths = kAvcC;
+    twoByteLengths[4] = 0xFD;
+    Bytes spsTooLong = kAvcC;
+    spsTooLong[7] = 0x40;
+    Bytes ppsTooLong = kAvcC;
+    ppsTooLong[14] = 0x05;
+    Bytes noPpsCount(kAvcC.begin(), kAvcC.begin() + 12);
+    Bytes noSets = {0x01, 0x64, 0x00, 0x28, 0xFE, 0xE0, 0x00};
+    const Case cases[] = {
+        {"one SPS and one PPS", kAvcC, 0, 4, 1},
+        {"two-byte lengths", twoByteLengths, 0, 2, 1},
+        {"no parameter sets", noSets, 0, 3, 1},
+        {"cut after the SPS count", Bytes(kAvcC.begin(), kAvcC.begin() + 6), -1, 4, 1},
+        {"SPS longer than the record", spsTooLong, -1, 4, 1},
+        {"PPS longer than the record", ppsTooLong, -1, 4, 1},
+        {"no PPS count byte", noPpsCount, -1, 4, 1},
+        {"empty", Bytes(), -1, 4, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQZH264StreamParse parser;
+        EXPECT_EQ(c.result, parser.ParseExtradata(c.record.empty() ? NULL : c.record.data(), (int64_t)c.record.size()));
+        EXPECT_EQ(c.lengthSize, parser.GetLengthSize());
+        EXPECT_EQ(c.prefixed, parser.IsLengthPrefixed());
+    }
+}
+
+TEST(H264Extradata, AnnexBRecordSwitchesToStartCodes)
+{
+    Bytes record = Cat({AnnexB(Bytes(kAvcC.begin() + 8, kAvcC.begin() + 12)), AnnexB({0x68, 0xEE, 0x3C, 0x80}, false)});
+    CQZH264StreamParse parser;
+    EXPECT_EQ((int64_t)record.size(), parser.DecodeExtradata(record.data(), (int64_t)record.size()));
+    EXPECT_EQ(0, parser.IsLengthPrefixed());
+    EXPECT_EQ(0, parser.ParseExtradata(record.data(), (int64_t)record.size()));
+    EXPECT_EQ(0, parser.IsLengthPrefixed());
+    // A failed parse restores the default framing.
+    EXPECT_EQ(-1, parser.ParseExtradata(kAvcC.data(), 5));
+    EXPECT_EQ(1, parser.IsLengthPrefixed());
+    EXPECT_EQ(4, parser.GetLengthSize());
+}
+
+const Bytes kSei = Nal(0x06, 5, 0x05);
+const Bytes kAud = {0x09, 0xF0};
+const Bytes kIdr = Slice(0x65, 0, 7);
+const Bytes kNonIdr = Slice(0x41, 0, 5);
+
+TEST(H264KeyFrame, FirstSliceDecides)
+{
+    struct Case {
+        const char* name;
+        Bytes unit;
+        int key;
+        int64_t idrOffset;
+    };
+    Bytes sps(kAvcC.begin() + 8, kAvcC.begin() + 12);
+    Bytes pps(kAvcC.begin() + 15, kAvcC.end());
+    const Case cases[] = {
+        {"IDR alone", Prefixed(Nal(0x65, 6)), 1, 0},
+        {"non-IDR alone", Prefixed(Nal(0x41, 6)), 0, -1},
+        {"SEI then IDR", Cat({Prefixed(kSei), Prefixed(Nal(0x65, 10))}), 1, 9},
+        {"delimiter, SEI, SPS, PPS then IDR",
+         Cat({Prefixed(kAud), Prefixed(kSei), Prefixed(sps), Prefixed(pps), Prefixed(kIdr)}), 1, 31},
+        {"delimiter, SEI then non-IDR", Cat({Prefixed(kAud), Prefixed(kSei), Prefixed(kNonIdr)}), 0, -1},
+        {"IDR field longer than the data", Cat({Prefixed(kSei), {0, 0, 0, 0x40, 0x65, 1, 2, 3, 4, 5}}), 0, -1},
+        {"Annex B SEI then IDR", Cat({AnnexB(kSei), AnnexB(kIdr, false)}), 1, 12},
+        {"Annex B non-IDR", Cat({AnnexB(kAud), AnnexB(kNonIdr)}), 0, -1},
+        {"nine bytes", Bytes{0, 0, 0, 5, 0x65, 1, 2, 3, 4}, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQZH264StreamParse parser;
+        EXPECT_EQ(c.key, parser.IsKeyFrame(c.unit.data(), (int64_t)c.unit.size()));
+        CQZH264StreamParse finder;
+        EXPECT_EQ(c.idrOffset, finder.FindKeyFrame(c.unit.data(), (int64_t)c.unit.size()));
+        EXPECT_EQ(c.idrOffset, H264FindKeyFrame(c.unit.data(), (int64_t)c.unit.size()));
+    }
+    EXPECT_EQ(0, CQZH264StreamParse().IsKeyFrame(NULL, 20));
+    EXPECT_EQ(-1, H264FindKeyFrame(NULL, 20));
+}
+
+TEST(H264KeyFrame, ParsedTwoByteLengthsFramesUnits)
+{
+    Bytes record = kAvcC;
+    record[4] = 0xFD;
+    CQZH264StreamParse parser;
+    ASSERT_EQ(0, parser.ParseExtradata(record.data(), (int64_t)record.size()));
+    Bytes unit = Cat({{0x00, 0x05}, kSei, {0x00, (uint8_t)kIdr.size()}, kIdr});
+    EXPECT_EQ(1, parser.IsKeyFrame(unit.data(), (int64_t)unit.size()));
+    unit[9] = 0x41;
+    EXPECT_EQ(0, parser.IsKeyFrame(unit.data(), (int64_t)unit.size()));
+}
+
+TEST(H264Nal, EmulationPreventionIsNotAnEnd)
+{
+    struct Case {
+        const char* name;
+        Bytes nal;
+        int64_t consumed;
+        int64_t payload;
+    };
+    const Case cases[] = {
+        {"no start code", {0x65, 1, 2, 3}, 4, 3},
+        {"00 00 03 inside", {0x65, 1, 0, 0, 3, 1, 2}, 7, 5},
+        {"00 00 01 ends it", {0x65, 1, 0, 0, 1, 0x41}, 2, 1},
+        {"00 00 00 ends it", {0x41, 7, 0, 0, 0, 1}, 2, 1},
+        {"00 00 at the very end", {0x41, 7, 0, 0}, 4, 3},
+        {"header only", {0x09}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQZH264StreamParse parser;
+        int64_t payload = -5;
+        EXPECT_EQ(c.consumed, parser.DecodeNal(c.nal.data(), &payload, (int64_t)c.nal.size()));
+        EXPECT_EQ(c.payload, payload);
+        EXPECT_EQ(c.nal[0] & 0x1F, parser.GetNalUnitType());
+        EXPECT_EQ(c.nal[0] >> 5, parser.GetNalRefIdc());
+    }
+    // The start code's bytes must all lie within the available length.
+    Bytes nal = {0x65, 1, 0, 0, 1};
+    CQZH264StreamParse parser;
+    int64_t payload = 0;
+    EXPECT_EQ(4, parser.DecodeNal(nal.data(), &payload, 4));
+    EXPECT_EQ(0, parser.DecodeNal(nal.data(), &payload, 0));
+}
+
+TEST(H264Nal, ReadNalLengthAndNextNalSize)
+{
+    CQZH264StreamParse parser;
+    const uint8_t field[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    EXPECT_EQ(0x12345678u, parser.ReadNalLength(field, 5));
+    EXPECT_EQ(0u, parser.ReadNalLength(field, 3));
+    EXPECT_EQ(0u, parser.ReadNalLength(NULL, 5));
+
+    // SEI then IDR: the first step ends at the IDR's length field, the second
+    // covers the rest; an oversized field takes the whole length.
+    Bytes unit = Cat({Prefixed(kSei), Prefixed(Nal(0x65, 10))});
+    EXPECT_EQ(9, parser.NextNalSize(unit.data(), (int64_t)unit.size()));
+    EXPECT_EQ(6, parser.GetNalUnitType());
+    EXPECT_EQ(14, parser.NextNalSize(unit.data() + 9, 14));
+    EXPECT_TRUE(parser.IsIdrNal());
+    Bytes hostile = {0xFF, 0xFF, 0xFF, 0xF0, 0x65, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_EQ((int64_t)hostile.size(), parser.NextNalSize(hostile.data(), (int64_t)hostile.size()));
+}
+
+TEST(H264Nal, DecodeNalUnitsWalksToTheEnd)
+{
+    struct Case {
+        const char* name;
+        Bytes data;
+        int64_t result;
+        int32_t lastType;
+    };
+    Bytes annexB = Cat({AnnexB(kAud), AnnexB(kSei, false), AnnexB(kIdr), {0, 0}});
+    Bytes prefixed = Cat({Prefixed(kAud), Prefixed(kSei), Prefixed(kIdr)});
+    const Case cases[] = {
+        {"Annex B", annexB, (int64_t)annexB.size(), H264_NAL_MARKER},
+        {"length prefixed", prefixed, (int64_t)prefixed.size(), H264_NAL_MARKER},
+        {"oversized field stops the walk", Cat({Prefixed(kSei), {0x7F, 0xFF, 0xFF, 0xFF, 0x65, 1}}), 9, 6},
+        {"zero field stops the walk", Cat({Prefixed(kSei), {0, 0, 0, 0, 0x65, 1, 2}}), 9, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQZH264StreamParse parser;
+        EXPECT_EQ(c.result, parser.DecodeNalUnits(c.data.data(), (int64_t)c.data.size(), true));
+        EXPECT_EQ(c.lastType, parser.GetNalUnitType());
+    }
+    CQZH264StreamParse parser;
+    EXPECT_EQ(-1, parser.DecodeNalUnits(NULL, 10, true));
+    // Without marking, an IDR after a non-IDR slice is refused.
+    Bytes mixed = Cat({Prefixed(kNonIdr), Prefixed(kIdr)});
+    EXPECT_EQ(-1, parser.DecodeNalUnits(mixed.data(), (int64_t)mixed.size(), false));
+    Bytes idrs = Cat({Prefixed(kIdr), Prefixed(kIdr)});
+    EXPECT_EQ((int64_t)idrs.size(), parser.DecodeNalUnits(idrs.data(), (int64_t)idrs.size(), false));
+}
+
+TEST(H264ExpGolomb, CodesAndPositions)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int64_t startByte;
+        int32_t startBit;
+        uint32_t value;
+        int64_t endByte;
+        int32_t endBit;
+    };
+    const Case cases[] = {
+        {"1", {0x80}, 0, 0, 0, 0, 1},
+        {"010", {0x40}, 0, 0, 1, 0, 3},
+        {"011", {0x60}, 0, 0, 2, 0, 3},
+        {"00100", {0x20}, 0, 0, 3, 0, 5},
+        {"0001000 at bit 1", {0x08}, 0, 1, 7, 1, 0},
+        {"across bytes", {0x03, 0x80}, 0, 0, 111, 1, 5},
+        {"from the second byte", {0xFF, 0x40}, 1, 0, 1, 1, 3},
+        {"31 zeros", {0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, 0xFFFFFFFEu, 7, 7},
+        {"32 zeros", {0, 0, 0, 0, 0x80, 0, 0, 0, 0}, 0, 0, 0xFFFFFFFFu, 4, 0},
+        {"all zeros to the end", {0, 0}, 0, 0, 0xFFFFFFFFu, 2, 0},
+        {"cut after the leading one", {0x01}, 0, 0, 0xFFFFFFFFu, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t pos = c.startByte;
+        int32_t bit = c.startBit;
+        EXPECT_EQ(c.value, H264ReadExpGolomb(c.bytes.data(), (int64_t)c.bytes.size(), &pos, &bit));
+        EXPECT_EQ(c.endByte, pos);
+        EXPECT_EQ(c.endBit, bit);
+    }
+    // Every value written by the encoder above reads back.
+    BitWriter w;
+    const uint32_t values[] = {0, 1, 2, 5, 9, 10, 254, 255, 65535, 0x7FFFFFFF, 0xFFFFFFFEu};
+    for (uint32_t v : values)
+        w.Ue(v);
+    int64_t pos = 0;
+    int32_t bit = 0;
+    for (uint32_t v : values)
+        EXPECT_EQ(v, H264ReadExpGolomb(w.bytes.data(), (int64_t)w.bytes.size(), &pos, &bit));
+}
+
+TEST(H264Classify, SliceTypesGiveTheirCodes)
+{
+    struct Case {
+        const char* name;
+        Bytes unit;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"IDR, bits 1 011", Prefixed({0x65, 0xB0, 0x11, 0x22}), H264_FRAME_IDR},
+        {"IDR, slice type 7", Prefixed({0x65, 0x88, 0x11, 0x22}), H264_FRAME_IDR},
+        {"P", Prefixed(Slice(0x41, 0, 0)), H264_FRAME_P},
+        {"P, type 5", Prefixed(Slice(0x41, 0, 5)), H264_FRAME_P},
+        {"B", Prefixed(Slice(0x01, 3, 1)), H264_FRAME_B},
+        {"B, type 6", Prefixed(Slice(0x21, 0, 6)), H264_FRAME_B},
+        {"I in a non-IDR unit", Prefixed(Slice(0x41, 0, 2)), H264_FRAME_I},
+        {"SP", Prefixed(Slice(0x41, 0, 3)), H264_FRAME_SP},
+        {"SP, type 8", Prefixed(Slice(0x41, 0, 8)), H264_FRAME_SP},
+        {"SI", Prefixed(Slice(0x41, 0, 4)), H264_FRAME_SI},
+        {"SI, type 9", Prefixed(Slice(0x41, 0, 9)), H264_FRAME_SI},
+        {"slice type 10", Prefixed(Slice(0x41, 0, 10)), H264_FRAME_UNKNOWN},
+        {"SEI and delimiter lead the IDR", Cat({Prefixed(kAud), Prefixed(kSei), Prefixed(kIdr)}), H264_FRAME_IDR},
+        {"first slice decides", Cat({Prefixed(kNonIdr), Prefixed(kIdr)}), H264_FRAME_P},
+        {"no slice", Cat({Prefixed(kAud), Prefixed(kSei)}), H264_FRAME_UNKNOWN},
+        {"length field cut", Cat({Prefixed(kSei), {0, 0, 0}}), H264_FRAME_UNKNOWN},
+        {"header beyond the end", Cat({Prefixed(kSei), {0, 0, 0, 9}}), H264_FRAME_UNKNOWN},
+        {"huge length skips past the end", Cat({{0xFF, 0xFF, 0xFF, 0xFB, 0x06}, Prefixed(kIdr)}), H264_FRAME_UNKNOWN},
+        {"slice header cut by its unit", Cat({{0, 0, 0, 1, 0x65}, Prefixed(kIdr)}), H264_FRAME_UNKNOWN},
+        {"empty", Bytes(), H264_FRAME_UNKNOWN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.code, H264ClassifyFrame(c.unit.data(), (int64_t)c.unit.size()));
+        int expect = c.code == H264_FRAME_IDR ? 1 : -1;
+        EXPECT_EQ(expect, H264RangeIsIdr(c.unit.data(), c.unit.data() + c.unit.size()));
+    }
+    Bytes idr = Prefixed(kIdr);
+    EXPECT_EQ(-1, H264RangeIsIdr(idr.data() + idr.size(), idr.data()));
+    EXPECT_EQ(-1, H264RangeIsIdr(NULL, idr.data()));
+    EXPECT_EQ(H264_FRAME_UNKNOWN, H264ClassifyFrame(NULL, 10));
+}
+
+TEST(H264Buffers, IdrAndKeyFrameOfBuffers)
+{
+    struct Case {
+        const char* name;
+        Bytes unit;
+        int32_t isIdr;
+        int64_t located;
+    };
+    const Case cases[] = {
+        {"IDR first", Cat({Prefixed(kAud), Prefixed(kIdr)}), 1, 1},
+        {"IDR after a non-IDR access unit", Cat({Prefixed(kNonIdr), Prefixed(kSei), Prefixed(kIdr)}), -1, 21},
+        {"no IDR", Cat({Prefixed(kSei), Prefixed(kNonIdr)}), -1, -1},
+        {"short", Bytes{0, 0, 0, 1, 0x65}, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZDBaseBuffer* buffer = ZDBaseBuffer::Create((unsigned int)c.unit.size());
+        ASSERT_TRUE(buffer);
+        ASSERT_TRUE(buffer->Assign(c.unit.data(), (unsigned int)c.unit.size()));
+        EXPECT_EQ(c.isIdr, H264DataIsIdr(buffer));
+        EXPECT_EQ(c.located, H264LocateKeyFrame(buffer));
+        delete buffer;
+    }
+    ZDBaseBuffer* empty = ZDBaseBuffer::Create(0);
+    EXPECT_EQ(-1, H264DataIsIdr(empty));
+    EXPECT_EQ(-1, H264LocateKeyFrame(empty));
+    delete empty;
+    EXPECT_EQ(-1, H264DataIsIdr(NULL));
+    EXPECT_EQ(-1, H264LocateKeyFrame(NULL));
+}
+
+// Random access units made of real-looking pieces and plain noise: every walk
+// ends, and every offset it gives lies inside the data.
+TEST(H264Fuzz, WalksEndOnHostileData)
+{
+    std::mt19937 rng(20261216);
+    const Bytes pieces[] = {{0, 0, 0, 1}, {0, 0, 1}, {0, 0, 3}, {0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x65}, {0x41},
+                            {0x06}, {0x09}, {0x67}, {0x68}, {0x80}, {0, 0, 0, 6}, {0, 0, 0, 0}, {0x7F, 0xFF, 0xFF, 0xFF}};
+    for (int round = 0; round < 100000; round++) {
+        Bytes data;
+        int count = (int)(rng() % 24);
+        for (int i = 0; i < count; i++) {
+            if (rng() % 3 == 0) {
+                data.push_back((uint8_t)rng());
+            } else {
+                const Bytes& p = pieces[rng() % (sizeof(pieces) / sizeof(pieces[0]))];
+                data.insert(data.end(), p.begin(), p.end());
+            }
+        }
+        if (round % 3 == 0 && !data.empty())
+            data[0] = 1;
+        const uint8_t* b = data.empty() ? NULL : data.data();
+        int64_t n = (int64_t)data.size();
+
+        // Random records, and valid ones with every length size from 1 to 4.
+        CQZH264StreamParse parser;
+        if (round % 2) {
+            parser.ParseExtradata(b, n);
+        } else if (round % 5 == 0) {
+            Bytes record = kAvcC;
+            record[4] = (uint8_t)rng();
+            ASSERT_EQ(0, parser.ParseExtradata(record.data(), (int64_t)record.size()));
+            ASSERT_EQ((record[4] & 3) + 1, parser.GetLengthSize());
+        }
+        int64_t at = parser.FindKeyFrame(b, n);
+        ASSERT_TRUE(at == -1 || (at >= 0 && at < n)) << round;
+        int key = parser.IsKeyFrame(b, n);
+        ASSERT_TRUE(key == 0 || key == 1);
+        int64_t end = parser.DecodeNalUnits(b, n, round % 3 != 0);
+        ASSERT_TRUE(end == -1 || (end >= 0 && end <= n)) << round;
+        if (b) {
+            int64_t step = parser.NextNalSize(b, n);
+            ASSERT_TRUE(step == -1 || (step >= 0 && step <= n)) << round;
+        }
+        parser.DecodeExtradata(b, n);
+        at = H264FindKeyFrame(b, n);
+        ASSERT_TRUE(at == -1 || (at >= 0 && at < n)) << round;
+        int32_t code = H264ClassifyFrame(b, n);
+        ASSERT_TRUE(code == H264_FRAME_P || code == H264_FRAME_B || code == H264_FRAME_I || code == H264_FRAME_IDR ||
+                    code == H264_FRAME_SP || code == H264_FRAME_SI || code == H264_FRAME_UNKNOWN);
+        int64_t pos = 0;
+        int32_t bit = 0;
+        for (int i = 0; i < 4; i++)
+            H264ReadExpGolomb(b, n, &pos, &bit);
+        ASSERT_LE(pos, n);
+    }
+}
+
+// Several threads look for key frames at once, each with a parser of its own.
+TEST(H264Threads, FindKeyFrameFromManyThreads)
+{
+    struct Work {
+        Bytes unit;
+        int64_t expected;
+        int wrong;
+    };
+    Work works[4] = {
+        {Cat({Prefixed(kSei), Prefixed(Nal(0x65, 10))}), 9, 0},
+        {Cat({Prefixed(kAud), Prefixed(kNonIdr)}), -1, 0},
+        {Cat({AnnexB(kSei), AnnexB(kIdr)}), 13, 0},
+        {Cat({Prefixed(kAud), Prefixed(kSei), Prefixed(kIdr)}), 15, 0},
+    };
+    auto run = [](void* p) -> DWORD {
+        Work* w = (Work*)p;
+        for (int i = 0; i < 20000; i++) {
+            if (H264FindKeyFrame(w->unit.data(), (int64_t)w->unit.size()) != w->expected)
+                w->wrong++;
+        }
+        return 0;
+    };
+    HANDLE threads[4];
+    for (int i = 0; i < 4; i++)
+        threads[i] = CreateThread(NULL, 0, run, &works[i], 0, NULL);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(4, threads, TRUE, 120000));
+    for (int i = 0; i < 4; i++) {
+        CloseHandle(threads[i]);
+        EXPECT_EQ(0, works[i].wrong) << i;
+    }
+}
+
+}

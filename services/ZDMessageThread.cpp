@@ -1,0 +1,272 @@
+#include "services/ZDMessageThread.h"
+
+#include <process.h>
+
+namespace {
+
+const int kMaxIdleWaitMs = 16;
+
+}  // namespace
+
+ZDMessageThread::ZDMessageThread(bool manualReset, bool useWin32Queue)
+    : thread(NULL), startEvent(NULL), useWin32Queue(useWin32Queue), delegate(NULL),
+      userValue(0), idleCount(0)
+{
+    startEvent = CreateEventW(NULL, manualReset, FALSE, NULL);
+}
+
+ZDMessageThread::~ZDMessageThread()
+{
+    if (thread)
+        Stop();
+    if (thread)
+        CloseHandle(thread);
+    if (startEvent)
+        CloseHandle(startEvent);
+    delegate = NULL;
+    userValue = 0;
+}
+
+void ZDMessageThread::SetDelegate(ZDMessageThreadDelegate* threadDelegate, LONG_PTR value)
+{
+    delegate = threadDelegate;
+    userValue = value;
+}
+
+bool ZDMessageThread::Start()
+{
+    if (thread) {
+        if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
+            return true;
+        // An ended thread (its start refused) is replaced.
+        Stop();
+    }
+    stopping = false;
+    startAccepted = false;
+    state = 0;
+    if (!startEvent)
+        startEvent = CreateEventW(NULL, FALSE, FALSE, NULL);
+    if (!startEvent)
+        return false;
+    threadId = 0;
+    thread = (HANDLE)_beginthreadex(NULL, 0, ThreadEntry, this, CREATE_SUSPENDED, NULL);
+    if (!thread)
+        return false;
+    ResumeThread(thread);
+    WaitForSingleObject(startEvent, INFINITE);
+    CloseHandle(startEvent);
+    startEvent = NULL;
+    return startAccepted.load();
+}
+
+bool ZDMessageThread::Post(const MSG* message)
+{
+    if (!message || stopping.load())
+        return false;
+    return PostNow(*message);
+}
+
+bool ZDMessageThread::Post(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg = {};
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = GetTickCount();
+    return Post(&msg);
+}
+
+bool ZDMessageThread::PostNow(const MSG& message)
+{
+    const bool handsBuffer = message.message == UWM_THREAD_FREE_PARAM;
+    if (!useWin32Queue) {
+        ZDMyMutexLocker hold(queueLock);
+        if (threadId.load() == 0)
+            return false;
+        queue.push_back(message);
+        if (handsBuffer)
+            handedBuffers.insert(message.wParam);
+        return true;
+    }
+
+    if (threadId.load() == 0)
+        return false;
+    if (handsBuffer) {
+        ZDMyMutexLocker hold(queueLock);
+        handedBuffers.insert(message.wParam);
+    }
+    // A full queue is waited out while the thread runs.
+    for (;;) {
+        DWORD id = threadId.load();
+        if (id && PostThreadMessageW(id, message.message, message.wParam, message.lParam))
+            return true;
+        if (!id)
+            break;
+        Sleep(1);
+    }
+    if (handsBuffer) {
+        // Not handed over after all: the caller keeps the buffer.
+        ZDMyMutexLocker hold(queueLock);
+        auto it = handedBuffers.find(message.wParam);
+        if (it != handedBuffers.end())
+            handedBuffers.erase(it);
+    }
+    return false;
+}
+
+void ZDMessageThread::Stop()
+{
+    if (!thread)
+        return;
+    stopping = true;
+    MSG quit = {};
+    quit.message = UWM_THREAD_QUIT;
+    PostNow(quit);
+    // The thread cannot wait for itself; it ends once this message returns.
+    if (GetCurrentThreadId() == threadId.load())
+        return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = NULL;
+    DrainQueue();
+    FreeUnclaimedBuffers();
+}
+
+bool ZDMessageThread::IsRunning() const
+{
+    return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+}
+
+int ZDMessageThread::OnThreadStart()
+{
+    return delegate ? delegate->OnThreadStart(this) : 1;
+}
+
+void ZDMessageThread::OnThreadEnd()
+{
+    if (delegate)
+        delegate->OnThreadEnd(this);
+}
+
+void ZDMessageThread::OnWake()
+{
+    if (delegate)
+        delegate->OnWake(this);
+}
+
+void ZDMessageThread::OnMessage(const MSG& message)
+{
+    if (delegate)
+        delegate->OnMessage(this, message);
+}
+
+int ZDMessageThread::NextIdleWait()
+{
+    if (idleCount < 0)
+        idleCount = 0;
+    if (idleCount >= kMaxIdleWaitMs)
+        return kMaxIdleWaitMs;
+    return idleCount++;
+}
+
+unsigned __stdcall ZDMessageThread::ThreadEntry(void* object)
+{
+    static_cast<ZDMessageThread*>(object)->Run();
+    return 0;
+}
+
+void ZDMessageThread::Run()
+{
+    state |= kLoopEntered;
+    MSG msg;
+    if (useWin32Queue)
+        PeekMessageW(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+    state |= kQueueReady;
+    threadId = GetCurrentThreadId();
+    idleCount = 0;
+
+    bool goOn = OnThreadStart() != 0;
+    startAccepted = goOn;
+    if (!goOn)
+        threadId = 0;  // refuse posts from here on
+    while (!SetEvent(startEvent))
+        Sleep(1);
+
+    while (goOn && !(state.load() & kEndLoop)) {
+        if (useWin32Queue) {
+            // WM_QUIT (0) and errors (-1) do not end the loop; only UWM_THREAD_QUIT does.
+            if (GetMessageW(&msg, NULL, 0, 0) <= 0)
+                continue;
+        } else {
+            bool got = false;
+            {
+                ZDMyMutexLocker hold(queueLock);
+                if (!queue.empty()) {
+                    msg = queue.front();
+                    queue.pop_front();
+                    got = true;
+                }
+            }
+            if (!got) {
+                Sleep((DWORD)NextIdleWait());
+                continue;
+            }
+            idleCount = 0;
+        }
+        if (msg.message == UWM_THREAD_QUIT) {
+            DrainQueue();
+            OnThreadEnd();
+            break;
+        }
+        Dispatch(msg);
+    }
+
+    state = (state.load() & ~(kLoopEntered | kQueueReady)) | kEnded;
+    threadId = 0;
+}
+
+void ZDMessageThread::DrainQueue()
+{
+    ZDMyMutexLocker hold(queueLock);
+    while (!queue.empty()) {
+        MSG msg = queue.front();
+        queue.pop_front();
+        Dispatch(msg);
+    }
+}
+
+void ZDMessageThread::Dispatch(const MSG& message)
+{
+    switch (message.message) {
+    case UWM_THREAD_FREE_PARAM:
+        if (TakeHandedBuffer(message.wParam))
+            delete[] reinterpret_cast<char*>(message.wParam);
+        break;
+    case UWM_THREAD_WAKE:
+        OnWake();
+        break;
+    default:
+        OnMessage(message);
+        break;
+    }
+}
+
+bool ZDMessageThread::TakeHandedBuffer(WPARAM buffer)
+{
+    ZDMyMutexLocker hold(queueLock);
+    auto it = handedBuffers.find(buffer);
+    if (it == handedBuffers.end())
+        return false;
+    handedBuffers.erase(it);
+    return true;
+}
+
+void ZDMessageThread::FreeUnclaimedBuffers()
+{
+    // Messages still in an ended thread's Win32 queue are gone with it; their
+    // buffers were handed over, so they are freed here.
+    ZDMyMutexLocker hold(queueLock);
+    for (WPARAM buffer : handedBuffers)
+        delete[] reinterpret_cast<char*>(buffer);
+    handedBuffers.clear();
+}

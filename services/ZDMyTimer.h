@@ -1,0 +1,74 @@
+// Process-wide timer service with one shared worker thread. A ZDMyTimer is
+// either a callback timer, whose function the worker calls when it is due, or
+// a window timer, for which the worker posts the registered timer message
+// (wParam = timer id, lParam = tick count) to a window.
+//
+// Callbacks run on the worker thread while it holds the service's lock. A
+// callback may call any timer operation (the lock is re-entrant), including
+// stopping, removing or deleting timers, itself among them; it must not wait
+// for another thread that needs the timer service, or the service deadlocks.
+// Destroying a timer waits for a callback in progress to return.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+
+typedef void (*ZDTimerProc)(void* context);
+
+class ZDMyTimer {
+public:
+    ZDMyTimer();
+    virtual ~ZDMyTimer();
+
+    ZDMyTimer(const ZDMyTimer&) = delete;
+    ZDMyTimer& operator=(const ZDMyTimer&) = delete;
+
+    // Registers a callback timer; false when the timer is already registered.
+    bool SetCallback(ZDTimerProc callback, void* context, DWORD intervalMs);
+    // Registers a window timer and gives its id: the requested one, or when the
+    // window already has a timer with that id, the largest id of that window's
+    // timers plus one. -1 for a null or dead window; the current id when the
+    // timer is already registered.
+    int SetWindow(HWND window, int timerId, DWORD intervalMs);
+
+    // Starts the timer, due one interval from now; a running timer keeps its
+    // due time. False when not registered.
+    bool Start();
+    bool Stop();
+    // A shorter interval also brings the due time forward.
+    void SetInterval(DWORD intervalMs);
+
+    bool IsRunning() const;
+    int GetTimerId() const { return timerId; }
+
+    // Stops the callback timer and takes it out of the service (the object is
+    // not deleted). False when it is not in the service.
+    static bool RemoveCallbackTimer(ZDMyTimer* timer);
+    // Takes every timer of the window out of the service (the objects are not
+    // deleted). False for a null or dead window or one without timers.
+    static bool RemoveWindowTimers(HWND window);
+
+    // The registered message "UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}".
+    static UINT TimerMessage();
+    // Callback timers currently in the service.
+    static size_t CallbackTimerCount();
+
+    // The tick source of the service (GetTickCount when null); tests use it to
+    // run timers across the 32-bit tick wrap.
+    typedef DWORD (*TickSource)();
+    static void SetTickSource(TickSource source);
+
+private:
+    friend class ZDMyTimerService;
+
+    // All guarded by the service's lock.
+    bool registered;
+    bool running;
+    int kind;      // -1 unregistered, 0 callback timer, 1 window timer
+    int timerId;   // window timers: the message's wParam
+    DWORD interval;
+    DWORD due;     // tick count at which the timer is next due
+    ZDTimerProc callback;
+    void* context;
+};

@@ -1,0 +1,103 @@
+// Helpers shared by the services tests: a watchdog wait for a condition, a
+// message pump, and the child program that runs code whose process exit or
+// standard output a test checks.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace servicetest {
+
+// Polls until the condition holds; false when the watchdog ran out.
+template <class Condition>
+bool WaitUntil(Condition condition, DWORD watchdogMs = 5000) {
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > watchdogMs)
+            return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+// Dispatches this thread's messages for about ms milliseconds, calling
+// seen(msg) for each one first.
+template <class Seen>
+void PumpMessages(DWORD ms, Seen seen) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+            seen(msg);
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+struct ChildResult {
+    bool started = false;
+    bool finished = false;  // ended before the watchdog
+    DWORD exitCode = 0;
+    std::string output;     // standard output, byte for byte
+};
+
+// Runs the services child program with one mode argument and collects its
+// standard output.
+inline ChildResult RunChild(const std::string& mode, DWORD watchdogMs = 60000) {
+    ChildResult result;
+    std::wstring command = L"\"" LUMO_BIN_DIR L"\\services_test_child.exe\" ";
+    command += std::wstring(mode.begin(), mode.end());
+
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), NULL, TRUE};
+    HANDLE readEnd = NULL, writeEnd = NULL;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return result;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    result.started = CreateProcessW(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi) != 0;
+    CloseHandle(writeEnd);
+    if (!result.started) {
+        CloseHandle(readEnd);
+        return result;
+    }
+    // Reads while the child runs, so a full pipe never stalls it.
+    DWORD start = GetTickCount();
+    for (;;) {
+        bool ended = WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+        DWORD available = 0;
+        while (PeekNamedPipe(readEnd, NULL, 0, NULL, &available, NULL) && available > 0) {
+            char buffer[4096];
+            DWORD n = 0;
+            if (!ReadFile(readEnd, buffer, sizeof(buffer), &n, NULL) || n == 0)
+                break;
+            result.output.append(buffer, n);
+        }
+        if (ended) {
+            result.finished = true;
+            break;
+        }
+        if (GetTickCount() - start > watchdogMs) {
+            TerminateProcess(pi.hProcess, 99);
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            break;
+        }
+        Sleep(5);
+    }
+    CloseHandle(readEnd);
+    GetExitCodeProcess(pi.hProcess, &result.exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return result;
+}
+
+}  // namespace servicetest
