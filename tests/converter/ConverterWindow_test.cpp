@@ -50,14 +50,13 @@ void RegisterMovieHandler() {
     GetModuleFileNameW(NULL, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" " OPEN_SWITCH L" \"%1\"";
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) ==
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) == ERROR_SUCCESS) {
         const wchar_t progId[] = L"LumoTestMovie";
         RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)progId, sizeof progId);
         RegCloseKey(key);
     }
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, NULL, 0,
-                        KEY_WRITE, NULL, &key, NULL) == ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, NULL, 0, KEY_WRITE, NULL, &key,
+                        NULL) == ERROR_SUCCESS) {
         RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)command.c_str(),
                        DWORD((command.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
@@ -94,8 +93,7 @@ size_t Colours(const Capture& shot, const RECT& r) {
 bool Painted(const Capture& shot) {
     uint32_t face = screencap::Rgb(GetSysColor(COLOR_BTNFACE));
     return shot.width >= 820 && Share(shot, 0x000000, RECT{0, 0, shot.width, shot.height}) < 0.2 &&
-           shot.At(5, 300) == face && shot.At(10, 300) != face && shot.At(14, 300) == face &&
-           shot.At(18, 300) != face;
+           shot.At(5, 300) == face && shot.At(10, 300) != face && shot.At(14, 300) == face && shot.At(18, 300) != face;
 }
 
 // Takes a screenshot of the client area once the window has painted it
@@ -142,8 +140,8 @@ void ExpectExportStartedState(const ConverterProcess& p) {
 }
 
 void ExpectExportEndedState(const ConverterProcess& p) {
-    for (Control c : {OpenButton, ShowContentsButton, SizeCombo, OutputDirButton, FileNameEdit, CheckOutputButton,
-                      StartButton})
+    for (Control c :
+         {OpenButton, ShowContentsButton, SizeCombo, OutputDirButton, FileNameEdit, CheckOutputButton, StartButton})
         EXPECT_TRUE(p.Enabled(c)) << "control " << c;
     EXPECT_FALSE(p.Enabled(StopButton));
 }
@@ -175,7 +173,8 @@ protected:
         std::wstring fill = program + L"\\testvideo";
         CreateDirectoryW(fill.c_str(), NULL);
         for (const wchar_t* file : {L"silent.mp2", L"test.avi"})
-            EXPECT_TRUE(CopyFileW((BinFolder() + L"\\testvideo\\" + file).c_str(), (fill + L"\\" + file).c_str(), FALSE));
+            EXPECT_TRUE(
+                CopyFileW((BinFolder() + L"\\testvideo\\" + file).c_str(), (fill + L"\\" + file).c_str(), FALSE));
         return program;
     }
 
@@ -411,8 +410,8 @@ TEST_F(ConverterWindow, ExportsByClicks) {
     EXPECT_EQ(info.audio.codec, "aac");
     EXPECT_EQ(info.audio.channels, 1);  // "ac" carries the microphone's channel count
     // The finished hook opened the movie.
-    EXPECT_TRUE(WaitUntil([&] { return OpenLog(openLog).find(testfiles::Utf8(movie)) != std::string::npos; },
-                          kStateWaitMs));
+    EXPECT_TRUE(
+        WaitUntil([&] { return OpenLog(openLog).find(testfiles::Utf8(movie)) != std::string::npos; }, kStateWaitMs));
 
     Capture finished;
     SaveAndCheckPainting(p.Main(), L"converter-finished.png", &finished);
@@ -432,8 +431,8 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     ASSERT_TRUE(p.WaitForWindow());
     p.Click(StartButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
-    ASSERT_TRUE(p.WaitForText(StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; },
-                              kExportWaitMs));
+    ASSERT_TRUE(p.WaitForText(
+        StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
     Sleep(300);  // lets the window repaint what it shows
     Capture running;
     SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
@@ -541,14 +540,22 @@ TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
     ASSERT_TRUE(p.Start(L"", program + L"\\LumovaneConverter.exe"));
     ASSERT_TRUE(p.WaitForWindow());
     const std::pair<Control, const wchar_t*> texts[] = {
-        {StatusText, L"Zustand ..."},       {SourceLabel, L"Quelle"},
-        {MicrophoneCheck, L"Mikrofon"},     {ShowContentsButton, L"Inhalt zeigen"},
-        {OpenButton, L"Info.plist öffnen"}, {SettingLabel, L"Einstellung"},
-        {OutputLabel, L"Ausgabe"},          {SaveAsLabel, L"Speichern als"},
-        {CheckOutputButton, L"Ausgabe prüfen"}, {OpenAfterCheck, L"Datei nach der Umwandlung öffnen"},
-        {StartButton, L"Export starten"},   {StopButton, L"Export anhalten"},
-        {SourceEdit, L"null"},              {OutputDirEdit, L"null"},
-        {FileNameEdit, L"null"},            {OutputDirButton, L"..."},
+        {StatusText, L"Zustand ..."},
+        {SourceLabel, L"Quelle"},
+        {MicrophoneCheck, L"Mikrofon"},
+        {ShowContentsButton, L"Inhalt zeigen"},
+        {OpenButton, L"Info.plist öffnen"},
+        {SettingLabel, L"Einstellung"},
+        {OutputLabel, L"Ausgabe"},
+        {SaveAsLabel, L"Speichern als"},
+        {CheckOutputButton, L"Ausgabe prüfen"},
+        {OpenAfterCheck, L"Datei nach der Umwandlung öffnen"},
+        {StartButton, L"Export starten"},
+        {StopButton, L"Export anhalten"},
+        {SourceEdit, L"null"},
+        {OutputDirEdit, L"null"},
+        {FileNameEdit, L"null"},
+        {OutputDirButton, L"..."},
     };
     for (const auto& t : texts)
         EXPECT_EQ(p.Text(t.first), t.second) << "control " << t.first;
