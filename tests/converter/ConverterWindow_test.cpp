@@ -146,10 +146,14 @@ void ExpectExportEndedState(const ConverterProcess& p) {
     EXPECT_FALSE(p.Enabled(StopButton));
 }
 
-// Ends the program through File > Quit; its exit code.
+// Ends the program through File > Quit; its exit code (-1: it did not end,
+// and the log says whether its window refused to close).
 long Quit(ConverterProcess& p) {
     PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE141, 0), 0);
-    return p.WaitForExit();
+    long code = p.WaitForExit();
+    if (code == -1)
+        fprintf(stderr, "the program did not end; its window %s\n", IsWindow(p.Main()) ? "is still open" : "is gone");
+    return code;
 }
 
 std::string OpenLog(const std::wstring& log) { return testfiles::ReadFileBytes(log); }
