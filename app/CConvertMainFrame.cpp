@@ -89,9 +89,7 @@ HFONT GetCachedBoldArialFont() {
 
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG:
-        CWindow(dialog).CenterWindow(NULL);
-        return TRUE;
+    case WM_INITDIALOG: CWindow(dialog).CenterWindow(NULL); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, LOWORD(wParam));
@@ -165,7 +163,7 @@ void CConvertMainFrame::OnWindowCreate(HWND window, CREATESTRUCTW* create) {
         const wchar_t* className;
         RECT rect;
         DWORD style, exStyle;
-        const char* text;  // localised
+        const char* text;          // localised
         const wchar_t* fixedText;  // not localised
     };
     const ChildSpec children[] = {
@@ -185,11 +183,20 @@ void CConvertMainFrame::OnWindowCreate(HWND window, CREATESTRUCTW* create) {
         {&m_saveAsLabel, L"STATIC", {22, 226, 82, 246}, 0x50000000, 0x4, "Save as", NULL},
         {&m_fileNameEdit, NULL, {84, 224, 506, 248}, 0x50000080, 0x204, NULL, NULL_TEXT},
         {&m_checkOutputButton, L"BUTTON", {356, 252, 506, 284}, 0x50000000, 0x4, "Check Output", NULL},
-        {&m_openAfterCheck, L"BUTTON", {84, 252, 352, 284}, 0x50000C02, 0x4,
-         "Open file after conversion is complete", NULL},
+        {&m_openAfterCheck,
+         L"BUTTON",
+         {84, 252, 352, 284},
+         0x50000C02,
+         0x4,
+         "Open file after conversion is complete",
+         NULL},
         {&m_startButton, L"BUTTON", {336, 322, 506, 360}, 0x50000000, 0x4, "Start Export", NULL},
         {&m_stopButton, L"BUTTON", {26, 322, 196, 360}, 0x50000000, 0x4, "Stop Export", NULL},
-        {&m_hintText, L"STATIC", {22, 382, 798, 400}, 0x50000000, 0x4,
+        {&m_hintText,
+         L"STATIC",
+         {22, 382, 798, 400},
+         0x50000000,
+         0x4,
          "Status: While converting, Lumovane will auto detect your PC's multi-core processor to improve processing "
          "capabilities.",
          NULL},
@@ -228,11 +235,10 @@ void CConvertMainFrame::SetControlFonts(int) {
     HFONT buttonFont = CreateArialFont(1, 13);
     if (!font)
         return;
-    CWindow* controls[] = {&m_view,         &m_statusText,      &m_progress,       &m_sourceLabel,
-                           &m_sourceEdit,   &m_openButton,      &m_showContentsButton, &m_preview,
-                           &m_outputLabel,  &m_outputDirButton, &m_outputDirEdit,  &m_settingLabel,
-                           &m_sizeCombo,    &m_saveAsLabel,     &m_fileNameEdit,   &m_openAfterCheck,
-                           &m_checkOutputButton, &m_stopButton, &m_startButton,    &m_hintText,
+    CWindow* controls[] = {&m_view,           &m_statusText,         &m_progress,   &m_sourceLabel, &m_sourceEdit,
+                           &m_openButton,     &m_showContentsButton, &m_preview,    &m_outputLabel, &m_outputDirButton,
+                           &m_outputDirEdit,  &m_settingLabel,       &m_sizeCombo,  &m_saveAsLabel, &m_fileNameEdit,
+                           &m_openAfterCheck, &m_checkOutputButton,  &m_stopButton, &m_startButton, &m_hintText,
                            &m_microphoneCheck};
     for (CWindow* control : controls) {
         HFONT f = (control == &m_stopButton || control == &m_startButton) ? buttonFont : font;

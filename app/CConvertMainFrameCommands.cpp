@@ -135,9 +135,9 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
 
 void CConvertMainFrame::OnSelectOutputDir(UINT, UINT, HWND) {
     std::wstring current = m_outputDirEdit.GetWindowText();
-    CFolderDialog dialog(m_hWnd, GetLocalizedWString(CFSTR("Select Export Directory:")).c_str(),
-                         BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS | BIF_EDITBOX |
-                             BIF_NEWDIALOGSTYLE);
+    CFolderDialog dialog(
+        m_hWnd, GetLocalizedWString(CFSTR("Select Export Directory:")).c_str(),
+        BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT | BIF_RETURNFSANCESTORS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE);
     if (!current.empty())
         dialog.SetInitialFolder(current.c_str(), true);
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
@@ -206,9 +206,7 @@ void CConvertMainFrame::OnFileNameChange(UINT, UINT, HWND control) {
     m_refillingFileName = false;
 }
 
-bool CConvertMainFrame::ExportStillRunning() {
-    return (flags.load() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning();
-}
+bool CConvertMainFrame::ExportStillRunning() { return (flags.load() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning(); }
 
 void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     // The previous worker may still be ending: nothing may change its settings.
@@ -266,7 +264,7 @@ LRESULT CConvertMainFrame::OnConvertStatus(UINT, WPARAM, LPARAM lParam, BOOL&) {
     const wchar_t* text = lParam ? (const wchar_t*)lParam : L"Status ...";
     if (IsWindow() && m_statusText.IsWindow())
         m_statusText.SetWindowText(text);
-    delete[] (wchar_t*)lParam;
+    delete[](wchar_t*) lParam;
     return 0;
 }
 

@@ -7,8 +7,7 @@ std::wstring ProjectPathFromCommandLine(const wchar_t* commandLine) {
         return std::wstring();
     size_t last = text.find_last_not_of(L" \t");
     text = text.substr(first, last - first + 1);
-    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"' &&
-        text.find(L'"', 1) == text.size() - 1)
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"' && text.find(L'"', 1) == text.size() - 1)
         text = text.substr(1, text.size() - 2);
     return text;
 }

@@ -19,14 +19,7 @@ enum MainFrameControl {
     MFC_COUNT
 };
 
-enum MainFramePhase {
-    MFP_START_UP,
-    MFP_NO_PROJECT,
-    MFP_PROJECT_OPEN,
-    MFP_EXPORT_STARTED,
-    MFP_EXPORT_ENDED,
-    MFP_COUNT
-};
+enum MainFramePhase { MFP_START_UP, MFP_NO_PROJECT, MFP_PROJECT_OPEN, MFP_EXPORT_STARTED, MFP_EXPORT_ENDED, MFP_COUNT };
 
 enum MainFrameEnable { MFE_KEEP, MFE_ENABLE, MFE_DISABLE };
 

@@ -48,10 +48,10 @@ public:
     std::atomic<DWORD> managerThreadId{0};
 
 private:
-    ZDMyMutex listLock;            // guards threadCount, threads and started
+    ZDMyMutex listLock;  // guards threadCount, threads and started
     int threadCount = 0;
-    std::vector<HANDLE> threads;   // running UI threads, in order of creation
-    std::vector<HANDLE> started;   // every UI thread ever started, for the wait at the end
+    std::vector<HANDLE> threads;  // running UI threads, in order of creation
+    std::vector<HANDLE> started;  // every UI thread ever started, for the wait at the end
 };
 
 extern ZDConvertThreadManager g_ThreadManager;

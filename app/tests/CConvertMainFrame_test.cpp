@@ -77,8 +77,8 @@ TEST_F(MainFrame, HasItsMenuAndFonts) {
 }
 
 TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
-    SetLanguageFolder(testfiles::Narrow(testfiles::Wide(LUMO_SOURCE_DIR) + L"\\tests\\converter\\data\\language",
-                                        CP_ACP));
+    SetLanguageFolder(
+        testfiles::Narrow(testfiles::Wide(LUMO_SOURCE_DIR) + L"\\tests\\converter\\data\\language", CP_ACP));
     SetLanguage("de");
     Start("");
     HMENU bar = GetMenu(*frame);

@@ -27,9 +27,27 @@ inline std::wstring ConverterExe() { return BinFolder() + L"\\LumovaneConverter.
 
 // The controls, in the window's creation order.
 enum Control {
-    StatusText, Progress, Preview, SourceLabel, SourceEdit, MicrophoneCheck, ShowContentsButton, OpenButton,
-    SettingLabel, SizeCombo, OutputLabel, OutputDirEdit, OutputDirButton, SaveAsLabel, FileNameEdit,
-    CheckOutputButton, OpenAfterCheck, StartButton, StopButton, HintText, ControlCount
+    StatusText,
+    Progress,
+    Preview,
+    SourceLabel,
+    SourceEdit,
+    MicrophoneCheck,
+    ShowContentsButton,
+    OpenButton,
+    SettingLabel,
+    SizeCombo,
+    OutputLabel,
+    OutputDirEdit,
+    OutputDirButton,
+    SaveAsLabel,
+    FileNameEdit,
+    CheckOutputButton,
+    OpenAfterCheck,
+    StartButton,
+    StopButton,
+    HintText,
+    ControlCount
 };
 
 struct ControlSpec {
@@ -39,16 +57,26 @@ struct ControlSpec {
 
 inline const ControlSpec& SpecOf(Control c) {
     static const ControlSpec specs[ControlCount] = {
-        {L"Static", 22, 32, 798, 52},          {L"ZDProgressControl", 22, 56, 798, 80},
-        {L"ZDImageViewBase", 536, 100, 798, 362}, {L"Static", 22, 102, 82, 122},
-        {L"WTL_EditReadOnly", 84, 100, 506, 124}, {L"Button", 84, 128, 184, 160},
-        {L"Button", 356, 128, 506, 160},       {L"Button", 196, 128, 346, 160},
-        {L"Static", 22, 170, 82, 190},         {L"ComboBox", 84, 168, 506, 192},
-        {L"Static", 22, 198, 82, 218},         {L"WTL_EditReadOnly", 84, 196, 506, 220},
-        {L"Button", 506, 196, 530, 220},       {L"Static", 22, 226, 82, 246},
-        {L"WTL_EditFileName", 84, 224, 506, 248}, {L"Button", 356, 252, 506, 284},
-        {L"Button", 84, 252, 352, 284},        {L"Button", 336, 322, 506, 360},
-        {L"Button", 26, 322, 196, 360},        {L"Static", 22, 382, 798, 400},
+        {L"Static", 22, 32, 798, 52},
+        {L"ZDProgressControl", 22, 56, 798, 80},
+        {L"ZDImageViewBase", 536, 100, 798, 362},
+        {L"Static", 22, 102, 82, 122},
+        {L"WTL_EditReadOnly", 84, 100, 506, 124},
+        {L"Button", 84, 128, 184, 160},
+        {L"Button", 356, 128, 506, 160},
+        {L"Button", 196, 128, 346, 160},
+        {L"Static", 22, 170, 82, 190},
+        {L"ComboBox", 84, 168, 506, 192},
+        {L"Static", 22, 198, 82, 218},
+        {L"WTL_EditReadOnly", 84, 196, 506, 220},
+        {L"Button", 506, 196, 530, 220},
+        {L"Static", 22, 226, 82, 246},
+        {L"WTL_EditFileName", 84, 224, 506, 248},
+        {L"Button", 356, 252, 506, 284},
+        {L"Button", 84, 252, 352, 284},
+        {L"Button", 336, 322, 506, 360},
+        {L"Button", 26, 322, 196, 360},
+        {L"Static", 22, 382, 798, 400},
     };
     return specs[c];
 }
@@ -59,13 +87,14 @@ inline std::wstring ClassOf(HWND window) {
     return name;
 }
 
+// The window's text, read in one message so that a text changing meanwhile
+// is never seen cut to the length of the one before.
 inline std::wstring TextOf(HWND window) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length))
-        return L"<no answer>";
-    std::wstring text(size_t(length) + 1, L'\0');
+    std::wstring text(4096, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, (WPARAM)text.size(), (LPARAM)&text[0], SMTO_ABORTIFHUNG, 10000, &copied);
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, (WPARAM)text.size(), (LPARAM)&text[0], SMTO_ABORTIFHUNG, 10000,
+                             &copied))
+        return L"<no answer>";
     text.resize(size_t(copied));
     return text;
 }

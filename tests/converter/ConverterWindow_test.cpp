@@ -50,14 +50,13 @@ void RegisterMovieHandler() {
     GetModuleFileNameW(NULL, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" " OPEN_SWITCH L" \"%1\"";
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) ==
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) == ERROR_SUCCESS) {
         const wchar_t progId[] = L"LumoTestMovie";
         RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)progId, sizeof progId);
         RegCloseKey(key);
     }
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, NULL, 0,
-                        KEY_WRITE, NULL, &key, NULL) == ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, NULL, 0, KEY_WRITE, NULL, &key,
+                        NULL) == ERROR_SUCCESS) {
         RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)command.c_str(),
                        DWORD((command.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
@@ -89,21 +88,29 @@ size_t Colours(const Capture& shot, const RECT& r) {
     return seen.size();
 }
 
-// Saves a screenshot of the client area and checks that the painting is
-// there: the panel lines stand out of the button face, the client area is not black.
-void SaveAndCheckPainting(HWND window, const wchar_t* name, Capture* shot) {
-    RECT client;
-    GetClientRect(window, &client);
-    MapWindowPoints(window, HWND_DESKTOP, (POINT*)&client, 2);
-    *shot = screencap::Grab(client);
-    EXPECT_TRUE(screencap::SavePng(*shot, ScreenshotPath(name))) << testfiles::Utf8(name);
+// The painting is there: the client area is not black, and the outer frame
+// (x 10) and the panel edge (x 18) stand out of the button face around them.
+bool Painted(const Capture& shot) {
     uint32_t face = screencap::Rgb(GetSysColor(COLOR_BTNFACE));
-    EXPECT_LT(Share(*shot, 0x000000, RECT{0, 0, shot->width, shot->height}), 0.2) << testfiles::Utf8(name);
-    // Outer frame at x 10, the gap of button face, the panel edge at x 18.
-    EXPECT_NE(shot->At(10, 300), face);
-    EXPECT_EQ(shot->At(14, 300), face);
-    EXPECT_NE(shot->At(18, 300), face);
-    EXPECT_EQ(shot->At(5, 300), face);
+    return shot.width >= 820 && Share(shot, 0x000000, RECT{0, 0, shot.width, shot.height}) < 0.2 &&
+           shot.At(5, 300) == face && shot.At(10, 300) != face && shot.At(14, 300) == face && shot.At(18, 300) != face;
+}
+
+// Takes a screenshot of the client area once the window has painted it
+// (another window test may still cover it for a moment), checks the painting
+// and saves the picture.
+void SaveAndCheckPainting(HWND window, const wchar_t* name, Capture* shot) {
+    WaitUntil(
+        [&] {
+            RECT client;
+            GetClientRect(window, &client);
+            MapWindowPoints(window, HWND_DESKTOP, (POINT*)&client, 2);
+            *shot = screencap::Grab(client);
+            return Painted(*shot);
+        },
+        kStateWaitMs);
+    EXPECT_TRUE(screencap::SavePng(*shot, ScreenshotPath(name))) << testfiles::Utf8(name);
+    EXPECT_TRUE(Painted(*shot)) << testfiles::Utf8(name);
 }
 
 // What the start-up and no-project columns of the state table give.
@@ -133,16 +140,20 @@ void ExpectExportStartedState(const ConverterProcess& p) {
 }
 
 void ExpectExportEndedState(const ConverterProcess& p) {
-    for (Control c : {OpenButton, ShowContentsButton, SizeCombo, OutputDirButton, FileNameEdit, CheckOutputButton,
-                      StartButton})
+    for (Control c :
+         {OpenButton, ShowContentsButton, SizeCombo, OutputDirButton, FileNameEdit, CheckOutputButton, StartButton})
         EXPECT_TRUE(p.Enabled(c)) << "control " << c;
     EXPECT_FALSE(p.Enabled(StopButton));
 }
 
-// Ends the program through File > Quit; its exit code.
+// Ends the program through File > Quit; its exit code (-1: it did not end,
+// and the log says whether its window refused to close).
 long Quit(ConverterProcess& p) {
     PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE141, 0), 0);
-    return p.WaitForExit();
+    long code = p.WaitForExit();
+    if (code == -1)
+        fprintf(stderr, "the program did not end; its window %s\n", IsWindow(p.Main()) ? "is still open" : "is gone");
+    return code;
 }
 
 std::string OpenLog(const std::wstring& log) { return testfiles::ReadFileBytes(log); }
@@ -157,6 +168,19 @@ protected:
         SetEnvironmentVariableW(OPEN_LOG_VARIABLE, openLog.c_str());
     }
     std::string Folder(const wchar_t* name) { return scratch.Ansi(name); }
+    // A copy of the program folder (without language packs) in the scratch folder.
+    std::wstring MakeProgramFolder() {
+        std::wstring program = scratch.Wide(L"program");
+        CreateDirectoryW(program.c_str(), NULL);
+        for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
+            EXPECT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
+        std::wstring fill = program + L"\\testvideo";
+        CreateDirectoryW(fill.c_str(), NULL);
+        for (const wchar_t* file : {L"silent.mp2", L"test.avi"})
+            EXPECT_TRUE(
+                CopyFileW((BinFolder() + L"\\testvideo\\" + file).c_str(), (fill + L"\\" + file).c_str(), FALSE));
+        return program;
+    }
 
     ScratchFolder scratch{L"lumo-window"};
     std::wstring openLog;
@@ -197,6 +221,19 @@ TEST_F(ConverterWindow, StartsWithoutProject) {
 
     Capture shot;
     SaveAndCheckPainting(p.Main(), L"converter-idle.png", &shot);
+
+    // Help > About shows the About dialog; OK ends it.
+    PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE140, 0), 0);
+    HWND about = NULL;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            about = FindWindowW(L"#32770", L"About");
+            return about != NULL && IsWindowVisible(about);
+        },
+        kStateWaitMs));
+    EXPECT_TRUE(GetDlgItem(about, IDOK));
+    PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(about); }, kStateWaitMs));
 
     // WM_QUIT to the main thread only beeps.
     ASSERT_TRUE(PostThreadMessageW(p.MainThreadId(), WM_QUIT, 0, 0));
@@ -377,8 +414,8 @@ TEST_F(ConverterWindow, ExportsByClicks) {
     EXPECT_EQ(info.audio.codec, "aac");
     EXPECT_EQ(info.audio.channels, 1);  // "ac" carries the microphone's channel count
     // The finished hook opened the movie.
-    EXPECT_TRUE(WaitUntil([&] { return OpenLog(openLog).find(testfiles::Utf8(movie)) != std::string::npos; },
-                          kStateWaitMs));
+    EXPECT_TRUE(
+        WaitUntil([&] { return OpenLog(openLog).find(testfiles::Utf8(movie)) != std::string::npos; }, kStateWaitMs));
 
     Capture finished;
     SaveAndCheckPainting(p.Main(), L"converter-finished.png", &finished);
@@ -398,8 +435,8 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     ASSERT_TRUE(p.WaitForWindow());
     p.Click(StartButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
-    ASSERT_TRUE(p.WaitForText(StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; },
-                              kExportWaitMs));
+    ASSERT_TRUE(p.WaitForText(
+        StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
     Sleep(300);  // lets the window repaint what it shows
     Capture running;
     SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
@@ -495,10 +532,7 @@ TEST(ConverterProgram, CarriesItsVersion) {
 
 TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
     // A program folder of its own with a German pack.
-    std::wstring program = scratch.Wide(L"program");
-    CreateDirectoryW(program.c_str(), NULL);
-    for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
-        ASSERT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
+    std::wstring program = MakeProgramFolder();
     std::wstring language = program + L"\\language";
     CreateDirectoryW(language.c_str(), NULL);
     std::wstring data = testfiles::Wide(LUMO_TEST_DIR) + L"\\data\\language\\";
@@ -510,14 +544,22 @@ TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
     ASSERT_TRUE(p.Start(L"", program + L"\\LumovaneConverter.exe"));
     ASSERT_TRUE(p.WaitForWindow());
     const std::pair<Control, const wchar_t*> texts[] = {
-        {StatusText, L"Zustand ..."},       {SourceLabel, L"Quelle"},
-        {MicrophoneCheck, L"Mikrofon"},     {ShowContentsButton, L"Inhalt zeigen"},
-        {OpenButton, L"Info.plist öffnen"}, {SettingLabel, L"Einstellung"},
-        {OutputLabel, L"Ausgabe"},          {SaveAsLabel, L"Speichern als"},
-        {CheckOutputButton, L"Ausgabe prüfen"}, {OpenAfterCheck, L"Datei nach der Umwandlung öffnen"},
-        {StartButton, L"Export starten"},   {StopButton, L"Export anhalten"},
-        {SourceEdit, L"null"},              {OutputDirEdit, L"null"},
-        {FileNameEdit, L"null"},            {OutputDirButton, L"..."},
+        {StatusText, L"Zustand ..."},
+        {SourceLabel, L"Quelle"},
+        {MicrophoneCheck, L"Mikrofon"},
+        {ShowContentsButton, L"Inhalt zeigen"},
+        {OpenButton, L"Info.plist öffnen"},
+        {SettingLabel, L"Einstellung"},
+        {OutputLabel, L"Ausgabe"},
+        {SaveAsLabel, L"Speichern als"},
+        {CheckOutputButton, L"Ausgabe prüfen"},
+        {OpenAfterCheck, L"Datei nach der Umwandlung öffnen"},
+        {StartButton, L"Export starten"},
+        {StopButton, L"Export anhalten"},
+        {SourceEdit, L"null"},
+        {OutputDirEdit, L"null"},
+        {FileNameEdit, L"null"},
+        {OutputDirButton, L"..."},
     };
     for (const auto& t : texts)
         EXPECT_EQ(p.Text(t.first), t.second) << "control " << t.first;
