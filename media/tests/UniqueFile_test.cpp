@@ -169,12 +169,12 @@ TEST_F(UniqueFileTest, SecondCallStartsFromAnotherSeed)
 
 TEST_F(UniqueFileTest, SectionNameFormIsCreatedOnDisk)
 {
-    double millis = -1;
-    std::string stamp = FormatDateTimeStamp(&millis);
+    double subsecond = -1;  // the stamp's milliseconds within its second
+    std::string stamp = FormatDateTimeStamp(&subsecond);
     ASSERT_TRUE(std::regex_match(stamp, std::regex("20[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])([01][0-9]|2[0-3])[0-5][0-9][0-6][0-9]")))
         << stamp;
-    EXPECT_GE(millis, 0.0);
-    EXPECT_LT(millis, 1000.0);
+    EXPECT_GE(subsecond, 0.0);
+    EXPECT_LT(subsecond, 1000.0);
     EXPECT_EQ(14u, FormatDateTimeStamp(NULL).size());
 
     std::string path = folder + "\\Section" + stamp + ".XXXXXX.m4a";

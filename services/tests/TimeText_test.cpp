@@ -68,10 +68,10 @@ TEST(TimeText, CurrentNtpTimeFollowsTheSystemClock)
     uint64_t before = (uint64_t)time(NULL) + kSecondsFrom1900To1970;
     uint64_t ntp = CurrentNtpTime();
     uint64_t after = (uint64_t)time(NULL) + kSecondsFrom1900To1970;
-    uint64_t seconds = ntp >> 32;
+    uint64_t whole = ntp >> 32;  // the NTP time's whole seconds
     uint32_t micros = (uint32_t)ntp;
-    EXPECT_GE(seconds + 1, before);
-    EXPECT_LE(seconds, after + 1);
+    EXPECT_GE(whole + 1, before);
+    EXPECT_LE(whole, after + 1);
     EXPECT_LT(micros, 1000000u);
 }
 
