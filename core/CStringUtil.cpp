@@ -79,6 +79,16 @@ Char* CopyToBlock(const std::basic_string<Char>& text)
     return block;
 }
 
+// Frees a malloc block held by *pointer and clears the pointer.
+template <typename T>
+void FreeAndClear(T** pointer)
+{
+    if (pointer && *pointer) {
+        free(*pointer);
+        *pointer = NULL;
+    }
+}
+
 } // namespace
 
 int ConvertWideToAnsiCString(const wchar_t* text, char** out)
@@ -123,10 +133,7 @@ void SafeFree(void* block)
 
 void FreeCString(char** pointer)
 {
-    if (pointer && *pointer) {
-        free(*pointer);
-        *pointer = NULL;
-    }
+    FreeAndClear(pointer);
 }
 
 void FreeAnsiCString(char** pointer)
@@ -136,18 +143,12 @@ void FreeAnsiCString(char** pointer)
 
 void FreeUtf8CString(void** pointer)
 {
-    if (pointer && *pointer) {
-        free(*pointer);
-        *pointer = NULL;
-    }
+    FreeAndClear(pointer);
 }
 
 void FreeWideCString(wchar_t** pointer)
 {
-    if (pointer && *pointer) {
-        free(*pointer);
-        *pointer = NULL;
-    }
+    FreeAndClear(pointer);
 }
 
 char* FormatCString(const char* format, ...)

@@ -110,23 +110,13 @@ bool ZDMyData::Init()
 {
     // A blob initialised again gives up its old block instead of leaking it,
     // and owns what it allocates from here on (a borrowed block is let go).
-    if (owns)
-        free(block);
-    owns = true;
-    length = 0;
-    borrowedLength = 0;
-    capacity = 0;
-    block = NULL;
-    return true;
+    return Clear();
 }
 
 bool ZDMyData::InitWithCapacity(int32_t n)
 {
-    Init();
-    if (n < 1)
-        return true;
-    owns = true;
-    bool grown = Grow(n);
+    // Room for n bytes, none of them in use yet.
+    bool grown = InitWithLength(n);
     length = 0;
     return grown;
 }

@@ -64,6 +64,19 @@ bool IsAsciiLetter(UniChar c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// use(text) on the string's units; NULL when the string is none or its units
+// do not fit the buffer.
+template <class Use>
+CFStringRef WithPathUnits(CFTypeRef string, Use use)
+{
+    if (!ZDIsString(string))
+        return NULL;
+    PathUnits text((CFStringRef)string);
+    if (!text.units)
+        return NULL;
+    return use(text);
+}
+
 } // namespace
 
 int ZDPathIsAbsolute(CFTypeRef string)
@@ -133,34 +146,28 @@ int ZDFreeAndClear(char** block)
 
 CFStringRef ZDPathLastComponent(CFTypeRef string)
 {
-    if (!ZDIsString(string))
-        return NULL;
-    PathUnits text((CFStringRef)string);
-    if (!text.units)
-        return NULL;
-    CFIndex n = LengthWithoutTrailingBackslash(text, 0);
-    for (CFIndex i = n - 2; i >= 0; i--) {
-        if (text.units[i] == kBackslash)
-            return Substring(string, i + 1, n - i - 1);
-    }
-    return CFStringCreateCopy(kCFAllocatorDefault, (CFStringRef)string);
+    return WithPathUnits(string, [&](const PathUnits& text) {
+        CFIndex n = LengthWithoutTrailingBackslash(text, 0);
+        for (CFIndex i = n - 2; i >= 0; i--) {
+            if (text.units[i] == kBackslash)
+                return Substring(string, i + 1, n - i - 1);
+        }
+        return CFStringCreateCopy(kCFAllocatorDefault, (CFStringRef)string);
+    });
 }
 
 CFStringRef ZDPathExtension(CFTypeRef string)
 {
-    if (!ZDIsString(string))
-        return NULL;
-    PathUnits text((CFStringRef)string);
-    if (!text.units)
-        return NULL;
-    CFIndex n = LengthWithoutTrailingBackslash(text, 0);
-    for (CFIndex i = n - 1; i >= 0; i--) {
-        if (text.units[i] == kBackslash)
-            break;
-        if (text.units[i] == '.')
-            return Substring(string, i + 1, n - i - 1);
-    }
-    return EmptyMutable();
+    return WithPathUnits(string, [&](const PathUnits& text) {
+        CFIndex n = LengthWithoutTrailingBackslash(text, 0);
+        for (CFIndex i = n - 1; i >= 0; i--) {
+            if (text.units[i] == kBackslash)
+                break;
+            if (text.units[i] == '.')
+                return Substring(string, i + 1, n - i - 1);
+        }
+        return EmptyMutable();
+    });
 }
 
 CFStringRef ZDPathAppendComponent(CFTypeRef path, CFTypeRef component)
@@ -190,21 +197,18 @@ CFStringRef ZDPathAppendComponent(CFTypeRef path, CFTypeRef component)
 
 CFStringRef ZDPathDeleteLastComponent(CFTypeRef string)
 {
-    if (!ZDIsString(string))
-        return NULL;
-    PathUnits text((CFStringRef)string);
-    if (!text.units)
-        return NULL;
-    for (CFIndex i = text.length - 1; i >= 0; i--) {
-        if (text.units[i] != kBackslash)
-            continue;
-        if (i == 0)
-            break;
-        if (i == text.length - 1)
-            continue;
-        return Substring(string, 0, i);
-    }
-    return EmptyMutable();
+    return WithPathUnits(string, [&](const PathUnits& text) {
+        for (CFIndex i = text.length - 1; i >= 0; i--) {
+            if (text.units[i] != kBackslash)
+                continue;
+            if (i == 0)
+                break;
+            if (i == text.length - 1)
+                continue;
+            return Substring(string, 0, i);
+        }
+        return EmptyMutable();
+    });
 }
 
 CFStringRef ZDPathAppendExtension(CFTypeRef path, CFTypeRef extension)
@@ -227,17 +231,14 @@ CFStringRef ZDPathAppendExtension(CFTypeRef path, CFTypeRef extension)
 
 CFStringRef ZDPathDeleteExtension(CFTypeRef string)
 {
-    if (!ZDIsString(string))
-        return NULL;
-    PathUnits text((CFStringRef)string);
-    if (!text.units)
-        return NULL;
-    CFIndex n = LengthWithoutTrailingBackslash(text, 1);
-    for (CFIndex i = n - 1; i >= 0; i--) {
-        if (text.units[i] == kBackslash || (i > 0 && text.units[i - 1] == kBackslash))
-            break;
-        if (text.units[i] == '.')
-            return Substring(string, 0, i);
-    }
-    return Substring(string, 0, n);
+    return WithPathUnits(string, [&](const PathUnits& text) {
+        CFIndex n = LengthWithoutTrailingBackslash(text, 1);
+        for (CFIndex i = n - 1; i >= 0; i--) {
+            if (text.units[i] == kBackslash || (i > 0 && text.units[i - 1] == kBackslash))
+                break;
+            if (text.units[i] == '.')
+                return Substring(string, 0, i);
+        }
+        return Substring(string, 0, n);
+    });
 }

@@ -157,6 +157,14 @@ private:
     static std::string XmlGroupClose();
     static std::string XmlIndent();
     static std::string XmlLineEnd();
+    // A whole description around the groups' text.
+    static std::string XmlDocument(const std::string& groups);
+    // A group: its open line, then one line a piece (lineOf; empty lines left
+    // out), then its close.
+    std::string GroupText(const std::string& open, CFArrayRef groups,
+                          std::string (ZDConvertSession::*lineOf)(CFMutableDictionaryRef));
+    // Fills rangeList with the range of video and audio when it is still empty.
+    void FillRangeList(CFArrayRef video, CFArrayRef audio);
 
     // The running export, set and cleared by Export on the worker thread.
     myenc2_cb* liveCallback = NULL;  // its callback, else NULL

@@ -104,26 +104,25 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
     std::string output = Utf8ToAnsi(outputPath.c_str());
     std::string stem = PathDeleteExtension(output);
     std::vector<std::string> created;
+    // Each file written is listed for removal at the end.
+    auto writeDescription = [&created](const std::string& base, const std::string& text, bool makeFolder) {
+        std::string path = WriteDescriptionFile(base, "xml", text, makeFolder);
+        if (!path.empty())
+            created.push_back(path);
+        return path;
+    };
 
-    std::string mainPath = WriteDescriptionFile(stem, "xml", mainXml, true);
-    if (!mainPath.empty())
-        created.push_back(mainPath);
+    std::string mainPath = writeDescription(stem, mainXml, true);
     std::string micPath;
-    if (!micXml.empty()) {
-        micPath = WriteDescriptionFile(PathAppendExtension(stem, "mic"), "xml", micXml, true);
-        if (!micPath.empty())
-            created.push_back(micPath);
-    }
+    if (!micXml.empty())
+        micPath = writeDescription(PathAppendExtension(stem, "mic"), micXml, true);
     EncoderSessionRegistry();
     if (mainPath.empty()) {
         // The output's folder cannot take it: the temporary folder can.
         std::string temp = GetTempDirectory();
         std::string name = PathLastComponent(stem);
-        if (!temp.empty() && !name.empty()) {
-            mainPath = WriteDescriptionFile(PathAppendComponent(temp, name), "xml", mainXml, false);
-            if (!mainPath.empty())
-                created.push_back(mainPath);
-        }
+        if (!temp.empty() && !name.empty())
+            mainPath = writeDescription(PathAppendComponent(temp, name), mainXml, false);
     }
     {
         ZDMyMutexLocker guard(liveEncoderLock);

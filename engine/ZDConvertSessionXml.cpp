@@ -313,15 +313,7 @@ std::string ZDConvertSession::WriteVideoGroups(CFArrayRef groups) {
     if (open.empty()) {
         return std::string();
     }
-    std::string text = XmlIndent() + open + XmlLineEnd();
-    for (unsigned int i = 0; i < count; i++) {
-        CFTypeRef piece = ZDArrayGetObjectAtIndex(groups, i);
-        std::string line = VideoTrackLine((CFMutableDictionaryRef)piece);
-        if (!line.empty()) {
-            text += XmlIndent() + XmlIndent() + line + XmlLineEnd();
-        }
-    }
-    return text + XmlIndent() + XmlGroupClose() + XmlLineEnd();
+    return GroupText(open, groups, &ZDConvertSession::VideoTrackLine);
 }
 
 std::string ZDConvertSession::WriteAudioGroups(CFArrayRef groups) {
@@ -344,15 +336,36 @@ std::string ZDConvertSession::WriteAudioGroups(CFArrayRef groups) {
     }
     StoreAudioSettings(format, channels, sampleRate);
 
+    return GroupText(open, groups, &ZDConvertSession::AudioTrackLine);
+}
+
+std::string ZDConvertSession::GroupText(const std::string& open, CFArrayRef groups,
+                                        std::string (ZDConvertSession::*lineOf)(CFMutableDictionaryRef)) {
     std::string text = XmlIndent() + open + XmlLineEnd();
+    unsigned int count = ZDArrayGetCount(groups);
     for (unsigned int i = 0; i < count; i++) {
         CFTypeRef piece = ZDArrayGetObjectAtIndex(groups, i);
-        std::string line = AudioTrackLine((CFMutableDictionaryRef)piece);
+        std::string line = (this->*lineOf)((CFMutableDictionaryRef)piece);
         if (!line.empty()) {
             text += XmlIndent() + XmlIndent() + line + XmlLineEnd();
         }
     }
     return text + XmlIndent() + XmlGroupClose() + XmlLineEnd();
+}
+
+std::string ZDConvertSession::XmlDocument(const std::string& groups) {
+    return XmlDeclaration() + XmlLineEnd() + XmlRootOpen() + XmlLineEnd() + groups + XmlRootClose() + XmlLineEnd();
+}
+
+void ZDConvertSession::FillRangeList(CFArrayRef video, CFArrayRef audio) {
+    if (ZDArrayGetCount(rangeList) != 0) {
+        return;
+    }
+    CFMutableArrayRef range = ComputeRange(video, audio);
+    if (range) {
+        ZDArrayAppendArray(rangeList, range);
+        CFRelease(range);
+    }
 }
 
 void ZDConvertSession::BuildXml(std::string& xml) {
@@ -364,25 +377,19 @@ void ZDConvertSession::BuildXml(std::string& xml) {
     }
     CFMutableArrayRef audio = ZDArrayCreateMutableCopy(audioTracks);
     CFMutableArrayRef video = ZDArrayCreateMutableCopy(videoTracks);
-    if (ZDArrayGetCount(rangeList) == 0) {
-        CFMutableArrayRef range = ComputeRange(video, audio);
-        if (range) {
-            ZDArrayAppendArray(rangeList, range);
-            CFRelease(range);
-        }
-    }
+    FillRangeList(video, audio);
     BuildGroups(video, audio);
     CFRelease(audio);
     CFRelease(video);
 
-    xml = XmlDeclaration() + XmlLineEnd() + XmlRootOpen() + XmlLineEnd();
+    std::string groups;
     if (ZDArrayGetCount(videoGroups) != 0) {
-        xml += WriteVideoGroups(videoGroups);
+        groups += WriteVideoGroups(videoGroups);
     }
     if (ZDArrayGetCount(audioGroups) != 0) {
-        xml += WriteAudioGroups(audioGroups);
+        groups += WriteAudioGroups(audioGroups);
     }
-    xml += XmlRootClose() + XmlLineEnd();
+    xml = XmlDocument(groups);
 }
 
 void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
@@ -405,13 +412,7 @@ void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
     // The microphone is laid on the main document's range, so that it starts
     // together with the movie's audio and video.
     if (ZDArrayGetCount(ranges) == 0) {
-        if (ZDArrayGetCount(rangeList) == 0) {
-            CFMutableArrayRef range = ComputeRange(videoTracks, audioTracks);
-            if (range) {
-                ZDArrayAppendArray(rangeList, range);
-                CFRelease(range);
-            }
-        }
+        FillRangeList(videoTracks, audioTracks);
         ranges = rangeList;
     }
     unsigned int rangeCount = ZDArrayGetCount(ranges);
@@ -427,7 +428,5 @@ void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
     if (ZDArrayGetCount(microphoneGroups) == 0) {
         return;
     }
-    xml = XmlDeclaration() + XmlLineEnd() + XmlRootOpen() + XmlLineEnd();
-    xml += WriteAudioGroups(microphoneGroups);
-    xml += XmlRootClose() + XmlLineEnd();
+    xml = XmlDocument(WriteAudioGroups(microphoneGroups));
 }

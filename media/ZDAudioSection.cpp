@@ -16,9 +16,7 @@ ZDAudioSection::~ZDAudioSection() {
 
 bool ZDAudioSection::Start(uint64_t time) {
     ZDMyMutexLocker locker(lock);
-    started = 1;
-    start = time;
-    end = time + SECTION_PROVISIONAL_END_US;
+    StartTimes(time);
     // A running writer keeps the file it writes.
     if (!writer)
         path = MakeTempFileName("m4a");
@@ -27,7 +25,7 @@ bool ZDAudioSection::Start(uint64_t time) {
 
 bool ZDAudioSection::Stop(uint64_t time) {
     ZDMyMutexLocker locker(lock);
-    ApplyStopRule(started != 0, time);
+    ApplyStopRule(time);
     CloseWriter(writer);
     return true;
 }
@@ -86,18 +84,15 @@ void ZDAudioSection::Describe(ZDPlistHelp& help) {
 }
 
 int ZDAudioSection::GetChannels() {
-    ZDMyMutexLocker locker(lock);
-    return channels;
+    return ReadLocked(channels);
 }
 
 double ZDAudioSection::GetSampleRate() {
-    ZDMyMutexLocker locker(lock);
-    return sampleRate;
+    return ReadLocked(sampleRate);
 }
 
 uint32_t ZDAudioSection::GetFormat() {
-    ZDMyMutexLocker locker(lock);
-    return format;
+    return ReadLocked(format);
 }
 
 bool ZDAudioSection::HasWriter() {

@@ -37,7 +37,6 @@ protected:
     void Describe(ZDPlistHelp& help) override;
 
 private:
-    int started = 0;
     int channels = 0;
     double sampleRate = 0;
     uint32_t format = 0;

@@ -40,38 +40,37 @@ uint64_t ZDBaseSection::GetDuration() {
 }
 
 void ZDBaseSection::SetTrackId(int64_t trackid) {
-    ZDMyMutexLocker locker(lock);
-    this->trackid = trackid;
+    WriteLocked(this->trackid, trackid);
 }
 
 void ZDBaseSection::SetBaseFolder(const std::string& folder) {
-    ZDMyMutexLocker locker(lock);
-    baseFolder = folder;
+    WriteLocked(baseFolder, folder);
 }
 
 void ZDBaseSection::SetNewFileDirectory(const std::string& folder) {
-    ZDMyMutexLocker locker(lock);
-    newFileDirectory = folder;
+    WriteLocked(newFileDirectory, folder);
 }
 
 uint64_t ZDBaseSection::GetStart() {
-    ZDMyMutexLocker locker(lock);
-    return start;
+    return ReadLocked(start);
 }
 
 uint64_t ZDBaseSection::GetEnd() {
-    ZDMyMutexLocker locker(lock);
-    return end;
+    return ReadLocked(end);
 }
 
 uint64_t ZDBaseSection::GetStop() {
-    ZDMyMutexLocker locker(lock);
-    return stop;
+    return ReadLocked(stop);
 }
 
 std::string ZDBaseSection::GetPath() {
-    ZDMyMutexLocker locker(lock);
-    return path;
+    return ReadLocked(path);
+}
+
+void ZDBaseSection::StartTimes(uint64_t time) {
+    started = 1;
+    start = time;
+    end = time + SECTION_PROVISIONAL_END_US;
 }
 
 void ZDBaseSection::UpdateEnd(uint64_t time) {
@@ -79,7 +78,7 @@ void ZDBaseSection::UpdateEnd(uint64_t time) {
         end = time;
 }
 
-void ZDBaseSection::ApplyStopRule(bool started, uint64_t time) {
+void ZDBaseSection::ApplyStopRule(uint64_t time) {
     stop = started && time && time > start ? time : end;
 }
 

@@ -56,11 +56,13 @@ public:
 protected:
     explicit ZDBaseSection(int type);
 
+    // Under the lock: started, start = time, end = time + SECTION_PROVISIONAL_END_US.
+    void StartTimes(uint64_t time);
     // Under the lock: a time after the start becomes the end.
     void UpdateEnd(uint64_t time);
     // Under the lock: stop = time when started and time is after the start,
     // else the end.
-    void ApplyStopRule(bool started, uint64_t time);
+    void ApplyStopRule(uint64_t time);
     // Under the lock: an end before the start becomes the start.
     void CheckEnd();
     // Under the lock: the path relative to the base folder as "file".
@@ -76,6 +78,18 @@ protected:
             Writer::Release(old);
         }
     }
+    // A copy of a field, read under the lock.
+    template <class T>
+    T ReadLocked(const T& field) {
+        ZDMyMutexLocker locker(lock);
+        return field;
+    }
+    // A field set under the lock.
+    template <class T>
+    void WriteLocked(T& field, const T& value) {
+        ZDMyMutexLocker locker(lock);
+        field = value;
+    }
     // A new track dictionary that Describe fills under the lock.
     CFMutableDictionaryRef MakeDescription();
     virtual void Describe(ZDPlistHelp& help) {}
@@ -85,6 +99,7 @@ protected:
     void DescribeTimes(ZDPlistHelp& help);
 
     int type;
+    int started = 0;
     int64_t trackid = 0;
     uint64_t end = 0;
     uint64_t stop = 0;

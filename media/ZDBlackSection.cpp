@@ -9,12 +9,6 @@ ZDBlackSection::ZDBlackSection(int type) : ZDBaseSection(type) {}
 
 ZDBlackSection::~ZDBlackSection() = default;
 
-void ZDBlackSection::StartTimes(uint64_t time) {
-    started = 1;
-    start = time;
-    end = time + SECTION_PROVISIONAL_END_US;
-}
-
 bool ZDBlackSection::Start(uint64_t time) {
     ZDMyMutexLocker locker(lock);
     StartTimes(time);
@@ -23,7 +17,7 @@ bool ZDBlackSection::Start(uint64_t time) {
 
 bool ZDBlackSection::Stop(uint64_t time) {
     ZDMyMutexLocker locker(lock);
-    ApplyStopRule(started != 0, time);
+    ApplyStopRule(time);
     return true;
 }
 

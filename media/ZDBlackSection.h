@@ -27,10 +27,7 @@ public:
 protected:
     explicit ZDBlackSection(int type);
     void Describe(ZDPlistHelp& help) override;
-    // Under the lock: the shared part of Start.
-    void StartTimes(uint64_t time);
 
-    int started = 0;
     uint32_t width = 0;
     uint32_t height = 0;
 };

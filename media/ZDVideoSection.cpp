@@ -50,14 +50,13 @@ bool ZDVideoSection::Stop(uint64_t time) {
     ZDMyMutexLocker locker(lock);
     if (!writer)
         return false;
-    ApplyStopRule(started != 0, time);
+    ApplyStopRule(time);
     CloseWriter(writer);
     return true;
 }
 
 void ZDVideoSection::SetOwnerLink(VideoSectionOwnerLink* link) {
-    ZDMyMutexLocker locker(lock);
-    ownerLink = link;
+    WriteLocked(ownerLink, link);
 }
 
 void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header) {
@@ -159,6 +158,5 @@ bool ZDVideoSection::SeenIdr() {
 }
 
 uint8_t ZDVideoSection::GetOrientation() {
-    ZDMyMutexLocker locker(lock);
-    return orientation;
+    return ReadLocked(orientation);
 }

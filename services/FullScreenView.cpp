@@ -21,6 +21,15 @@ RECT WindowRectOf(HWND window)
     return r;
 }
 
+// The view goes into host; the owner and its companion take the mode.
+void MoveViewToHost(HWND view, HWND host, CFullScreenOwner* owner, int mode)
+{
+    ::SetParent(view, host);
+    owner->fullScreenMode = mode;
+    if (owner->companion)
+        owner->companion->fullScreenMode = mode;
+}
+
 } // namespace
 
 CFullScreenView::CFullScreenView(CFullScreenOwner* owner) : owner(owner)
@@ -102,8 +111,7 @@ void CFullScreenView::ForwardKeyDown(UINT key, UINT repeat, UINT flags)
 
 void CFullScreenView::ForwardKeyDown2(UINT key, UINT repeat, UINT flags)
 {
-    if (owner)
-        owner->OnKeyDown(key, repeat, flags);
+    ForwardKeyDown(key, repeat, flags);
 }
 
 void CFullScreenView::ForwardKeyUp(UINT key, UINT repeat, UINT flags)
@@ -136,10 +144,9 @@ void CFullScreenView::ForwardViewEvent(UINT, int, int)
         owner->OnViewEvent(this);
 }
 
-void CFullScreenView::ForwardViewEvent2(int, int)
+void CFullScreenView::ForwardViewEvent2(int x, int y)
 {
-    if (owner)
-        owner->OnViewEvent(this);
+    ForwardViewEvent(0, x, y);
 }
 
 LRESULT CFullScreenView::ForwardMessageA(UINT, WPARAM, LPARAM, BOOL&)
@@ -259,10 +266,7 @@ int CFullScreenView::EnterFullScreen(int argument)
     if (owner->m_hWnd)
         owner->savedWindowRect = WindowRectOf(owner->m_hWnd);
 
-    ::SetParent(m_hWnd, full);
-    owner->fullScreenMode = 1;
-    if (owner->companion)
-        owner->companion->fullScreenMode = 1;
+    MoveViewToHost(m_hWnd, full, owner, 1);
     ::MoveWindow(full, target.left, target.top, RectWidth(target), RectHeight(target), TRUE);
     // The view fills the host's client area; the host's screen position would
     // push a child off a monitor that does not start at 0, 0.
@@ -289,10 +293,7 @@ int CFullScreenView::LeaveFullScreen(int argument)
     if (!IsLiveWindow(normal))
         return 0;
 
-    ::SetParent(m_hWnd, normal);
-    owner->fullScreenMode = 0;
-    if (owner->companion)
-        owner->companion->fullScreenMode = 0;
+    MoveViewToHost(m_hWnd, normal, owner, 0);
     RECT r = WindowRectOf(normal);
     ::SetWindowPos(normal, nullptr, r.left, r.top, RectWidth(r), RectHeight(r), SWP_NOZORDER);
     RECT c = {};

@@ -28,17 +28,25 @@ BOOL CALLBACK MonitorListEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
     return TRUE;
 }
 
-int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea)
+// The monitor's info for a caller writing to out: a null monitor or out is
+// MONITOR_ERROR_NULL, a monitor the system cannot read MONITOR_ERROR_SYSTEM
+// (checked before out).
+int ReadMonitorInfoFor(HMONITOR monitor, MONITORINFOEXW& info, const void* out)
 {
     if (!monitor)
         return MONITOR_ERROR_NULL;
-    MONITORINFOEXW info;
     if (!ReadMonitorInfo(monitor, info))
         return MONITOR_ERROR_SYSTEM;
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    *out = workArea ? info.rcWork : info.rcMonitor;
-    return MONITOR_OK;
+    return out ? MONITOR_OK : MONITOR_ERROR_NULL;
+}
+
+int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea)
+{
+    MONITORINFOEXW info;
+    int result = ReadMonitorInfoFor(monitor, info, out);
+    if (result == MONITOR_OK)
+        *out = workArea ? info.rcWork : info.rcMonitor;
+    return result;
 }
 
 // A found monitor, else the primary one.
@@ -51,6 +59,18 @@ int FoundOrPrimary(HMONITOR found, HMONITOR* out)
     }
     *out = found;
     return MONITOR_OK;
+}
+
+// The monitor locate(flags) finds itself, else the nearest one, else the primary one.
+template <class Locate>
+int LocatedOrPrimary(Locate locate, HMONITOR* out)
+{
+    if (!out)
+        return MONITOR_ERROR_NULL;
+    HMONITOR found = locate(MONITOR_DEFAULTTONULL);
+    if (!found)
+        found = locate(MONITOR_DEFAULTTONEAREST);
+    return FoundOrPrimary(found, out);
 }
 
 } // namespace
@@ -88,57 +108,37 @@ int GetMonitorWorkArea(HMONITOR monitor, RECT* out)
 
 int QueryMonitorInfo(HMONITOR monitor, MONITORINFOEXW* out)
 {
-    if (!monitor || !out)
+    if (!out)
         return MONITOR_ERROR_NULL;
     MONITORINFOEXW info;
-    if (!ReadMonitorInfo(monitor, info))
-        return MONITOR_ERROR_SYSTEM;
-    *out = info;
-    return MONITOR_OK;
+    int result = ReadMonitorInfoFor(monitor, info, out);
+    if (result == MONITOR_OK)
+        *out = info;
+    return result;
 }
 
 int IsPrimaryMonitor(HMONITOR monitor, int* out)
 {
-    if (!monitor)
-        return MONITOR_ERROR_NULL;
     MONITORINFOEXW info;
-    if (!ReadMonitorInfo(monitor, info))
-        return MONITOR_ERROR_SYSTEM;
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    *out = info.dwFlags == MONITORINFOF_PRIMARY ? 1 : 0;
-    return MONITOR_OK;
+    int result = ReadMonitorInfoFor(monitor, info, out);
+    if (result == MONITOR_OK)
+        *out = info.dwFlags == MONITORINFOF_PRIMARY ? 1 : 0;
+    return result;
 }
 
 int MonitorFromWindowOrPrimary(HWND window, HMONITOR* out)
 {
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    HMONITOR found = MonitorFromWindow(window, MONITOR_DEFAULTTONULL);
-    if (!found)
-        found = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
-    return FoundOrPrimary(found, out);
+    return LocatedOrPrimary([window](DWORD flags) { return MonitorFromWindow(window, flags); }, out);
 }
 
 int MonitorFromPointOrPrimary(POINT point, HMONITOR* out)
 {
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    HMONITOR found = MonitorFromPoint(point, MONITOR_DEFAULTTONULL);
-    if (!found)
-        found = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
-    return FoundOrPrimary(found, out);
+    return LocatedOrPrimary([point](DWORD flags) { return MonitorFromPoint(point, flags); }, out);
 }
 
 int MonitorFromRectOrPrimary(const RECT* rect, HMONITOR* out)
 {
-    if (!out)
-        return MONITOR_ERROR_NULL;
-    HMONITOR found = NULL;
-    if (rect) {
-        found = MonitorFromRect(rect, MONITOR_DEFAULTTONULL);
-        if (!found)
-            found = MonitorFromRect(rect, MONITOR_DEFAULTTONEAREST);
-    }
-    return FoundOrPrimary(found, out);
+    // No rectangle: the primary monitor.
+    return LocatedOrPrimary([rect](DWORD flags) { return rect ? MonitorFromRect(rect, flags) : (HMONITOR)NULL; },
+                            out);
 }

@@ -14,6 +14,11 @@ namespace cftest {
 // Adopts one owned CF reference.
 template <typename T> CFRef<T> Take(T cf) { return CFRef<T>(cf); }
 
+// A new number of that type holding value (whose C type matches it).
+template <typename T> CFRef<CFNumberRef> Num(CFNumberType type, T value) {
+    return Take(CFNumberCreate(nullptr, type, &value));
+}
+
 // A new string of UTF-8 text (embedded zeros allowed).
 inline CFRef<CFStringRef> Str(const std::string &utf8) {
     return Take(CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8 *>(utf8.data()),

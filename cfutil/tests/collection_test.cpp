@@ -13,7 +13,7 @@ using namespace cftest;
 
 namespace {
 
-CFRef<CFNumberRef> Int(int value) { return Take(CFNumberCreate(nullptr, kCFNumberIntType, &value)); }
+CFRef<CFNumberRef> Int(int value) { return Num(kCFNumberIntType, value); }
 
 std::string Bytes(CFDataRef data) {
     return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)), CFDataGetLength(data));
@@ -272,7 +272,7 @@ TEST(CFDictionaryTest, SetReplaceAddAndRemove) {
     // Numbers of equal value are one key whatever their type.
     double fiveDouble = 5.0;
     CFRef<CFNumberRef> five = Int(5);
-    CFRef<CFNumberRef> fiveD = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &fiveDouble));
+    CFRef<CFNumberRef> fiveD = Num(kCFNumberDoubleType, fiveDouble);
     CFDictionarySetValue(d.get(), five.get(), CFSTR("int"));
     CFDictionarySetValue(d.get(), fiveD.get(), CFSTR("double"));
     EXPECT_EQ(1, CFDictionaryGetCount(d.get()));

@@ -60,13 +60,13 @@ TEST(CFNumberTest, GetValueConvertsAndReportsLoss) {
     long long big = 5000000000LL;
     double twoAndHalf = 2.5, tenth = 0.1, minusSeven = -7.0, huge = 1e30;
     float oneAndHalf = 1.5f;
-    CFRef<CFNumberRef> n300 = Take(CFNumberCreate(nullptr, kCFNumberIntType, &i300));
-    CFRef<CFNumberRef> nBig = Take(CFNumberCreate(nullptr, kCFNumberLongLongType, &big));
-    CFRef<CFNumberRef> nHalf = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &twoAndHalf));
-    CFRef<CFNumberRef> nTenth = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &tenth));
-    CFRef<CFNumberRef> nMinus = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &minusSeven));
-    CFRef<CFNumberRef> nHuge = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &huge));
-    CFRef<CFNumberRef> nFloat = Take(CFNumberCreate(nullptr, kCFNumberFloatType, &oneAndHalf));
+    CFRef<CFNumberRef> n300 = Num(kCFNumberIntType, i300);
+    CFRef<CFNumberRef> nBig = Num(kCFNumberLongLongType, big);
+    CFRef<CFNumberRef> nHalf = Num(kCFNumberDoubleType, twoAndHalf);
+    CFRef<CFNumberRef> nTenth = Num(kCFNumberDoubleType, tenth);
+    CFRef<CFNumberRef> nMinus = Num(kCFNumberDoubleType, minusSeven);
+    CFRef<CFNumberRef> nHuge = Num(kCFNumberDoubleType, huge);
+    CFRef<CFNumberRef> nFloat = Num(kCFNumberFloatType, oneAndHalf);
 
     signed char c = 0;
     EXPECT_FALSE(CFNumberGetValue(n300.get(), kCFNumberCharType, &c));
@@ -113,13 +113,13 @@ TEST(CFNumberTest, CompareEqualAndHashAcrossTypes) {
     double fiveD = 5.0, fiveHalf = 5.5, twoPow53 = 9007199254740992.0, nanValue = NAN;
     long long twoPow53Plus1 = 9007199254740993LL;
     signed char fiveC = 5;
-    CFRef<CFNumberRef> i5 = Take(CFNumberCreate(nullptr, kCFNumberIntType, &five));
-    CFRef<CFNumberRef> c5 = Take(CFNumberCreate(nullptr, kCFNumberCharType, &fiveC));
-    CFRef<CFNumberRef> d5 = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &fiveD));
-    CFRef<CFNumberRef> d55 = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &fiveHalf));
-    CFRef<CFNumberRef> dBig = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &twoPow53));
-    CFRef<CFNumberRef> iBig = Take(CFNumberCreate(nullptr, kCFNumberLongLongType, &twoPow53Plus1));
-    CFRef<CFNumberRef> nan = Take(CFNumberCreate(nullptr, kCFNumberDoubleType, &nanValue));
+    CFRef<CFNumberRef> i5 = Num(kCFNumberIntType, five);
+    CFRef<CFNumberRef> c5 = Num(kCFNumberCharType, fiveC);
+    CFRef<CFNumberRef> d5 = Num(kCFNumberDoubleType, fiveD);
+    CFRef<CFNumberRef> d55 = Num(kCFNumberDoubleType, fiveHalf);
+    CFRef<CFNumberRef> dBig = Num(kCFNumberDoubleType, twoPow53);
+    CFRef<CFNumberRef> iBig = Num(kCFNumberLongLongType, twoPow53Plus1);
+    CFRef<CFNumberRef> nan = Num(kCFNumberDoubleType, nanValue);
 
     EXPECT_EQ(0, CFNumberCompare(i5.get(), d5.get(), nullptr));
     EXPECT_EQ(0, CFNumberCompare(i5.get(), c5.get(), nullptr));
@@ -148,7 +148,7 @@ TEST(CFBooleanTest, SingletonsOfTheirOwnType) {
     EXPECT_FALSE(CFEqual(kCFBooleanTrue, kCFBooleanFalse));
     EXPECT_TRUE(CFEqual(kCFBooleanTrue, kCFBooleanTrue));
     int one = 1;
-    CFRef<CFNumberRef> n1 = Take(CFNumberCreate(nullptr, kCFNumberIntType, &one));
+    CFRef<CFNumberRef> n1 = Num(kCFNumberIntType, one);
     EXPECT_FALSE(CFEqual(kCFBooleanTrue, n1.get()));
     // Retaining and releasing the singletons never ends them.
     CFIndex count = CFGetRetainCount(kCFBooleanTrue);

@@ -21,7 +21,7 @@ namespace {
 
 TEST(CFRuntimeTest, TypeIdsAndGenericFunctions) {
     int zero = 0;
-    CFRef<CFNumberRef> number = Take(CFNumberCreate(nullptr, kCFNumberIntType, &zero));
+    CFRef<CFNumberRef> number = Num(kCFNumberIntType, zero);
     CFRef<CFDataRef> data = Take(CFDataCreate(nullptr, nullptr, 0));
     CFRef<CFArrayRef> array = Take(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
     CFRef<CFDictionaryRef> dict = Take(CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,

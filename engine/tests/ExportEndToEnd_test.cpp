@@ -60,10 +60,7 @@ void RunExport(const std::string& projectFolder, const std::string& outputFolder
     ASSERT_TRUE(OpenForExport(controller, projectFolder, (float)s.width, (float)s.height, s.microphone, result->output))
         << s.name;
 
-    ASSERT_TRUE(controller.StartConvert()) << s.name;
-    ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs)) << s.name;
-    ASSERT_TRUE(controller.WaitForIdle(kExportWaitMs)) << s.name;
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kExportWaitMs)) << s.name;
     result->statuses = recorder.Statuses();
     result->progress = recorder.Progress();
     result->previews = recorder.Previews().size();
@@ -127,6 +124,14 @@ protected:
     }
     std::string Media(const char* name) { return AnsiToUtf8((project + "\\" + name).c_str()); }
 
+    // A project of a red 320 x 240 video and a 440 Hz tone, both from 0 to seconds.
+    bool WriteVideoAndTone(double seconds) {
+        return MakeSolidVideoMov(Media("v1.mov"), 320, 240, seconds, kRed) &&
+               MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, seconds, 440.0) &&
+               WriteInfoPlist(project,
+                              {Track("video", "v1.mov", 1, 0, seconds), Track("audio", "a1.m4a", 2, 0, seconds)});
+    }
+
     // Exports the project and checks the messages, the movie and the folder.
     void ExportAndCheck(const Scenario& s, ExportResult* r) {
         RunExport(project, output, s, r);
@@ -139,9 +144,7 @@ protected:
 }  // namespace
 
 TEST_F(ExportEndToEnd, WithoutMicrophone) {
-    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 2.0, kRed));
-    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 2.0, 440.0));
-    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 2), Track("audio", "a1.m4a", 2, 0, 2)}));
+    ASSERT_TRUE(WriteVideoAndTone(2.0));
     Scenario s = {"without microphone", 320, 240, false, 2, 2.0};
     ExportResult r;
     ExportAndCheck(s, &r);
@@ -199,9 +202,7 @@ TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
 // An output that cannot be written (its folder is a file): the export fails,
 // the window is told so, and an earlier file of that name is not touched.
 TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
-    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 1.0, kRed));
-    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 1.0, 440.0));
-    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1), Track("audio", "a1.m4a", 2, 0, 1)}));
+    ASSERT_TRUE(WriteVideoAndTone(1.0));
     std::string blocker = output + "\\blocked";
     ASSERT_TRUE(testfiles::WriteFileBytes(blocker, "a file where the folder should be", CP_ACP));
 
@@ -243,9 +244,7 @@ public:
 // A controller may end while its export runs or right as it ends: it stops
 // the export and waits for the worker, which never uses it afterwards.
 TEST_F(ExportEndToEnd, AControllerEndsSafelyDuringAndAtTheEndOfAnExport) {
-    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 1.0, kRed));
-    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 1.0, 440.0));
-    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1), Track("audio", "a1.m4a", 2, 0, 1)}));
+    ASSERT_TRUE(WriteVideoAndTone(1.0));
     std::string movie = output + "\\movie.mp4";
 
     // During the export, at different points of it, with the plain controller.

@@ -205,19 +205,24 @@ public:
         std::unique_lock<std::mutex> lock(hookMutex);
         return hookChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return hookCount >= count; });
     }
-    // Starts an export and waits for its hook, the end of its worker and the
-    // messages it posted; false when it does not start or end in time.
+    // Waits for the hook's count-th call, the end of the worker and the
+    // messages it posted; false when the export does not end in time.
+    bool WaitForTheEnd(int count, int timeoutMs) {
+        if (!WaitForHook(count, timeoutMs) || !WaitForIdle(timeoutMs))
+            return false;
+        if (recorder)
+            recorder->Drain();
+        return true;
+    }
+    // Starts an export and waits for its end as WaitForTheEnd; false when it
+    // does not start or end in time.
     bool ExportToTheEnd(int timeoutMs) {
         int hooks = 0;
         {
             std::lock_guard<std::mutex> lock(hookMutex);
             hooks = hookCount;
         }
-        if (!StartConvert() || !WaitForHook(hooks + 1, timeoutMs) || !WaitForIdle(timeoutMs))
-            return false;
-        if (recorder)
-            recorder->Drain();
-        return true;
+        return StartConvert() && WaitForTheEnd(hooks + 1, timeoutMs);
     }
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctype.h>
-
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
+#include "engine/tests/CaseName.h"
 
 namespace {
 
@@ -192,16 +191,7 @@ TEST_P(Walk, Clips) {
     CFRelease(range);
 }
 
-INSTANTIATE_TEST_SUITE_P(Timeline, Walk, testing::ValuesIn(kWalkCases),
-                         [](const testing::TestParamInfo<WalkCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (!isalnum((unsigned char)ch)) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Timeline, Walk, testing::ValuesIn(kWalkCases), CaseName());
 
 TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
     ZDConvertSession session;

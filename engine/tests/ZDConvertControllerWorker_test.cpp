@@ -84,9 +84,7 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
     ASSERT_TRUE(controller.StartConvert());
     EXPECT_TRUE(controller.flags.load() & CONVERT_FLAG_CONVERTING);
     EXPECT_FALSE(controller.StartConvert());  // one export at a time
-    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.WaitForTheEnd(1, kWaitMs));
 
     EXPECT_EQ(recorder.Finished(), 1);
     EXPECT_EQ(controller.hookCount, 1);
@@ -133,11 +131,8 @@ TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
     } cases[] = {{true, 2, "1"}, {false, 1, "2"}};
     for (const Case& c : cases) {
         FakeLog().Reset(FakeEncoderPlan());
-        int hooks = controller.hookCount;
         ASSERT_TRUE(project.Open(controller, 320, 240, c.chosen));
-        ASSERT_TRUE(controller.StartConvert());
-        ASSERT_TRUE(controller.WaitForHook(hooks + 1, kWaitMs));
-        ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+        ASSERT_TRUE(controller.ExportToTheEnd(kWaitMs));
         EXPECT_EQ(FakeLog().inputs.size(), c.inputs) << c.chosen;
         std::string ac;
         for (const auto& pair : FakeLog().options)
@@ -185,9 +180,7 @@ TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     EXPECT_FALSE(controller.StartConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);
 
-    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.WaitForTheEnd(1, kWaitMs));
     EXPECT_EQ(recorder.Finished(), 1);
     EXPECT_FALSE(AnyContains(recorder.Statuses(), L"Export Finished!"));
     // A stop is neither a success nor a failure to report.
@@ -198,10 +191,7 @@ TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
 
     // The next export starts and runs to its end.
     FakeLog().Reset(FakeEncoderPlan());
-    ASSERT_TRUE(controller.StartConvert());
-    ASSERT_TRUE(controller.WaitForHook(2, kWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kWaitMs));
     EXPECT_EQ(recorder.Finished(), 2);
     EXPECT_TRUE(AnyContains(recorder.Statuses(), L"Export Finished!"));
     EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_SUCCEEDED);
@@ -242,9 +232,7 @@ TEST_F(BlockingExport, ChangesDuringAnExportDoNotReachIt) {
     controller.session->SetExportSize(640, 480);
     controller.session->SetExportMicrophone(true);
     controller.StopConvert();
-    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.WaitForTheEnd(1, kWaitMs));
 
     std::string size, output;
     for (const auto& pair : FakeLog().options) {
@@ -302,10 +290,7 @@ TEST(ExportWorker, StatusTextsComeInTheCurrentLanguage) {
     NotifyWindowRecorder recorder;
     TestController controller(&recorder);
     ASSERT_TRUE(project.Open(controller, 320, 240));
-    ASSERT_TRUE(controller.StartConvert());
-    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
-    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
-    recorder.Drain();
+    ASSERT_TRUE(controller.ExportToTheEnd(kWaitMs));
     SetLanguage("en");
     SetLanguageFolder("");
 

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <ctype.h>
 #include <stdio.h>
 
 #include <deque>
@@ -20,6 +19,7 @@
 #include "core/ZDString.h"
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
+#include "engine/tests/CaseName.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -116,16 +116,7 @@ TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Projects, ProjectFixture, testing::ValuesIn(kProjectCases),
-                         [](const testing::TestParamInfo<ProjectCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (!isalnum((unsigned char)ch)) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Projects, ProjectFixture, testing::ValuesIn(kProjectCases), CaseName());
 
 TEST(ConvertSession, SplitsTracksByExactTypeInTrackIdOrder) {
     ZDConvertSession* session = ZDConvertSession::Create((ProjectFolder("trackid_order") + "\\Info.plist").c_str());
