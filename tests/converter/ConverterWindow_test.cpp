@@ -441,9 +441,6 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
     ASSERT_TRUE(p.WaitForText(
         StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
-    Sleep(300);  // lets the window repaint what it shows
-    Capture running;
-    SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
     p.Click(StopButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, false));
     EXPECT_TRUE(p.Enabled(OpenButton));
@@ -464,6 +461,11 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     // A third export runs to its end.
     p.Click(StartButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
+    ASSERT_TRUE(p.WaitForText(
+        StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
+    Sleep(300);  // lets the window repaint what it shows
+    Capture running;
+    SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
     StatusWatch watch;
     WatchStatus(p, &watch, kExportWaitMs);
     ASSERT_TRUE(watch.ended);
