@@ -124,8 +124,9 @@ public:
     void OnTimer(UINT_PTR id) override;
 
 private:
-    // Applies a column of the state table to the controls.
-    void ApplyPhase(MainFramePhase phase);
+    // Applies a column of the state table to the controls; holdStart keeps
+    // Start Export disabled.
+    void ApplyPhase(MainFramePhase phase, bool holdStart = false);
     CWindow& ControlOf(MainFrameControl control);
     // Explorer opens the folder that holds the path, with the path selected.
     static void SelectInExplorer(const std::string& path);

@@ -244,12 +244,7 @@ void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {
     }
 }
 
-void CConvertMainFrame::HoldStartUntilWorkerEnded() {
-    if (!ExportStillRunning())
-        return;
-    m_startButton.EnableWindow(FALSE);
-    SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL);
-}
+void CConvertMainFrame::HoldStartUntilWorkerEnded() { SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL); }
 
 void CConvertMainFrame::OnTimer(UINT_PTR id) {
     if (id != WORKER_END_TIMER || ExportStillRunning())
@@ -292,8 +287,10 @@ LRESULT CConvertMainFrame::OnConvertStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CConvertMainFrame::OnConvertEnded(UINT message, WPARAM, LPARAM, BOOL&) {
     if (message == WM_CONVERT_FINISHED) {
-        ApplyPhase(MFP_EXPORT_ENDED);
-        HoldStartUntilWorkerEnded();
+        bool running = ExportStillRunning();
+        ApplyPhase(MFP_EXPORT_ENDED, running);
+        if (running)
+            HoldStartUntilWorkerEnded();
     }
     return 0;
 }

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <regex>
 #include <set>
 
 #include "tests/converter/ConverterProcess.h"
+
+#include <tlhelp32.h>
 #include "tests/converter/SampleProjects.h"
 #include "app/tests/ScreenCapture.h"
 #include "tests/mediafixtures/MediaReadback.h"
@@ -437,9 +441,6 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
     ASSERT_TRUE(p.WaitForText(
         StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
-    Sleep(300);  // lets the window repaint what it shows
-    Capture running;
-    SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
     p.Click(StopButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, false));
     EXPECT_TRUE(p.Enabled(OpenButton));
@@ -460,6 +461,11 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
     // A third export runs to its end.
     p.Click(StartButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, true));
+    ASSERT_TRUE(p.WaitForText(
+        StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
+    Sleep(300);  // lets the window repaint what it shows
+    Capture running;
+    SaveAndCheckPainting(p.Main(), L"converter-running.png", &running);
     StatusWatch watch;
     WatchStatus(p, &watch, kExportWaitMs);
     ASSERT_TRUE(watch.ended);
@@ -528,6 +534,81 @@ TEST(ConverterProgram, CarriesItsVersion) {
         EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(icon), RT_GROUP_ICON)) << icon;
     EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(100), RT_DIALOG));
     FreeLibrary(module);
+}
+
+namespace {
+
+// The visible top-level windows of explorer.exe processes other than the
+// desktop's, with their process ids.
+std::vector<std::pair<HWND, DWORD>> ExplorerWindows() {
+    std::set<DWORD> explorers;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {sizeof entry};
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"explorer.exe") == 0)
+            explorers.insert(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    std::vector<std::pair<HWND, DWORD>> found;
+    struct Search {
+        std::set<DWORD>* explorers;
+        std::vector<std::pair<HWND, DWORD>>* found;
+    } search = {&explorers, &found};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            Search* s = (Search*)param;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (s->explorers->count(pid) && IsWindowVisible(window) && window != GetDesktopWindow() &&
+                ClassOf(window) != L"Progman")
+                s->found->push_back({window, pid});
+            return TRUE;
+        },
+        (LPARAM)&search);
+    return found;
+}
+
+// Waits for an Explorer window that was not there before, ends its process
+// (by its id) and gives its title; empty when none came.
+std::wstring TakeNewExplorerWindow(const std::vector<std::pair<HWND, DWORD>>& before) {
+    std::pair<HWND, DWORD> fresh = {NULL, 0};
+    WaitUntil(
+        [&] {
+            for (const auto& w : ExplorerWindows()) {
+                if (std::find(before.begin(), before.end(), w) == before.end()) {
+                    fresh = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        kStateWaitMs);
+    if (!fresh.first)
+        return std::wstring();
+    std::wstring title = TextOf(fresh.first);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, fresh.second);
+    if (process) {
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+    return title.empty() ? L"<untitled>" : title;
+}
+
+}  // namespace
+
+TEST_F(ConverterWindow, ShowsTheProjectInExplorer) {
+    std::string project = Folder(L"Shown Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+
+    // Show Contents: Explorer opens the folder that holds the project.
+    auto before = ExplorerWindows();
+    p.Click(ShowContentsButton);
+    EXPECT_NE(TakeNewExplorerWindow(before), L"");
+    EXPECT_EQ(Quit(p), 0);
 }
 
 TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
