@@ -3,11 +3,12 @@
 # converter under wine: on the user's display when there is one, otherwise on a
 # private Xvfb display, with a screenshot of the window written to a file.
 #   bash tools/run-sample.sh [screenshot.png]
-# Run it after tools/setup.sh; it builds what it needs first.
+# It sets the machine up and builds first, as tools/setup.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 here=$PWD
+bash tools/setup.sh
 cmake --build "$BUILD" -j"${JOBS:-$(nproc)}" --target dist lumo_sample_project >/dev/null
 
 export WINEPREFIX=$here/$BUILD/wineprefix WINEDEBUG=-all WINEARCH=win64
@@ -17,6 +18,9 @@ rm -rf "$project"
 mkdir -p "$sample"
 winpath() { echo "Z:$(echo "$1" | sed 's#/#\\#g')"; }
 tools/wine-run.sh "$BUILD/bin/lumo_sample_project.exe" "$(winpath "$project")" >/dev/null
+# The wine session ends before the converter starts, so the converter's session
+# (and its desktop) belongs to the display it is shown on.
+wineserver -w
 echo "run-sample: sample project in $project"
 
 exe="$here/$BUILD/dist/LumovaneConverter.exe"
@@ -25,10 +29,6 @@ if [ -n "${DISPLAY:-}" ]; then
   exec tools/wine-run.sh "$exe" "$(winpath "$project")"
 fi
 
-# Without a window manager Wine draws the title bar itself; Arial is the
-# metric-compatible face the machine has.
-tools/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
-tools/wine-run.sh reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1 || true
 shot=${1:-$here/$BUILD/sample/converter.png}
 xvfb_pid=
 converter_pid=
