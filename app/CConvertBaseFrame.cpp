@@ -10,19 +10,22 @@ CConvertBaseFrame::CConvertBaseFrame() {
 }
 
 int CConvertBaseFrame::CreateWithRect(RECT* rect) {
-    if (IsWindow()) return 1;
+    if (IsWindow())
+        return 1;
     m_createRect = rect ? *rect : RECT{};
     return CreateEx(nullptr, nullptr, 0, 0, nullptr) != nullptr ? 1 : 0;
 }
 
 int CConvertBaseFrame::CreateOnMonitorRect(RECT* rect, HMONITOR) {
-    if (CreateWithRect(rect) != 1) return 0;
+    if (CreateWithRect(rect) != 1)
+        return 0;
     return IsWindow() ? 1 : 0;
 }
 
 int CConvertBaseFrame::CreateOnMonitor(RECT* rect) {
     HMONITOR primary = nullptr;
-    if (GetPrimaryMonitor(&primary) != MONITOR_OK || primary == nullptr) return 0;
+    if (GetPrimaryMonitor(&primary) != MONITOR_OK || primary == nullptr)
+        return 0;
     return CreateOnMonitorRect(rect, primary);
 }
 

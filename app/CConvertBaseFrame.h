@@ -29,6 +29,6 @@ public:
     void OnWindowCreate(HWND window, CREATESTRUCTW* create) override;
 
 protected:
-    HICON m_icon = nullptr;     // shared resource icon, not destroyed
-    RECT m_createRect = {};     // only its width and height are used
+    HICON m_icon = nullptr;  // shared resource icon, not destroyed
+    RECT m_createRect = {};  // only its width and height are used
 };

@@ -5,7 +5,8 @@
 bool CEditFileName::IsInvalidFileNameChar(wchar_t ch) {
     static const wchar_t kRefused[9] = {L'\\', L'/', L':', L'*', L'?', L'"', L'<', L'>', L'|'};
     for (wchar_t refused : kRefused) {
-        if (ch == refused) return true;
+        if (ch == refused)
+            return true;
     }
     return false;
 }
@@ -19,7 +20,8 @@ void CEditFileName::CleanText() {
             changed = true;
         }
     }
-    if (!changed) return;
+    if (!changed)
+        return;
     int start = 0, end = 0;
     GetSel(start, end);
     ::SendMessageW(m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
@@ -27,14 +29,16 @@ void CEditFileName::CleanText() {
 }
 
 LRESULT CEditFileName::OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-    if (wParam <= 0xFFFF && IsInvalidFileNameChar(wchar_t(wParam))) return 0;
+    if (wParam <= 0xFFFF && IsInvalidFileNameChar(wchar_t(wParam)))
+        return 0;
     LRESULT result = DefWindowProc(uMsg, wParam, lParam);
     CleanText();  // a control character may have pasted (Ctrl+V)
     return result;
 }
 
 LRESULT CEditFileName::OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-    if (wParam == VK_RIGHT) return 0;
+    if (wParam == VK_RIGHT)
+        return 0;
     LRESULT result = DefWindowProc(uMsg, wParam, lParam);
     CleanText();  // Shift+Insert pastes inside the edit's own key handling
     return result;

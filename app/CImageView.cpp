@@ -11,9 +11,7 @@ CImageView::CImageView() : m_bkColor(::GetSysColor(COLOR_WINDOW)) {
     }
 }
 
-CImageView::~CImageView() {
-    FreePicture();
-}
+CImageView::~CImageView() { FreePicture(); }
 
 LRESULT CImageView::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
     switch (uMsg) {
@@ -32,7 +30,8 @@ LRESULT CImageView::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
 void CImageView::SetPicture(HBITMAP bitmap, int angle) {
     ZDMyMutexLocker lock(m_lock);
     if (bitmap == m_bitmap) {
-        if (angle == m_angle) return;
+        if (angle == m_angle)
+            return;
         m_angle = angle;
     } else {
         FreePicture();
@@ -40,14 +39,16 @@ void CImageView::SetPicture(HBITMAP bitmap, int angle) {
         m_angle = angle;
     }
     RebuildBitmap(m_resampleMode);
-    if (IsWindow()) InvalidateRect(nullptr, FALSE);
+    if (IsWindow())
+        InvalidateRect(nullptr, FALSE);
 }
 
 void CImageView::FreePicture() {
     ZDMyMutexLocker lock(m_lock);
     delete m_picture;
     m_picture = nullptr;
-    if (m_bitmap) ::DeleteObject(m_bitmap);
+    if (m_bitmap)
+        ::DeleteObject(m_bitmap);
     m_bitmap = nullptr;
 }
 
@@ -55,32 +56,39 @@ void CImageView::RebuildBitmap(int mode) {
     ZDMyMutexLocker lock(m_lock);
     delete m_picture;
     m_picture = nullptr;
-    if (m_bitmap == nullptr) return;
+    if (m_bitmap == nullptr)
+        return;
     auto* picture = new CBitmapEx;
     picture->Load(m_bitmap);
     picture->SetResampleMode(mode);
-    if (m_angle != 0) picture->Rotate(m_angle, m_bkColor);
+    if (m_angle != 0)
+        picture->Rotate(m_angle, m_bkColor);
     m_picture = picture;
     Layout();
 }
 
 double CImageView::FitScale(int pw, int ph, int cw, int ch) {
-    if (pw <= 0 || ph <= 0) return 0.0;
+    if (pw <= 0 || ph <= 0)
+        return 0.0;
     double sx = double(cw) / double(pw), sy = double(ch) / double(ph);
     return sx < sy ? sx : sy;
 }
 
 void CImageView::Layout() {
     RECT area = {};
-    if (m_hWnd) GetClientRect(&area);
+    if (m_hWnd)
+        GetClientRect(&area);
     ::InflateRect(&area, -2, -2);
     int cw = area.right - area.left, ch = area.bottom - area.top;
-    if (m_picture == nullptr) return;
+    if (m_picture == nullptr)
+        return;
     int pw = int(m_picture->GetWidth()), ph = int(m_picture->GetHeight());
     float s = float(FitScale(pw, ph, cw, ch));
     int w = int(float(pw) * s), h = int(float(ph) * s);
-    if (cw == pw && ch == ph) return;
-    if (w <= 0 || h <= 0) return;  // no room (a hidden or zero-sized view)
+    if (cw == pw && ch == ph)
+        return;
+    if (w <= 0 || h <= 0)
+        return;  // no room (a hidden or zero-sized view)
     m_picture->Scale2(w + 1, h + 1);
 }
 
@@ -106,8 +114,10 @@ LRESULT CImageView::OnPaint() {
             int iw = inner.right - inner.left, ih = inner.bottom - inner.top;
             int cx = inner.left + int(iw * 0.5), cy = inner.top + int(ih * 0.5);
             double x = cx - pw * 0.5 - 0.5, y = cy - ph * 0.5 - 0.5;
-            if (x < inner.left) x = inner.left;
-            if (y < inner.top) y = inner.top;
+            if (x < inner.left)
+                x = inner.left;
+            if (y < inner.top)
+                y = inner.top;
             m_picture->Draw(dc, long(x), long(y));
         }
     }

@@ -34,26 +34,26 @@ public:
     CImageView& operator=(const CImageView&) = delete;
 
     WINUI_BEGIN_MSG_MAP(CImageView)
-        WINUI_MESSAGE_HANDLER(WM_CLOSE, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_CREATE, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_DESTROY, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_ERASEBKGND, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_PAINT, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_SIZE, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_SIZING, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_SETFOCUS, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_KILLFOCUS, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_ENABLE, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_SHOWWINDOW, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_ACTIVATE, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_MOUSEMOVE, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_MOUSEHOVER, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_MOUSELEAVE, OnMessage)
-        WINUI_MESSAGE_RANGE_HANDLER(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, OnMessage)
-        WINUI_MESSAGE_HANDLER(WM_HOTKEY, OnMessage)
-        WINUI_MESSAGE_RANGE_HANDLER(WM_KEYDOWN, WM_DEADCHAR, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_CLOSE, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_CREATE, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_DESTROY, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_ERASEBKGND, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_PAINT, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_SIZE, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_SIZING, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_SETFOCUS, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_KILLFOCUS, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_ENABLE, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_SHOWWINDOW, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_ACTIVATE, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_MOUSEMOVE, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_MOUSEHOVER, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_MOUSELEAVE, OnMessage)
+    WINUI_MESSAGE_RANGE_HANDLER(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, OnMessage)
+    WINUI_MESSAGE_HANDLER(WM_HOTKEY, OnMessage)
+    WINUI_MESSAGE_RANGE_HANDLER(WM_KEYDOWN, WM_DEADCHAR, OnMessage)
     WINUI_END_MSG_MAP()
 
     BOOL PreTranslateMessage(MSG*) override { return FALSE; }
@@ -82,11 +82,11 @@ public:
 
 protected:
     COLORREF m_bkColor;
-    ZDMyMutex m_lock;                 // guards m_bitmap, m_angle, m_picture
-    HBITMAP m_bitmap = nullptr;       // owned
-    int m_resampleMode = 1;           // bilinear
+    ZDMyMutex m_lock;            // guards m_bitmap, m_angle, m_picture
+    HBITMAP m_bitmap = nullptr;  // owned
+    int m_resampleMode = 1;      // bilinear
     int m_angle = 0;
-    CBitmapEx* m_picture = nullptr;   // owned; null or made from m_bitmap
+    CBitmapEx* m_picture = nullptr;  // owned; null or made from m_bitmap
 
 private:
     LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);

@@ -19,9 +19,7 @@ public:
     virtual ~CProgressBaseT() = default;
 
     // PBM_SETRANGE with lower and upper packed into lParam.
-    void SetRange(short lower, short upper) {
-        this->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper));
-    }
+    void SetRange(short lower, short upper) { this->SendMessage(PBM_SETRANGE, 0, MAKELPARAM(lower, upper)); }
     // PBM_SETPOS; the control keeps the position inside its range.
     void SetPos(int position) { this->SendMessage(PBM_SETPOS, WPARAM(position), 0); }
 };
@@ -31,6 +29,6 @@ public:
     WINUI_DECLARE_WND_SUPERCLASS(L"ZDProgressControl", PROGRESS_CLASSW)
 
     // Makes sure the common control's class exists, then creates the bar.
-    HWND Create(HWND parent, const RECT* rect = nullptr, LPCWSTR name = nullptr, DWORD style = 0,
-                DWORD exStyle = 0, HMENU menuOrId = nullptr, LPVOID param = nullptr);
+    HWND Create(HWND parent, const RECT* rect = nullptr, LPCWSTR name = nullptr, DWORD style = 0, DWORD exStyle = 0,
+                HMENU menuOrId = nullptr, LPVOID param = nullptr);
 };

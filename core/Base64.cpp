@@ -17,8 +17,7 @@ const unsigned char kInvalid = 127;
 // The text with '=' appended until its base64 characters are a multiple of 4.
 // Line breaks and other white space do not count, and trailing white space is
 // dropped first, so that line-broken text (OpenSSL's own output) decodes too.
-std::string Padded(const std::string& text)
-{
+std::string Padded(const std::string& text) {
     std::string padded = text;
     while (!padded.empty() && isspace((unsigned char)padded.back()))
         padded.pop_back();
@@ -36,8 +35,7 @@ std::string Padded(const std::string& text)
 
 // Decodes the padded text through OpenSSL's filter into the block of
 // capacity bytes; the count read, or 0 or less when the input was refused.
-int DecodeThroughBio(const std::string& padded, unsigned char* block, size_t capacity)
-{
+int DecodeThroughBio(const std::string& padded, unsigned char* block, size_t capacity) {
     if (padded.size() > (size_t)INT_MAX || capacity < padded.size())
         return -1;
     BIO* source = BIO_new_mem_buf(padded.data(), (int)padded.size());
@@ -57,10 +55,9 @@ int DecodeThroughBio(const std::string& padded, unsigned char* block, size_t cap
     return count;
 }
 
-} // namespace
+}  // namespace
 
-void Base64Encode(const unsigned char* bytes, size_t count, std::string& out)
-{
+void Base64Encode(const unsigned char* bytes, size_t count, std::string& out) {
     out.clear();
     if (count == 0 || !bytes)
         return;
@@ -79,8 +76,7 @@ void Base64Encode(const unsigned char* bytes, size_t count, std::string& out)
     }
 }
 
-bool Base64Decode(const std::string& text, unsigned char** bytes, size_t* length)
-{
+bool Base64Decode(const std::string& text, unsigned char** bytes, size_t* length) {
     if (text.empty())
         return false;
     unsigned char table[256];
@@ -135,8 +131,7 @@ bool Base64Decode(const std::string& text, unsigned char** bytes, size_t* length
     return true;
 }
 
-void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out, bool lineBreaks)
-{
+void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out, bool lineBreaks) {
     out.clear();
     if (count == 0 || !bytes || count > (size_t)INT_MAX)
         return;
@@ -159,8 +154,7 @@ void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out,
     BIO_free_all(chain);
 }
 
-bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* length)
-{
+bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* length) {
     if (text.empty() || !bytes || !length)
         return false;
     std::string padded = Padded(text);
@@ -177,8 +171,7 @@ bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* len
     return true;
 }
 
-bool Base64DecodeBioInto(const std::string& text, std::vector<unsigned char>& buffer, size_t* length)
-{
+bool Base64DecodeBioInto(const std::string& text, std::vector<unsigned char>& buffer, size_t* length) {
     if (text.empty() || !length)
         return false;
     std::string padded = Padded(text);

@@ -11,14 +11,10 @@
 
 namespace {
 
-ZDBaseBuffer* EmptyBuffer()
-{
-    return ZDBaseBuffer::Create(0, std::string(), std::string(), 0);
-}
+ZDBaseBuffer* EmptyBuffer() { return ZDBaseBuffer::Create(0, std::string(), std::string(), 0); }
 
 // A new buffer holding a copy of the bytes; NULL when it cannot be made.
-ZDBaseBuffer* BufferWithBytes(const void* bytes, unsigned int length)
-{
+ZDBaseBuffer* BufferWithBytes(const void* bytes, unsigned int length) {
     ZDBaseBuffer* buffer = ZDBaseBuffer::Create(length, std::string(), std::string(), 0);
     if (!buffer)
         return NULL;
@@ -30,8 +26,7 @@ ZDBaseBuffer* BufferWithBytes(const void* bytes, unsigned int length)
 }
 
 // A CF string of the text as UTF-8, else as ASCII; the encoding that took it goes to *encoding.
-CFStringRef StringWithText(const char* text, unsigned int* encoding)
-{
+CFStringRef StringWithText(const char* text, unsigned int* encoding) {
     *encoding = ZD_UTF8_STRING_ENCODING;
     CFStringRef string = ZDStringCreateWithCString(text, ZD_UTF8_STRING_ENCODING);
     if (!string) {
@@ -41,10 +36,9 @@ CFStringRef StringWithText(const char* text, unsigned int* encoding)
     return string;
 }
 
-} // namespace
+}  // namespace
 
-std::string StdStringFromCFString(CFTypeRef string)
-{
+std::string StdStringFromCFString(CFTypeRef string) {
     if (!ZDIsString(string) || CFStringGetLength((CFStringRef)string) == 0)
         return std::string();
     char* text = ZDStringCopyUtf8CString(string);
@@ -67,16 +61,14 @@ std::string StdStringFromCFString(CFTypeRef string)
     return result;
 }
 
-CFStringRef CFStringFromStdString(const std::string& text)
-{
+CFStringRef CFStringFromStdString(const std::string& text) {
     if (text.empty())
         return ZDStringCreateMutable();
     unsigned int encoding;
     return StringWithText(text.c_str(), &encoding);
 }
 
-CFStringRef CFStringFromBuffer(const ZDBaseBuffer* buffer)
-{
+CFStringRef CFStringFromBuffer(const ZDBaseBuffer* buffer) {
     if (!buffer || buffer->GetLength() == 0)
         return ZDStringCreateMutable();
     const void* bytes = buffer->GetBytes();
@@ -86,8 +78,7 @@ CFStringRef CFStringFromBuffer(const ZDBaseBuffer* buffer)
     return string;
 }
 
-ZDBaseBuffer* BufferFromCFData(CFTypeRef data)
-{
+ZDBaseBuffer* BufferFromCFData(CFTypeRef data) {
     unsigned int length = ZDDataGetLength(data);
     if (length == 0)
         return EmptyBuffer();
@@ -95,8 +86,7 @@ ZDBaseBuffer* BufferFromCFData(CFTypeRef data)
     return bytes ? BufferWithBytes(bytes, length) : NULL;
 }
 
-ZDBaseBuffer* BufferFromCFString(CFTypeRef string)
-{
+ZDBaseBuffer* BufferFromCFString(CFTypeRef string) {
     if (!ZDIsString(string) || CFStringGetLength((CFStringRef)string) == 0)
         return EmptyBuffer();
     CFRef<CFDataRef> data(ZDStringCreateDataWithEncoding(string, ZD_UTF8_STRING_ENCODING));
@@ -109,8 +99,7 @@ ZDBaseBuffer* BufferFromCFString(CFTypeRef string)
     return BufferWithBytes(bytes, length);
 }
 
-ZDBaseBuffer* BufferFromStdString(const std::string& text)
-{
+ZDBaseBuffer* BufferFromStdString(const std::string& text) {
     if (text.empty())
         return EmptyBuffer();
     unsigned int encoding;

@@ -13,10 +13,9 @@
 
 namespace {
 
-const size_t kFirstWideCapacity = 0x8000; // wide characters, terminator included
+const size_t kFirstWideCapacity = 0x8000;  // wide characters, terminator included
 
-int ConvertFromWide(UINT codePage, const wchar_t* text, char** out)
-{
+int ConvertFromWide(UINT codePage, const wchar_t* text, char** out) {
     if (!text || !out)
         return -1;
     int n = WideCharToMultiByte(codePage, 0, text, -1, NULL, 0, NULL, NULL);
@@ -36,8 +35,7 @@ int ConvertFromWide(UINT codePage, const wchar_t* text, char** out)
     return 0;
 }
 
-int ConvertToWide(UINT codePage, const char* bytes, size_t byteCount, wchar_t** out)
-{
+int ConvertToWide(UINT codePage, const char* bytes, size_t byteCount, wchar_t** out) {
     if (!bytes || !out || byteCount > INT_MAX)
         return -1;
     wchar_t* block = NULL;
@@ -66,8 +64,7 @@ int ConvertToWide(UINT codePage, const char* bytes, size_t byteCount, wchar_t** 
 
 // The text up to its first zero in a malloc block of exactly its size.
 template <typename Char>
-Char* CopyToBlock(const std::basic_string<Char>& text)
-{
+Char* CopyToBlock(const std::basic_string<Char>& text) {
     size_t n = 0;
     while (n < text.size() && text[n])
         n++;
@@ -81,78 +78,53 @@ Char* CopyToBlock(const std::basic_string<Char>& text)
 
 // Frees a malloc block held by *pointer and clears the pointer.
 template <typename T>
-void FreeAndClear(T** pointer)
-{
+void FreeAndClear(T** pointer) {
     if (pointer && *pointer) {
         free(*pointer);
         *pointer = NULL;
     }
 }
 
-} // namespace
+}  // namespace
 
-int ConvertWideToAnsiCString(const wchar_t* text, char** out)
-{
-    return ConvertFromWide(CP_ACP, text, out);
-}
+int ConvertWideToAnsiCString(const wchar_t* text, char** out) { return ConvertFromWide(CP_ACP, text, out); }
 
-int ConvertWideToUtf8CString(const wchar_t* text, char** out)
-{
-    return ConvertFromWide(CP_UTF8, text, out);
-}
+int ConvertWideToUtf8CString(const wchar_t* text, char** out) { return ConvertFromWide(CP_UTF8, text, out); }
 
-int ConvertAnsiToWideCString(const char* bytes, size_t byteCount, wchar_t** out)
-{
+int ConvertAnsiToWideCString(const char* bytes, size_t byteCount, wchar_t** out) {
     return ConvertToWide(CP_ACP, bytes, byteCount, out);
 }
 
-int ConvertUtf8ToWideCString(const char* bytes, size_t byteCount, wchar_t** out)
-{
+int ConvertUtf8ToWideCString(const char* bytes, size_t byteCount, wchar_t** out) {
     return ConvertToWide(CP_UTF8, bytes, byteCount, out);
 }
 
-char* WideToAnsiCString(const wchar_t* text)
-{
+char* WideToAnsiCString(const wchar_t* text) {
     char* block = NULL;
     return ConvertWideToAnsiCString(text, &block) == 0 ? block : NULL;
 }
 
-wchar_t* AnsiToWideCString(const char* text)
-{
+wchar_t* AnsiToWideCString(const char* text) {
     wchar_t* block = NULL;
     if (!text)
         return NULL;
     return ConvertAnsiToWideCString(text, strlen(text), &block) == 0 ? block : NULL;
 }
 
-void SafeFree(void* block)
-{
+void SafeFree(void* block) {
     if (block)
         free(block);
 }
 
-void FreeCString(char** pointer)
-{
-    FreeAndClear(pointer);
-}
+void FreeCString(char** pointer) { FreeAndClear(pointer); }
 
-void FreeAnsiCString(char** pointer)
-{
-    FreeCString(pointer);
-}
+void FreeAnsiCString(char** pointer) { FreeCString(pointer); }
 
-void FreeUtf8CString(void** pointer)
-{
-    FreeAndClear(pointer);
-}
+void FreeUtf8CString(void** pointer) { FreeAndClear(pointer); }
 
-void FreeWideCString(wchar_t** pointer)
-{
-    FreeAndClear(pointer);
-}
+void FreeWideCString(wchar_t** pointer) { FreeAndClear(pointer); }
 
-char* FormatCString(const char* format, ...)
-{
+char* FormatCString(const char* format, ...) {
     va_list args;
     va_start(args, format);
     char* text = FormatCStringV(format, args);
@@ -160,15 +132,13 @@ char* FormatCString(const char* format, ...)
     return text;
 }
 
-char* FormatCStringV(const char* format, va_list args)
-{
+char* FormatCStringV(const char* format, va_list args) {
     if (!format)
         return NULL;
     return CopyToBlock(FormatStringV(format, args));
 }
 
-wchar_t* FormatWCString(const wchar_t* format, ...)
-{
+wchar_t* FormatWCString(const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
     wchar_t* text = FormatWCStringV(format, args);
@@ -176,24 +146,14 @@ wchar_t* FormatWCString(const wchar_t* format, ...)
     return text;
 }
 
-wchar_t* FormatWCStringV(const wchar_t* format, va_list args)
-{
+wchar_t* FormatWCStringV(const wchar_t* format, va_list args) {
     if (!format)
         return NULL;
     return CopyToBlock(GrowingWideFormat(format, args, kFirstWideCapacity));
 }
 
-size_t CStringLengthBounded(const char* text, size_t bound)
-{
-    return text ? strnlen(text, bound) : 0;
-}
+size_t CStringLengthBounded(const char* text, size_t bound) { return text ? strnlen(text, bound) : 0; }
 
-size_t WCStringLengthBounded(const wchar_t* text, size_t bound)
-{
-    return text ? wcsnlen(text, bound) : 0;
-}
+size_t WCStringLengthBounded(const wchar_t* text, size_t bound) { return text ? wcsnlen(text, bound) : 0; }
 
-void SleepMilliseconds(unsigned int milliseconds)
-{
-    Sleep(milliseconds);
-}
+void SleepMilliseconds(unsigned int milliseconds) { Sleep(milliseconds); }

@@ -16,42 +16,33 @@ namespace {
 constexpr size_t kMaxFormatBuffer = size_t(INT_MAX) + 1;
 constexpr size_t kMaxFailingFormatBuffer = 1u * 1024 * 1024;
 
-bool IsSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-bool IsAsciiLetter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-int32_t Length(const std::string& text) {
-    return int32_t(text.size());
-}
+int32_t Length(const std::string& text) { return int32_t(text.size()); }
 
-int32_t FindResult(size_t pos) {
-    return pos == std::string::npos ? -1 : int32_t(pos);
-}
+int32_t FindResult(size_t pos) { return pos == std::string::npos ? -1 : int32_t(pos); }
 
 bool IsIntegerText(const std::string& text, bool allowSign) {
     size_t i = 0, n = text.size();
-    while (i < n && IsSpace((unsigned char)text[i])) i++;
-    if (allowSign && i < n && text[i] == '-') i++;
+    while (i < n && IsSpace((unsigned char)text[i]))
+        i++;
+    if (allowSign && i < n && text[i] == '-')
+        i++;
     size_t digits = i;
-    while (i < n && IsDigit((unsigned char)text[i])) i++;
-    if (i == digits) return false;
-    while (i < n && IsSpace((unsigned char)text[i])) i++;
+    while (i < n && IsDigit((unsigned char)text[i]))
+        i++;
+    if (i == digits)
+        return false;
+    while (i < n && IsSpace((unsigned char)text[i]))
+        i++;
     return i == n;
 }
 
@@ -60,7 +51,8 @@ bool g_randomSeeded = false;
 }  // namespace
 
 std::string FormatStringV(const char* format, va_list args) {
-    if (!format) return std::string();
+    if (!format)
+        return std::string();
     return GrowingFormatV<char>(vsnprintf, format, args, 256, kMaxFormatBuffer, kMaxFailingFormatBuffer);
 }
 
@@ -90,23 +82,29 @@ std::string ByteSizeText(int64_t bytes) {
     }
     // The loop stops at index 9 at the latest; no 64-bit count gets there.
     char unit = index < 9 ? kUnits[index] : 'Y';
-    if (index == 0) return FormatString("%.0lf %cB", value, unit);
-    if (value >= 100.0) return FormatString("%.1lf %cB", value, unit);
+    if (index == 0)
+        return FormatString("%.0lf %cB", value, unit);
+    if (value >= 100.0)
+        return FormatString("%.1lf %cB", value, unit);
     return FormatString("%.2lf %cB", value, unit);
 }
 
 void StringToUpper(std::string& text) {
-    for (char& c : text) c = UpperAscii(c);
+    for (char& c : text)
+        c = UpperAscii(c);
 }
 
 void StringToLower(std::string& text) {
-    for (char& c : text) c = LowerAscii(c);
+    for (char& c : text)
+        c = LowerAscii(c);
 }
 
 bool StringEqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); i++) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
     }
     return true;
 }
@@ -122,38 +120,49 @@ bool StringHasSuffix(const std::string& text, const std::string& suffix, bool ca
 }
 
 std::string StringLeft(const std::string& text, int32_t count) {
-    if (count <= 0) return std::string();
-    if (count >= Length(text)) return text;
+    if (count <= 0)
+        return std::string();
+    if (count >= Length(text))
+        return text;
     return text.substr(0, size_t(count));
 }
 
 std::string StringRight(const std::string& text, int32_t count) {
-    if (count <= 0) return std::string();
-    if (count >= Length(text)) return text;
+    if (count <= 0)
+        return std::string();
+    if (count >= Length(text))
+        return text;
     return text.substr(text.size() - size_t(count));
 }
 
 std::string StringMid(const std::string& text, int32_t position, int32_t length) {
-    if (position < 0) position = 0;
-    if (position >= Length(text) || length <= 0) return std::string();
+    if (position < 0)
+        position = 0;
+    if (position >= Length(text) || length <= 0)
+        return std::string();
     return text.substr(size_t(position), size_t(length));
 }
 
 int32_t StringErase(std::string& text, int32_t position, int32_t count) {
-    if (position < 0) position = 0;
-    if (count <= 0 || position >= Length(text)) return 0;
+    if (position < 0)
+        position = 0;
+    if (count <= 0 || position >= Length(text))
+        return 0;
     text.erase(size_t(position), size_t(count));
     return Length(text);
 }
 
 int32_t StringInsertCString(std::string& text, int32_t position, const char* insertion) {
-    if (!insertion) return Length(text);
+    if (!insertion)
+        return Length(text);
     return StringInsert(text, position, std::string(insertion));
 }
 
 int32_t StringInsert(std::string& text, int32_t position, const std::string& insertion) {
-    if (insertion.empty()) return Length(text);
-    if (position < 0) position = 0;
+    if (insertion.empty())
+        return Length(text);
+    if (position < 0)
+        position = 0;
     if (position >= Length(text))
         text.append(insertion);
     else
@@ -161,24 +170,22 @@ int32_t StringInsert(std::string& text, int32_t position, const std::string& ins
     return Length(text);
 }
 
-void StringClear(std::string& text) {
-    text.clear();
-}
+void StringClear(std::string& text) { text.clear(); }
 
-bool StringIsEmpty(const std::string& text) {
-    return text.empty();
-}
+bool StringIsEmpty(const std::string& text) { return text.empty(); }
 
 std::string& StringTrimLeft(std::string& text) {
     size_t i = 0;
-    while (i < text.size() && IsSpace((unsigned char)text[i])) i++;
+    while (i < text.size() && IsSpace((unsigned char)text[i]))
+        i++;
     text.erase(0, i);
     return text;
 }
 
 std::string& StringTrimRight(std::string& text) {
     size_t n = text.size();
-    while (n > 0 && IsSpace((unsigned char)text[n - 1])) n--;
+    while (n > 0 && IsSpace((unsigned char)text[n - 1]))
+        n--;
     text.resize(n);
     return text;
 }
@@ -189,16 +196,17 @@ std::string& StringTrim(std::string& text) {
 }
 
 void StripTrailingNewlines(std::string& text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
 }
 
-int32_t StringFind(const std::string& text, const std::string& needle) {
-    return StringFindFrom(text, needle, 0);
-}
+int32_t StringFind(const std::string& text, const std::string& needle) { return StringFindFrom(text, needle, 0); }
 
 int32_t StringFindFrom(const std::string& text, const std::string& needle, int32_t start) {
-    if (needle.empty()) return -1;
-    if (start < 0) start = 0;
+    if (needle.empty())
+        return -1;
+    if (start < 0)
+        start = 0;
     return FindResult(text.find(needle, size_t(start)));
 }
 
@@ -207,8 +215,10 @@ int32_t StringFindCString(const std::string& text, const char* needle) {
 }
 
 int32_t StringFindCStringFrom(const std::string& text, const char* needle, int32_t start) {
-    if (!needle) return -1;
-    if (start < 0) start = 0;
+    if (!needle)
+        return -1;
+    if (start < 0)
+        start = 0;
     return FindResult(text.find(needle, size_t(start)));
 }
 
@@ -224,12 +234,14 @@ int32_t StringReplaceChar(std::string& text, char target, char replacement) {
 }
 
 int32_t StringReplaceAll(std::string& text, const std::string& target, const std::string& replacement) {
-    if (target.empty()) return 0;
+    if (target.empty())
+        return 0;
     int32_t count = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t found = text.find(target, pos);
-        if (found == std::string::npos) break;
+        if (found == std::string::npos)
+            break;
         text.replace(found, target.size(), replacement);
         count++;
         pos = found + replacement.size();
@@ -238,13 +250,15 @@ int32_t StringReplaceAll(std::string& text, const std::string& target, const std
 }
 
 int32_t FindMatchingBracket(const std::string& text, char opening, char closing, int32_t start) {
-    if (start < 0) start = 0;
+    if (start < 0)
+        start = 0;
     int depth = 1;
     for (size_t i = size_t(start); i < text.size(); i++) {
         if (text[i] == opening) {
             depth++;
         } else if (text[i] == closing) {
-            if (depth == 1) return int32_t(i);
+            if (depth == 1)
+                return int32_t(i);
             depth--;
         }
     }
@@ -252,38 +266,53 @@ int32_t FindMatchingBracket(const std::string& text, char opening, char closing,
 }
 
 int32_t Utf8LetterLength(const char* p) {
-    if (!p) return -1;
+    if (!p)
+        return -1;
     unsigned char lead = (unsigned char)p[0];
-    if (lead == 0) return -1;
-    if (lead < 0x80) return IsAsciiLetter(lead) ? 1 : -1;
+    if (lead == 0)
+        return -1;
+    if (lead < 0x80)
+        return IsAsciiLetter(lead) ? 1 : -1;
     unsigned char next = (unsigned char)p[1];
-    if (next == 0) return -1;
-    if (lead == 0xC3 && next >= 0x80 && next <= 0xBF && next != 0x97 && next != 0xB7) return 2;
-    if (lead >= 0xC4 && lead <= 0xC9 && next >= 0x80 && next <= 0xBF) return 2;
-    if (lead == 0xCA && next >= 0x80 && next <= 0xAF) return 2;
+    if (next == 0)
+        return -1;
+    if (lead == 0xC3 && next >= 0x80 && next <= 0xBF && next != 0x97 && next != 0xB7)
+        return 2;
+    if (lead >= 0xC4 && lead <= 0xC9 && next >= 0x80 && next <= 0xBF)
+        return 2;
+    if (lead == 0xCA && next >= 0x80 && next <= 0xAF)
+        return 2;
     return -1;
 }
 
 int32_t FindWordUtf8(const char* text, const char* word) {
-    if (!text || !word) return -1;
+    if (!text || !word)
+        return -1;
     size_t candidate = 0;
     for (;;) {
         size_t i = 0;
-        while (word[i] && text[candidate + i] && LowerAscii(text[candidate + i]) == word[i]) i++;
-        if (word[i] == 0) return int32_t(candidate);
+        while (word[i] && text[candidate + i] && LowerAscii(text[candidate + i]) == word[i])
+            i++;
+        if (word[i] == 0)
+            return int32_t(candidate);
 
         const char* p = text + candidate;
-        if (*p == 0) return -1;
+        if (*p == 0)
+            return -1;
         if (IsDigit((unsigned char)*p)) {
-            while (IsDigit((unsigned char)*p)) p++;
+            while (IsDigit((unsigned char)*p))
+                p++;
         } else if (Utf8LetterLength(p) > 0) {
             int32_t len;
-            while ((len = Utf8LetterLength(p)) > 0) p += len;
+            while ((len = Utf8LetterLength(p)) > 0)
+                p += len;
         } else {
             p++;
         }
-        while (*p == ' ') p++;
-        if (*p == 0) return -1;
+        while (*p == ' ')
+            p++;
+        if (*p == 0)
+            return -1;
         candidate = size_t(p - text);
     }
 }
@@ -292,16 +321,19 @@ int32_t StringSplit(const std::string& text, const std::string& separator, std::
     pieces.clear();
     if (separator.empty()) {
         // An empty separator would match everywhere without consuming text.
-        if (!text.empty()) pieces.push_back(text);
+        if (!text.empty())
+            pieces.push_back(text);
         return int32_t(pieces.size());
     }
     size_t begin = 0;
     size_t found;
     while ((found = text.find(separator, begin)) != std::string::npos) {
-        if (found > begin) pieces.push_back(text.substr(begin, found - begin));
+        if (found > begin)
+            pieces.push_back(text.substr(begin, found - begin));
         begin = found + separator.size();
     }
-    if (begin < text.size()) pieces.push_back(text.substr(begin));
+    if (begin < text.size())
+        pieces.push_back(text.substr(begin));
     return int32_t(pieces.size());
 }
 
@@ -326,7 +358,8 @@ int32_t StringSplitLimitInto(const std::string& text, const std::string& separat
         return 1;
     }
     size_t count = matches.size() + 1;
-    if (maxPieces > 0 && matches.size() >= size_t(maxPieces)) count = size_t(maxPieces);
+    if (maxPieces > 0 && matches.size() >= size_t(maxPieces))
+        count = size_t(maxPieces);
     if (count == 1) {
         pieces.push_back(text);
         return 1;
@@ -348,21 +381,19 @@ std::string StringJoin(const std::vector<std::string>& items, const std::string&
 
 void StringJoinInto(const std::vector<std::string>& items, const std::string& separator, std::string& out) {
     out.clear();
-    if (items.empty()) return;
+    if (items.empty())
+        return;
     for (const std::string& item : items) {
         out += item;
         out += separator;
     }
-    if (!out.empty()) StringErase(out, Length(out) - Length(separator), Length(separator));
+    if (!out.empty())
+        StringErase(out, Length(out) - Length(separator), Length(separator));
 }
 
-bool StringIsInteger(const std::string& text) {
-    return IsIntegerText(text, true);
-}
+bool StringIsInteger(const std::string& text) { return IsIntegerText(text, true); }
 
-bool StringIsUnsignedInteger(const std::string& text) {
-    return IsIntegerText(text, false);
-}
+bool StringIsUnsignedInteger(const std::string& text) { return IsIntegerText(text, false); }
 
 void RandomHexText(std::string& out) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -373,8 +404,10 @@ void RandomHexText(std::string& out) {
     static const int kGroups[] = {8, 4, 4, 4, 12};
     out.clear();
     for (int g = 0; g < 5; g++) {
-        for (int i = 0; i < kGroups[g]; i++) out += kDigits[rand() % 16];
-        if (g < 4) out += '-';
+        for (int i = 0; i < kGroups[g]; i++)
+            out += kDigits[rand() % 16];
+        if (g < 4)
+            out += '-';
     }
 }
 

@@ -11,43 +11,33 @@ namespace {
 
 const unsigned int kBadOffset = 0xFFFFFFFFu;
 
-unsigned int Clamp(unsigned int length, unsigned int maximum)
-{
-    return length > maximum ? maximum : length;
-}
+unsigned int Clamp(unsigned int length, unsigned int maximum) { return length > maximum ? maximum : length; }
 
-unsigned int Min(unsigned int a, unsigned int b)
-{
-    return a < b ? a : b;
-}
+unsigned int Min(unsigned int a, unsigned int b) { return a < b ? a : b; }
 
 // Buffers listed by ListBufferRegistry, guarded by RegistryLock(). Nothing adds to it.
-std::map<int, ZDBaseBuffer*>& Registry()
-{
+std::map<int, ZDBaseBuffer*>& Registry() {
     static std::map<int, ZDBaseBuffer*> registry;
     return registry;
 }
 
-ZDMyMutex& RegistryLock()
-{
+ZDMyMutex& RegistryLock() {
     static ZDMyMutex lock;
     return lock;
 }
 
-} // namespace
+}  // namespace
 
 ZDBaseBuffer* ZDBaseBuffer::Create(unsigned int length, const std::string& first, const std::string& second,
-                                   int newTag)
-{
+                                   int newTag) {
     ZDBaseBuffer* buffer = new ZDBaseBuffer();
     buffer->Reset(length);
     buffer->SetTags(first, second, newTag);
     return buffer;
 }
 
-ZDBaseBuffer* ZDBaseBuffer::CreateCopy(const ZDBaseBuffer* source, const std::string& first,
-                                       const std::string& second, int newTag)
-{
+ZDBaseBuffer* ZDBaseBuffer::CreateCopy(const ZDBaseBuffer* source, const std::string& first, const std::string& second,
+                                       int newTag) {
     if (!source || !source->GetBytes() || source->GetLength() == 0)
         return NULL;
     ZDBaseBuffer* buffer = Create(source->GetLength());
@@ -56,8 +46,7 @@ ZDBaseBuffer* ZDBaseBuffer::CreateCopy(const ZDBaseBuffer* source, const std::st
     return buffer;
 }
 
-ZDBaseBuffer* ZDBaseBuffer::CreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone)
-{
+ZDBaseBuffer* ZDBaseBuffer::CreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone) {
     ZDBaseBuffer* buffer = new ZDBaseBuffer();
     if (!bytes || length == 0)
         return buffer;
@@ -68,20 +57,15 @@ ZDBaseBuffer* ZDBaseBuffer::CreateWithBytesNoCopy(const void* bytes, unsigned in
     return buffer;
 }
 
-ZDBaseBuffer* ZDBaseBuffer::CreateNoCopy(const void* bytes, unsigned int length)
-{
+ZDBaseBuffer* ZDBaseBuffer::CreateNoCopy(const void* bytes, unsigned int length) {
     return CreateWithBytesNoCopy(bytes, length, 1);
 }
 
-ZDBaseBuffer::ZDBaseBuffer() : tag(0), kind(0), flags(0), maxLength(kMaxLength)
-{
-    ZDBaseBuffer::Reset(0);
-}
+ZDBaseBuffer::ZDBaseBuffer() : tag(0), kind(0), flags(0), maxLength(kMaxLength) { ZDBaseBuffer::Reset(0); }
 
 ZDBaseBuffer::~ZDBaseBuffer() = default;
 
-bool ZDBaseBuffer::SetBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone)
-{
+bool ZDBaseBuffer::SetBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone) {
     if (!bytes || length == 0)
         return SetLength(0);
     CFDataRef borrowed = ZDDataCreateWithBytesNoCopy(bytes, length, freeWhenDone);
@@ -93,34 +77,27 @@ bool ZDBaseBuffer::SetBytesNoCopy(const void* bytes, unsigned int length, int fr
     return SetLength(length);
 }
 
-UInt8* ZDBaseBuffer::GetMutableBytes()
-{
+UInt8* ZDBaseBuffer::GetMutableBytes() {
     CFMutableDataRef data = MutableStorage();
     return data ? CFDataGetMutableBytePtr(data) : NULL;
 }
 
-unsigned int ZDBaseBuffer::GetLength() const
-{
-    return StorageLength();
-}
+unsigned int ZDBaseBuffer::GetLength() const { return StorageLength(); }
 
-const UInt8* ZDBaseBuffer::GetBytes() const
-{
+const UInt8* ZDBaseBuffer::GetBytes() const {
     if (readOnly)
         return CFDataGetBytePtr(readOnly);
     return storage ? CFDataGetBytePtr(storage) : NULL;
 }
 
-bool ZDBaseBuffer::SetLength(unsigned int length)
-{
+bool ZDBaseBuffer::SetLength(unsigned int length) {
     length = Clamp(length, maxLength);
     if (HasStorage() && length == StorageLength())
         return true;
     return SetStorageBytes(length);
 }
 
-int ZDBaseBuffer::Reset(unsigned int length)
-{
+int ZDBaseBuffer::Reset(unsigned int length) {
     if (HasStorage()) {
         SetLength(length);
         return 0;
@@ -128,13 +105,9 @@ int ZDBaseBuffer::Reset(unsigned int length)
     return SetStorageBytes(Clamp(length, maxLength)) ? 0 : -1;
 }
 
-bool ZDBaseBuffer::Clear()
-{
-    return SetLength(0);
-}
+bool ZDBaseBuffer::Clear() { return SetLength(0); }
 
-bool ZDBaseBuffer::IncreaseLength(unsigned int count)
-{
+bool ZDBaseBuffer::IncreaseLength(unsigned int count) {
     if (!HasStorage())
         return false;
     unsigned long long end = (unsigned long long)StorageLength() + count;
@@ -143,24 +116,21 @@ bool ZDBaseBuffer::IncreaseLength(unsigned int count)
     return SetStorageBytes((unsigned int)end);
 }
 
-bool ZDBaseBuffer::ZeroRange(unsigned int offset, unsigned int count)
-{
+bool ZDBaseBuffer::ZeroRange(unsigned int offset, unsigned int count) {
     unsigned int length = GetLength();
     if (offset == kBadOffset || !HasStorage() || offset >= length || (unsigned long long)offset + count > length)
         return false;
     return PutBytes(offset, NULL, count);
 }
 
-bool ZDBaseBuffer::ZeroFront(unsigned int count)
-{
+bool ZDBaseBuffer::ZeroFront(unsigned int count) {
     unsigned int length = GetLength();
     if (!HasStorage() || count > length || length == 0)
         return false;
     return PutBytes(0, NULL, count);
 }
 
-bool ZDBaseBuffer::AppendBytes(const void* bytes, unsigned int count)
-{
+bool ZDBaseBuffer::AppendBytes(const void* bytes, unsigned int count) {
     if (!bytes || count == 0)
         return true;
     unsigned int length = GetLength();
@@ -169,15 +139,13 @@ bool ZDBaseBuffer::AppendBytes(const void* bytes, unsigned int count)
     return PutBytes(length, bytes, count);
 }
 
-bool ZDBaseBuffer::Assign(const void* bytes, unsigned int count)
-{
+bool ZDBaseBuffer::Assign(const void* bytes, unsigned int count) {
     if (!bytes)
         return false;
     return WriteAt(bytes, 0, count);
 }
 
-bool ZDBaseBuffer::WriteAt(const void* bytes, unsigned int offset, unsigned int count)
-{
+bool ZDBaseBuffer::WriteAt(const void* bytes, unsigned int offset, unsigned int count) {
     unsigned int length = GetLength();
     if (!bytes || offset == kBadOffset || offset > length)
         return false;
@@ -193,8 +161,7 @@ bool ZDBaseBuffer::WriteAt(const void* bytes, unsigned int offset, unsigned int 
     return PutBytes(offset, bytes, count);
 }
 
-unsigned int ZDBaseBuffer::ReadAt(void* destination, unsigned int offset, unsigned int count) const
-{
+unsigned int ZDBaseBuffer::ReadAt(void* destination, unsigned int offset, unsigned int count) const {
     unsigned int length = GetLength();
     if (!destination || offset == kBadOffset || offset > length || !HasStorage())
         return 0;
@@ -207,22 +174,19 @@ unsigned int ZDBaseBuffer::ReadAt(void* destination, unsigned int offset, unsign
     return count;
 }
 
-unsigned int ZDBaseBuffer::ReadFront(void* destination, unsigned int count) const
-{
+unsigned int ZDBaseBuffer::ReadFront(void* destination, unsigned int count) const {
     if (!destination)
         return 0;
     return ReadAt(destination, 0, Min(count, GetLength()));
 }
 
-bool ZDBaseBuffer::ReplaceFront(unsigned int count, const void* bytes)
-{
+bool ZDBaseBuffer::ReplaceFront(unsigned int count, const void* bytes) {
     if (!bytes && count >= GetLength())
         return Clear();
     return OverwriteOrErase(0, count, bytes);
 }
 
-bool ZDBaseBuffer::OverwriteOrErase(unsigned int offset, unsigned int count, const void* bytes)
-{
+bool ZDBaseBuffer::OverwriteOrErase(unsigned int offset, unsigned int count, const void* bytes) {
     if (offset == kBadOffset || !HasStorage())
         return false;
     unsigned int length = GetLength();
@@ -250,8 +214,7 @@ bool ZDBaseBuffer::OverwriteOrErase(unsigned int offset, unsigned int count, con
     return SetLength(length - count);
 }
 
-bool ZDBaseBuffer::ReplaceRange(unsigned int offset, unsigned int oldCount, const void* bytes, unsigned int newCount)
-{
+bool ZDBaseBuffer::ReplaceRange(unsigned int offset, unsigned int oldCount, const void* bytes, unsigned int newCount) {
     if (offset == kBadOffset || !HasStorage())
         return false;
     unsigned int length = GetLength();
@@ -294,8 +257,7 @@ bool ZDBaseBuffer::ReplaceRange(unsigned int offset, unsigned int oldCount, cons
     return SetLength((unsigned int)newEnd + tail);
 }
 
-ZDBaseBuffer* ZDBaseBuffer::CopyRange(unsigned int offset, unsigned int count) const
-{
+ZDBaseBuffer* ZDBaseBuffer::CopyRange(unsigned int offset, unsigned int count) const {
     if (offset == kBadOffset)
         return NULL;
     ZDBaseBuffer* copy = ZDBaseBuffer::Create(count);
@@ -308,13 +270,9 @@ ZDBaseBuffer* ZDBaseBuffer::CopyRange(unsigned int offset, unsigned int count) c
     return copy;
 }
 
-ZDBaseBuffer* ZDBaseBuffer::CopyFront(unsigned int count) const
-{
-    return CopyRange(0, Min(count, GetLength()));
-}
+ZDBaseBuffer* ZDBaseBuffer::CopyFront(unsigned int count) const { return CopyRange(0, Min(count, GetLength())); }
 
-void ZDBaseBuffer::Dump() const
-{
+void ZDBaseBuffer::Dump() const {
     const UInt8* bytes = GetBytes();
     unsigned int length = GetLength();
     unsigned int sum = 0;
@@ -323,15 +281,13 @@ void ZDBaseBuffer::Dump() const
     (void)sum;
 }
 
-unsigned int ZDBaseBuffer::StorageLength() const
-{
+unsigned int ZDBaseBuffer::StorageLength() const {
     if (readOnly)
         return (unsigned int)CFDataGetLength(readOnly);
     return storage ? (unsigned int)CFDataGetLength(storage) : 0;
 }
 
-CFMutableDataRef ZDBaseBuffer::MutableStorage()
-{
+CFMutableDataRef ZDBaseBuffer::MutableStorage() {
     if (readOnly) {
         CFMutableDataRef copy = ZDDataCreateMutableCopy(readOnly);
         if (!copy)
@@ -342,8 +298,7 @@ CFMutableDataRef ZDBaseBuffer::MutableStorage()
     return storage;
 }
 
-bool ZDBaseBuffer::SetStorageBytes(unsigned int length)
-{
+bool ZDBaseBuffer::SetStorageBytes(unsigned int length) {
     if (!HasStorage()) {
         CFMutableDataRef data = ZDDataCreateMutableWithLength(length);
         if (!data)
@@ -360,8 +315,7 @@ bool ZDBaseBuffer::SetStorageBytes(unsigned int length)
     return StorageLength() == length;
 }
 
-bool ZDBaseBuffer::PutBytes(unsigned int offset, const void* bytes, unsigned int count)
-{
+bool ZDBaseBuffer::PutBytes(unsigned int offset, const void* bytes, unsigned int count) {
     if (count == 0)
         return true;
     if ((unsigned long long)offset + count > StorageLength())
@@ -376,24 +330,20 @@ bool ZDBaseBuffer::PutBytes(unsigned int offset, const void* bytes, unsigned int
     return true;
 }
 
-void ZDBaseBuffer::SetTags(const std::string& first, const std::string& second, int newTag)
-{
+void ZDBaseBuffer::SetTags(const std::string& first, const std::string& second, int newTag) {
     name1 = first;
     name2 = second;
     tag = newTag;
 }
 
-ZDBaseCache* ZDBaseCache::Create(unsigned int length, const std::string& first, const std::string& second,
-                                 int newTag)
-{
+ZDBaseCache* ZDBaseCache::Create(unsigned int length, const std::string& first, const std::string& second, int newTag) {
     ZDBaseCache* cache = new ZDBaseCache();
     cache->Reset(length);
     cache->SetTags(first, second, newTag);
     return cache;
 }
 
-ZDBaseCache::ZDBaseCache() : logicalLength(0)
-{
+ZDBaseCache::ZDBaseCache() : logicalLength(0) {
     kind = 1;
     flags = 0;
     maxLength = kMaxLength;
@@ -402,13 +352,9 @@ ZDBaseCache::ZDBaseCache() : logicalLength(0)
 
 ZDBaseCache::~ZDBaseCache() = default;
 
-unsigned int ZDBaseCache::GetLength() const
-{
-    return HasStorage() ? logicalLength : 0;
-}
+unsigned int ZDBaseCache::GetLength() const { return HasStorage() ? logicalLength : 0; }
 
-bool ZDBaseCache::SetLength(unsigned int length)
-{
+bool ZDBaseCache::SetLength(unsigned int length) {
     length = Clamp(length, maxLength);
     if (!HasStorage() || StorageLength() < length) {
         if (!SetStorageBytes(length))
@@ -418,8 +364,7 @@ bool ZDBaseCache::SetLength(unsigned int length)
     return true;
 }
 
-int ZDBaseCache::Reset(unsigned int length)
-{
+int ZDBaseCache::Reset(unsigned int length) {
     length = Clamp(length, maxLength);
     if (HasStorage())
         SetLength(length);
@@ -432,15 +377,13 @@ int ZDBaseCache::Reset(unsigned int length)
     return 0;
 }
 
-bool ZDBaseCache::Clear()
-{
+bool ZDBaseCache::Clear() {
     SetLength(0);
     logicalLength = 0;
     return true;
 }
 
-bool ZDBaseCache::IncreaseLength(unsigned int count)
-{
+bool ZDBaseCache::IncreaseLength(unsigned int count) {
     if (!HasStorage())
         return false;
     unsigned long long end = (unsigned long long)logicalLength + count;
@@ -453,15 +396,13 @@ bool ZDBaseCache::IncreaseLength(unsigned int count)
     return true;
 }
 
-bool ZDBaseCache::SetStorageLength(unsigned int length)
-{
+bool ZDBaseCache::SetStorageLength(unsigned int length) {
     if (!HasStorage())
         return false;
     return SetStorageBytes(length > logicalLength ? length : logicalLength);
 }
 
-void ListBufferRegistry()
-{
+void ListBufferRegistry() {
     ZDMyMutexLocker locker(RegistryLock());
     for (const auto& entry : Registry()) {
         const ZDBaseBuffer* buffer = entry.second;

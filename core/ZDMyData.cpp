@@ -8,20 +8,18 @@
 
 namespace {
 
-const int64_t kLargeStep = 0x4000000; // 64 MiB
-const int64_t kLargeFrom = 0x20000000; // 512 MiB
+const int64_t kLargeStep = 0x4000000;   // 64 MiB
+const int64_t kLargeFrom = 0x20000000;  // 512 MiB
 
 // n + extra when that fits a signed 32-bit length, else -1.
-int32_t CheckedSum(int32_t n, int32_t extra)
-{
+int32_t CheckedSum(int32_t n, int32_t extra) {
     int64_t sum = (int64_t)n + extra;
     return sum > INT32_MAX ? -1 : (int32_t)sum;
 }
 
-} // namespace
+}  // namespace
 
-int32_t BitLength(int32_t x)
-{
+int32_t BitLength(int32_t x) {
     for (int bit = 30; bit >= 0; bit--) {
         if (x & (1 << bit))
             return bit + 1;
@@ -29,8 +27,7 @@ int32_t BitLength(int32_t x)
     return 0;
 }
 
-int32_t DataCapacityFor(int32_t n)
-{
+int32_t DataCapacityFor(int32_t n) {
     if (n < 16)
         return 16;
     int64_t request = n;
@@ -42,12 +39,9 @@ int32_t DataCapacityFor(int32_t n)
     return (int32_t)std::min<int64_t>(size, INT32_MAX);
 }
 
-ZDMyData::ZDMyData() : owns(true), length(0), borrowedLength(0), capacity(0), block(NULL)
-{
-}
+ZDMyData::ZDMyData() : owns(true), length(0), borrowedLength(0), capacity(0), block(NULL) {}
 
-ZDMyData::~ZDMyData()
-{
+ZDMyData::~ZDMyData() {
     length = 0;
     capacity = 0;
     if (owns)
@@ -59,8 +53,7 @@ namespace {
 
 // Runs the initialiser on a new blob; NULL (and the blob deleted) when it fails.
 template <class Init>
-ZDMyData* Make(Init init)
-{
+ZDMyData* Make(Init init) {
     ZDMyData* data = new ZDMyData();
     if (!init(data)) {
         delete data;
@@ -69,60 +62,48 @@ ZDMyData* Make(Init init)
     return data;
 }
 
-} // namespace
+}  // namespace
 
-ZDMyData* ZDMyData::Create()
-{
-    return new ZDMyData();
-}
+ZDMyData* ZDMyData::Create() { return new ZDMyData(); }
 
-ZDMyData* ZDMyData::CreateWithLength(int32_t n)
-{
+ZDMyData* ZDMyData::CreateWithLength(int32_t n) {
     return Make([&](ZDMyData* d) { return d->InitWithLength(n); });
 }
 
-ZDMyData* ZDMyData::CreateWithBytes(const void* bytes, int32_t n)
-{
+ZDMyData* ZDMyData::CreateWithBytes(const void* bytes, int32_t n) {
     return Make([&](ZDMyData* d) { return d->InitWithBytes(bytes, n); });
 }
 
-ZDMyData* ZDMyData::CreateWithData(const ZDMyData* other)
-{
+ZDMyData* ZDMyData::CreateWithData(const ZDMyData* other) {
     return Make([&](ZDMyData* d) { return d->InitWithData(other); });
 }
 
-ZDMyData* ZDMyData::CreateWithBytesNoCopy(void* bytes, int32_t n)
-{
+ZDMyData* ZDMyData::CreateWithBytesNoCopy(void* bytes, int32_t n) {
     return Make([&](ZDMyData* d) { return d->InitWithBytesNoCopy(bytes, n); });
 }
 
-ZDMyData* ZDMyData::CreateWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone)
-{
+ZDMyData* ZDMyData::CreateWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone) {
     return Make([&](ZDMyData* d) { return d->InitWithBytesNoCopyFreeWhenDone(bytes, n, freeWhenDone); });
 }
 
-ZDMyData* ZDMyData::CreateWithContentsOfFile(const char* path)
-{
+ZDMyData* ZDMyData::CreateWithContentsOfFile(const char* path) {
     return Make([&](ZDMyData* d) { return d->InitWithContentsOfFile(path); });
 }
 
-bool ZDMyData::Init()
-{
+bool ZDMyData::Init() {
     // A blob initialised again gives up its old block instead of leaking it,
     // and owns what it allocates from here on (a borrowed block is let go).
     return Clear();
 }
 
-bool ZDMyData::InitWithCapacity(int32_t n)
-{
+bool ZDMyData::InitWithCapacity(int32_t n) {
     // Room for n bytes, none of them in use yet.
     bool grown = InitWithLength(n);
     length = 0;
     return grown;
 }
 
-bool ZDMyData::InitWithLength(int32_t n)
-{
+bool ZDMyData::InitWithLength(int32_t n) {
     Init();
     if (n < 1)
         return true;
@@ -133,8 +114,7 @@ bool ZDMyData::InitWithLength(int32_t n)
     return true;
 }
 
-bool ZDMyData::InitWithBytes(const void* bytes, int32_t n)
-{
+bool ZDMyData::InitWithBytes(const void* bytes, int32_t n) {
     Init();
     if (!bytes || n < 1)
         return false;
@@ -146,24 +126,21 @@ bool ZDMyData::InitWithBytes(const void* bytes, int32_t n)
     return true;
 }
 
-bool ZDMyData::InitWithData(const ZDMyData* other)
-{
+bool ZDMyData::InitWithData(const ZDMyData* other) {
     Init();
     if (!other || other->length == 0)
         return true;
     return InitWithBytes(other->block, other->length);
 }
 
-bool ZDMyData::InitWithBytesNoCopy(void* bytes, int32_t n)
-{
+bool ZDMyData::InitWithBytesNoCopy(void* bytes, int32_t n) {
     Init();
     if (!bytes || n <= 0)
         return false;
     return Adopt(bytes, n, n, true);
 }
 
-bool ZDMyData::InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone)
-{
+bool ZDMyData::InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone) {
     Init();
     if (!bytes || n < 1)
         return false;
@@ -172,8 +149,7 @@ bool ZDMyData::InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool free
     return true;
 }
 
-bool ZDMyData::InitWithContentsOfFile(const char* path)
-{
+bool ZDMyData::InitWithContentsOfFile(const char* path) {
     Init();
     if (!path)
         return false;
@@ -202,8 +178,7 @@ bool ZDMyData::InitWithContentsOfFile(const char* path)
     return loaded;
 }
 
-bool ZDMyData::Adopt(void* bytes, int32_t n, int32_t size, bool own)
-{
+bool ZDMyData::Adopt(void* bytes, int32_t n, int32_t size, bool own) {
     owns = own;
     block = (uint8_t*)bytes;
     length = n;
@@ -211,8 +186,7 @@ bool ZDMyData::Adopt(void* bytes, int32_t n, int32_t size, bool own)
     return true;
 }
 
-bool ZDMyData::Clear()
-{
+bool ZDMyData::Clear() {
     if (owns)
         free(block);
     block = NULL;
@@ -223,33 +197,17 @@ bool ZDMyData::Clear()
     return true;
 }
 
-bool ZDMyData::Reset()
-{
-    return Clear();
-}
+bool ZDMyData::Reset() { return Clear(); }
 
-int32_t ZDMyData::GetLength() const
-{
-    return length;
-}
+int32_t ZDMyData::GetLength() const { return length; }
 
-int32_t ZDMyData::GetCapacity() const
-{
-    return capacity;
-}
+int32_t ZDMyData::GetCapacity() const { return capacity; }
 
-bool ZDMyData::OwnsBytes() const
-{
-    return owns;
-}
+bool ZDMyData::OwnsBytes() const { return owns; }
 
-uint8_t* ZDMyData::GetBytes() const
-{
-    return block;
-}
+uint8_t* ZDMyData::GetBytes() const { return block; }
 
-bool ZDMyData::ReadBytes(void* destination, int32_t n) const
-{
+bool ZDMyData::ReadBytes(void* destination, int32_t n) const {
     if (!destination)
         return false;
     if (n < 1 || n > length)
@@ -259,8 +217,7 @@ bool ZDMyData::ReadBytes(void* destination, int32_t n) const
     return true;
 }
 
-bool ZDMyData::Grow(int32_t n)
-{
+bool ZDMyData::Grow(int32_t n) {
     int32_t c = DataCapacityFor(n);
     if (!owns)
         return capacity >= n;
@@ -286,8 +243,7 @@ bool ZDMyData::Grow(int32_t n)
     return true;
 }
 
-bool ZDMyData::SetLength(int32_t n)
-{
+bool ZDMyData::SetLength(int32_t n) {
     if (n == 0)
         return Clear();
     if (n < 0)
@@ -307,16 +263,14 @@ bool ZDMyData::SetLength(int32_t n)
     return true;
 }
 
-bool ZDMyData::IncreaseLength(int32_t n)
-{
+bool ZDMyData::IncreaseLength(int32_t n) {
     if (n <= 0)
         return false;
     int32_t total = CheckedSum(length, n);
     return total >= 0 && SetLength(total);
 }
 
-bool ZDMyData::AppendBytes(const void* bytes, int32_t n)
-{
+bool ZDMyData::AppendBytes(const void* bytes, int32_t n) {
     if (!owns)
         return false;
     if (!bytes || n < 1)
@@ -339,8 +293,7 @@ bool ZDMyData::AppendBytes(const void* bytes, int32_t n)
     return true;
 }
 
-bool ZDMyData::AppendData(const ZDMyData* other)
-{
+bool ZDMyData::AppendData(const ZDMyData* other) {
     if (!owns)
         return false;
     if (!other)
@@ -348,8 +301,7 @@ bool ZDMyData::AppendData(const ZDMyData* other)
     return AppendBytes(other->block, other->length);
 }
 
-bool ZDMyData::SetBytes(const void* bytes, int32_t n)
-{
+bool ZDMyData::SetBytes(const void* bytes, int32_t n) {
     if (!owns && capacity < n)
         return false;
     if (!bytes || n <= 0)
@@ -363,25 +315,17 @@ bool ZDMyData::SetBytes(const void* bytes, int32_t n)
     return true;
 }
 
-bool ZDMyData::IsEqual(const ZDMyData* other) const
-{
-    return IsEqualData(this, other);
-}
+bool ZDMyData::IsEqual(const ZDMyData* other) const { return IsEqualData(this, other); }
 
-bool IsEqualData(const ZDMyData* a, const ZDMyData* b)
-{
+bool IsEqualData(const ZDMyData* a, const ZDMyData* b) {
     if (!a || !b || a->GetLength() != b->GetLength())
         return false;
     return a->GetLength() == 0 || memcmp(a->GetBytes(), b->GetBytes(), (size_t)a->GetLength()) == 0;
 }
 
-int32_t ZDMyData::CopyBytes(uint8_t** out, int32_t n) const
-{
-    return CopyBytesInRange(out, 0, n);
-}
+int32_t ZDMyData::CopyBytes(uint8_t** out, int32_t n) const { return CopyBytesInRange(out, 0, n); }
 
-int32_t ZDMyData::CopyBytesInRange(uint8_t** out, int32_t offset, int32_t n) const
-{
+int32_t ZDMyData::CopyBytesInRange(uint8_t** out, int32_t offset, int32_t n) const {
     if (!out || offset < 0 || n <= 0 || offset >= length)
         return 0;
     uint8_t* copy = (uint8_t*)calloc(1, (size_t)n);
@@ -394,8 +338,7 @@ int32_t ZDMyData::CopyBytesInRange(uint8_t** out, int32_t offset, int32_t n) con
     return count;
 }
 
-ZDMyData* ZDMyData::Subdata(int32_t offset, int32_t n) const
-{
+ZDMyData* ZDMyData::Subdata(int32_t offset, int32_t n) const {
     if (offset >= length)
         return NULL;
     uint8_t* copy = NULL;
@@ -410,15 +353,13 @@ ZDMyData* ZDMyData::Subdata(int32_t offset, int32_t n) const
     return sub;
 }
 
-ZDMyDataRange ZDMyData::ClampRange(int32_t offset, int32_t n) const
-{
+ZDMyDataRange ZDMyData::ClampRange(int32_t offset, int32_t n) const {
     if (offset < 0 || offset >= length)
         return {-1, 0};
     return {offset, std::max(0, std::min(n, length - offset))};
 }
 
-bool ZDMyData::ResetBytesInRange(int32_t offset, int32_t n)
-{
+bool ZDMyData::ResetBytesInRange(int32_t offset, int32_t n) {
     ZDMyDataRange range = ClampRange(offset, n);
     if (range.location == -1 || range.length == 0)
         return false;

@@ -7,18 +7,14 @@ namespace {
 
 const UniChar kBackslash = '\\';
 
-CFStringRef Separator()
-{
-    return CFSTR("\\");
-}
+CFStringRef Separator() { return CFSTR("\\"); }
 
 // The units of a string: the library's own pointer when it offers one, else a
 // copy in the caller's buffer of ZD_PATH_MAX_UNITS units. NULL when the string
 // would have to be copied and does not fit.
 class PathUnits {
 public:
-    explicit PathUnits(CFStringRef string) : length(CFStringGetLength(string))
-    {
+    explicit PathUnits(CFStringRef string) : length(CFStringGetLength(string)) {
         units = CFStringGetCharactersPtr(string);
         if (units || length >= ZD_PATH_MAX_UNITS)
             return;
@@ -35,40 +31,30 @@ private:
     UniChar buffer[ZD_PATH_MAX_UNITS];
 };
 
-CFStringRef Substring(CFTypeRef string, CFIndex start, CFIndex count)
-{
+CFStringRef Substring(CFTypeRef string, CFIndex start, CFIndex count) {
     return CFStringCreateWithSubstring(kCFAllocatorDefault, (CFStringRef)string, CFRangeMake(start, count));
 }
 
-CFStringRef EmptyMutable()
-{
-    return CFStringCreateMutable(kCFAllocatorDefault, 0);
-}
+CFStringRef EmptyMutable() { return CFStringCreateMutable(kCFAllocatorDefault, 0); }
 
-CFStringRef MutableCopy(CFTypeRef string)
-{
+CFStringRef MutableCopy(CFTypeRef string) {
     return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, (CFStringRef)string);
 }
 
 // The length without one trailing backslash, when the string has more than minLength units.
-CFIndex LengthWithoutTrailingBackslash(const PathUnits& text, CFIndex minLength)
-{
+CFIndex LengthWithoutTrailingBackslash(const PathUnits& text, CFIndex minLength) {
     CFIndex n = text.length;
     if (n > minLength && text.units[n - 1] == kBackslash)
         n--;
     return n;
 }
 
-bool IsAsciiLetter(UniChar c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsAsciiLetter(UniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // use(text) on the string's units; NULL when the string is none or its units
 // do not fit the buffer.
 template <class Use>
-CFStringRef WithPathUnits(CFTypeRef string, Use use)
-{
+CFStringRef WithPathUnits(CFTypeRef string, Use use) {
     if (!ZDIsString(string))
         return NULL;
     PathUnits text((CFStringRef)string);
@@ -77,15 +63,11 @@ CFStringRef WithPathUnits(CFTypeRef string, Use use)
     return use(text);
 }
 
-} // namespace
+}  // namespace
 
-int ZDPathIsAbsolute(CFTypeRef string)
-{
-    return ZDPathIsAbsoluteWithSeparator(string, Separator());
-}
+int ZDPathIsAbsolute(CFTypeRef string) { return ZDPathIsAbsoluteWithSeparator(string, Separator()); }
 
-int ZDPathIsAbsoluteWithSeparator(CFTypeRef string, CFTypeRef separator)
-{
+int ZDPathIsAbsoluteWithSeparator(CFTypeRef string, CFTypeRef separator) {
     (void)separator;
     if (!ZDIsString(string))
         return 0;
@@ -95,23 +77,17 @@ int ZDPathIsAbsoluteWithSeparator(CFTypeRef string, CFTypeRef separator)
     return IsAsciiLetter(text.units[0]) && text.units[1] == ':';
 }
 
-CFArrayRef ZDPathComponents(CFTypeRef string)
-{
-    return ZDPathComponentsWithSeparator(string, Separator());
-}
+CFArrayRef ZDPathComponents(CFTypeRef string) { return ZDPathComponentsWithSeparator(string, Separator()); }
 
-CFArrayRef ZDPathComponentsWithSeparator(CFTypeRef string, CFTypeRef separator)
-{
+CFArrayRef ZDPathComponentsWithSeparator(CFTypeRef string, CFTypeRef separator) {
     if (!ZDIsString(string))
         return NULL;
     if (!ZDIsString(separator))
         separator = Separator();
-    return CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, (CFStringRef)string,
-                                                  (CFStringRef)separator);
+    return CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, (CFStringRef)string, (CFStringRef)separator);
 }
 
-int ZDStringCopyFileSystemRepresentation(CFTypeRef string, char** out)
-{
+int ZDStringCopyFileSystemRepresentation(CFTypeRef string, char** out) {
     if (!ZDIsString(string) || !out)
         return 0;
     CFIndex size = CFStringGetMaximumSizeOfFileSystemRepresentation((CFStringRef)string);
@@ -128,15 +104,13 @@ int ZDStringCopyFileSystemRepresentation(CFTypeRef string, char** out)
     return 1;
 }
 
-bool ZDStringGetFileSystemRepresentation(CFTypeRef string, char* buffer, CFIndex bufferSize)
-{
+bool ZDStringGetFileSystemRepresentation(CFTypeRef string, char* buffer, CFIndex bufferSize) {
     if (!ZDIsString(string) || !buffer)
         return false;
     return CFStringGetFileSystemRepresentation((CFStringRef)string, buffer, bufferSize);
 }
 
-int ZDFreeAndClear(char** block)
-{
+int ZDFreeAndClear(char** block) {
     if (block && *block) {
         ZDZoneFree(NULL, *block);
         *block = NULL;
@@ -144,8 +118,7 @@ int ZDFreeAndClear(char** block)
     return 1;
 }
 
-CFStringRef ZDPathLastComponent(CFTypeRef string)
-{
+CFStringRef ZDPathLastComponent(CFTypeRef string) {
     return WithPathUnits(string, [&](const PathUnits& text) {
         CFIndex n = LengthWithoutTrailingBackslash(text, 0);
         for (CFIndex i = n - 2; i >= 0; i--) {
@@ -156,8 +129,7 @@ CFStringRef ZDPathLastComponent(CFTypeRef string)
     });
 }
 
-CFStringRef ZDPathExtension(CFTypeRef string)
-{
+CFStringRef ZDPathExtension(CFTypeRef string) {
     return WithPathUnits(string, [&](const PathUnits& text) {
         CFIndex n = LengthWithoutTrailingBackslash(text, 0);
         for (CFIndex i = n - 1; i >= 0; i--) {
@@ -170,8 +142,7 @@ CFStringRef ZDPathExtension(CFTypeRef string)
     });
 }
 
-CFStringRef ZDPathAppendComponent(CFTypeRef path, CFTypeRef component)
-{
+CFStringRef ZDPathAppendComponent(CFTypeRef path, CFTypeRef component) {
     if (!ZDIsString(path))
         return ZDIsString(component) ? MutableCopy(component) : NULL;
     if (!ZDIsString(component))
@@ -195,8 +166,7 @@ CFStringRef ZDPathAppendComponent(CFTypeRef path, CFTypeRef component)
     return CFStringCreateWithCharacters(kCFAllocatorDefault, joined, n);
 }
 
-CFStringRef ZDPathDeleteLastComponent(CFTypeRef string)
-{
+CFStringRef ZDPathDeleteLastComponent(CFTypeRef string) {
     return WithPathUnits(string, [&](const PathUnits& text) {
         for (CFIndex i = text.length - 1; i >= 0; i--) {
             if (text.units[i] != kBackslash)
@@ -211,8 +181,7 @@ CFStringRef ZDPathDeleteLastComponent(CFTypeRef string)
     });
 }
 
-CFStringRef ZDPathAppendExtension(CFTypeRef path, CFTypeRef extension)
-{
+CFStringRef ZDPathAppendExtension(CFTypeRef path, CFTypeRef extension) {
     if (!ZDIsString(path) || !ZDIsString(extension))
         return NULL;
     CFIndex pathLength = CFStringGetLength((CFStringRef)path);
@@ -229,8 +198,7 @@ CFStringRef ZDPathAppendExtension(CFTypeRef path, CFTypeRef extension)
     return CFStringCreateWithCharacters(kCFAllocatorDefault, joined, pathLength + 1 + extensionLength);
 }
 
-CFStringRef ZDPathDeleteExtension(CFTypeRef string)
-{
+CFStringRef ZDPathDeleteExtension(CFTypeRef string) {
     return WithPathUnits(string, [&](const PathUnits& text) {
         CFIndex n = LengthWithoutTrailingBackslash(text, 1);
         for (CFIndex i = n - 1; i >= 0; i--) {

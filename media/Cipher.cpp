@@ -9,10 +9,10 @@
 
 struct CipherContext {
     int operation;
-    EVP_CIPHER_CTX* ctx;   // owned
-    EVP_CIPHER* cipher;    // owned (fetched)
+    EVP_CIPHER_CTX* ctx;  // owned
+    EVP_CIPHER* cipher;   // owned (fetched)
     int blockSize;
-    size_t fed;            // input bytes so far, for the partial-block check
+    size_t fed;  // input bytes so far, for the partial-block check
 };
 
 namespace {
@@ -23,8 +23,7 @@ const unsigned char kNoBytes[1] = {0};
 // Single DES lives in the legacy provider, which our libcrypto carries built
 // in. Loading a provider by name keeps the default one from loading by
 // itself, so both are loaded, once, for the rest of the process.
-void LoadProviders()
-{
+void LoadProviders() {
     static const bool loaded = [] {
         bool ok = OSSL_PROVIDER_load(NULL, "default") != NULL;
         ok = OSSL_PROVIDER_load(NULL, "legacy") != NULL && ok;
@@ -36,8 +35,7 @@ void LoadProviders()
 // The cipher for the choice, or NULL. A DES key of 8 bytes may come back
 // tripled (*tripleKey) for three-key DES, which equals single DES when its
 // three keys are one.
-EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* tripleKey)
-{
+EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* tripleKey) {
     *tripleKey = false;
     bool ecb = (options & CIPHER_OPTION_ECB) != 0;
     const char* name = NULL;
@@ -60,8 +58,7 @@ EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* trip
     return cipher;
 }
 
-void FreeContext(CipherContext* c)
-{
+void FreeContext(CipherContext* c) {
     EVP_CIPHER_CTX_free(c->ctx);
     EVP_CIPHER_free(c->cipher);
     delete c;
@@ -70,8 +67,7 @@ void FreeContext(CipherContext* c)
 }
 
 int CipherCreate(int operation, int algorithm, int options, const void* key, size_t keyLength, const void* iv,
-                 CipherContext** context)
-{
+                 CipherContext** context) {
     if (!context)
         return CIPHER_ERROR_PARAM;
     *context = NULL;
@@ -115,21 +111,18 @@ int CipherCreate(int operation, int algorithm, int options, const void* key, siz
     return 0;
 }
 
-int CipherRelease(CipherContext* context)
-{
+int CipherRelease(CipherContext* context) {
     if (context)
         FreeContext(context);
     return 0;
 }
 
-size_t CipherGetOutputLength(const CipherContext* context, size_t inputLength)
-{
+size_t CipherGetOutputLength(const CipherContext* context, size_t inputLength) {
     return inputLength + (context ? (size_t)context->blockSize : 0);
 }
 
 int CipherUpdate(CipherContext* context, const void* input, size_t inputLength, void* output, size_t outputCapacity,
-                 size_t* written)
-{
+                 size_t* written) {
     if (written)
         *written = 0;
     if (!context || !written || !output || (!input && inputLength))
@@ -150,8 +143,7 @@ int CipherUpdate(CipherContext* context, const void* input, size_t inputLength, 
     return 0;
 }
 
-int CipherFinal(CipherContext* context, void* output, size_t outputCapacity, size_t* written)
-{
+int CipherFinal(CipherContext* context, void* output, size_t outputCapacity, size_t* written) {
     if (written)
         *written = 0;
     if (!context || !written || !output)
@@ -169,8 +161,7 @@ int CipherFinal(CipherContext* context, void* output, size_t outputCapacity, siz
 }
 
 int CipherOneShot(int operation, int algorithm, int options, const void* key, size_t keyLength, const void* iv,
-                  const void* input, size_t inputLength, void* output, size_t outputCapacity, size_t* written)
-{
+                  const void* input, size_t inputLength, void* output, size_t outputCapacity, size_t* written) {
     if (written)
         *written = 0;
     if (!written)

@@ -5,18 +5,18 @@
 #include <cstddef>
 
 // Results: 0 for success, else one of these.
-const int CIPHER_ERROR_PARAM = -4300;          // missing argument or input too long
+const int CIPHER_ERROR_PARAM = -4300;  // missing argument or input too long
 const int CIPHER_ERROR_BUFFER_TOO_SMALL = -4301;
 const int CIPHER_ERROR_MEMORY = -4302;
 const int CIPHER_ERROR_ALIGNMENT = -4303;      // a partial block with padding off
 const int CIPHER_ERROR_DECODE = -4304;         // bad padding, or OpenSSL refused the data
 const int CIPHER_ERROR_UNIMPLEMENTED = -4305;  // no such cipher, or a wrong key length
 
-const int CIPHER_ENCRYPT = 0;                  // any other operation decrypts
-const int CIPHER_ALGORITHM_AES = 0;            // 16- or 32-byte keys
-const int CIPHER_ALGORITHM_DES = 1;            // 8-byte keys
-const int CIPHER_OPTION_PAD = 1;               // PKCS#7 padding; clear: whole blocks only
-const int CIPHER_OPTION_ECB = 2;               // ECB instead of CBC (the IV is not used)
+const int CIPHER_ENCRYPT = 0;        // any other operation decrypts
+const int CIPHER_ALGORITHM_AES = 0;  // 16- or 32-byte keys
+const int CIPHER_ALGORITHM_DES = 1;  // 8-byte keys
+const int CIPHER_OPTION_PAD = 1;     // PKCS#7 padding; clear: whole blocks only
+const int CIPHER_OPTION_ECB = 2;     // ECB instead of CBC (the IV is not used)
 
 struct CipherContext;
 

@@ -8,14 +8,12 @@ namespace {
 
 const int64_t kMinUnitLength = 10;
 
-uint32_t ReadBE32(const uint8_t* p)
-{
+uint32_t ReadBE32(const uint8_t* p) {
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
 }
 
 // Position just past the first 00 00 01 in [from, end), or -1.
-int64_t FindStartCode(const uint8_t* bytes, int64_t from, int64_t end)
-{
+int64_t FindStartCode(const uint8_t* bytes, int64_t from, int64_t end) {
     for (int64_t i = from < 0 ? 0 : from; i + 3 <= end; i++) {
         if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1)
             return i + 3;
@@ -23,36 +21,22 @@ int64_t FindStartCode(const uint8_t* bytes, int64_t from, int64_t end)
     return -1;
 }
 
-bool IsSliceType(int32_t type)
-{
-    return type == 1 || type == 2 || type == 5;
-}
+bool IsSliceType(int32_t type) { return type == 1 || type == 2 || type == 5; }
 
 }
 
-CQZH264StreamParse* CQZH264StreamParse::Create()
-{
-    return new (std::nothrow) CQZH264StreamParse();
-}
+CQZH264StreamParse* CQZH264StreamParse::Create() { return new (std::nothrow) CQZH264StreamParse(); }
 
-void CQZH264StreamParse::Release(CQZH264StreamParse* parser)
-{
-    delete parser;
-}
+void CQZH264StreamParse::Release(CQZH264StreamParse* parser) { delete parser; }
 
-CQZH264StreamParse::CQZH264StreamParse() : nalRefIdc(0), nalUnitType(0), lengthPrefixed(1), lengthSize(4)
-{
-}
+CQZH264StreamParse::CQZH264StreamParse() : nalRefIdc(0), nalUnitType(0), lengthPrefixed(1), lengthSize(4) {}
 
-CQZH264StreamParse::~CQZH264StreamParse()
-{
-}
+CQZH264StreamParse::~CQZH264StreamParse() {}
 
 // While the length size is 4 the data tells its framing: 00 00 00 01 followed
 // by a field larger than the data is a start code; a first word above 1 that
 // fits the data is a length.
-void CQZH264StreamParse::DetectLengthForm(const uint8_t* bytes, int64_t length)
-{
+void CQZH264StreamParse::DetectLengthForm(const uint8_t* bytes, int64_t length) {
     if (lengthSize != 4 || !bytes)
         return;
     if (length > 8 && ReadBE32(bytes) == 1 && length < (int64_t)ReadBE32(bytes + 5))
@@ -61,8 +45,7 @@ void CQZH264StreamParse::DetectLengthForm(const uint8_t* bytes, int64_t length)
         lengthPrefixed = 1;
 }
 
-uint32_t CQZH264StreamParse::ReadNalLength(const uint8_t* bytes, int64_t length) const
-{
+uint32_t CQZH264StreamParse::ReadNalLength(const uint8_t* bytes, int64_t length) const {
     if (!bytes || length < lengthSize)
         return 0;
     uint32_t value = 0;
@@ -71,8 +54,7 @@ uint32_t CQZH264StreamParse::ReadNalLength(const uint8_t* bytes, int64_t length)
     return value;
 }
 
-int64_t CQZH264StreamParse::DecodeNal(const uint8_t* nal, int64_t* payloadLength, int64_t available)
-{
+int64_t CQZH264StreamParse::DecodeNal(const uint8_t* nal, int64_t* payloadLength, int64_t available) {
     if (payloadLength)
         *payloadLength = 0;
     if (!nal || available <= 0)
@@ -100,8 +82,7 @@ int64_t CQZH264StreamParse::DecodeNal(const uint8_t* nal, int64_t* payloadLength
     return i;
 }
 
-int64_t CQZH264StreamParse::NextNalSize(const uint8_t* bytes, int64_t length)
-{
+int64_t CQZH264StreamParse::NextNalSize(const uint8_t* bytes, int64_t length) {
     nalUnitType = 0;
     if (!bytes || length <= 0)
         return length <= 0 ? length : -1;
@@ -136,8 +117,7 @@ int64_t CQZH264StreamParse::NextNalSize(const uint8_t* bytes, int64_t length)
     return pos;
 }
 
-int64_t CQZH264StreamParse::DecodeNalUnits(const uint8_t* bytes, int64_t length, bool mark)
-{
+int64_t CQZH264StreamParse::DecodeNalUnits(const uint8_t* bytes, int64_t length, bool mark) {
     nalUnitType = 0;
     if (!bytes || length <= 0)
         return -1;
@@ -186,8 +166,7 @@ int64_t CQZH264StreamParse::DecodeNalUnits(const uint8_t* bytes, int64_t length,
     return pos;
 }
 
-int64_t CQZH264StreamParse::DecodeExtradata(const uint8_t* bytes, int64_t length)
-{
+int64_t CQZH264StreamParse::DecodeExtradata(const uint8_t* bytes, int64_t length) {
     if (!bytes || length <= 0)
         return -1;
     if (bytes[0] != 1) {
@@ -231,8 +210,7 @@ int64_t CQZH264StreamParse::DecodeExtradata(const uint8_t* bytes, int64_t length
     return length;
 }
 
-int CQZH264StreamParse::ParseExtradata(const uint8_t* bytes, int64_t length)
-{
+int CQZH264StreamParse::ParseExtradata(const uint8_t* bytes, int64_t length) {
     if (DecodeExtradata(bytes, length) >= 0)
         return 0;
     lengthPrefixed = 1;
@@ -240,8 +218,7 @@ int CQZH264StreamParse::ParseExtradata(const uint8_t* bytes, int64_t length)
     return -1;
 }
 
-int32_t CQZH264StreamParse::FirstSliceType(const uint8_t* bytes, int64_t length)
-{
+int32_t CQZH264StreamParse::FirstSliceType(const uint8_t* bytes, int64_t length) {
     int64_t pos = 0;
     for (;;) {
         int64_t header;
@@ -266,16 +243,14 @@ int32_t CQZH264StreamParse::FirstSliceType(const uint8_t* bytes, int64_t length)
     }
 }
 
-int CQZH264StreamParse::IsKeyFrame(const uint8_t* bytes, int64_t length)
-{
+int CQZH264StreamParse::IsKeyFrame(const uint8_t* bytes, int64_t length) {
     if (!bytes || length < kMinUnitLength)
         return 0;
     DetectLengthForm(bytes, length);
     return FirstSliceType(bytes, length) == 5 ? 1 : 0;
 }
 
-int64_t CQZH264StreamParse::FindKeyFrame(const uint8_t* bytes, int64_t length)
-{
+int64_t CQZH264StreamParse::FindKeyFrame(const uint8_t* bytes, int64_t length) {
     if (!bytes || length < kMinUnitLength)
         return -1;
     DetectLengthForm(bytes, length);
@@ -306,8 +281,7 @@ int64_t CQZH264StreamParse::FindKeyFrame(const uint8_t* bytes, int64_t length)
     return -1;
 }
 
-uint32_t H264ReadExpGolomb(const uint8_t* bytes, int64_t length, int64_t* bytePos, int32_t* bitOffset)
-{
+uint32_t H264ReadExpGolomb(const uint8_t* bytes, int64_t length, int64_t* bytePos, int32_t* bitOffset) {
     if (!bytes || !bytePos || !bitOffset)
         return 0xFFFFFFFFu;
     int64_t pos = *bytePos;
@@ -348,8 +322,7 @@ uint32_t H264ReadExpGolomb(const uint8_t* bytes, int64_t length, int64_t* bytePo
     return valid ? (uint32_t)(value - 1) : 0xFFFFFFFFu;
 }
 
-int32_t H264ClassifyFrame(const uint8_t* bytes, int64_t length)
-{
+int32_t H264ClassifyFrame(const uint8_t* bytes, int64_t length) {
     if (!bytes)
         return H264_FRAME_UNKNOWN;
     int64_t offset = 0;
@@ -369,16 +342,11 @@ int32_t H264ClassifyFrame(const uint8_t* bytes, int64_t length)
             if (sliceType > 9)
                 return H264_FRAME_UNKNOWN;
             switch (sliceType % 5) {
-            case 0:
-                return H264_FRAME_P;
-            case 1:
-                return H264_FRAME_B;
-            case 2:
-                return (header & 0x1F) == 5 ? H264_FRAME_IDR : H264_FRAME_I;
-            case 3:
-                return H264_FRAME_SP;
-            default:
-                return H264_FRAME_SI;
+            case 0: return H264_FRAME_P;
+            case 1: return H264_FRAME_B;
+            case 2: return (header & 0x1F) == 5 ? H264_FRAME_IDR : H264_FRAME_I;
+            case 3: return H264_FRAME_SP;
+            default: return H264_FRAME_SI;
             }
         }
         offset = next;
@@ -386,15 +354,13 @@ int32_t H264ClassifyFrame(const uint8_t* bytes, int64_t length)
     return H264_FRAME_UNKNOWN;
 }
 
-int32_t H264RangeIsIdr(const uint8_t* begin, const uint8_t* end)
-{
+int32_t H264RangeIsIdr(const uint8_t* begin, const uint8_t* end) {
     if (!begin || !end || begin >= end)
         return -1;
     return H264ClassifyFrame(begin, end - begin) == H264_FRAME_IDR ? 1 : -1;
 }
 
-int64_t H264FindKeyFrame(const uint8_t* bytes, int64_t length)
-{
+int64_t H264FindKeyFrame(const uint8_t* bytes, int64_t length) {
     if (!bytes || length < kMinUnitLength)
         return -1;
     // A parser of this call's own: parsers change with every call.
@@ -402,15 +368,13 @@ int64_t H264FindKeyFrame(const uint8_t* bytes, int64_t length)
     return parser.FindKeyFrame(bytes, length);
 }
 
-int32_t H264DataIsIdr(const ZDBaseBuffer* buffer)
-{
+int32_t H264DataIsIdr(const ZDBaseBuffer* buffer) {
     if (!buffer || buffer->GetLength() == 0 || !buffer->GetBytes())
         return -1;
     return H264ClassifyFrame(buffer->GetBytes(), buffer->GetLength()) == H264_FRAME_IDR ? 1 : -1;
 }
 
-int64_t H264LocateKeyFrame(const ZDBaseBuffer* buffer)
-{
+int64_t H264LocateKeyFrame(const ZDBaseBuffer* buffer) {
     if (!buffer || buffer->GetLength() == 0 || !buffer->GetBytes())
         return -1;
     if (H264DataIsIdr(buffer) == 1)

@@ -12,13 +12,13 @@ class ZDBaseBuffer;
 
 // Frame kinds of H264ClassifyFrame (the long ones are four letters read big-endian).
 enum : int32_t {
-    H264_FRAME_P = 80,               // 'P'
-    H264_FRAME_B = 66,               // 'B'
-    H264_FRAME_I = 73,               // 'I', in a NAL unit of type 1
-    H264_FRAME_IDR = 0x49445278,     // "IDRx", an I slice in a NAL unit of type 5
-    H264_FRAME_SP = 0x53507878,      // "SPxx"
-    H264_FRAME_SI = 0x53497878,      // "SIxx"
-    H264_FRAME_UNKNOWN = 85,         // 'U': no slice, or a slice type above 9
+    H264_FRAME_P = 80,            // 'P'
+    H264_FRAME_B = 66,            // 'B'
+    H264_FRAME_I = 73,            // 'I', in a NAL unit of type 1
+    H264_FRAME_IDR = 0x49445278,  // "IDRx", an I slice in a NAL unit of type 5
+    H264_FRAME_SP = 0x53507878,   // "SPxx"
+    H264_FRAME_SI = 0x53497878,   // "SIxx"
+    H264_FRAME_UNKNOWN = 85,      // 'U': no slice, or a slice type above 9
 };
 
 // Type given to slice-like NAL units (1 to 5 and 19) by a marking walk.

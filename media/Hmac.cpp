@@ -8,7 +8,7 @@
 #include <new>
 
 struct HmacContext {
-    EVP_MAC_CTX* ctx;   // owned
+    EVP_MAC_CTX* ctx;  // owned
 };
 
 namespace {
@@ -18,8 +18,7 @@ const unsigned char kEmptyKey[1] = {0};
 
 }
 
-int HmacCreate(HmacContext** context, int algorithm, const void* key, size_t keyLength)
-{
+int HmacCreate(HmacContext** context, int algorithm, const void* key, size_t keyLength) {
     (void)algorithm;
     if (!context)
         return CIPHER_ERROR_PARAM;
@@ -34,7 +33,8 @@ int HmacCreate(HmacContext** context, int algorithm, const void* key, size_t key
     if (!ctx)
         return CIPHER_ERROR_MEMORY;
     char digest[] = "SHA1";
-    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_end()};
     if (EVP_MAC_init(ctx, key ? (const unsigned char*)key : kEmptyKey, keyLength, params) != 1) {
         EVP_MAC_CTX_free(ctx);
         return CIPHER_ERROR_UNIMPLEMENTED;
@@ -49,8 +49,7 @@ int HmacCreate(HmacContext** context, int algorithm, const void* key, size_t key
     return 0;
 }
 
-int HmacUpdate(HmacContext* context, const void* data, size_t length)
-{
+int HmacUpdate(HmacContext* context, const void* data, size_t length) {
     if (!context || (!data && length))
         return 0;
     if (!length)
@@ -61,8 +60,7 @@ int HmacUpdate(HmacContext* context, const void* data, size_t length)
 namespace {
 
 // HmacFinal's work; false when OpenSSL gave no digest of the right length.
-bool FinishDigest(HmacContext* context, uint8_t* digest)
-{
+bool FinishDigest(HmacContext* context, uint8_t* digest) {
     if (!context)
         return false;
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -81,13 +79,9 @@ bool FinishDigest(HmacContext* context, uint8_t* digest)
 
 }
 
-void HmacFinal(HmacContext* context, uint8_t* digest)
-{
-    FinishDigest(context, digest);
-}
+void HmacFinal(HmacContext* context, uint8_t* digest) { FinishDigest(context, digest); }
 
-int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* data, size_t length, uint8_t* digest)
-{
+int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* data, size_t length, uint8_t* digest) {
     if (digest)
         memset(digest, 0, HMAC_SHA1_LENGTH);
     HmacContext* context = NULL;

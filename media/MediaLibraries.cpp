@@ -24,6 +24,4 @@ void ShutdownMediaLibraries() {
     }
 }
 
-bool MediaLibrariesStarted() {
-    return started.load();
-}
+bool MediaLibrariesStarted() { return started.load(); }

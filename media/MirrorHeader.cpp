@@ -26,13 +26,9 @@ uint64_t PackFrameSize(int32_t width, int32_t height) {
     return (uint64_t)(uint32_t)width | (uint64_t)(uint32_t)height << 32;
 }
 
-uint64_t MirrorHeaderSize(const ZDBaseBuffer* header) {
-    return HeaderSizeAt(header, 40);
-}
+uint64_t MirrorHeaderSize(const ZDBaseBuffer* header) { return HeaderSizeAt(header, 40); }
 
-uint64_t MirrorHeaderSecondSize(const ZDBaseBuffer* header) {
-    return HeaderSizeAt(header, 56);
-}
+uint64_t MirrorHeaderSecondSize(const ZDBaseBuffer* header) { return HeaderSizeAt(header, 56); }
 
 int32_t TruncateToInt32(float value) {
     if (isnan(value))

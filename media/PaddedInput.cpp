@@ -9,9 +9,7 @@ extern "C" {
 
 PaddedInput::PaddedInput() : packet(av_packet_alloc()) {}
 
-PaddedInput::~PaddedInput() {
-    av_packet_free(&packet);
-}
+PaddedInput::~PaddedInput() { av_packet_free(&packet); }
 
 AVPacket* PaddedInput::Fill(const uint8_t* data, int size) {
     if (!packet || !data || size <= 0 || size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)

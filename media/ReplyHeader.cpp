@@ -15,16 +15,12 @@ namespace {
 
 // The text up to its first line break: a break inside a header field would end
 // the header early or add lines of its own.
-std::string FirstLine(const std::string& text)
-{
-    return text.substr(0, text.find_first_of("\r\n"));
-}
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-} // namespace
+}  // namespace
 
 ZDBaseBuffer* BuildReplyHeader(const std::string& status, const std::string& contentType, const ZDBaseBuffer* body,
-                               CFStringRef request, const std::vector<std::string>& extraLines)
-{
+                               CFStringRef request, const std::vector<std::string>& extraLines) {
     CFRef<CFStringRef> rtsp(ZDStringCreateWithCString("RTSP/", 4));
     bool isRtsp = ZDStringFind(request, rtsp).location != ZD_NOT_FOUND;
     std::string statusLine = FirstLine(status);
@@ -44,8 +40,7 @@ ZDBaseBuffer* BuildReplyHeader(const std::string& status, const std::string& con
     return BufferFromStdString(text);
 }
 
-CFMutableDictionaryRef CreateErrorCodeDictionary(int code)
-{
+CFMutableDictionaryRef CreateErrorCodeDictionary(int code) {
     CFMutableDictionaryRef dictionary = ZDDictionaryCreateMutable();
     CFRef<CFStringRef> key(ZDStringCreateWithCString("errorCode", 4));
     CFRef<CFNumberRef> value(ZDNumberCreateInteger(code));
@@ -53,8 +48,7 @@ CFMutableDictionaryRef CreateErrorCodeDictionary(int code)
     return dictionary;
 }
 
-ZDBaseBuffer* BufferFromPropertyList(CFPropertyListRef propertyList)
-{
+ZDBaseBuffer* BufferFromPropertyList(CFPropertyListRef propertyList) {
     if (!propertyList)
         return ZDBaseBuffer::Create(0);
     CFRef<CFDataRef> xml(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
@@ -66,8 +60,7 @@ ZDBaseBuffer* BufferFromPropertyList(CFPropertyListRef propertyList)
     return BufferFromCFData(xml);
 }
 
-CFMutableDictionaryRef PropertyListFromBuffer(const ZDBaseBuffer* buffer)
-{
+CFMutableDictionaryRef PropertyListFromBuffer(const ZDBaseBuffer* buffer) {
     if (!buffer || buffer->GetLength() == 0 || !buffer->GetBytes())
         return NULL;
     CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, (const UInt8*)buffer->GetBytes(), buffer->GetLength()));

@@ -67,12 +67,11 @@ std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces) 
     return cookie;
 }
 
-std::vector<uint8_t> MakeAacEldConfig() {
-    return {0xF8, 0xE8, 0x50, 0x00};
-}
+std::vector<uint8_t> MakeAacEldConfig() { return {0xF8, 0xE8, 0x50, 0x00}; }
 
 std::vector<uint8_t> MakeAacLcConfig(int sampleRate, int channels) {
-    static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+    static const int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                 22050, 16000, 12000, 11025, 8000,  7350};
     int index = 15;
     for (int i = 0; i < (int)(sizeof kRates / sizeof kRates[0]); i++) {
         if (kRates[i] == sampleRate) {

@@ -39,9 +39,7 @@ uint32_t CopiedCodecTag(const AVOutputFormat* muxer, const AVCodecContext* decod
 
 }  // namespace
 
-StreamCopyOutput::~StreamCopyOutput() {
-    Close();
-}
+StreamCopyOutput::~StreamCopyOutput() { Close(); }
 
 void StreamCopyOutput::Discard(bool fileOpened) {
     if (context) {
@@ -167,8 +165,8 @@ int StreamCopyOutput::WritePacket(const uint8_t* data, int size, int64_t timesta
     packet->data = (uint8_t*)data;
     packet->size = size;
     packet->stream_index = 0;
-    packet->pts = packet->dts = av_rescale_q_rnd(timestampUs - firstTimestamp, AVRational{1, 1000000},
-                                                 stream->time_base, AV_ROUND_NEAR_INF);
+    packet->pts = packet->dts =
+        av_rescale_q_rnd(timestampUs - firstTimestamp, AVRational{1, 1000000}, stream->time_base, AV_ROUND_NEAR_INF);
     if (keyFrame)
         packet->flags |= AV_PKT_FLAG_KEY;
     int ret = av_interleaved_write_frame(context, packet);

@@ -27,8 +27,7 @@ const uint64_t kAlphabetSize = 62;
 // Owner: SectionNameLock.
 uint64_t uniqueNameSeed = 0;
 
-int OpenExclusive(const char* path, int* error)
-{
+int OpenExclusive(const char* path, int* error) {
     const int flags = _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY;
     int fd = -1;
     errno_t result;
@@ -44,21 +43,16 @@ int OpenExclusive(const char* path, int* error)
 
 }
 
-void UniqueNameLetters(uint64_t value, char letters[6])
-{
+void UniqueNameLetters(uint64_t value, char letters[6]) {
     for (int i = 0; i < 6; i++) {
         letters[i] = UNIQUE_NAME_ALPHABET[value % kAlphabetSize];
         value /= kAlphabetSize;
     }
 }
 
-int CreateUniqueFile(char* templ, int suffixLength)
-{
-    return CreateUniqueFileWith(templ, suffixLength, NULL);
-}
+int CreateUniqueFile(char* templ, int suffixLength) { return CreateUniqueFileWith(templ, suffixLength, NULL); }
 
-int CreateUniqueFileWith(char* templ, int suffixLength, UniqueFileOpener opener)
-{
+int CreateUniqueFileWith(char* templ, int suffixLength, UniqueFileOpener opener) {
     if (!templ || suffixLength < 0)
         return -1;
     size_t length = strlen(templ);
@@ -87,8 +81,7 @@ int CreateUniqueFileWith(char* templ, int suffixLength, UniqueFileOpener opener)
     return -1;
 }
 
-std::string FormatDateTimeStamp(double* milliseconds)
-{
+std::string FormatDateTimeStamp(double* milliseconds) {
     CFGregorianDate date = CFAbsoluteTimeGetGregorianDate(CFAbsoluteTimeGetCurrent(), NULL);
     int whole = (int)date.second;
     std::string text = FormatString("%04d%02d%02d", (int)date.year, (int)date.month, (int)date.day);
@@ -98,8 +91,7 @@ std::string FormatDateTimeStamp(double* milliseconds)
     return text;
 }
 
-std::string FormatSecondsStamp(double seconds)
-{
+std::string FormatSecondsStamp(double seconds) {
     // Truncated in 64 bits: the microseconds of a value past 2147 s do not fit 32.
     if (!std::isfinite(seconds) || std::fabs(seconds) >= 9.0e12)
         seconds = 0;

@@ -64,14 +64,12 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
         return 0;
     const double rate = writer->GetSampleRate() ? (double)writer->GetSampleRate() : 44100.0;
     const int64_t ticks = writer->GetRtpClock().Advance(view.GetRtpTimestamp());
-    writer->WritePacket(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
-                        (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE), RtpClock::TicksToMicroseconds(ticks, rate));
+    writer->WritePacket(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE, (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE),
+                        RtpClock::TicksToMicroseconds(ticks, rate));
     return 1;
 }
 
-CFMutableDictionaryRef ZDAudioSection::CopyDescription() {
-    return MakeDescription();
-}
+CFMutableDictionaryRef ZDAudioSection::CopyDescription() { return MakeDescription(); }
 
 void ZDAudioSection::Describe(ZDPlistHelp& help) {
     DescribeKind(help, TRACK_TYPE_AUDIO);
@@ -83,17 +81,11 @@ void ZDAudioSection::Describe(ZDPlistHelp& help) {
     help.SetULongLong(format, TRACK_KEY_FORMAT);
 }
 
-int ZDAudioSection::GetChannels() {
-    return ReadLocked(channels);
-}
+int ZDAudioSection::GetChannels() { return ReadLocked(channels); }
 
-double ZDAudioSection::GetSampleRate() {
-    return ReadLocked(sampleRate);
-}
+double ZDAudioSection::GetSampleRate() { return ReadLocked(sampleRate); }
 
-uint32_t ZDAudioSection::GetFormat() {
-    return ReadLocked(format);
-}
+uint32_t ZDAudioSection::GetFormat() { return ReadLocked(format); }
 
 bool ZDAudioSection::HasWriter() {
     ZDMyMutexLocker locker(lock);

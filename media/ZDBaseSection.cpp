@@ -25,13 +25,9 @@ ZDBaseSection::~ZDBaseSection() {
     newFileDirectory.clear();
 }
 
-bool ZDBaseSection::Start(uint64_t time) {
-    return false;
-}
+bool ZDBaseSection::Start(uint64_t time) { return false; }
 
-bool ZDBaseSection::Stop(uint64_t time) {
-    return false;
-}
+bool ZDBaseSection::Stop(uint64_t time) { return false; }
 
 uint64_t ZDBaseSection::GetDuration() {
     // Under the lock too: the times are written by other threads.
@@ -39,33 +35,19 @@ uint64_t ZDBaseSection::GetDuration() {
     return stop && start ? stop - start : 0;
 }
 
-void ZDBaseSection::SetTrackId(int64_t trackid) {
-    WriteLocked(this->trackid, trackid);
-}
+void ZDBaseSection::SetTrackId(int64_t trackid) { WriteLocked(this->trackid, trackid); }
 
-void ZDBaseSection::SetBaseFolder(const std::string& folder) {
-    WriteLocked(baseFolder, folder);
-}
+void ZDBaseSection::SetBaseFolder(const std::string& folder) { WriteLocked(baseFolder, folder); }
 
-void ZDBaseSection::SetNewFileDirectory(const std::string& folder) {
-    WriteLocked(newFileDirectory, folder);
-}
+void ZDBaseSection::SetNewFileDirectory(const std::string& folder) { WriteLocked(newFileDirectory, folder); }
 
-uint64_t ZDBaseSection::GetStart() {
-    return ReadLocked(start);
-}
+uint64_t ZDBaseSection::GetStart() { return ReadLocked(start); }
 
-uint64_t ZDBaseSection::GetEnd() {
-    return ReadLocked(end);
-}
+uint64_t ZDBaseSection::GetEnd() { return ReadLocked(end); }
 
-uint64_t ZDBaseSection::GetStop() {
-    return ReadLocked(stop);
-}
+uint64_t ZDBaseSection::GetStop() { return ReadLocked(stop); }
 
-std::string ZDBaseSection::GetPath() {
-    return ReadLocked(path);
-}
+std::string ZDBaseSection::GetPath() { return ReadLocked(path); }
 
 void ZDBaseSection::StartTimes(uint64_t time) {
     started = 1;
@@ -78,9 +60,7 @@ void ZDBaseSection::UpdateEnd(uint64_t time) {
         end = time;
 }
 
-void ZDBaseSection::ApplyStopRule(uint64_t time) {
-    stop = started && time && time > start ? time : end;
-}
+void ZDBaseSection::ApplyStopRule(uint64_t time) { stop = started && time && time > start ? time : end; }
 
 void ZDBaseSection::CheckEnd() {
     // Also an end that wrapped past the clock's end when Start added the

@@ -21,8 +21,8 @@ bool ZDBlackSection::Stop(uint64_t time) {
     return true;
 }
 
-int ZDBlackSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width,
-                               uint32_t height, uint64_t time) {
+int ZDBlackSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
+                               uint64_t time) {
     ZDMyMutexLocker locker(lock);
     UpdateEnd(time);
     return 1;
@@ -34,9 +34,7 @@ void ZDBlackSection::SetSize(uint32_t width, uint32_t height) {
     this->height = height;
 }
 
-CFMutableDictionaryRef ZDBlackSection::CopyDescription() {
-    return MakeDescription();
-}
+CFMutableDictionaryRef ZDBlackSection::CopyDescription() { return MakeDescription(); }
 
 void ZDBlackSection::Describe(ZDPlistHelp& help) {
     DescribeKind(help, TRACK_TYPE_VIDEO);

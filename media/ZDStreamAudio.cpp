@@ -13,17 +13,31 @@ extern "C" {
 
 namespace {
 
-bool Contains(const std::string& text, const char* needle) {
-    return text.find(needle) != std::string::npos;
-}
+bool Contains(const std::string& text, const char* needle) { return text.find(needle) != std::string::npos; }
 
 }  // namespace
 
 ZDStreamAudio::ZDStreamAudio()
-    : channels(2), sampleRate(44100), format(0), formatReported(0), ownsExtradata(0), codecContext(NULL),
-      resampler(NULL), resamplerLayout(), resamplerFormat(-1), resamplerRate(0), frame(NULL),
-      outSampleFormat(AV_SAMPLE_FMT_S16), outChannels(2), outLayout(), outSampleRate(44100), outBytesPerSample(2),
-      outBuffer(NULL), outBufferSize(0), outBufferSamples(0), delegate(NULL) {
+    : channels(2),
+      sampleRate(44100),
+      format(0),
+      formatReported(0),
+      ownsExtradata(0),
+      codecContext(NULL),
+      resampler(NULL),
+      resamplerLayout(),
+      resamplerFormat(-1),
+      resamplerRate(0),
+      frame(NULL),
+      outSampleFormat(AV_SAMPLE_FMT_S16),
+      outChannels(2),
+      outLayout(),
+      outSampleRate(44100),
+      outBytesPerSample(2),
+      outBuffer(NULL),
+      outBufferSize(0),
+      outBufferSamples(0),
+      delegate(NULL) {
     av_channel_layout_default(&outLayout, outChannels);
 }
 
@@ -184,8 +198,8 @@ int ZDStreamAudio::EnsureResampler(const AVChannelLayout& inLayout, int inFormat
         av_channel_layout_compare(&resamplerLayout, &inLayout) == 0)
         return 0;
     FreeResampler();
-    if (swr_alloc_set_opts2(&resampler, &outLayout, outSampleFormat, outSampleRate, const_cast<AVChannelLayout*>(&inLayout),
-                            (AVSampleFormat)inFormat, inRate, 0, NULL) < 0 ||
+    if (swr_alloc_set_opts2(&resampler, &outLayout, outSampleFormat, outSampleRate,
+                            const_cast<AVChannelLayout*>(&inLayout), (AVSampleFormat)inFormat, inRate, 0, NULL) < 0 ||
         swr_init(resampler) < 0) {
         FreeResampler();
         return -4;
@@ -242,8 +256,8 @@ int ZDStreamAudio::DeliverFrame(AVFrame* decoded) {
         // never reads a frame as something it is not.
         result = EnsureResampler(inLayout, decoded->format, decoded->sample_rate);
         if (result == 0) {
-            int samples = swr_convert(resampler, &outBuffer, outBufferSamples,
-                                      (const uint8_t**)decoded->extended_data, decoded->nb_samples);
+            int samples = swr_convert(resampler, &outBuffer, outBufferSamples, (const uint8_t**)decoded->extended_data,
+                                      decoded->nb_samples);
             if (samples > 0 && delegate)
                 delegate->OnStreamData(this, outBuffer, samples * outBytesPerSample * outChannels, timestamp);
         }

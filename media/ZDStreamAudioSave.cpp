@@ -2,13 +2,9 @@
 
 #include <new>
 
-ZDStreamAudioSave* ZDStreamAudioSave::Create() {
-    return new (std::nothrow) ZDStreamAudioSave();
-}
+ZDStreamAudioSave* ZDStreamAudioSave::Create() { return new (std::nothrow) ZDStreamAudioSave(); }
 
-void ZDStreamAudioSave::Release(ZDStreamAudioSave* saver) {
-    delete saver;
-}
+void ZDStreamAudioSave::Release(ZDStreamAudioSave* saver) { delete saver; }
 
 ZDStreamAudioSave::~ZDStreamAudioSave() {
     CloseOutput();
@@ -23,9 +19,7 @@ int ZDStreamAudioSave::Open(const char* fmtp, const char* rtpmap) {
     return ZDStreamAudio::Open("", fmtp, rtpmap, NULL);
 }
 
-int ZDStreamAudioSave::Close() {
-    return ZDStreamAudio::Close();
-}
+int ZDStreamAudioSave::Close() { return ZDStreamAudio::Close(); }
 
 int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
     CloseOutput();
@@ -51,13 +45,12 @@ int ZDStreamAudioSave::WriteUntimedPacket(const uint8_t* data, int size) {
     return 0;
 }
 
-int ZDStreamAudioSave::OnStreamFormat(ZDStreamAudio* decoder, const char* sampleFormat, int channels,
-                                      int sampleRate, int samplesPerFrame) {
+int ZDStreamAudioSave::OnStreamFormat(ZDStreamAudio* decoder, const char* sampleFormat, int channels, int sampleRate,
+                                      int samplesPerFrame) {
     return 0;
 }
 
-int ZDStreamAudioSave::OnStreamData(ZDStreamAudio* decoder, const uint8_t* samples, int byteCount,
-                                    int64_t timestamp) {
+int ZDStreamAudioSave::OnStreamData(ZDStreamAudio* decoder, const uint8_t* samples, int byteCount, int64_t timestamp) {
     if (samples && byteCount)
         WritePacket(samples, byteCount, timestamp);
     return 0;

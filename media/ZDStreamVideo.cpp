@@ -14,18 +14,30 @@ extern "C" {
 #include "media/StreamVideoCodec.h"
 
 ZDStreamVideo::ZDStreamVideo()
-    : sourceWidth(0), sourceHeight(0), targetWidth(0), targetHeight(0), formatReported(0), ownsExtradata(0),
-      extradataCopy(NULL), codecContext(NULL), targetPixelFormat(AV_PIX_FMT_BGRA), scaler(NULL), delegate(NULL),
-      frameToggle(0), pictures(), pictureLines(), frames(), opened(0) {}
+    : sourceWidth(0),
+      sourceHeight(0),
+      targetWidth(0),
+      targetHeight(0),
+      formatReported(0),
+      ownsExtradata(0),
+      extradataCopy(NULL),
+      codecContext(NULL),
+      targetPixelFormat(AV_PIX_FMT_BGRA),
+      scaler(NULL),
+      delegate(NULL),
+      frameToggle(0),
+      pictures(),
+      pictureLines(),
+      frames(),
+      opened(0) {}
 
 ZDStreamVideo::~ZDStreamVideo() {
     Close();
     delegate = NULL;
 }
 
-int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight,
-                        const ZDBaseBuffer* avcC, int targetPixelFormat, IStreamVideoDelegate* delegate,
-                        const char* name) {
+int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, const ZDBaseBuffer* avcC,
+                        int targetPixelFormat, IStreamVideoDelegate* delegate, const char* name) {
     if (codecContext)
         Close();
     formatReported = 0;
@@ -83,8 +95,7 @@ void ZDStreamVideo::DeliverPicture(AVFrame* decoded) {
         formatReported = 1;
         if (delegate) {
             double duration = 0;
-            if (codecContext->time_base.num > 0 && codecContext->time_base.den > 0 &&
-                codecContext->ticks_per_frame > 0)
+            if (codecContext->time_base.num > 0 && codecContext->time_base.den > 0 && codecContext->ticks_per_frame > 0)
                 duration = av_q2d(codecContext->time_base) / codecContext->ticks_per_frame;
             else if (codecContext->framerate.num > 0 && codecContext->framerate.den > 0)
                 duration = 1.0 / av_q2d(codecContext->framerate);
@@ -101,9 +112,8 @@ void ZDStreamVideo::DeliverPicture(AVFrame* decoded) {
         return;
     }
     // The picture's own size and format, whatever Open was told.
-    scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, (AVPixelFormat)decoded->format,
-                                  targetWidth, targetHeight, (AVPixelFormat)targetPixelFormat, SWS_FAST_BILINEAR,
-                                  NULL, NULL, NULL);
+    scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, (AVPixelFormat)decoded->format, targetWidth,
+                                  targetHeight, (AVPixelFormat)targetPixelFormat, SWS_FAST_BILINEAR, NULL, NULL, NULL);
     if (!scaler)
         return;
     uint8_t** picture = pictures[frameToggle];

@@ -10,13 +10,9 @@ extern "C" {
 #include "media/H264StreamParse.h"
 #include "media/StreamVideoCodec.h"
 
-ZDStreamVideoSave* ZDStreamVideoSave::Create() {
-    return new (std::nothrow) ZDStreamVideoSave();
-}
+ZDStreamVideoSave* ZDStreamVideoSave::Create() { return new (std::nothrow) ZDStreamVideoSave(); }
 
-void ZDStreamVideoSave::Release(ZDStreamVideoSave* saver) {
-    delete saver;
-}
+void ZDStreamVideoSave::Release(ZDStreamVideoSave* saver) { delete saver; }
 
 ZDStreamVideoSave::~ZDStreamVideoSave() {
     CloseOutput();

@@ -55,9 +55,7 @@ bool ZDVideoSection::Stop(uint64_t time) {
     return true;
 }
 
-void ZDVideoSection::SetOwnerLink(VideoSectionOwnerLink* link) {
-    WriteLocked(ownerLink, link);
-}
+void ZDVideoSection::SetOwnerLink(VideoSectionOwnerLink* link) { WriteLocked(ownerLink, link); }
 
 void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header) {
     const uint8_t* bytes = header->GetBytes();
@@ -65,8 +63,8 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     const uint32_t newWidth = (uint32_t)TruncateToInt32(ReadFloatLE(bytes, length, 40));
     const uint32_t newHeight = (uint32_t)TruncateToInt32(ReadFloatLE(bytes, length, 44));
     // The same stream again: the open writer goes on.
-    const bool same = writer && SameBytes(lastCodecData, data) && newWidth == width && newHeight == height &&
-                      bytes[5] == orientation;
+    const bool same =
+        writer && SameBytes(lastCodecData, data) && newWidth == width && newHeight == height && bytes[5] == orientation;
 
     ZDBaseBuffer* headerCopy = CopyBuffer(header);
     ZDBaseBuffer* dataCopy = CopyBuffer(data);
@@ -96,8 +94,8 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     }
 }
 
-int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width,
-                               uint32_t height, uint64_t time) {
+int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
+                               uint64_t time) {
     ZDMyMutexLocker locker(lock);
     UpdateEnd(time);
     if (!data || !header)
@@ -129,9 +127,7 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     return 1;
 }
 
-CFMutableDictionaryRef ZDVideoSection::CopyDescription() {
-    return MakeDescription();
-}
+CFMutableDictionaryRef ZDVideoSection::CopyDescription() { return MakeDescription(); }
 
 void ZDVideoSection::Describe(ZDPlistHelp& help) {
     // Orientations 4 and 7 are a quarter turn: the picture's sides swap.
@@ -157,6 +153,4 @@ bool ZDVideoSection::SeenIdr() {
     return seenIdr != 0;
 }
 
-uint8_t ZDVideoSection::GetOrientation() {
-    return ReadLocked(orientation);
-}
+uint8_t ZDVideoSection::GetOrientation() { return ReadLocked(orientation); }

@@ -9,8 +9,7 @@
 namespace {
 
 // Decodes the stream; NULL when GDI+ cannot make a valid bitmap of it.
-Gdiplus::Bitmap* DecodeStream(IStream* stream)
-{
+Gdiplus::Bitmap* DecodeStream(IStream* stream) {
     LARGE_INTEGER start = {};
     stream->Seek(start, STREAM_SEEK_SET, NULL);
     Gdiplus::Bitmap* bitmap = new Gdiplus::Bitmap(stream, FALSE);
@@ -22,8 +21,7 @@ Gdiplus::Bitmap* DecodeStream(IStream* stream)
 }
 
 // A bitmap from bytes copied into a movable global block that the stream owns.
-Gdiplus::Bitmap* BitmapFromCopy(const void* bytes, size_t length)
-{
+Gdiplus::Bitmap* BitmapFromCopy(const void* bytes, size_t length) {
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     if (!memory)
         return NULL;
@@ -48,17 +46,15 @@ Gdiplus::Bitmap* BitmapFromCopy(const void* bytes, size_t length)
     return bitmap;
 }
 
-} // namespace
+}  // namespace
 
-Gdiplus::Bitmap* BitmapFromMemory(const void* bytes, size_t length)
-{
+Gdiplus::Bitmap* BitmapFromMemory(const void* bytes, size_t length) {
     if (!bytes || length == 0)
         return NULL;
     return BitmapFromCopy(bytes, length);
 }
 
-Gdiplus::Bitmap* BitmapFromResource(HINSTANCE instance, const wchar_t* name, const wchar_t* type)
-{
+Gdiplus::Bitmap* BitmapFromResource(HINSTANCE instance, const wchar_t* name, const wchar_t* type) {
     HRSRC resource = FindResourceW(instance, name, type);
     if (!resource)
         return NULL;

@@ -8,8 +8,7 @@ namespace {
 const char kProductKey[] = "Software\\Lumovane";
 const unsigned int kFirstDataLength = 4096;
 
-std::string KeyPath(int type)
-{
+std::string KeyPath(int type) {
     std::string path = kProductKey;
     if (type == USER_DEFAULT_KEY_CONVERTER)
         path += std::string("\\") + "Converter";
@@ -18,63 +17,50 @@ std::string KeyPath(int type)
     return path;
 }
 
-std::wstring Name(const char* name)
-{
-    return AnsiToWide(name);
-}
+std::wstring Name(const char* name) { return AnsiToWide(name); }
 
-} // namespace
+}  // namespace
 
-CUserDefault::~CUserDefault()
-{
-    key.Close();
-}
+CUserDefault::~CUserDefault() { key.Close(); }
 
-bool CUserDefault::Open(int type)
-{
+bool CUserDefault::Open(int type) {
     std::wstring path = AnsiToWide(KeyPath(type).c_str());
     if (!key.Open(HKEY_CURRENT_USER, path.c_str()))
         key.OpenOrCreate(HKEY_CURRENT_USER, path.c_str());
     return key.IsOpen();
 }
 
-ZDRegKeyUtils* CUserDefault::ForReading(const char* name)
-{
+ZDRegKeyUtils* CUserDefault::ForReading(const char* name) {
     if (!name || !key.IsOpen())
         return NULL;
     key.Flush();
     return &key;
 }
 
-bool CUserDefault::HasInteger(const char* name)
-{
+bool CUserDefault::HasInteger(const char* name) {
     DWORD value = 0;
     ZDRegKeyUtils* reader = ForReading(name);
     return reader && reader->GetDWORD(Name(name).c_str(), value);
 }
 
-bool CUserDefault::HasString(const char* name)
-{
+bool CUserDefault::HasString(const char* name) {
     std::wstring text;
     ZDRegKeyUtils* reader = ForReading(name);
     return reader && reader->GetWideString(Name(name).c_str(), text);
 }
 
-bool CUserDefault::GetBool(const char* name)
-{
+bool CUserDefault::GetBool(const char* name) {
     bool value = false;
     ZDRegKeyUtils* reader = ForReading(name);
     return reader && reader->GetBool(Name(name).c_str(), value) && value;
 }
 
-void CUserDefault::SetBool(const char* name, bool value)
-{
+void CUserDefault::SetBool(const char* name, bool value) {
     if (name && key.SetBool(Name(name).c_str(), value))
         key.Flush();
 }
 
-int CUserDefault::GetInteger(const char* name)
-{
+int CUserDefault::GetInteger(const char* name) {
     DWORD value = 0;
     ZDRegKeyUtils* reader = ForReading(name);
     if (!reader || !reader->GetDWORD(Name(name).c_str(), value))
@@ -82,14 +68,12 @@ int CUserDefault::GetInteger(const char* name)
     return (int)value;
 }
 
-void CUserDefault::SetInteger(const char* name, int value)
-{
+void CUserDefault::SetInteger(const char* name, int value) {
     if (name && key.SetDWORD(Name(name).c_str(), (DWORD)value))
         key.Flush();
 }
 
-long long CUserDefault::GetInt64(const char* name)
-{
+long long CUserDefault::GetInt64(const char* name) {
     ULONGLONG value = 0;
     ZDRegKeyUtils* reader = ForReading(name);
     if (!reader || !reader->GetQWORD(Name(name).c_str(), value))
@@ -97,14 +81,12 @@ long long CUserDefault::GetInt64(const char* name)
     return (long long)value;
 }
 
-void CUserDefault::SetInt64(const char* name, long long value)
-{
+void CUserDefault::SetInt64(const char* name, long long value) {
     if (name && key.SetQWORD(Name(name).c_str(), (ULONGLONG)value))
         key.Flush();
 }
 
-GUID CUserDefault::GetGUID(const char* name)
-{
+GUID CUserDefault::GetGUID(const char* name) {
     GUID value = GUID();
     ZDRegKeyUtils* reader = ForReading(name);
     if (reader)
@@ -112,14 +94,12 @@ GUID CUserDefault::GetGUID(const char* name)
     return value;
 }
 
-void CUserDefault::SetGUID(const char* name, const GUID& value)
-{
+void CUserDefault::SetGUID(const char* name, const GUID& value) {
     if (name && key.SetGUID(Name(name).c_str(), value))
         key.Flush();
 }
 
-std::string CUserDefault::GetString(const char* name)
-{
+std::string CUserDefault::GetString(const char* name) {
     std::string text;
     ZDRegKeyUtils* reader = ForReading(name);
     if (!reader || !reader->GetString(Name(name).c_str(), text))
@@ -127,14 +107,12 @@ std::string CUserDefault::GetString(const char* name)
     return text;
 }
 
-void CUserDefault::SetString(const char* name, const std::string& text)
-{
+void CUserDefault::SetString(const char* name, const std::string& text) {
     if (name && key.SetString(Name(name).c_str(), AnsiToWide(text.c_str())))
         key.Flush();
 }
 
-bool CUserDefault::GetData(const char* name, ZDBaseBuffer** buffer)
-{
+bool CUserDefault::GetData(const char* name, ZDBaseBuffer** buffer) {
     if (!buffer)
         return false;
     if (!*buffer)
@@ -161,14 +139,12 @@ bool CUserDefault::GetData(const char* name, ZDBaseBuffer** buffer)
     return false;
 }
 
-void CUserDefault::SetData(const char* name, const void* bytes, unsigned int length)
-{
+void CUserDefault::SetData(const char* name, const void* bytes, unsigned int length) {
     if (name && key.SetBinary(Name(name).c_str(), bytes, length))
         key.Flush();
 }
 
-bool CUserDefault::RemoveValue(const char* name)
-{
+bool CUserDefault::RemoveValue(const char* name) {
     if (!name)
         return false;
     bool removed = key.DeleteValue(Name(name).c_str());
@@ -176,8 +152,7 @@ bool CUserDefault::RemoveValue(const char* name)
     return removed;
 }
 
-bool CUserDefault::RemoveSubKey(const char* name)
-{
+bool CUserDefault::RemoveSubKey(const char* name) {
     if (!name)
         return false;
     bool removed = key.DeleteSubKey(Name(name).c_str());

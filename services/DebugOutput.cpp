@@ -16,15 +16,13 @@ const size_t kNameCacheBytes = 260;
 
 // The executable's name, asked on the first prefix and kept for the process;
 // at most 259 bytes. Static initialisation makes the first call thread-safe.
-const std::string& CachedModuleName()
-{
+const std::string& CachedModuleName() {
     static const std::string name = GetModuleNameNoExtension().substr(0, kNameCacheBytes - 1);
     return name;
 }
 
 // UTF-8 to UTF-16; empty when the text does not convert.
-std::vector<wchar_t> WideOf(const char* text)
-{
+std::vector<wchar_t> WideOf(const char* text) {
     int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, NULL, 0);
     std::vector<wchar_t> wide(units > 0 ? (size_t)units + 1 : 1, L'\0');
     if (units > 0 && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), units) <= 0)
@@ -32,10 +30,9 @@ std::vector<wchar_t> WideOf(const char* text)
     return wide;
 }
 
-} // namespace
+}  // namespace
 
-std::string DebugFormat(const char* format, ...)
-{
+std::string DebugFormat(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = DebugFormatV(format, args);
@@ -43,13 +40,9 @@ std::string DebugFormat(const char* format, ...)
     return text;
 }
 
-std::string DebugFormatV(const char* format, va_list args)
-{
-    return FormatStringV(format, args);
-}
+std::string DebugFormatV(const char* format, va_list args) { return FormatStringV(format, args); }
 
-std::string DebugLogPrefix()
-{
+std::string DebugLogPrefix() {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamp[64] = {};
@@ -66,8 +59,7 @@ std::string DebugLogPrefix()
     return prefix;
 }
 
-int DebugLog(const char* format, ...)
-{
+int DebugLog(const char* format, ...) {
     std::string prefix = DebugLogPrefix();
     va_list args;
     va_start(args, format);
@@ -76,8 +68,7 @@ int DebugLog(const char* format, ...)
     return (int)(prefix.size() + message.size());
 }
 
-int FormatIntoBuffer64(char* destination, const char* format, ...)
-{
+int FormatIntoBuffer64(char* destination, const char* format, ...) {
     if (!destination || !format)
         return -1;
     va_list args;
@@ -87,8 +78,7 @@ int FormatIntoBuffer64(char* destination, const char* format, ...)
     return result;
 }
 
-void DebugPrintf(const char* format, ...)
-{
+void DebugPrintf(const char* format, ...) {
     char message[kMessageBytes] = {};
     if (format) {
         va_list args;
@@ -103,8 +93,7 @@ void DebugPrintf(const char* format, ...)
     OutputDebugStringA("\n");
 }
 
-void DebugPrintUtf8(const char* text)
-{
+void DebugPrintUtf8(const char* text) {
     std::vector<wchar_t> wide = WideOf(text ? text : "");
     OutputDebugStringW(wide.data());
     OutputDebugStringA("\n");

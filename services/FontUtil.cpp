@@ -7,21 +7,16 @@
 
 namespace {
 
-HFONT CreateFaceFont(const wchar_t* face, bool bold, int size)
-{
+HFONT CreateFaceFont(const wchar_t* face, bool bold, int size) {
     return CreateFontW(-size, 0, 0, 0, bold ? FW_BOLD : 0, FALSE, FALSE, FALSE, 0, OUT_DEFAULT_PRECIS,
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
 }
 
-} // namespace
+}  // namespace
 
-HFONT CreateArialFont(bool bold, int size)
-{
-    return CreateFaceFont(L"Arial", bold, size);
-}
+HFONT CreateArialFont(bool bold, int size) { return CreateFaceFont(L"Arial", bold, size); }
 
-HFONT CreateFontFromDesc(const ZDFontDesc& desc)
-{
+HFONT CreateFontFromDesc(const ZDFontDesc& desc) {
     std::wstring face = AnsiToWide(desc.face.c_str());
     HFONT font = CreateFaceFont(face.c_str(), desc.bold != 0, desc.size);
     if (font)
@@ -41,7 +36,4 @@ HFONT CreateFontFromDesc(const ZDFontDesc& desc)
     return CreateFontIndirectW(&record);
 }
 
-HGDIOBJ GetStockGdiObject(int index)
-{
-    return GetStockObject(index);
-}
+HGDIOBJ GetStockGdiObject(int index) { return GetStockObject(index); }

@@ -7,68 +7,55 @@
 
 namespace {
 
-const UINT kTimerPeriods[] = {500, 1000, 500, 3000, 1000}; // timers 101 to 105
+const UINT kTimerPeriods[] = {500, 1000, 500, 3000, 1000};  // timers 101 to 105
 
-bool IsLiveWindow(HWND window)
-{
-    return window && IsWindow(window);
-}
+bool IsLiveWindow(HWND window) { return window && IsWindow(window); }
 
-RECT WindowRectOf(HWND window)
-{
+RECT WindowRectOf(HWND window) {
     RECT r = {};
     GetWindowRect(window, &r);
     return r;
 }
 
 // The view goes into host; the owner and its companion take the mode.
-void MoveViewToHost(HWND view, HWND host, CFullScreenOwner* owner, int mode)
-{
+void MoveViewToHost(HWND view, HWND host, CFullScreenOwner* owner, int mode) {
     ::SetParent(view, host);
     owner->fullScreenMode = mode;
     if (owner->companion)
         owner->companion->fullScreenMode = mode;
 }
 
-} // namespace
+}  // namespace
 
-CFullScreenView::CFullScreenView(CFullScreenOwner* owner) : owner(owner)
-{
-}
+CFullScreenView::CFullScreenView(CFullScreenOwner* owner) : owner(owner) {}
 
-CFullScreenView::~CFullScreenView()
-{
+CFullScreenView::~CFullScreenView() {
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
 
-void CFullScreenView::MoveTo(int x, int y)
-{
+void CFullScreenView::MoveTo(int x, int y) {
     if (m_hWnd)
         MoveWindowTo(m_hWnd, x, y);
 }
 
-void CFullScreenView::ResizeTo(int width, int height)
-{
+void CFullScreenView::ResizeTo(int width, int height) {
     if (m_hWnd)
         ResizeWindowTo(m_hWnd, width, height);
 }
 
-void CFullScreenView::SetBounds(int x, int y, int width, int height)
-{
+void CFullScreenView::SetBounds(int x, int y, int width, int height) {
     if (m_hWnd)
         SetWindowBounds(m_hWnd, x, y, width, height);
 }
 
-void CFullScreenView::StartTimer(UINT_PTR timer, UINT period)
-{
+void CFullScreenView::StartTimer(UINT_PTR timer, UINT period) {
     UINT_PTR& id = timerIds[timer - kTimerFirst];
     if (m_hWnd && id == 0)
         id = ::SetTimer(m_hWnd, timer, period, nullptr);
 }
 
-void CFullScreenView::StopTimer(UINT_PTR timer)
-{
+void CFullScreenView::StopTimer(UINT_PTR timer) {
     UINT_PTR& id = timerIds[timer - kTimerFirst];
     if (m_hWnd && id != 0) {
         UINT_PTR running = id;
@@ -77,8 +64,7 @@ void CFullScreenView::StopTimer(UINT_PTR timer)
     }
 }
 
-UINT_PTR CFullScreenView::TimerId(UINT_PTR timer) const
-{
+UINT_PTR CFullScreenView::TimerId(UINT_PTR timer) const {
     if (timer < kTimerFirst || timer > kTimerLast)
         return 0;
     return timerIds[timer - kTimerFirst];
@@ -95,125 +81,89 @@ void CFullScreenView::StopTimer103() { StopTimer(103); }
 void CFullScreenView::StopTimer104() { StopTimer(104); }
 void CFullScreenView::StopTimer105() { StopTimer(105); }
 
-void CFullScreenView::OnCommand(UINT notifyCode, UINT id, HWND control)
-{
+void CFullScreenView::OnCommand(UINT notifyCode, UINT id, HWND control) {
     if (!owner)
         return;
     commandFlag = 0;
     owner->OnCommand(notifyCode, id, control);
 }
 
-void CFullScreenView::ForwardKeyDown(UINT key, UINT repeat, UINT flags)
-{
+void CFullScreenView::ForwardKeyDown(UINT key, UINT repeat, UINT flags) {
     if (owner)
         owner->OnKeyDown(key, repeat, flags);
 }
 
-void CFullScreenView::ForwardKeyDown2(UINT key, UINT repeat, UINT flags)
-{
-    ForwardKeyDown(key, repeat, flags);
-}
+void CFullScreenView::ForwardKeyDown2(UINT key, UINT repeat, UINT flags) { ForwardKeyDown(key, repeat, flags); }
 
-void CFullScreenView::ForwardKeyUp(UINT key, UINT repeat, UINT flags)
-{
+void CFullScreenView::ForwardKeyUp(UINT key, UINT repeat, UINT flags) {
     if (owner)
         owner->OnKeyUp(key, repeat, flags);
 }
 
-void CFullScreenView::ForwardHScroll(UINT code, UINT position, HWND scrollBar)
-{
+void CFullScreenView::ForwardHScroll(UINT code, UINT position, HWND scrollBar) {
     if (owner)
         owner->OnHScroll(code, position, scrollBar);
 }
 
-void CFullScreenView::ForwardVScroll(UINT code, UINT position, HWND scrollBar)
-{
+void CFullScreenView::ForwardVScroll(UINT code, UINT position, HWND scrollBar) {
     if (owner)
         owner->OnVScroll(code, position, scrollBar);
 }
 
-void CFullScreenView::ForwardTimer(UINT_PTR id)
-{
+void CFullScreenView::ForwardTimer(UINT_PTR id) {
     if (owner)
         owner->OnTimer(id);
 }
 
-void CFullScreenView::ForwardViewEvent(UINT, int, int)
-{
+void CFullScreenView::ForwardViewEvent(UINT, int, int) {
     if (owner)
         owner->OnViewEvent(this);
 }
 
-void CFullScreenView::ForwardViewEvent2(int x, int y)
-{
-    ForwardViewEvent(0, x, y);
-}
+void CFullScreenView::ForwardViewEvent2(int x, int y) { ForwardViewEvent(0, x, y); }
 
-LRESULT CFullScreenView::ForwardMessageA(UINT, WPARAM, LPARAM, BOOL&)
-{
+LRESULT CFullScreenView::ForwardMessageA(UINT, WPARAM, LPARAM, BOOL&) {
     if (owner)
         owner->OnViewMessageA(0);
     return 0;
 }
 
-LRESULT CFullScreenView::ForwardMessageB(UINT, WPARAM, LPARAM, BOOL&)
-{
+LRESULT CFullScreenView::ForwardMessageB(UINT, WPARAM, LPARAM, BOOL&) {
     if (owner)
         owner->OnViewMessageB(0);
     return 0;
 }
 
-void CFullScreenView::ForwardWindowNotify(UINT, int, int)
-{
+void CFullScreenView::ForwardWindowNotify(UINT, int, int) {
     if (owner)
         NotifyWindow(m_hWnd);
 }
 
-LRESULT CFullScreenView::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
-{
+LRESULT CFullScreenView::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {
     UINT low = LOWORD(wParam);
     UINT high = HIWORD(wParam);
     int x = (short)LOWORD(lParam);
     int y = (short)HIWORD(lParam);
     switch (message) {
-    case WM_COMMAND:
-        OnCommand(high, low, (HWND)lParam);
-        break;
-    case WM_KEYDOWN:
-        ForwardKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam));
-        break;
+    case WM_COMMAND: OnCommand(high, low, (HWND)lParam); break;
+    case WM_KEYDOWN: ForwardKeyDown((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); break;
     case WM_SYSKEYDOWN:
         ForwardKeyDown2((UINT)wParam, LOWORD(lParam), HIWORD(lParam));
         // System keys keep their default processing (Alt+F4, menus).
         handled = FALSE;
         break;
-    case WM_KEYUP:
-        ForwardKeyUp((UINT)wParam, LOWORD(lParam), HIWORD(lParam));
-        break;
-    case WM_HSCROLL:
-        ForwardHScroll(low, high, (HWND)lParam);
-        break;
-    case WM_VSCROLL:
-        ForwardVScroll(low, high, (HWND)lParam);
-        break;
-    case WM_TIMER:
-        ForwardTimer((UINT_PTR)wParam);
-        break;
-    case WM_LBUTTONDOWN:
-        ForwardViewEvent((UINT)wParam, x, y);
-        break;
-    case WM_LBUTTONDBLCLK:
-        ForwardViewEvent2(x, y);
-        break;
-    case WM_SIZE:
-        ForwardWindowNotify((UINT)wParam, x, y);
-        break;
+    case WM_KEYUP: ForwardKeyUp((UINT)wParam, LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_HSCROLL: ForwardHScroll(low, high, (HWND)lParam); break;
+    case WM_VSCROLL: ForwardVScroll(low, high, (HWND)lParam); break;
+    case WM_TIMER: ForwardTimer((UINT_PTR)wParam); break;
+    case WM_LBUTTONDOWN: ForwardViewEvent((UINT)wParam, x, y); break;
+    case WM_LBUTTONDBLCLK: ForwardViewEvent2(x, y); break;
+    case WM_SIZE: ForwardWindowNotify((UINT)wParam, x, y); break;
     }
     return 0;
 }
 
-void CFullScreenView::ToggleFullScreen(int)
-{
+void CFullScreenView::ToggleFullScreen(int) {
     if (!owner)
         return;
     hostWindow = owner->GetNormalHostWindow();
@@ -226,8 +176,7 @@ void CFullScreenView::ToggleFullScreen(int)
     owner->OnFullScreenToggled(0);
 }
 
-int CFullScreenView::GetFullScreenRect(RECT* out)
-{
+int CFullScreenView::GetFullScreenRect(RECT* out) {
     if (!out)
         return 0;
     HMONITOR primary = nullptr;
@@ -252,8 +201,7 @@ int CFullScreenView::GetFullScreenRect(RECT* out)
     return 1;
 }
 
-int CFullScreenView::EnterFullScreen(int argument)
-{
+int CFullScreenView::EnterFullScreen(int argument) {
     if (!owner)
         return 0;
     HWND normal = owner->GetNormalHostWindow();
@@ -277,15 +225,13 @@ int CFullScreenView::EnterFullScreen(int argument)
     if (IsLiveWindow(normal))
         ::ShowWindow(normal, SW_HIDE);
     ::ShowWindow(full, SW_SHOW);
-    ::SetWindowPos(full, HWND_TOPMOST, target.left, target.top, RectWidth(target), RectHeight(target),
-                   SWP_SHOWWINDOW);
+    ::SetWindowPos(full, HWND_TOPMOST, target.left, target.top, RectWidth(target), RectHeight(target), SWP_SHOWWINDOW);
     ::SetFocus(full);
     ::ShowCursor(TRUE);
     return 1;
 }
 
-int CFullScreenView::LeaveFullScreen(int argument)
-{
+int CFullScreenView::LeaveFullScreen(int argument) {
     if (!owner)
         return 0;
     HWND normal = owner->GetNormalHostWindow();

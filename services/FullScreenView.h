@@ -31,9 +31,9 @@ public:
     virtual void OnViewMessageA(int argument) {}
     virtual void OnViewMessageB(int argument) {}
 
-    int fullScreenMode = 0;                    // 1 while the view sits in the full-screen host
-    CFullScreenCompanion* companion = nullptr; // optional, not owned
-    RECT savedWindowRect = {};                 // the owner's rectangle at the last entry
+    int fullScreenMode = 0;                     // 1 while the view sits in the full-screen host
+    CFullScreenCompanion* companion = nullptr;  // optional, not owned
+    RECT savedWindowRect = {};                  // the owner's rectangle at the last entry
 };
 
 class CFullScreenView : public CWindowImpl<CFullScreenView, CWindow, CControlWinTraits> {
@@ -72,7 +72,7 @@ public:
     UINT_PTR TimerId(UINT_PTR timer) const;
 
     // Forwarders to the owner.
-    virtual void OnCommand(UINT notifyCode, UINT id, HWND control); // clears the command flag first
+    virtual void OnCommand(UINT notifyCode, UINT id, HWND control);  // clears the command flag first
     void ForwardKeyDown(UINT key, UINT repeat, UINT flags);
     void ForwardKeyDown2(UINT key, UINT repeat, UINT flags);
     void ForwardKeyUp(UINT key, UINT repeat, UINT flags);
@@ -108,18 +108,18 @@ public:
     // click to ForwardMessageA, the wheel to ForwardMessageB, WM_SIZE to
     // ForwardWindowNotify.
     WINUI_BEGIN_MSG_MAP(CFullScreenView)
-        WINUI_MESSAGE_HANDLER(WM_COMMAND, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_KEYDOWN, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_SYSKEYDOWN, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_KEYUP, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_HSCROLL, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_VSCROLL, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_TIMER, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_LBUTTONDOWN, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_LBUTTONDBLCLK, RouteMessage)
-        WINUI_MESSAGE_HANDLER(WM_RBUTTONUP, ForwardMessageA)
-        WINUI_MESSAGE_HANDLER(WM_MOUSEWHEEL, ForwardMessageB)
-        WINUI_MESSAGE_HANDLER(WM_SIZE, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_COMMAND, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_KEYDOWN, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_SYSKEYDOWN, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_KEYUP, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_HSCROLL, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_VSCROLL, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_TIMER, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_LBUTTONDOWN, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_LBUTTONDBLCLK, RouteMessage)
+    WINUI_MESSAGE_HANDLER(WM_RBUTTONUP, ForwardMessageA)
+    WINUI_MESSAGE_HANDLER(WM_MOUSEWHEEL, ForwardMessageB)
+    WINUI_MESSAGE_HANDLER(WM_SIZE, RouteMessage)
     WINUI_END_MSG_MAP()
 
 private:
@@ -127,8 +127,8 @@ private:
     void StartTimer(UINT_PTR timer, UINT period);
     void StopTimer(UINT_PTR timer);
 
-    CFullScreenOwner* owner;                    // not owned
-    HWND hostWindow = nullptr;                  // the normal host at the last toggle
+    CFullScreenOwner* owner;    // not owned
+    HWND hostWindow = nullptr;  // the normal host at the last toggle
     UINT_PTR timerIds[kTimerLast - kTimerFirst + 1] = {};
     int commandFlag = 0;
 };

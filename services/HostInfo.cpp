@@ -12,13 +12,11 @@ const unsigned char kZeroAddress[6] = {0, 0, 0, 0, 0, 0};
 // Winsock for the rest of the scope; cleaned up once when the start worked.
 class WinsockSession {
 public:
-    WinsockSession()
-    {
+    WinsockSession() {
         WSADATA data;
         started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }
-    ~WinsockSession()
-    {
+    ~WinsockSession() {
         if (started)
             WSACleanup();
     }
@@ -28,8 +26,7 @@ public:
     bool started;
 };
 
-bool ComputerName(std::string& out)
-{
+bool ComputerName(std::string& out) {
     wchar_t name[4096] = {};
     DWORD size = sizeof name / sizeof name[0];
     if (!GetComputerNameW(name, &size))
@@ -42,10 +39,9 @@ bool ComputerName(std::string& out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
-bool GetHostName(std::string& out)
-{
+bool GetHostName(std::string& out) {
     WinsockSession winsock;
     if (winsock.started) {
         char name[2048] = {};
@@ -57,8 +53,7 @@ bool GetHostName(std::string& out)
     return ComputerName(out);
 }
 
-bool GetFirstMacAddress(ZDMacAddress* out)
-{
+bool GetFirstMacAddress(ZDMacAddress* out) {
     ULONG size = 0;
     DWORD result = GetAdaptersInfo(NULL, &size);
     if ((result != ERROR_SUCCESS && result != ERROR_BUFFER_OVERFLOW) || size == 0)
@@ -76,8 +71,7 @@ bool GetFirstMacAddress(ZDMacAddress* out)
     return found;
 }
 
-bool FormatFirstMacAddress(std::string& out, const char* separator)
-{
+bool FormatFirstMacAddress(std::string& out, const char* separator) {
     ZDMacAddress address;
     if (!GetFirstMacAddress(&address))
         return false;
@@ -85,8 +79,7 @@ bool FormatFirstMacAddress(std::string& out, const char* separator)
     return true;
 }
 
-bool ListMacAddresses(std::list<ZDMacAddress>& out)
-{
+bool ListMacAddresses(std::list<ZDMacAddress>& out) {
     const ULONG flags = GAA_FLAG_INCLUDE_PREFIX;
     ULONG size = sizeof(IP_ADAPTER_ADDRESSES);
     HANDLE heap = GetProcessHeap();
@@ -109,8 +102,7 @@ bool ListMacAddresses(std::list<ZDMacAddress>& out)
     return listed;
 }
 
-bool FormatMacAddressList(std::list<std::string>& out, const char* separator)
-{
+bool FormatMacAddressList(std::list<std::string>& out, const char* separator) {
     std::list<ZDMacAddress> addresses;
     if (!ListMacAddresses(addresses))
         return false;
@@ -119,8 +111,7 @@ bool FormatMacAddressList(std::list<std::string>& out, const char* separator)
     return true;
 }
 
-std::string FormatMacBytes(const unsigned char* bytes, const char* separator, bool colonDefault)
-{
+std::string FormatMacBytes(const unsigned char* bytes, const char* separator, bool colonDefault) {
     const unsigned char* b = bytes;
     if (separator) {
         const char* s = separator;
@@ -131,8 +122,7 @@ std::string FormatMacBytes(const unsigned char* bytes, const char* separator, bo
     return FormatString("%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
 }
 
-void AppendMacRecords(const IP_ADAPTER_ADDRESSES* first, std::list<ZDMacAddress>& out)
-{
+void AppendMacRecords(const IP_ADAPTER_ADDRESSES* first, std::list<ZDMacAddress>& out) {
     for (const IP_ADAPTER_ADDRESSES* adapter = first; adapter; adapter = adapter->Next) {
         unsigned char address[6] = {};
         ULONG length = adapter->PhysicalAddressLength;

@@ -3,15 +3,13 @@
 namespace {
 
 // Extended size: the device name comes along.
-bool ReadMonitorInfo(HMONITOR monitor, MONITORINFOEXW& info)
-{
+bool ReadMonitorInfo(HMONITOR monitor, MONITORINFOEXW& info) {
     ZeroMemory(&info, sizeof info);
     info.cbSize = sizeof info;
     return GetMonitorInfoW(monitor, &info) == 1;
 }
 
-BOOL CALLBACK PrimaryMonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
-{
+BOOL CALLBACK PrimaryMonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     MONITORINFOEXW info;
     if (!ReadMonitorInfo(monitor, info))
         return FALSE;
@@ -20,8 +18,7 @@ BOOL CALLBACK PrimaryMonitorEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
     return TRUE;
 }
 
-BOOL CALLBACK MonitorListEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
-{
+BOOL CALLBACK MonitorListEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
     MONITORINFOEXW info;
     if (ReadMonitorInfo(monitor, info))
         ((std::vector<HMONITOR>*)data)->push_back(monitor);
@@ -31,8 +28,7 @@ BOOL CALLBACK MonitorListEnumProc(HMONITOR monitor, HDC, LPRECT, LPARAM data)
 // The monitor's info for a caller writing to out: a null monitor or out is
 // MONITOR_ERROR_NULL, a monitor the system cannot read MONITOR_ERROR_SYSTEM
 // (checked before out).
-int ReadMonitorInfoFor(HMONITOR monitor, MONITORINFOEXW& info, const void* out)
-{
+int ReadMonitorInfoFor(HMONITOR monitor, MONITORINFOEXW& info, const void* out) {
     if (!monitor)
         return MONITOR_ERROR_NULL;
     if (!ReadMonitorInfo(monitor, info))
@@ -40,8 +36,7 @@ int ReadMonitorInfoFor(HMONITOR monitor, MONITORINFOEXW& info, const void* out)
     return out ? MONITOR_OK : MONITOR_ERROR_NULL;
 }
 
-int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea)
-{
+int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea) {
     MONITORINFOEXW info;
     int result = ReadMonitorInfoFor(monitor, info, out);
     if (result == MONITOR_OK)
@@ -50,8 +45,7 @@ int MonitorRectOf(HMONITOR monitor, RECT* out, bool workArea)
 }
 
 // A found monitor, else the primary one.
-int FoundOrPrimary(HMONITOR found, HMONITOR* out)
-{
+int FoundOrPrimary(HMONITOR found, HMONITOR* out) {
     if (!found) {
         int result = GetPrimaryMonitor(&found);
         if (result != MONITOR_OK)
@@ -63,8 +57,7 @@ int FoundOrPrimary(HMONITOR found, HMONITOR* out)
 
 // The monitor locate(flags) finds itself, else the nearest one, else the primary one.
 template <class Locate>
-int LocatedOrPrimary(Locate locate, HMONITOR* out)
-{
+int LocatedOrPrimary(Locate locate, HMONITOR* out) {
     if (!out)
         return MONITOR_ERROR_NULL;
     HMONITOR found = locate(MONITOR_DEFAULTTONULL);
@@ -73,10 +66,9 @@ int LocatedOrPrimary(Locate locate, HMONITOR* out)
     return FoundOrPrimary(found, out);
 }
 
-} // namespace
+}  // namespace
 
-int GetPrimaryMonitor(HMONITOR* out)
-{
+int GetPrimaryMonitor(HMONITOR* out) {
     if (!out)
         return MONITOR_ERROR_NULL;
     HMONITOR found = *out;
@@ -88,26 +80,18 @@ int GetPrimaryMonitor(HMONITOR* out)
     return MONITOR_OK;
 }
 
-int EnumAllMonitors(std::vector<HMONITOR>& monitors)
-{
+int EnumAllMonitors(std::vector<HMONITOR>& monitors) {
     monitors.clear();
     if (EnumDisplayMonitors(NULL, NULL, MonitorListEnumProc, (LPARAM)&monitors) != 1)
         return MONITOR_ERROR_SYSTEM;
     return monitors.empty() ? MONITOR_ERROR_NOT_FOUND : MONITOR_OK;
 }
 
-int GetMonitorRect(HMONITOR monitor, RECT* out)
-{
-    return MonitorRectOf(monitor, out, false);
-}
+int GetMonitorRect(HMONITOR monitor, RECT* out) { return MonitorRectOf(monitor, out, false); }
 
-int GetMonitorWorkArea(HMONITOR monitor, RECT* out)
-{
-    return MonitorRectOf(monitor, out, true);
-}
+int GetMonitorWorkArea(HMONITOR monitor, RECT* out) { return MonitorRectOf(monitor, out, true); }
 
-int QueryMonitorInfo(HMONITOR monitor, MONITORINFOEXW* out)
-{
+int QueryMonitorInfo(HMONITOR monitor, MONITORINFOEXW* out) {
     if (!out)
         return MONITOR_ERROR_NULL;
     MONITORINFOEXW info;
@@ -117,8 +101,7 @@ int QueryMonitorInfo(HMONITOR monitor, MONITORINFOEXW* out)
     return result;
 }
 
-int IsPrimaryMonitor(HMONITOR monitor, int* out)
-{
+int IsPrimaryMonitor(HMONITOR monitor, int* out) {
     MONITORINFOEXW info;
     int result = ReadMonitorInfoFor(monitor, info, out);
     if (result == MONITOR_OK)
@@ -126,19 +109,15 @@ int IsPrimaryMonitor(HMONITOR monitor, int* out)
     return result;
 }
 
-int MonitorFromWindowOrPrimary(HWND window, HMONITOR* out)
-{
+int MonitorFromWindowOrPrimary(HWND window, HMONITOR* out) {
     return LocatedOrPrimary([window](DWORD flags) { return MonitorFromWindow(window, flags); }, out);
 }
 
-int MonitorFromPointOrPrimary(POINT point, HMONITOR* out)
-{
+int MonitorFromPointOrPrimary(POINT point, HMONITOR* out) {
     return LocatedOrPrimary([point](DWORD flags) { return MonitorFromPoint(point, flags); }, out);
 }
 
-int MonitorFromRectOrPrimary(const RECT* rect, HMONITOR* out)
-{
+int MonitorFromRectOrPrimary(const RECT* rect, HMONITOR* out) {
     // No rectangle: the primary monitor.
-    return LocatedOrPrimary([rect](DWORD flags) { return rect ? MonitorFromRect(rect, flags) : (HMONITOR)NULL; },
-                            out);
+    return LocatedOrPrimary([rect](DWORD flags) { return rect ? MonitorFromRect(rect, flags) : (HMONITOR)NULL; }, out);
 }

@@ -11,25 +11,19 @@ inline LONG RectTop(const RECT& r) { return r.top; }
 inline LONG RectCenterX(const RECT& r) { return (LONG)(r.left + (r.right - r.left) * 0.5); }
 inline LONG RectCenterY(const RECT& r) { return (LONG)(r.top + (r.bottom - r.top) * 0.5); }
 
-inline RECT MakeRectXYWH(LONG x, LONG y, LONG width, LONG height)
-{
+inline RECT MakeRectXYWH(LONG x, LONG y, LONG width, LONG height) {
     RECT r = {x, y, x + width, y + height};
     return r;
 }
 
-inline RECT EmptyRect()
-{
+inline RECT EmptyRect() {
     RECT r = {0, 0, 0, 0};
     return r;
 }
 
-inline POINT MakePoint(LONG x, LONG y)
-{
+inline POINT MakePoint(LONG x, LONG y) {
     POINT p = {x, y};
     return p;
 }
 
-inline POINT ZeroPoint()
-{
-    return MakePoint(0, 0);
-}
+inline POINT ZeroPoint() { return MakePoint(0, 0); }

@@ -9,30 +9,23 @@ namespace {
 // One guarded region on its thread's region stack.
 struct SehRegion {
     SehRegion* outer;
-    SehFilterProc filter;                  // regions with a filter
-    void (*termination)(void*, bool);      // regions with a termination handler
+    SehFilterProc filter;              // regions with a filter
+    void (*termination)(void*, bool);  // regions with a termination handler
     void* context;
-    CONTEXT resume;                        // where a handled exception continues
+    CONTEXT resume;  // where a handled exception continues
     volatile LONG caught;
     volatile DWORD code;
 };
 
 DWORD g_regionSlot = TLS_OUT_OF_INDEXES;
 
-SehRegion* TopRegion()
-{
-    return static_cast<SehRegion*>(TlsGetValue(g_regionSlot));
-}
+SehRegion* TopRegion() { return static_cast<SehRegion*>(TlsGetValue(g_regionSlot)); }
 
-void SetTopRegion(SehRegion* region)
-{
-    TlsSetValue(g_regionSlot, region);
-}
+void SetTopRegion(SehRegion* region) { TlsSetValue(g_regionSlot, region); }
 
 // Exceptions that their raisers handle themselves: C++ exceptions (GCC's and
 // Microsoft's) and the notifications meant for a debugger.
-bool PassesThrough(DWORD code)
-{
+bool PassesThrough(DWORD code) {
     switch (code) {
     case 0x20474343:  // GCC C++ throw
     case 0x21474343:  // GCC unwind
@@ -43,15 +36,12 @@ bool PassesThrough(DWORD code)
     case 0x4001000A:  // DBG_PRINTEXCEPTION_WIDE_C
     case DBG_CONTROL_C:
     case EXCEPTION_BREAKPOINT:
-    case EXCEPTION_SINGLE_STEP:
-        return true;
-    default:
-        return false;
+    case EXCEPTION_SINGLE_STEP: return true;
+    default: return false;
     }
 }
 
-LONG CALLBACK RegionExceptionHandler(EXCEPTION_POINTERS* info)
-{
+LONG CALLBACK RegionExceptionHandler(EXCEPTION_POINTERS* info) {
     const DWORD code = info->ExceptionRecord->ExceptionCode;
     if (PassesThrough(code))
         return EXCEPTION_CONTINUE_SEARCH;
@@ -91,8 +81,7 @@ LONG CALLBACK RegionExceptionHandler(EXCEPTION_POINTERS* info)
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-void InstallRegionHandler()
-{
+void InstallRegionHandler() {
     static const bool installed = [] {
         g_regionSlot = TlsAlloc();
         return g_regionSlot != TLS_OUT_OF_INDEXES && AddVectoredExceptionHandler(1, RegionExceptionHandler) != NULL;
@@ -102,8 +91,7 @@ void InstallRegionHandler()
 
 // A C++ exception leaving the body takes the region off the stack on its way
 // out, so no region of a finished frame stays behind.
-void RunInRegion(const SehRegion& region, void (*body)(void*), void* context)
-{
+void RunInRegion(const SehRegion& region, void (*body)(void*), void* context) {
     try {
         body(context);
     } catch (...) {
@@ -114,8 +102,7 @@ void RunInRegion(const SehRegion& region, void (*body)(void*), void* context)
 
 }  // namespace
 
-bool SehRunExcept(void (*body)(void*), void* context, SehFilterProc filter, DWORD* code)
-{
+bool SehRunExcept(void (*body)(void*), void* context, SehFilterProc filter, DWORD* code) {
     InstallRegionHandler();
     SehRegion region = {};
     region.outer = TopRegion();
@@ -135,8 +122,7 @@ bool SehRunExcept(void (*body)(void*), void* context, SehFilterProc filter, DWOR
     return false;
 }
 
-void SehRunFinally(void (*body)(void*), void* context, void (*termination)(void*, bool abnormal))
-{
+void SehRunFinally(void (*body)(void*), void* context, void (*termination)(void*, bool abnormal)) {
     InstallRegionHandler();
     SehRegion region = {};
     region.outer = TopRegion();

@@ -33,16 +33,14 @@ void SehRunFinally(void (*body)(void*), void* context, void (*termination)(void*
 
 // The same for callables: handler() runs when filter accepted an exception.
 template <class Body, class Handler>
-void SehTryExcept(Body body, SehFilterProc filter, Handler handler)
-{
+void SehTryExcept(Body body, SehFilterProc filter, Handler handler) {
     if (!SehRunExcept([](void* p) { (*static_cast<Body*>(p))(); }, &body, filter, NULL))
         handler();
 }
 
 // termination(abnormal) runs after body, or while an exception unwinds it.
 template <class Body, class Termination>
-void SehTryFinally(Body body, Termination termination)
-{
+void SehTryFinally(Body body, Termination termination) {
     struct Parts {
         Body* body;
         Termination* termination;

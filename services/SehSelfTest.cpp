@@ -11,8 +11,7 @@ namespace {
 // "try" and the two characters of "try block" in code page 936.
 const char kTryLine[] = "try\xBF\xE9\xD6\xD0";
 
-void PrintTermination(bool abnormal)
-{
+void PrintTermination(bool abnormal) {
     puts("in finally. termination: ");
     puts(abnormal ? "\tabnormal" : "\tnormal");
 }
@@ -20,8 +19,7 @@ void PrintTermination(bool abnormal)
 // The release inside an inner region with an empty termination handler,
 // inside an outer region whose handler prints the line.
 template <class Release>
-void ReleaseGuarded(void* block, Release release, const char* handlerLine)
-{
+void ReleaseGuarded(void* block, Release release, const char* handlerLine) {
     SehTryExcept(
         [&] {
             SehTryFinally(
@@ -36,13 +34,9 @@ void ReleaseGuarded(void* block, Release release, const char* handlerLine)
 
 }  // namespace
 
-int SehHandleAll(DWORD code)
-{
-    return EXCEPTION_EXECUTE_HANDLER;
-}
+int SehHandleAll(DWORD code) { return EXCEPTION_EXECUTE_HANDLER; }
 
-int SehTestFilter(DWORD code)
-{
+int SehTestFilter(DWORD code) {
     puts("in filter.");
     if (code == EXCEPTION_ACCESS_VIOLATION) {
         puts("caught AV as expected.");
@@ -52,23 +46,22 @@ int SehTestFilter(DWORD code)
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-void SehSafeFree(void* block)
-{
-    ReleaseGuarded(block, [](void* p) { free(p); }, "has __except");
+void SehSafeFree(void* block) {
+    ReleaseGuarded(
+        block, [](void* p) { free(p); }, "has __except");
 }
 
-void SehSafeDelete(void* object)
-{
-    ReleaseGuarded(object, [](void* p) { ::operator delete(p); }, "has __except 1");
+void SehSafeDelete(void* object) {
+    ReleaseGuarded(
+        object, [](void* p) { ::operator delete(p); }, "has __except 1");
 }
 
-void SehSafeDeleteArray(void* array)
-{
-    ReleaseGuarded(array, [](void* p) { ::operator delete[](p); }, "has __except 2");
+void SehSafeDeleteArray(void* array) {
+    ReleaseGuarded(
+        array, [](void* p) { ::operator delete[](p); }, "has __except 2");
 }
 
-void SehTestThrowInt()
-{
+void SehTestThrowInt() {
     puts("ddddd");
     try {
         throw 10;
@@ -78,8 +71,7 @@ void SehTestThrowInt()
     }
 }
 
-void SehTestNewDelete()
-{
+void SehTestNewDelete() {
     puts("hello");
     void* block = ::operator new(4);
     SehTryExcept(
@@ -93,8 +85,7 @@ void SehTestNewDelete()
     puts("world");
 }
 
-void SehTestAccessViolation()
-{
+void SehTestAccessViolation() {
     puts("hello");
     SehTryExcept(
         [] {

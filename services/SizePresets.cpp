@@ -18,35 +18,31 @@ struct FixedPreset {
 // Stored sizes, kept as they are even where a name and its size differ:
 // stored settings may hold them.
 const FixedPreset kFixedPresets[] = {
-    {"1280x720 Normal HD", 1280, 720},        {"1920x1080 Full HD", 1920, 1080},
+    {"1280x720 Normal HD", 1280, 720},       {"1920x1080 Full HD", 1920, 1080},
     {"1024x768 iPad2/New/Mini", 1280, 1024}, {"1136x640 iPhone4s/5/iPod5", 1280, 1136},
     {"960x640 iPhone/iPod", 1280, 960},
 };
 const int kNamedPresets = 4;
 
-std::vector<RECT> (*gMonitorSource)() = nullptr; // set by tests before use
+std::vector<RECT> (*gMonitorSource)() = nullptr;  // set by tests before use
 
-CFStringRef NewText(const std::string& text)
-{
+CFStringRef NewText(const std::string& text) {
     return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
 }
 
-CFMutableDictionaryRef NewDictionary()
-{
+CFMutableDictionaryRef NewDictionary() {
     return CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks,
                                      &kCFTypeDictionaryValueCallBacks);
 }
 
-void AddSize(CFMutableDictionaryRef dictionary, const std::string& name, int width, int height)
-{
+void AddSize(CFMutableDictionaryRef dictionary, const std::string& name, int width, int height) {
     CFRef<CFStringRef> key(NewText(name));
     CFRef<CFStringRef> size(NewText(FormatString("{%d, %d}", width, height)));
     if (key && size)
         CFDictionarySetValue(dictionary, key, size);
 }
 
-std::vector<RECT> AttachedMonitorRects()
-{
+std::vector<RECT> AttachedMonitorRects() {
     std::vector<RECT> rects;
     std::vector<HMONITOR> monitors;
     if (EnumAllMonitors(monitors) != MONITOR_OK)
@@ -59,10 +55,9 @@ std::vector<RECT> AttachedMonitorRects()
     return rects;
 }
 
-} // namespace
+}  // namespace
 
-CFArrayRef CreateFixedPresetNames()
-{
+CFArrayRef CreateFixedPresetNames() {
     CFMutableArrayRef names = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     for (int i = 0; i < kNamedPresets; i++) {
         CFRef<CFStringRef> name(NewText(kFixedPresets[i].name));
@@ -71,16 +66,14 @@ CFArrayRef CreateFixedPresetNames()
     return names;
 }
 
-CFDictionaryRef CreateFixedPresetSizes()
-{
+CFDictionaryRef CreateFixedPresetSizes() {
     CFMutableDictionaryRef sizes = NewDictionary();
     for (const FixedPreset& preset : kFixedPresets)
         AddSize(sizes, preset.name, preset.width, preset.height);
     return sizes;
 }
 
-CFDictionaryRef CreateScreenPresets(const std::vector<RECT>& monitorRects)
-{
+CFDictionaryRef CreateScreenPresets(const std::vector<RECT>& monitorRects) {
     CFMutableDictionaryRef sizes = NewDictionary();
     for (const RECT& r : monitorRects) {
         int width = RectWidth(r);
@@ -90,12 +83,6 @@ CFDictionaryRef CreateScreenPresets(const std::vector<RECT>& monitorRects)
     return sizes;
 }
 
-std::vector<RECT> PresetMonitorRects()
-{
-    return gMonitorSource ? gMonitorSource() : AttachedMonitorRects();
-}
+std::vector<RECT> PresetMonitorRects() { return gMonitorSource ? gMonitorSource() : AttachedMonitorRects(); }
 
-void SetPresetMonitorSource(std::vector<RECT> (*source)())
-{
-    gMonitorSource = source;
-}
+void SetPresetMonitorSource(std::vector<RECT> (*source)()) { gMonitorSource = source; }

@@ -16,8 +16,7 @@ struct DurationFields {
 };
 
 // Division truncates toward zero, so negative durations give negative fields.
-DurationFields SplitDuration(int64_t ms)
-{
+DurationFields SplitDuration(int64_t ms) {
     DurationFields f;
     f.hours = (int)((ms / 1000 / 60 / 60) % 24);
     f.minutes = (int)((ms / 1000 / 60) % 60);
@@ -26,23 +25,20 @@ DurationFields SplitDuration(int64_t ms)
     return f;
 }
 
-const char* DayName(int day)
-{
+const char* DayName(int day) {
     static const char* const names[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     return day >= 1 && day <= 7 ? names[day - 1] : "Err";
 }
 
-const char* MonthName(int month)
-{
+const char* MonthName(int month) {
     static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     return month >= 1 && month <= 12 ? names[month - 1] : "Err";
 }
 
-} // namespace
+}  // namespace
 
-uint64_t CurrentNtpTime()
-{
+uint64_t CurrentNtpTime() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     uint64_t ticks = ((uint64_t)now.dwHighDateTime << 32) | now.dwLowDateTime;
@@ -50,8 +46,7 @@ uint64_t CurrentNtpTime()
     return ((us / 1000000) << 32) | (us % 1000000);
 }
 
-std::string FormatDurationMs(int64_t ms, bool alwaysShowHours)
-{
+std::string FormatDurationMs(int64_t ms, bool alwaysShowHours) {
     DurationFields f = SplitDuration(ms);
     if (f.millis >= 500) {
         if (++f.seconds == 60) {
@@ -67,16 +62,14 @@ std::string FormatDurationMs(int64_t ms, bool alwaysShowHours)
     return FormatString("%02d:%02d:%02d", f.hours, f.minutes, f.seconds);
 }
 
-std::string FormatDurationMsWithMillis(int64_t ms, bool alwaysShowHours)
-{
+std::string FormatDurationMsWithMillis(int64_t ms, bool alwaysShowHours) {
     DurationFields f = SplitDuration(ms);
     if (f.hours == 0 && !alwaysShowHours)
         return FormatString("%02d:%02d %03d", f.minutes, f.seconds, f.millis);
     return FormatString("%02d:%02d:%02d %03d", f.hours, f.minutes, f.seconds, f.millis);
 }
 
-std::string FormatRfc1123Date(CFAbsoluteTime t)
-{
+std::string FormatRfc1123Date(CFAbsoluteTime t) {
     CFGregorianDate date = CFAbsoluteTimeGetGregorianDate(t, NULL);
     int day = CFAbsoluteTimeGetDayOfWeek(t, NULL);
     std::string text = FormatString("%s, ", DayName(day));

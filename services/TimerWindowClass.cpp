@@ -8,8 +8,7 @@ namespace {
 const wchar_t kTimerWindowClass[] = L"Timer_WindowClass";
 
 // Guards the three values below.
-ZDMyMutex& ClassLock()
-{
+ZDMyMutex& ClassLock() {
     static ZDMyMutex* lock = new ZDMyMutex();
     return *lock;
 }
@@ -19,8 +18,7 @@ LONG_PTR g_classValue = 0;  // kept for the caller; nothing reads it
 
 }  // namespace
 
-int InitTimerWindowClass(HINSTANCE instance, LONG_PTR value)
-{
+int InitTimerWindowClass(HINSTANCE instance, LONG_PTR value) {
     ZDMyMutexLocker hold(ClassLock());
     g_classInstance = instance;
     g_classValue = value;
@@ -31,8 +29,7 @@ int InitTimerWindowClass(HINSTANCE instance, LONG_PTR value)
     return g_classRegistered ? 1 : 0;
 }
 
-ATOM RegisterTimerWindowClass(HINSTANCE instance)
-{
+ATOM RegisterTimerWindowClass(HINSTANCE instance) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -46,7 +43,6 @@ ATOM RegisterTimerWindowClass(HINSTANCE instance)
     return RegisterClassExW(&wc);
 }
 
-LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }

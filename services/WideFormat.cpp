@@ -4,7 +4,7 @@
 
 namespace {
 
-const size_t kFirstCapacity = 2048;        // wide characters, terminator included
+const size_t kFirstCapacity = 2048;  // wide characters, terminator included
 
 }  // namespace
 

@@ -6,8 +6,7 @@ namespace {
 
 // The window's size for the wanted client size: the wanted size plus the
 // window's current non-client width and height.
-bool WindowSizeFor(HWND window, const RECT& wantedClient, RECT& windowRect, LONG& width, LONG& height)
-{
+bool WindowSizeFor(HWND window, const RECT& wantedClient, RECT& windowRect, LONG& width, LONG& height) {
     if (!window || !IsWindow(window))
         return false;
     RECT client;
@@ -18,15 +17,11 @@ bool WindowSizeFor(HWND window, const RECT& wantedClient, RECT& windowRect, LONG
     return true;
 }
 
-UINT PlaceFlags()
-{
-    return SWP_NOACTIVATE | SWP_NOZORDER;
-}
+UINT PlaceFlags() { return SWP_NOACTIVATE | SWP_NOZORDER; }
 
-} // namespace
+}  // namespace
 
-RECT WindowRectForClientSize(HWND window, const RECT& wantedClient)
-{
+RECT WindowRectForClientSize(HWND window, const RECT& wantedClient) {
     RECT windowRect;
     LONG width, height;
     if (!WindowSizeFor(window, wantedClient, windowRect, width, height))
@@ -40,8 +35,7 @@ RECT WindowRectForClientSize(HWND window, const RECT& wantedClient)
     return MakeRectXYWH(left, top, width, height);
 }
 
-RECT WindowSizeForClientSize(HWND window, const RECT& wantedClient)
-{
+RECT WindowSizeForClientSize(HWND window, const RECT& wantedClient) {
     RECT windowRect;
     LONG width, height;
     if (!WindowSizeFor(window, wantedClient, windowRect, width, height))
@@ -49,22 +43,19 @@ RECT WindowSizeForClientSize(HWND window, const RECT& wantedClient)
     return MakeRectXYWH(0, 0, width > 0 ? width : 0, height > 0 ? height : 0);
 }
 
-BOOL MoveWindowTo(HWND window, int x, int y)
-{
+BOOL MoveWindowTo(HWND window, int x, int y) {
     if (!IsWindow(window))
         return FALSE;
     return SetWindowPos(window, NULL, x, y, 0, 0, PlaceFlags() | SWP_NOSIZE);
 }
 
-BOOL ResizeWindowTo(HWND window, int width, int height)
-{
+BOOL ResizeWindowTo(HWND window, int width, int height) {
     if (!IsWindow(window))
         return FALSE;
     return SetWindowPos(window, NULL, 0, 0, width, height, PlaceFlags() | SWP_NOMOVE);
 }
 
-BOOL SetWindowBounds(HWND window, int x, int y, int width, int height)
-{
+BOOL SetWindowBounds(HWND window, int x, int y, int width, int height) {
     if (!IsWindow(window))
         return FALSE;
     return SetWindowPos(window, NULL, x, y, width, height, PlaceFlags());

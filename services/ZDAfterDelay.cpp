@@ -4,12 +4,9 @@
 
 #include "services/DetachedThread.h"
 
-ZDAfterDelay::ZDAfterDelay() : fired(false), timer(NULL), delay(0), callback(NULL), context(NULL)
-{
-}
+ZDAfterDelay::ZDAfterDelay() : fired(false), timer(NULL), delay(0), callback(NULL), context(NULL) {}
 
-ZDAfterDelay::~ZDAfterDelay()
-{
+ZDAfterDelay::~ZDAfterDelay() {
     if (timer) {
         timer->Stop();
         ZDMyTimer::RemoveCallbackTimer(timer);
@@ -17,8 +14,7 @@ ZDAfterDelay::~ZDAfterDelay()
     }
 }
 
-bool ZDAfterDelay::Perform(ZDTimerProc callbackProc, void* callbackContext, DWORD delayMs)
-{
+bool ZDAfterDelay::Perform(ZDTimerProc callbackProc, void* callbackContext, DWORD delayMs) {
     if (!callbackProc)
         return false;
     ZDAfterDelay* object = new (std::nothrow) ZDAfterDelay();
@@ -41,8 +37,7 @@ bool ZDAfterDelay::Perform(ZDTimerProc callbackProc, void* callbackContext, DWOR
     return true;
 }
 
-void ZDAfterDelay::TimerCallback(void* delayObject)
-{
+void ZDAfterDelay::TimerCallback(void* delayObject) {
     ZDAfterDelay* object = static_cast<ZDAfterDelay*>(delayObject);
     if (!object || object->fired)
         return;
@@ -60,8 +55,7 @@ void ZDAfterDelay::TimerCallback(void* delayObject)
     delete object;
 }
 
-void ZDAfterDelay::Fire()
-{
+void ZDAfterDelay::Fire() {
     if (!fired && callback) {
         callback(context);
         callback = NULL;
@@ -69,15 +63,13 @@ void ZDAfterDelay::Fire()
     fired = true;
 }
 
-bool ZDAfterDelay::StartCleanupThread(ZDAfterDelay* delayObject)
-{
+bool ZDAfterDelay::StartCleanupThread(ZDAfterDelay* delayObject) {
     if (!delayObject)
         return false;
     return StartDetachedThread(CleanupThreadProc, delayObject);
 }
 
-DWORD WINAPI ZDAfterDelay::CleanupThreadProc(void* delayObject)
-{
+DWORD WINAPI ZDAfterDelay::CleanupThreadProc(void* delayObject) {
     ZDAfterDelay* object = static_cast<ZDAfterDelay*>(delayObject);
     Sleep(10);
     if (object->timer) {

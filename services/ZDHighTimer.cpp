@@ -9,23 +9,20 @@ const double kSpinSeconds = 0.00085;
 
 }  // namespace
 
-DWORD GetMillisecondTime()
-{
+DWORD GetMillisecondTime() {
     timeBeginPeriod(1);
     DWORD now = timeGetTime();
     timeEndPeriod(1);
     return now;
 }
 
-LONGLONG GetPerformanceCount()
-{
+LONGLONG GetPerformanceCount() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return now.QuadPart;
 }
 
-void SpinWaitCounts(LONGLONG counts)
-{
+void SpinWaitCounts(LONGLONG counts) {
     LONGLONG start = GetPerformanceCount();
     LONGLONG now;
     do {
@@ -37,9 +34,16 @@ void SpinWaitCounts(LONGLONG counts)
 }
 
 ZDHighTimer::ZDHighTimer(bool usePerformanceCounter)
-    : eventId(0), resolution(1), period(10), periodSeconds(0.01), userData(NULL), callback(NULL),
-      hasCallback(false), spinThreshold(0), usePerformanceCounter(false), frequency(0)
-{
+    : eventId(0),
+      resolution(1),
+      period(10),
+      periodSeconds(0.01),
+      userData(NULL),
+      callback(NULL),
+      hasCallback(false),
+      spinThreshold(0),
+      usePerformanceCounter(false),
+      frequency(0) {
     ClearCounters();
     LARGE_INTEGER counts;
     if (QueryPerformanceFrequency(&counts) && counts.QuadPart > 0) {
@@ -48,13 +52,9 @@ ZDHighTimer::ZDHighTimer(bool usePerformanceCounter)
     }
 }
 
-ZDHighTimer::~ZDHighTimer()
-{
-    Reset();
-}
+ZDHighTimer::~ZDHighTimer() { Reset(); }
 
-void ZDHighTimer::ClearCounters()
-{
+void ZDHighTimer::ClearCounters() {
     msStarted = false;
     msStartExact = 0;
     msNextDueExact = 0;
@@ -64,8 +64,7 @@ void ZDHighTimer::ClearCounters()
     counterNextDue = 0;
 }
 
-int ZDHighTimer::SetCallback(ZDHighTimerProc callbackProc, void* data)
-{
+int ZDHighTimer::SetCallback(ZDHighTimerProc callbackProc, void* data) {
     Reset();
     ZDMyMutexLocker hold(lock);
     callback = callbackProc;
@@ -74,8 +73,7 @@ int ZDHighTimer::SetCallback(ZDHighTimerProc callbackProc, void* data)
     return 0;
 }
 
-int ZDHighTimer::Start(UINT periodMs, UINT resolutionMs)
-{
+int ZDHighTimer::Start(UINT periodMs, UINT resolutionMs) {
     Stop();
     ZDMyMutexLocker hold(lock);
     if (!hasCallback)
@@ -92,8 +90,7 @@ int ZDHighTimer::Start(UINT periodMs, UINT resolutionMs)
     return eventId ? 0 : -1;
 }
 
-int ZDHighTimer::Stop()
-{
+int ZDHighTimer::Stop() {
     ZDMyMutexLocker hold(lock);
     if (eventId) {
         timeKillEvent(eventId);
@@ -103,8 +100,7 @@ int ZDHighTimer::Stop()
     return 0;
 }
 
-int ZDHighTimer::Reset()
-{
+int ZDHighTimer::Reset() {
     ZDMyMutexLocker hold(lock);
     Stop();
     callback = NULL;
@@ -113,27 +109,23 @@ int ZDHighTimer::Reset()
     return 0;
 }
 
-bool ZDHighTimer::IsStarted() const
-{
+bool ZDHighTimer::IsStarted() const {
     ZDMyMutexLocker hold(lock);
     return eventId != 0;
 }
 
-LONGLONG ZDHighTimer::SecondsToCounts(double seconds) const
-{
+LONGLONG ZDHighTimer::SecondsToCounts(double seconds) const {
     if (!frequency)
         return 0;
     return (LONGLONG)((double)frequency * seconds);
 }
 
-void CALLBACK ZDHighTimer::TimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
-{
+void CALLBACK ZDHighTimer::TimerProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     if (user)
         reinterpret_cast<ZDHighTimer*>(user)->OnTick();
 }
 
-void ZDHighTimer::OnTick()
-{
+void ZDHighTimer::OnTick() {
     if (!usePerformanceCounter) {
         const double periodMs = periodSeconds * 1000.0;
         if (!msStarted) {

@@ -9,14 +9,11 @@ const int kMaxIdleWaitMs = 16;
 }  // namespace
 
 ZDMessageThread::ZDMessageThread(bool manualReset, bool useWin32Queue)
-    : thread(NULL), startEvent(NULL), useWin32Queue(useWin32Queue), delegate(NULL),
-      userValue(0), idleCount(0)
-{
+    : thread(NULL), startEvent(NULL), useWin32Queue(useWin32Queue), delegate(NULL), userValue(0), idleCount(0) {
     startEvent = CreateEventW(NULL, manualReset, FALSE, NULL);
 }
 
-ZDMessageThread::~ZDMessageThread()
-{
+ZDMessageThread::~ZDMessageThread() {
     if (thread)
         Stop();
     if (thread)
@@ -27,14 +24,12 @@ ZDMessageThread::~ZDMessageThread()
     userValue = 0;
 }
 
-void ZDMessageThread::SetDelegate(ZDMessageThreadDelegate* threadDelegate, LONG_PTR value)
-{
+void ZDMessageThread::SetDelegate(ZDMessageThreadDelegate* threadDelegate, LONG_PTR value) {
     delegate = threadDelegate;
     userValue = value;
 }
 
-bool ZDMessageThread::Start()
-{
+bool ZDMessageThread::Start() {
     if (thread) {
         if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
             return true;
@@ -59,15 +54,13 @@ bool ZDMessageThread::Start()
     return startAccepted.load();
 }
 
-bool ZDMessageThread::Post(const MSG* message)
-{
+bool ZDMessageThread::Post(const MSG* message) {
     if (!message || stopping.load())
         return false;
     return PostNow(*message);
 }
 
-bool ZDMessageThread::Post(UINT message, WPARAM wParam, LPARAM lParam)
-{
+bool ZDMessageThread::Post(UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg = {};
     msg.message = message;
     msg.wParam = wParam;
@@ -76,8 +69,7 @@ bool ZDMessageThread::Post(UINT message, WPARAM wParam, LPARAM lParam)
     return Post(&msg);
 }
 
-bool ZDMessageThread::PostNow(const MSG& message)
-{
+bool ZDMessageThread::PostNow(const MSG& message) {
     const bool handsBuffer = message.message == UWM_THREAD_FREE_PARAM;
     if (!useWin32Queue) {
         ZDMyMutexLocker hold(queueLock);
@@ -114,8 +106,7 @@ bool ZDMessageThread::PostNow(const MSG& message)
     return false;
 }
 
-void ZDMessageThread::Stop()
-{
+void ZDMessageThread::Stop() {
     if (!thread)
         return;
     stopping = true;
@@ -132,36 +123,26 @@ void ZDMessageThread::Stop()
     FreeUnclaimedBuffers();
 }
 
-bool ZDMessageThread::IsRunning() const
-{
-    return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
-}
+bool ZDMessageThread::IsRunning() const { return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; }
 
-int ZDMessageThread::OnThreadStart()
-{
-    return delegate ? delegate->OnThreadStart(this) : 1;
-}
+int ZDMessageThread::OnThreadStart() { return delegate ? delegate->OnThreadStart(this) : 1; }
 
-void ZDMessageThread::OnThreadEnd()
-{
+void ZDMessageThread::OnThreadEnd() {
     if (delegate)
         delegate->OnThreadEnd(this);
 }
 
-void ZDMessageThread::OnWake()
-{
+void ZDMessageThread::OnWake() {
     if (delegate)
         delegate->OnWake(this);
 }
 
-void ZDMessageThread::OnMessage(const MSG& message)
-{
+void ZDMessageThread::OnMessage(const MSG& message) {
     if (delegate)
         delegate->OnMessage(this, message);
 }
 
-int ZDMessageThread::NextIdleWait()
-{
+int ZDMessageThread::NextIdleWait() {
     if (idleCount < 0)
         idleCount = 0;
     if (idleCount >= kMaxIdleWaitMs)
@@ -169,14 +150,12 @@ int ZDMessageThread::NextIdleWait()
     return idleCount++;
 }
 
-unsigned __stdcall ZDMessageThread::ThreadEntry(void* object)
-{
+unsigned __stdcall ZDMessageThread::ThreadEntry(void* object) {
     static_cast<ZDMessageThread*>(object)->Run();
     return 0;
 }
 
-void ZDMessageThread::Run()
-{
+void ZDMessageThread::Run() {
     state |= kLoopEntered;
     MSG msg;
     if (useWin32Queue)
@@ -225,8 +204,7 @@ void ZDMessageThread::Run()
     threadId = 0;
 }
 
-void ZDMessageThread::DrainQueue()
-{
+void ZDMessageThread::DrainQueue() {
     ZDMyMutexLocker hold(queueLock);
     while (!queue.empty()) {
         MSG msg = queue.front();
@@ -235,24 +213,18 @@ void ZDMessageThread::DrainQueue()
     }
 }
 
-void ZDMessageThread::Dispatch(const MSG& message)
-{
+void ZDMessageThread::Dispatch(const MSG& message) {
     switch (message.message) {
     case UWM_THREAD_FREE_PARAM:
         if (TakeHandedBuffer(message.wParam))
             delete[] reinterpret_cast<char*>(message.wParam);
         break;
-    case UWM_THREAD_WAKE:
-        OnWake();
-        break;
-    default:
-        OnMessage(message);
-        break;
+    case UWM_THREAD_WAKE: OnWake(); break;
+    default: OnMessage(message); break;
     }
 }
 
-bool ZDMessageThread::TakeHandedBuffer(WPARAM buffer)
-{
+bool ZDMessageThread::TakeHandedBuffer(WPARAM buffer) {
     ZDMyMutexLocker hold(queueLock);
     auto it = handedBuffers.find(buffer);
     if (it == handedBuffers.end())
@@ -261,8 +233,7 @@ bool ZDMessageThread::TakeHandedBuffer(WPARAM buffer)
     return true;
 }
 
-void ZDMessageThread::FreeUnclaimedBuffers()
-{
+void ZDMessageThread::FreeUnclaimedBuffers() {
     // Messages still in an ended thread's Win32 queue are gone with it; their
     // buffers were handed over, so they are freed here.
     ZDMyMutexLocker hold(queueLock);

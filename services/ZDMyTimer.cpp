@@ -18,17 +18,13 @@ const LONG kMaxSleepMs = 200;
 
 std::atomic<ZDMyTimer::TickSource> g_tickSource{NULL};
 
-DWORD Now()
-{
+DWORD Now() {
     ZDMyTimer::TickSource source = g_tickSource.load();
     return source ? source() : GetTickCount();
 }
 
 // Tick counts wrap after 49.7 days: compare them by their signed distance.
-LONG TicksUntil(DWORD due, DWORD now)
-{
-    return (LONG)(due - now);
-}
+LONG TicksUntil(DWORD due, DWORD now) { return (LONG)(due - now); }
 
 }  // namespace
 
@@ -38,14 +34,12 @@ LONG TicksUntil(DWORD due, DWORD now)
 // the lock), after which no callback runs and no message is posted.
 class ZDMyTimerService {
 public:
-    static ZDMyTimerService& Get()
-    {
+    static ZDMyTimerService& Get() {
         static ZDMyTimerService* service = Make();
         return *service;
     }
 
-    static void ShutDown()
-    {
+    static void ShutDown() {
         ZDMyTimerService* service = instance.load();
         if (!service)
             return;
@@ -70,8 +64,7 @@ public:
     bool removedDuringWalk = false;
     bool shutDown = false;
 
-    void EnsureWorker()
-    {
+    void EnsureWorker() {
         if (worker)
             return;
         if (!wake)
@@ -85,8 +78,7 @@ public:
 
     void AddCallbackTimer(ZDMyTimer* timer) { callbackTimers.push_back(timer); }
 
-    bool RemoveFromList(ZDMyTimer* timer)
-    {
+    bool RemoveFromList(ZDMyTimer* timer) {
         auto it = std::find(callbackTimers.begin(), callbackTimers.end(), timer);
         if (it == callbackTimers.end())
             return false;
@@ -99,8 +91,7 @@ public:
         return true;
     }
 
-    void RemoveFromMap(ZDMyTimer* timer)
-    {
+    void RemoveFromMap(ZDMyTimer* timer) {
         for (auto it = windowTimers.begin(); it != windowTimers.end(); ++it) {
             if (it->second == timer) {
                 windowTimers.erase(it);
@@ -109,8 +100,7 @@ public:
         }
     }
 
-    size_t CountCallbackTimers() const
-    {
+    size_t CountCallbackTimers() const {
         return (size_t)std::count_if(callbackTimers.begin(), callbackTimers.end(),
                                      [](ZDMyTimer* t) { return t != NULL; });
     }
@@ -118,21 +108,18 @@ public:
 private:
     static std::atomic<ZDMyTimerService*> instance;
 
-    static ZDMyTimerService* Make()
-    {
+    static ZDMyTimerService* Make() {
         ZDMyTimerService* service = new ZDMyTimerService();
         instance.store(service);
         return service;
     }
 
-    static DWORD WINAPI WorkerThread(void* param)
-    {
+    static DWORD WINAPI WorkerThread(void* param) {
         static_cast<ZDMyTimerService*>(param)->RunWorker();
         return 0;
     }
 
-    void RunCallbackTimers()
-    {
+    void RunCallbackTimers() {
         walking = true;
         for (size_t i = 0; i < callbackTimers.size() && !shutDown; i++) {
             ZDMyTimer* timer = callbackTimers[i];
@@ -153,8 +140,7 @@ private:
         }
     }
 
-    void RunWindowTimers()
-    {
+    void RunWindowTimers() {
         for (auto it = windowTimers.begin(); it != windowTimers.end() && !shutDown;) {
             ZDMyTimer* timer = it->second;
             DWORD now = Now();
@@ -175,8 +161,7 @@ private:
     }
 
     // Milliseconds until the earliest running timer is due; false when none runs.
-    bool NextDue(LONG* remaining) const
-    {
+    bool NextDue(LONG* remaining) const {
         DWORD now = Now();
         bool any = false;
         LONG best = 0;
@@ -196,8 +181,7 @@ private:
         return any;
     }
 
-    void RunWorker()
-    {
+    void RunWorker() {
         for (;;) {
             LONG wait = -1;
             {
@@ -236,13 +220,11 @@ struct StopWorkerAtExit {
 }  // namespace
 
 ZDMyTimer::ZDMyTimer()
-    : registered(false), running(false), kind(-1), timerId(-1), interval(0), due(0), callback(NULL), context(NULL)
-{
+    : registered(false), running(false), kind(-1), timerId(-1), interval(0), due(0), callback(NULL), context(NULL) {
     ZDMyTimerService::Get();
 }
 
-ZDMyTimer::~ZDMyTimer()
-{
+ZDMyTimer::~ZDMyTimer() {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     ZDMyMutexLocker hold(service.lock);
     if (!registered)
@@ -254,8 +236,7 @@ ZDMyTimer::~ZDMyTimer()
         service.RemoveFromList(this);
 }
 
-bool ZDMyTimer::SetCallback(ZDTimerProc callbackProc, void* callbackContext, DWORD intervalMs)
-{
+bool ZDMyTimer::SetCallback(ZDTimerProc callbackProc, void* callbackContext, DWORD intervalMs) {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     ZDMyMutexLocker hold(service.lock);
     if (registered)
@@ -270,8 +251,7 @@ bool ZDMyTimer::SetCallback(ZDTimerProc callbackProc, void* callbackContext, DWO
     return true;
 }
 
-int ZDMyTimer::SetWindow(HWND window, int requestedId, DWORD intervalMs)
-{
+int ZDMyTimer::SetWindow(HWND window, int requestedId, DWORD intervalMs) {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     ZDMyMutexLocker hold(service.lock);
     if (registered)
@@ -295,8 +275,7 @@ int ZDMyTimer::SetWindow(HWND window, int requestedId, DWORD intervalMs)
     return timerId;
 }
 
-bool ZDMyTimer::Start()
-{
+bool ZDMyTimer::Start() {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     bool signal = false;
     {
@@ -317,8 +296,7 @@ bool ZDMyTimer::Start()
     return true;
 }
 
-bool ZDMyTimer::Stop()
-{
+bool ZDMyTimer::Stop() {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     ZDMyMutexLocker hold(service.lock);
     if (!registered)
@@ -327,8 +305,7 @@ bool ZDMyTimer::Stop()
     return true;
 }
 
-void ZDMyTimer::SetInterval(DWORD intervalMs)
-{
+void ZDMyTimer::SetInterval(DWORD intervalMs) {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     ZDMyMutexLocker hold(service.lock);
     interval = intervalMs;
@@ -337,15 +314,13 @@ void ZDMyTimer::SetInterval(DWORD intervalMs)
         due = sooner;
 }
 
-bool ZDMyTimer::IsRunning() const
-{
+bool ZDMyTimer::IsRunning() const {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     ZDMyMutexLocker hold(service.lock);
     return running;
 }
 
-bool ZDMyTimer::RemoveCallbackTimer(ZDMyTimer* timer)
-{
+bool ZDMyTimer::RemoveCallbackTimer(ZDMyTimer* timer) {
     if (!timer)
         return false;
     ZDMyTimerService& service = ZDMyTimerService::Get();
@@ -356,8 +331,7 @@ bool ZDMyTimer::RemoveCallbackTimer(ZDMyTimer* timer)
     return true;
 }
 
-bool ZDMyTimer::RemoveWindowTimers(HWND window)
-{
+bool ZDMyTimer::RemoveWindowTimers(HWND window) {
     if (!window || !IsWindow(window))
         return false;
     ZDMyTimerService& service = ZDMyTimerService::Get();
@@ -365,20 +339,15 @@ bool ZDMyTimer::RemoveWindowTimers(HWND window)
     return service.windowTimers.erase(window) > 0;
 }
 
-UINT ZDMyTimer::TimerMessage()
-{
+UINT ZDMyTimer::TimerMessage() {
     static const UINT message = RegisterWindowMessageA(kTimerMessageName);
     return message;
 }
 
-size_t ZDMyTimer::CallbackTimerCount()
-{
+size_t ZDMyTimer::CallbackTimerCount() {
     ZDMyTimerService& service = ZDMyTimerService::Get();
     ZDMyMutexLocker hold(service.lock);
     return service.CountCallbackTimers();
 }
 
-void ZDMyTimer::SetTickSource(TickSource source)
-{
-    g_tickSource.store(source);
-}
+void ZDMyTimer::SetTickSource(TickSource source) { g_tickSource.store(source); }

@@ -65,10 +65,10 @@ private:
     // All guarded by the service's lock.
     bool registered;
     bool running;
-    int kind;      // -1 unregistered, 0 callback timer, 1 window timer
-    int timerId;   // window timers: the message's wParam
+    int kind;     // -1 unregistered, 0 callback timer, 1 window timer
+    int timerId;  // window timers: the message's wParam
     DWORD interval;
-    DWORD due;     // tick count at which the timer is next due
+    DWORD due;  // tick count at which the timer is next due
     ZDTimerProc callback;
     void* context;
 };

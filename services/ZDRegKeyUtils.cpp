@@ -12,20 +12,13 @@ namespace {
 
 const REGSAM kAccess = KEY_READ | KEY_WRITE;
 
-} // namespace
+}  // namespace
 
-ZDRegKeyUtils::~ZDRegKeyUtils()
-{
-    Close();
-}
+ZDRegKeyUtils::~ZDRegKeyUtils() { Close(); }
 
-bool ZDRegKeyUtils::Flush()
-{
-    return key && RegFlushKey(key) == ERROR_SUCCESS;
-}
+bool ZDRegKeyUtils::Flush() { return key && RegFlushKey(key) == ERROR_SUCCESS; }
 
-bool ZDRegKeyUtils::Close()
-{
+bool ZDRegKeyUtils::Close() {
     if (key) {
         RegFlushKey(key);
         RegCloseKey(key);
@@ -34,8 +27,7 @@ bool ZDRegKeyUtils::Close()
     return true;
 }
 
-bool ZDRegKeyUtils::Open(HKEY parent, const wchar_t* subkey)
-{
+bool ZDRegKeyUtils::Open(HKEY parent, const wchar_t* subkey) {
     Close();
     HKEY opened = NULL;
     if (RegOpenKeyExW(parent, subkey, 0, kAccess, &opened) != ERROR_SUCCESS)
@@ -44,8 +36,7 @@ bool ZDRegKeyUtils::Open(HKEY parent, const wchar_t* subkey)
     return true;
 }
 
-bool ZDRegKeyUtils::OpenOrCreate(HKEY parent, const wchar_t* subkey)
-{
+bool ZDRegKeyUtils::OpenOrCreate(HKEY parent, const wchar_t* subkey) {
     if (Open(parent, subkey))
         return true;
     HKEY created = NULL;
@@ -56,31 +47,22 @@ bool ZDRegKeyUtils::OpenOrCreate(HKEY parent, const wchar_t* subkey)
     return true;
 }
 
-bool ZDRegKeyUtils::DeleteValue(const wchar_t* name)
-{
-    return key && RegDeleteValueW(key, name) == ERROR_SUCCESS;
-}
+bool ZDRegKeyUtils::DeleteValue(const wchar_t* name) { return key && RegDeleteValueW(key, name) == ERROR_SUCCESS; }
 
-bool ZDRegKeyUtils::DeleteSubKey(const wchar_t* name)
-{
+bool ZDRegKeyUtils::DeleteSubKey(const wchar_t* name) {
     return key && name && RegDeleteKeyW(key, name) == ERROR_SUCCESS;
 }
 
-bool ZDRegKeyUtils::RecurseDeleteKey(const wchar_t* name)
-{
+bool ZDRegKeyUtils::RecurseDeleteKey(const wchar_t* name) {
     // An empty or NULL name would empty this key itself.
     if (!key || !name || !*name)
         return false;
     return RegDeleteTreeW(key, name) == ERROR_SUCCESS;
 }
 
-bool ZDRegKeyUtils::SetBool(const wchar_t* name, bool value)
-{
-    return SetDWORD(name, value ? 1 : 0);
-}
+bool ZDRegKeyUtils::SetBool(const wchar_t* name, bool value) { return SetDWORD(name, value ? 1 : 0); }
 
-bool ZDRegKeyUtils::GetBool(const wchar_t* name, bool& value)
-{
+bool ZDRegKeyUtils::GetBool(const wchar_t* name, bool& value) {
     DWORD number = 0;
     if (!GetDWORD(name, number))
         return false;
@@ -88,33 +70,27 @@ bool ZDRegKeyUtils::GetBool(const wchar_t* name, bool& value)
     return true;
 }
 
-bool ZDRegKeyUtils::SetDWORD(const wchar_t* name, DWORD value)
-{
+bool ZDRegKeyUtils::SetDWORD(const wchar_t* name, DWORD value) {
     return SetValue(name, REG_DWORD, &value, sizeof value);
 }
 
-bool ZDRegKeyUtils::GetDWORD(const wchar_t* name, DWORD& value)
-{
+bool ZDRegKeyUtils::GetDWORD(const wchar_t* name, DWORD& value) {
     return GetFixed(name, REG_DWORD, &value, sizeof value);
 }
 
-bool ZDRegKeyUtils::SetQWORD(const wchar_t* name, ULONGLONG value)
-{
+bool ZDRegKeyUtils::SetQWORD(const wchar_t* name, ULONGLONG value) {
     return SetValue(name, REG_QWORD, &value, sizeof value);
 }
 
-bool ZDRegKeyUtils::GetQWORD(const wchar_t* name, ULONGLONG& value)
-{
+bool ZDRegKeyUtils::GetQWORD(const wchar_t* name, ULONGLONG& value) {
     return GetFixed(name, REG_QWORD, &value, sizeof value);
 }
 
-bool ZDRegKeyUtils::SetString(const wchar_t* name, const std::wstring& text)
-{
+bool ZDRegKeyUtils::SetString(const wchar_t* name, const std::wstring& text) {
     return SetValue(name, REG_SZ, text.c_str(), (DWORD)((text.size() + 1) * sizeof(wchar_t)));
 }
 
-bool ZDRegKeyUtils::GetWideString(const wchar_t* name, std::wstring& text)
-{
+bool ZDRegKeyUtils::GetWideString(const wchar_t* name, std::wstring& text) {
     if (!key)
         return false;
     // The value may change between the size query and the read: ask again.
@@ -141,8 +117,7 @@ bool ZDRegKeyUtils::GetWideString(const wchar_t* name, std::wstring& text)
     return false;
 }
 
-bool ZDRegKeyUtils::GetString(const wchar_t* name, std::string& text)
-{
+bool ZDRegKeyUtils::GetString(const wchar_t* name, std::string& text) {
     std::wstring wide;
     if (!GetWideString(name, wide))
         return false;
@@ -150,16 +125,14 @@ bool ZDRegKeyUtils::GetString(const wchar_t* name, std::string& text)
     return true;
 }
 
-bool ZDRegKeyUtils::SetGUID(const wchar_t* name, const GUID& value)
-{
+bool ZDRegKeyUtils::SetGUID(const wchar_t* name, const GUID& value) {
     wchar_t text[64] = {};
     if (!StringFromGUID2(value, text, 64))
         return false;
     return SetString(name, text);
 }
 
-bool ZDRegKeyUtils::GetGUID(const wchar_t* name, GUID& value)
-{
+bool ZDRegKeyUtils::GetGUID(const wchar_t* name, GUID& value) {
     value = GUID();
     std::wstring text;
     if (!GetWideString(name, text) || text.empty() || text[0] != L'{')
@@ -171,15 +144,13 @@ bool ZDRegKeyUtils::GetGUID(const wchar_t* name, GUID& value)
     return true;
 }
 
-bool ZDRegKeyUtils::SetBinary(const wchar_t* name, const void* bytes, DWORD length)
-{
+bool ZDRegKeyUtils::SetBinary(const wchar_t* name, const void* bytes, DWORD length) {
     if (!bytes && length)
         return false;
     return SetValue(name, REG_BINARY, bytes, length);
 }
 
-bool ZDRegKeyUtils::GetBinary(const wchar_t* name, void* buffer, DWORD& length)
-{
+bool ZDRegKeyUtils::GetBinary(const wchar_t* name, void* buffer, DWORD& length) {
     if (!key)
         return false;
     DWORD type = 0, size = 0;
@@ -196,13 +167,11 @@ bool ZDRegKeyUtils::GetBinary(const wchar_t* name, void* buffer, DWORD& length)
     return status == ERROR_SUCCESS && type == REG_BINARY;
 }
 
-bool ZDRegKeyUtils::SetValue(const wchar_t* name, DWORD type, const void* bytes, DWORD length)
-{
+bool ZDRegKeyUtils::SetValue(const wchar_t* name, DWORD type, const void* bytes, DWORD length) {
     return key && RegSetValueExW(key, name, 0, type, (const BYTE*)bytes, length) == ERROR_SUCCESS;
 }
 
-bool ZDRegKeyUtils::GetFixed(const wchar_t* name, DWORD type, void* bytes, DWORD length)
-{
+bool ZDRegKeyUtils::GetFixed(const wchar_t* name, DWORD type, void* bytes, DWORD length) {
     if (!key)
         return false;
     DWORD actualType = 0, size = length;

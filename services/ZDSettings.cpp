@@ -22,28 +22,24 @@ const char kFallbackServiceName[] = "Lumovane[Airplay]";
 const LONG kFullHdMinWidth = 1280;
 const LONG kActiveAccessMinWidth = 1920;
 
-void MakeFolder(const std::string& folder)
-{
+void MakeFolder(const std::string& folder) {
     std::string utf8 = AnsiToUtf8(folder.c_str());
     if (!FileExists(utf8.c_str()))
         MakeDirectory(utf8.c_str());
 }
 
-std::string FolderIn(const std::string& parent, const char* name)
-{
+std::string FolderIn(const std::string& parent, const char* name) {
     std::string folder = PathAppendComponent(parent, name);
     MakeFolder(folder);
     return folder;
 }
 
-CFStringRef CreateUtf8String(const std::string& text)
-{
+CFStringRef CreateUtf8String(const std::string& text) {
     return ZDStringCreateWithCString(text.c_str(), ZD_UTF8_STRING_ENCODING);
 }
 
 // The language list holds the id with a pack file that exists.
-bool HasLanguagePack(const std::string& id)
-{
+bool HasLanguagePack(const std::string& id) {
     CFRef<CFStringRef> wanted(CreateUtf8String(id));
     if (!wanted)
         return false;
@@ -61,16 +57,14 @@ bool HasLanguagePack(const std::string& id)
     return false;
 }
 
-} // namespace
+}  // namespace
 
-ZDSettings* ZDSettings::Shared()
-{
+ZDSettings* ZDSettings::Shared() {
     static ZDSettings* shared = new ZDSettings();
     return shared;
 }
 
-bool ZDSettings::StoredBool(const char* name, bool defaultValue)
-{
+bool ZDSettings::StoredBool(const char* name, bool defaultValue) {
     CUserDefault store;
     store.OpenUserDefault();
     if (store.HasInteger(name))
@@ -79,43 +73,21 @@ bool ZDSettings::StoredBool(const char* name, bool defaultValue)
     return defaultValue;
 }
 
-bool ZDSettings::WorkInIPv6()
-{
-    return StoredBool("WorkInIPv6", false);
-}
+bool ZDSettings::WorkInIPv6() { return StoredBool("WorkInIPv6", false); }
 
-bool ZDSettings::LaunchOnStart()
-{
-    return StoredBool("LaunchOnStart", false);
-}
+bool ZDSettings::LaunchOnStart() { return StoredBool("LaunchOnStart", false); }
 
-bool ZDSettings::ActiveAccess()
-{
-    return StoredBool("ActiveAccess", true);
-}
+bool ZDSettings::ActiveAccess() { return StoredBool("ActiveAccess", true); }
 
-bool ZDSettings::LaunchFullscreen()
-{
-    return StoredBool("LaunchFullscreen", false);
-}
+bool ZDSettings::LaunchFullscreen() { return StoredBool("LaunchFullscreen", false); }
 
-bool ZDSettings::AlwaysOnTop()
-{
-    return StoredBool("AlwaysOnTop", true);
-}
+bool ZDSettings::AlwaysOnTop() { return StoredBool("AlwaysOnTop", true); }
 
-bool ZDSettings::ShowWelcome()
-{
-    return StoredBool("ShowWelcome", true);
-}
+bool ZDSettings::ShowWelcome() { return StoredBool("ShowWelcome", true); }
 
-bool ZDSettings::ExtraAirPort()
-{
-    return StoredBool("ExtraAirPort", false);
-}
+bool ZDSettings::ExtraAirPort() { return StoredBool("ExtraAirPort", false); }
 
-int ZDSettings::LaunchFullscreenValue()
-{
+int ZDSettings::LaunchFullscreenValue() {
     CUserDefault store;
     store.OpenUserDefault();
     if (store.HasInteger("LaunchFullscreen"))
@@ -124,13 +96,9 @@ int ZDSettings::LaunchFullscreenValue()
     return 0;
 }
 
-double ZDSettings::ActiveAccessScale()
-{
-    return ActiveAccess() ? 2.0 : 1.0;
-}
+double ZDSettings::ActiveAccessScale() { return ActiveAccess() ? 2.0 : 1.0; }
 
-std::string ZDSettings::LanguageId()
-{
+std::string ZDSettings::LanguageId() {
     CUserDefault store;
     store.OpenUserDefault();
     if (store.HasString("LanguageId"))
@@ -139,8 +107,7 @@ std::string ZDSettings::LanguageId()
     return kEnglish;
 }
 
-void ZDSettings::SetLanguageId(const std::string& id)
-{
+void ZDSettings::SetLanguageId(const std::string& id) {
     if (id.empty())
         return;
     std::string stored = kEnglish;
@@ -151,15 +118,13 @@ void ZDSettings::SetLanguageId(const std::string& id)
     store.SetString("LanguageId", stored);
 }
 
-std::string ZDSettings::StoredFolder(const char* name)
-{
+std::string ZDSettings::StoredFolder(const char* name) {
     CUserDefault store;
     store.OpenUserDefault();
     return store.HasString(name) ? store.GetString(name) : std::string();
 }
 
-std::string ZDSettings::ProjectPath()
-{
+std::string ZDSettings::ProjectPath() {
     std::string folder = StoredFolder("ProjectPath");
     if (folder.empty())
         folder = ProjectsFolder();
@@ -167,8 +132,7 @@ std::string ZDSettings::ProjectPath()
     return folder;
 }
 
-std::string ZDSettings::OutputPath()
-{
+std::string ZDSettings::OutputPath() {
     std::string folder = StoredFolder("OutputPath");
     if (folder.empty())
         folder = PathAppendComponent(BaseFolder(), "Exports");
@@ -176,18 +140,11 @@ std::string ZDSettings::OutputPath()
     return folder;
 }
 
-std::string ZDSettings::BaseFolder()
-{
-    return FolderIn(GetCommonDocumentsDirectory(), "Lumovane");
-}
+std::string ZDSettings::BaseFolder() { return FolderIn(GetCommonDocumentsDirectory(), "Lumovane"); }
 
-std::string ZDSettings::ProjectsFolder()
-{
-    return FolderIn(BaseFolder(), "Projects");
-}
+std::string ZDSettings::ProjectsFolder() { return FolderIn(BaseFolder(), "Projects"); }
 
-std::string ZDSettings::StoredText(const char* name)
-{
+std::string ZDSettings::StoredText(const char* name) {
     CUserDefault store;
     store.OpenUserDefault();
     if (store.HasString(name))
@@ -196,8 +153,7 @@ std::string ZDSettings::StoredText(const char* name)
     return std::string();
 }
 
-std::string ZDSettings::ServiceName()
-{
+std::string ZDSettings::ServiceName() {
     std::string text = StoredText("ServiceName");
     if (text.empty())
         text = DefaultServiceName();
@@ -205,46 +161,37 @@ std::string ZDSettings::ServiceName()
     return name.empty() ? kFallbackServiceName : name;
 }
 
-CFStringRef ZDSettings::CopyServiceName()
-{
+CFStringRef ZDSettings::CopyServiceName() {
     CFStringRef name = CreateUtf8String(ServiceName());
     return name ? name : CreateUtf8String(kFallbackServiceName);
 }
 
-std::string ZDSettings::DefaultServiceName()
-{
+std::string ZDSettings::DefaultServiceName() {
     std::string host;
     if (!GetHostName(host))
         host = "NONAME";
     return ServiceNameForHost(host);
 }
 
-std::string ZDSettings::ServiceNameForHost(const std::string& hostName)
-{
+std::string ZDSettings::ServiceNameForHost(const std::string& hostName) {
     std::string upper = hostName;
     StringToUpper(upper);
     return FormatString("Lumovane[%s]", upper.c_str());
 }
 
-std::string ZDSettings::ServicePassword()
-{
+std::string ZDSettings::ServicePassword() {
     std::string text = StoredText("ServicePassword");
     return AnsiToUtf8(text.c_str());
 }
 
-bool ZDSettings::HasServicePassword()
-{
-    return !StoredText("ServicePassword").empty();
-}
+bool ZDSettings::HasServicePassword() { return !StoredText("ServicePassword").empty(); }
 
-CFStringRef ZDSettings::CopyServicePassword()
-{
+CFStringRef ZDSettings::CopyServicePassword() {
     std::string password = ServicePassword();
     return password.empty() ? NULL : CreateUtf8String(password);
 }
 
-void ZDSettings::RegisterDefaults()
-{
+void ZDSettings::RegisterDefaults() {
     LONG width = PrimaryScreenWidth();
     bool fullHd = width >= kFullHdMinWidth;
     CUserDefault store;
@@ -263,35 +210,29 @@ void ZDSettings::RegisterDefaults()
     const struct {
         const char* name;
         int value;
-    } numbers[] = {{"ShowWelcome", 1},   {"WorkInIPv6", 0},       {"ExtraAirPort", 0},
-                   {"AlwaysOnTop", 1},   {"LaunchFullscreen", 0}, {"LaunchOnStart", 0}};
+    } numbers[] = {{"ShowWelcome", 1}, {"WorkInIPv6", 0},       {"ExtraAirPort", 0},
+                   {"AlwaysOnTop", 1}, {"LaunchFullscreen", 0}, {"LaunchOnStart", 0}};
     for (const auto& number : numbers) {
         if (!store.HasInteger(number.name))
             store.SetInteger(number.name, number.value);
     }
 }
 
-HMONITOR ZDSettings::PrimaryMonitor()
-{
+HMONITOR ZDSettings::PrimaryMonitor() {
     HMONITOR monitor = NULL;
     return GetPrimaryMonitor(&monitor) == MONITOR_OK ? monitor : NULL;
 }
 
-RECT ZDSettings::PrimaryScreenRect()
-{
+RECT ZDSettings::PrimaryScreenRect() {
     RECT rect;
     if (GetMonitorRect(PrimaryMonitor(), &rect) != MONITOR_OK)
         rect = MakeRectXYWH(0, 0, 1280, 720);
     return rect;
 }
 
-int ZDSettings::PrimaryScreenWidth()
-{
-    return RectWidth(PrimaryScreenRect());
-}
+int ZDSettings::PrimaryScreenWidth() { return RectWidth(PrimaryScreenRect()); }
 
-ZDScreenFrame ZDSettings::PrimaryScreenFrame()
-{
+ZDScreenFrame ZDSettings::PrimaryScreenFrame() {
     RECT rect = PrimaryScreenRect();
     ZDScreenFrame frame;
     frame.centerX = (float)RectCenterX(rect);
@@ -301,12 +242,6 @@ ZDScreenFrame ZDSettings::PrimaryScreenFrame()
     return frame;
 }
 
-void LoadLanguageId(std::string& id)
-{
-    id = ZDSettings::Shared()->LanguageId();
-}
+void LoadLanguageId(std::string& id) { id = ZDSettings::Shared()->LanguageId(); }
 
-void SaveLanguageId(const std::string& id)
-{
-    ZDSettings::Shared()->SetLanguageId(id);
-}
+void SaveLanguageId(const std::string& id) { ZDSettings::Shared()->SetLanguageId(id); }

@@ -11,13 +11,11 @@ namespace {
 
 const LONG kFullHdMinWidth = 1280;
 
-void CopyEntries(const void* key, const void* value, void* context)
-{
+void CopyEntries(const void* key, const void* value, void* context) {
     CFDictionarySetValue((CFMutableDictionaryRef)context, key, value);
 }
 
-void AppendKeys(CFMutableArrayRef array, CFDictionaryRef dictionary)
-{
+void AppendKeys(CFMutableArrayRef array, CFDictionaryRef dictionary) {
     CFIndex count = CFDictionaryGetCount(dictionary);
     std::vector<const void*> keys((size_t)count);
     if (count > 0)
@@ -27,45 +25,37 @@ void AppendKeys(CFMutableArrayRef array, CFDictionaryRef dictionary)
 }
 
 // The size text of the name in the merged presets; empty when it is no preset.
-std::string PresetSizeText(ZDSettings* settings, const std::string& name)
-{
+std::string PresetSizeText(ZDSettings* settings, const std::string& name) {
     ZDPlistHelp presets;
     presets.Attach(settings->AllSizePresets(), 1);
     return presets.GetString(name.c_str());
 }
 
-} // namespace
+}  // namespace
 
-CFArrayRef ZDSettings::PresetNames()
-{
+CFArrayRef ZDSettings::PresetNames() {
     ZDMyMutexLocker lock(presetLock);
     if (!presetNames || CFArrayGetCount(presetNames) == 0)
         presetNames.reset(CreateFixedPresetNames());
     return presetNames;
 }
 
-CFDictionaryRef ZDSettings::PresetSizes()
-{
+CFDictionaryRef ZDSettings::PresetSizes() {
     ZDMyMutexLocker lock(presetLock);
     if (!presetSizes || CFDictionaryGetCount(presetSizes) == 0)
         presetSizes.reset(CreateFixedPresetSizes());
     return presetSizes;
 }
 
-void ZDSettings::ReleasePresetCaches()
-{
+void ZDSettings::ReleasePresetCaches() {
     ZDMyMutexLocker lock(presetLock);
     presetNames.reset();
     presetSizes.reset();
 }
 
-CFDictionaryRef ZDSettings::ScreenSizes()
-{
-    return CreateScreenPresets(PresetMonitorRects());
-}
+CFDictionaryRef ZDSettings::ScreenSizes() { return CreateScreenPresets(PresetMonitorRects()); }
 
-CFDictionaryRef ZDSettings::AllSizePresets()
-{
+CFDictionaryRef ZDSettings::AllSizePresets() {
     CFMutableDictionaryRef all = CFDictionaryCreateMutableCopy(kCFAllocatorDefault, 0, PresetSizes());
     CFRef<CFDictionaryRef> screens(ScreenSizes());
     if (all && screens)
@@ -73,8 +63,7 @@ CFDictionaryRef ZDSettings::AllSizePresets()
     return all;
 }
 
-CFArrayRef ZDSettings::SizePresetLists()
-{
+CFArrayRef ZDSettings::SizePresetLists() {
     CFMutableArrayRef lists = CFArrayCreateMutable(kCFAllocatorDefault, 0, &kCFTypeArrayCallBacks);
     CFArrayRef names = PresetNames();
     CFArrayAppendArray(lists, names, CFRangeMake(0, CFArrayGetCount(names)));
@@ -84,8 +73,7 @@ CFArrayRef ZDSettings::SizePresetLists()
     return lists;
 }
 
-void ZDSettings::SetDisplayString(const std::string& presetName)
-{
+void ZDSettings::SetDisplayString(const std::string& presetName) {
     std::string sizeText = PresetSizeText(this, presetName);
     if (sizeText.empty())
         return;
@@ -95,8 +83,7 @@ void ZDSettings::SetDisplayString(const std::string& presetName)
     store.SetString("OptimizeSize", sizeText);
 }
 
-ZDSize ZDSettings::OptimizeSize()
-{
+ZDSize ZDSettings::OptimizeSize() {
     bool fullHd = PrimaryScreenWidth() >= kFullHdMinWidth;
     ZDSize fallback = fullHd ? ZDSizeMake(1920, 1080) : DefaultOptimizeSize();
     CUserDefault store;
@@ -116,12 +103,6 @@ ZDSize ZDSettings::OptimizeSize()
     return size;
 }
 
-ZDSize ZDSettings::OptimizeSizeValue()
-{
-    return OptimizeSize();
-}
+ZDSize ZDSettings::OptimizeSizeValue() { return OptimizeSize(); }
 
-ZDSize ZDSettings::DefaultOptimizeSize()
-{
-    return ZDSizeMake(1280, 720);
-}
+ZDSize ZDSettings::DefaultOptimizeSize() { return ZDSizeMake(1280, 720); }

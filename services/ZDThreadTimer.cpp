@@ -21,21 +21,26 @@ struct DestroyLaterRecord {
 }  // namespace
 
 ZDThreadTimer::ZDThreadTimer()
-    : interval(0), due(0), wake(NULL), thread(NULL), created(false), running(false), quit(false), awake(false),
-      threadId(0), callback(NULL), context(NULL)
-{
-}
+    : interval(0),
+      due(0),
+      wake(NULL),
+      thread(NULL),
+      created(false),
+      running(false),
+      quit(false),
+      awake(false),
+      threadId(0),
+      callback(NULL),
+      context(NULL) {}
 
-ZDThreadTimer::~ZDThreadTimer()
-{
+ZDThreadTimer::~ZDThreadTimer() {
     Stop();
     Quit(0);
     callback = NULL;
     context = NULL;
 }
 
-bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext, DWORD intervalMs)
-{
+bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext, DWORD intervalMs) {
     {
         ZDMyMutexLocker hold(lock);
         if (created)
@@ -68,8 +73,7 @@ bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext
     return true;
 }
 
-bool ZDThreadTimer::Start()
-{
+bool ZDThreadTimer::Start() {
     HANDLE signal = NULL;
     {
         ZDMyMutexLocker hold(lock);
@@ -89,8 +93,7 @@ bool ZDThreadTimer::Start()
     return true;
 }
 
-bool ZDThreadTimer::Stop()
-{
+bool ZDThreadTimer::Stop() {
     ZDMyMutexLocker hold(lock);
     if (!created)
         return false;
@@ -98,8 +101,7 @@ bool ZDThreadTimer::Stop()
     return true;
 }
 
-void ZDThreadTimer::SetInterval(DWORD intervalMs)
-{
+void ZDThreadTimer::SetInterval(DWORD intervalMs) {
     ZDMyMutexLocker hold(lock);
     interval = intervalMs;
     DWORD sooner = GetTickCount() + intervalMs;
@@ -107,14 +109,12 @@ void ZDThreadTimer::SetInterval(DWORD intervalMs)
         due = sooner;
 }
 
-bool ZDThreadTimer::IsRunning() const
-{
+bool ZDThreadTimer::IsRunning() const {
     ZDMyMutexLocker hold(lock);
     return created && running;
 }
 
-bool ZDThreadTimer::Quit(DWORD timeoutMs)
-{
+bool ZDThreadTimer::Quit(DWORD timeoutMs) {
     HANDLE ending;
     {
         ZDMyMutexLocker hold(lock);
@@ -138,8 +138,7 @@ bool ZDThreadTimer::Quit(DWORD timeoutMs)
     return true;
 }
 
-void ZDThreadTimer::CloseThread()
-{
+void ZDThreadTimer::CloseThread() {
     HANDLE ending;
     {
         ZDMyMutexLocker hold(lock);
@@ -157,8 +156,7 @@ void ZDThreadTimer::CloseThread()
     wake = NULL;
 }
 
-bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy)
-{
+bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy) {
     if (!timer)
         return false;
     timer->Stop();
@@ -173,8 +171,7 @@ bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy)
     return false;
 }
 
-DWORD WINAPI ZDThreadTimer::DestroyLaterProc(void* param)
-{
+DWORD WINAPI ZDThreadTimer::DestroyLaterProc(void* param) {
     DestroyLaterRecord* record = static_cast<DestroyLaterRecord*>(param);
     if (!record)
         return (DWORD)-1;
@@ -188,14 +185,12 @@ DWORD WINAPI ZDThreadTimer::DestroyLaterProc(void* param)
     return 0;
 }
 
-unsigned __stdcall ZDThreadTimer::ThreadEntry(void* timer)
-{
+unsigned __stdcall ZDThreadTimer::ThreadEntry(void* timer) {
     static_cast<ZDThreadTimer*>(timer)->Run();
     return 0;
 }
 
-void ZDThreadTimer::Tick()
-{
+void ZDThreadTimer::Tick() {
     ZDThreadTimerProc dueCallback = NULL;
     {
         ZDMyMutexLocker hold(lock);
@@ -208,8 +203,7 @@ void ZDThreadTimer::Tick()
         dueCallback(this);
 }
 
-void ZDThreadTimer::Run()
-{
+void ZDThreadTimer::Run() {
     HANDLE event;
     {
         ZDMyMutexLocker hold(lock);

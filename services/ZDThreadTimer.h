@@ -57,7 +57,7 @@ private:
     mutable ZDMyMutex lock;
     DWORD interval;
     DWORD due;
-    HANDLE wake;    // auto-reset
+    HANDLE wake;  // auto-reset
     HANDLE thread;
     bool created;
     bool running;

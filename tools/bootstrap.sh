@@ -25,7 +25,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   mingw-w64-x86-64-dev mingw-w64-tools
   wine wine64 fonts-wine fonts-dejavu-core xvfb xauth
-  nasm cmake make pkg-config googletest xz-utils dpkg-dev file perl ca-certificates
+  nasm cmake make pkg-config clang-format googletest xz-utils dpkg-dev file perl ca-certificates
   fonts-liberation x11-apps x11-utils imagemagick
 )
 

@@ -15,6 +15,13 @@ flock 8
 
 bash tools/setup.sh 8>&-
 
+# The tree's layout is part of the test: files that differ from .clang-format fail the run.
+if ! unformatted=$(bash tools/format.sh --check 8>&-); then
+  echo "test: these files differ from .clang-format (run bash tools/format.sh):" >&2
+  echo "$unformatted" >&2
+  exit 1
+fi
+
 export WINEPREFIX=$(cd "$BUILD" && pwd)/wineprefix WINEDEBUG=-all WINEARCH=win64
 
 xvfb_pid=

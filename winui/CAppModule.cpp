@@ -13,9 +13,7 @@ void CAppModule::Term() {
     m_loops.clear();
 }
 
-HINSTANCE CAppModule::GetModuleInstance() const {
-    return m_instance ? m_instance : ::GetModuleHandleW(nullptr);
-}
+HINSTANCE CAppModule::GetModuleInstance() const { return m_instance ? m_instance : ::GetModuleHandleW(nullptr); }
 
 HINSTANCE CAppModule::GetResourceInstance() const {
     return m_resourceInstance ? m_resourceInstance : GetModuleInstance();
@@ -28,7 +26,8 @@ HINSTANCE CAppModule::SetResourceInstance(HINSTANCE instance) {
 }
 
 BOOL CAppModule::AddMessageLoop(CMessageLoop* loop) {
-    if (loop == nullptr) return FALSE;
+    if (loop == nullptr)
+        return FALSE;
     ZDMyMutexLocker lock(m_lock);
     return m_loops.emplace(::GetCurrentThreadId(), loop).second;
 }

@@ -35,7 +35,7 @@ public:
 private:
     HINSTANCE m_instance = nullptr;
     HINSTANCE m_resourceInstance = nullptr;
-    mutable ZDMyMutex m_lock;                       // guards m_loops
+    mutable ZDMyMutex m_lock;  // guards m_loops
     std::map<DWORD, CMessageLoop*> m_loops;
 };
 

@@ -19,14 +19,16 @@ CBaseWindow::CBaseWindow() {
 
 CBaseWindow::~CBaseWindow() {
     HWND hWnd = *static_cast<HWND volatile*>(&m_hWnd);
-    if (hWnd == nullptr) return;
+    if (hWnd == nullptr)
+        return;
     // A window of this thread would never go by itself while we wait: destroy it.
     if (::IsWindow(hWnd) && ::GetWindowThreadProcessId(hWnd, nullptr) == ::GetCurrentThreadId())
         ::DestroyWindow(hWnd);
     // The handle is cleared inside the window's last message, and the window exists
     // until its procedure has returned from that message: so wait for the window
     // to be gone. A window that its ended thread took along counts as gone too.
-    while (::IsWindow(hWnd)) ::Sleep(10);
+    while (::IsWindow(hWnd))
+        ::Sleep(10);
     m_hWnd = nullptr;
 }
 
@@ -38,7 +40,8 @@ BOOL CBaseWindow::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
 
 BOOL CBaseWindow::DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                         DWORD dwMsgMapID) {
-    if (dwMsgMapID != 0) return FALSE;
+    if (dwMsgMapID != 0)
+        return FALSE;
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     const UINT keys = UINT(wParam);
     const UINT repeat = LOWORD(lParam), flags = HIWORD(lParam);
@@ -51,9 +54,15 @@ BOOL CBaseWindow::DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     case WM_PAINT: OnPaint(); break;
     case WM_CLOSE: OnClose(); break;
     case WM_ERASEBKGND: result = OnEraseBkgnd(reinterpret_cast<HDC>(wParam)); break;
-    case WM_MOVING: OnMoving(UINT(wParam), reinterpret_cast<RECT*>(lParam)); result = 1; break;
+    case WM_MOVING:
+        OnMoving(UINT(wParam), reinterpret_cast<RECT*>(lParam));
+        result = 1;
+        break;
     case WM_MOVE: OnMove(x, y); break;
-    case WM_SIZING: OnSizing(UINT(wParam), reinterpret_cast<RECT*>(lParam)); result = 1; break;
+    case WM_SIZING:
+        OnSizing(UINT(wParam), reinterpret_cast<RECT*>(lParam));
+        result = 1;
+        break;
     case WM_SIZE: OnSize(UINT(wParam), x, y); break;
     case WM_ACTIVATE: OnActivate(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam)); break;
     case WM_SETFOCUS: OnSetFocus(reinterpret_cast<HWND>(wParam)); break;
@@ -101,21 +110,24 @@ BOOL CBaseWindow::DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     case WM_SYSDEADCHAR: OnSysDeadChar(UINT(wParam), repeat, flags); break;
     case WM_TIMECHANGE: OnTimeChange(); break;
     case WM_TIMER: OnTimer(UINT_PTR(wParam)); break;
-    case WM_HELP: OnHelp(reinterpret_cast<HELPINFO*>(lParam)); result = 1; break;
+    case WM_HELP:
+        OnHelp(reinterpret_cast<HELPINFO*>(lParam));
+        result = 1;
+        break;
     default: known = false; break;
     }
     if (known && IsMsgHandled()) {
         lResult = result;
         return TRUE;
     }
-    if (FrameBase::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0)) return TRUE;
-    if (CUpdateUI<CBaseWindow>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0)) return TRUE;
+    if (FrameBase::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
+        return TRUE;
+    if (CUpdateUI<CBaseWindow>::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0))
+        return TRUE;
     return FALSE;
 }
 
-BOOL CBaseWindow::PreTranslateMessage(MSG* msg) {
-    return TranslateFrameAccelerator(msg);
-}
+BOOL CBaseWindow::PreTranslateMessage(MSG* msg) { return TranslateFrameAccelerator(msg); }
 
 HWND CBaseWindow::Create(HWND parent, const RECT* rect, LPCWSTR name, DWORD style, DWORD exStyle, HMENU menu,
                          LPVOID param) {
@@ -129,44 +141,46 @@ HWND CBaseWindow::CreateEx(HWND parent, const RECT* rect, DWORD style, DWORD exS
 }
 
 int CBaseWindow::CreateWithRect(RECT* rect) {
-    if (IsWindow()) return 1;
+    if (IsWindow())
+        return 1;
     return CreateEx(nullptr, rect, DefaultCreateStyle(), 0, nullptr) != nullptr ? 1 : 0;
 }
 
 int CBaseWindow::CreateOnMonitor(RECT* rect) {
     HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    if (primary == nullptr) return 0;
+    if (primary == nullptr)
+        return 0;
     return CreateOnMonitorRect(rect, primary);
 }
 
 int CBaseWindow::CreateOnMonitorRect(RECT* rect, HMONITOR) {
-    if (CreateWithRect(rect) != 1) return 0;
+    if (CreateWithRect(rect) != 1)
+        return 0;
     return IsWindow() ? 1 : 0;
 }
 
 int CBaseWindow::GetInitialRect(RECT* rect) {
-    if (rect == nullptr) return 0;
+    if (rect == nullptr)
+        return 0;
     *rect = RECT{0, 0, 640, 480};
     return 1;
 }
 
-void CBaseWindow::OnWindowSizing(HWND window, UINT, RECT*) {
-    ::InvalidateRect(window, nullptr, TRUE);
-}
+void CBaseWindow::OnWindowSizing(HWND window, UINT, RECT*) { ::InvalidateRect(window, nullptr, TRUE); }
 
 void CBaseWindow::OnClose() {
-    if (CanCloseWindow(m_hWnd) != 1) return;
+    if (CanCloseWindow(m_hWnd) != 1)
+        return;
     OnWindowClose(m_hWnd);
     DestroyWindow();
 }
 
-LRESULT CBaseWindow::OnEraseBkgnd(HDC dc) {
-    return EraseBackground(m_hWnd, dc);
-}
+LRESULT CBaseWindow::OnEraseBkgnd(HDC dc) { return EraseBackground(m_hWnd, dc); }
 
 LRESULT CBaseWindow::EraseBackground(HWND, HDC) {
     const MSG* msg = GetCurrentMessage();
-    if (msg == nullptr) return 0;
+    if (msg == nullptr)
+        return 0;
     return ::DefWindowProcW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

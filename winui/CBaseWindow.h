@@ -72,45 +72,45 @@ public:
     DWORD DefaultCreateStyle() const { return 0x8000000B; }
 
     // Hooks this class implements differently from CBaseWindowMessage.
-    int GetInitialRect(RECT* rect) override;                          // 0, 0, 640, 480
+    int GetInitialRect(RECT* rect) override;                           // 0, 0, 640, 480
     void OnWindowSizing(HWND window, UINT edge, RECT* rect) override;  // repaints everything
 
     // Per-message operations. The comment gives the message result.
-    virtual void OnClose();                                            // WM_CLOSE, 0
-    virtual LRESULT OnEraseBkgnd(HDC dc);                              // WM_ERASEBKGND, its return
+    virtual void OnClose();                // WM_CLOSE, 0
+    virtual LRESULT OnEraseBkgnd(HDC dc);  // WM_ERASEBKGND, its return
     // The default processing of the current message (class brush); 0 without one.
     virtual LRESULT EraseBackground(HWND window, HDC dc);
-    virtual void OnMoving(UINT edge, RECT* rect);                      // WM_MOVING, 1
-    virtual void OnMove(int x, int y);                                 // WM_MOVE, 0
-    virtual void OnSizing(UINT edge, RECT* rect);                      // WM_SIZING, 1
-    virtual void OnSize(UINT type, int width, int height);             // WM_SIZE, 0
-    virtual void OnActivate(UINT state, BOOL minimized, HWND other);   // WM_ACTIVATE, 0
-    virtual void OnSetFocus(HWND losingFocus);                         // WM_SETFOCUS, 0
-    virtual void OnKillFocus(HWND gettingFocus);                       // WM_KILLFOCUS, 0
-    virtual void OnEnable(BOOL enabled);                               // WM_ENABLE, 0
-    virtual void OnShowWindow(BOOL show, UINT status);                 // WM_SHOWWINDOW, 0
-    virtual void OnFontChange() {}                                     // WM_FONTCHANGE, 0
-    virtual void OnSettingChange(UINT flag, LPCWSTR section) {}        // WM_SETTINGCHANGE, 0
-    virtual void OnStyleChanging(int which, STYLESTRUCT* style) {}     // WM_STYLECHANGING, 0
-    virtual void OnStyleChanged(int which, STYLESTRUCT* style) {}      // WM_STYLECHANGED, 0
-    virtual void OnActivateApp(BOOL active, DWORD threadId) {}         // WM_ACTIVATEAPP, 0
-    virtual void OnChildActivate() {}                                  // WM_CHILDACTIVATE, 0
-    virtual void OnContextMenu(HWND hWnd, int x, int y) {}             // WM_CONTEXTMENU, 0
-    virtual void OnParentNotify(UINT event, UINT id, LPARAM lParam) {} // WM_PARENTNOTIFY, 0
-    virtual void OnEnterSizeMove() {}                                  // WM_ENTERSIZEMOVE, 0
-    virtual void OnExitSizeMove() {}                                   // WM_EXITSIZEMOVE, 0
-    virtual void OnSysColorChange() {}                                 // WM_SYSCOLORCHANGE, 0
+    virtual void OnMoving(UINT edge, RECT* rect);                           // WM_MOVING, 1
+    virtual void OnMove(int x, int y);                                      // WM_MOVE, 0
+    virtual void OnSizing(UINT edge, RECT* rect);                           // WM_SIZING, 1
+    virtual void OnSize(UINT type, int width, int height);                  // WM_SIZE, 0
+    virtual void OnActivate(UINT state, BOOL minimized, HWND other);        // WM_ACTIVATE, 0
+    virtual void OnSetFocus(HWND losingFocus);                              // WM_SETFOCUS, 0
+    virtual void OnKillFocus(HWND gettingFocus);                            // WM_KILLFOCUS, 0
+    virtual void OnEnable(BOOL enabled);                                    // WM_ENABLE, 0
+    virtual void OnShowWindow(BOOL show, UINT status);                      // WM_SHOWWINDOW, 0
+    virtual void OnFontChange() {}                                          // WM_FONTCHANGE, 0
+    virtual void OnSettingChange(UINT flag, LPCWSTR section) {}             // WM_SETTINGCHANGE, 0
+    virtual void OnStyleChanging(int which, STYLESTRUCT* style) {}          // WM_STYLECHANGING, 0
+    virtual void OnStyleChanged(int which, STYLESTRUCT* style) {}           // WM_STYLECHANGED, 0
+    virtual void OnActivateApp(BOOL active, DWORD threadId) {}              // WM_ACTIVATEAPP, 0
+    virtual void OnChildActivate() {}                                       // WM_CHILDACTIVATE, 0
+    virtual void OnContextMenu(HWND hWnd, int x, int y) {}                  // WM_CONTEXTMENU, 0
+    virtual void OnParentNotify(UINT event, UINT id, LPARAM lParam) {}      // WM_PARENTNOTIFY, 0
+    virtual void OnEnterSizeMove() {}                                       // WM_ENTERSIZEMOVE, 0
+    virtual void OnExitSizeMove() {}                                        // WM_EXITSIZEMOVE, 0
+    virtual void OnSysColorChange() {}                                      // WM_SYSCOLORCHANGE, 0
     virtual void OnSpareA(LPARAM argument) { DoSpareA(m_hWnd, argument); }  // no message
     virtual void DoSpareA(HWND window, LPARAM argument) {}
     virtual void OnSpareB(LPARAM argument) { DoSpareB(m_hWnd, argument); }  // no message
     virtual void DoSpareB(HWND window, LPARAM argument) {}
-    virtual void OnDisplayChange(UINT bitsPerPixel, int width, int height);  // WM_DISPLAYCHANGE, 0
-    virtual LRESULT OnMouseWheel(UINT keys, short delta, int x, int y) { return 1; }            // WM_MOUSEWHEEL
+    virtual void OnDisplayChange(UINT bitsPerPixel, int width, int height);           // WM_DISPLAYCHANGE, 0
+    virtual LRESULT OnMouseWheel(UINT keys, short delta, int x, int y) { return 1; }  // WM_MOUSEWHEEL
     virtual LRESULT OnMouseActivate(HWND top, UINT hitTest, UINT message) { return MA_ACTIVATE; }  // WM_MOUSEACTIVATE
-    virtual void OnMouseMove(UINT keys, int x, int y) {}               // WM_MOUSEMOVE, 0
-    virtual void OnMouseHover(UINT keys, int x, int y) {}              // WM_MOUSEHOVER, 0
-    virtual void OnMouseLeave() {}                                     // WM_MOUSELEAVE, 0
-    virtual void OnLButtonDown(UINT keys, int x, int y) {}             // the nine button messages, 0
+    virtual void OnMouseMove(UINT keys, int x, int y) {}                                           // WM_MOUSEMOVE, 0
+    virtual void OnMouseHover(UINT keys, int x, int y) {}                                          // WM_MOUSEHOVER, 0
+    virtual void OnMouseLeave() {}                                                                 // WM_MOUSELEAVE, 0
+    virtual void OnLButtonDown(UINT keys, int x, int y) {}  // the nine button messages, 0
     virtual void OnLButtonUp(UINT keys, int x, int y) {}
     virtual void OnLButtonDblClk(UINT keys, int x, int y) {}
     virtual void OnRButtonDown(UINT keys, int x, int y) {}
@@ -121,20 +121,20 @@ public:
     virtual void OnMButtonDblClk(UINT keys, int x, int y) {}
     // Not routed here: a derived window's map sends WM_COMMAND to it.
     virtual void OnCommand(UINT notifyCode, UINT id, HWND control) {}
-    virtual void OnHotKey(int id, UINT modifiers, UINT virtualKey) {}  // WM_HOTKEY, 0
-    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags) {}       // WM_KEYDOWN, 0
-    virtual void OnKeyUp(UINT key, UINT repeat, UINT flags) {}         // WM_KEYUP, 0
-    virtual void OnChar(UINT ch, UINT repeat, UINT flags) {}           // WM_CHAR, 0
-    virtual void OnDeadChar(UINT ch, UINT repeat, UINT flags) {}       // WM_DEADCHAR, 0
+    virtual void OnHotKey(int id, UINT modifiers, UINT virtualKey) {}    // WM_HOTKEY, 0
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags) {}         // WM_KEYDOWN, 0
+    virtual void OnKeyUp(UINT key, UINT repeat, UINT flags) {}           // WM_KEYUP, 0
+    virtual void OnChar(UINT ch, UINT repeat, UINT flags) {}             // WM_CHAR, 0
+    virtual void OnDeadChar(UINT ch, UINT repeat, UINT flags) {}         // WM_DEADCHAR, 0
     virtual void OnHScroll(UINT code, UINT position, HWND scrollBar) {}  // WM_HSCROLL, 0
     virtual void OnVScroll(UINT code, UINT position, HWND scrollBar) {}  // WM_VSCROLL, 0
-    virtual void OnSysKeyDown(UINT key, UINT repeat, UINT flags) {}    // WM_SYSKEYDOWN, 0
-    virtual void OnSysKeyUp(UINT key, UINT repeat, UINT flags) {}      // WM_SYSKEYUP, 0
-    virtual void OnSysChar(UINT ch, UINT repeat, UINT flags) {}        // WM_SYSCHAR, 0
-    virtual void OnSysDeadChar(UINT ch, UINT repeat, UINT flags) {}    // WM_SYSDEADCHAR, 0
-    virtual void OnTimeChange() {}                                     // WM_TIMECHANGE, 0
-    virtual void OnTimer(UINT_PTR id) {}                               // WM_TIMER, 0
-    virtual void OnHelp(HELPINFO* info) {}                             // WM_HELP, 1
+    virtual void OnSysKeyDown(UINT key, UINT repeat, UINT flags) {}      // WM_SYSKEYDOWN, 0
+    virtual void OnSysKeyUp(UINT key, UINT repeat, UINT flags) {}        // WM_SYSKEYUP, 0
+    virtual void OnSysChar(UINT ch, UINT repeat, UINT flags) {}          // WM_SYSCHAR, 0
+    virtual void OnSysDeadChar(UINT ch, UINT repeat, UINT flags) {}      // WM_SYSDEADCHAR, 0
+    virtual void OnTimeChange() {}                                       // WM_TIMECHANGE, 0
+    virtual void OnTimer(UINT_PTR id) {}                                 // WM_TIMER, 0
+    virtual void OnHelp(HELPINFO* info) {}                               // WM_HELP, 1
 
 protected:
     // WM_CREATE (result 0), WM_DESTROY (left unhandled for the default procedure), WM_PAINT (0).

@@ -12,7 +12,8 @@ public:
 
     void SetSel(int start, int end, BOOL noScroll = FALSE) {
         SendMessage(EM_SETSEL, WPARAM(start), LPARAM(end));
-        if (!noScroll) SendMessage(EM_SCROLLCARET);
+        if (!noScroll)
+            SendMessage(EM_SCROLLCARET);
     }
     // The selection's first and one-past-last character.
     void GetSel(int& start, int& end) const {

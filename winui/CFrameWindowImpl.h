@@ -20,14 +20,19 @@ struct CFrameWndClassInfo : CWndClassInfo {
     UINT m_uCommonResourceID;
 };
 
-#define WINUI_DECLARE_FRAME_WND_CLASS(name, commonResourceID)                                             \
-    static CFrameWndClassInfo& GetWndClassInfo() {                                                        \
-        static CFrameWndClassInfo wc = {                                                                  \
-            {{sizeof(WNDCLASSEXW), 0, nullptr, 0, 0, nullptr, nullptr, nullptr,                           \
-              reinterpret_cast<HBRUSH>(INT_PTR(COLOR_WINDOW + 1)), nullptr, name, nullptr},               \
-             nullptr, nullptr, IDC_ARROW, TRUE, 0, {}},                                                   \
-            commonResourceID};                                                                            \
-        return wc;                                                                                        \
+#define WINUI_DECLARE_FRAME_WND_CLASS(name, commonResourceID) \
+    static CFrameWndClassInfo& GetWndClassInfo() { \
+        static CFrameWndClassInfo wc = { \
+            {{sizeof(WNDCLASSEXW), 0, nullptr, 0, 0, nullptr, nullptr, nullptr, \
+              reinterpret_cast<HBRUSH>(INT_PTR(COLOR_WINDOW + 1)), nullptr, name, nullptr}, \
+             nullptr, \
+             nullptr, \
+             IDC_ARROW, \
+             TRUE, \
+             0, \
+             {}}, \
+            commonResourceID}; \
+        return wc; \
     }
 
 template <class T, class TBase = CWindow, class TWinTraits = CFrameWinTraits>
@@ -59,17 +64,18 @@ public:
         }
         HWND hWnd = static_cast<T*>(this)->Create(parent, rect, title, style, exStyle, menu, param);
         if (hWnd == nullptr) {
-            if (menu) ::DestroyMenu(menu);
+            if (menu)
+                ::DestroyMenu(menu);
             return nullptr;
         }
-        if (id != 0 && m_hAccel == nullptr) m_hAccel = ::LoadAcceleratorsW(resources, MAKEINTRESOURCEW(id));
+        if (id != 0 && m_hAccel == nullptr)
+            m_hAccel = ::LoadAcceleratorsW(resources, MAKEINTRESOURCEW(id));
         return hWnd;
     }
 
     // TRUE when the frame's accelerator table consumed the message.
     BOOL TranslateFrameAccelerator(MSG* msg) {
-        return m_hAccel != nullptr && this->m_hWnd != nullptr &&
-               ::TranslateAcceleratorW(this->m_hWnd, m_hAccel, msg);
+        return m_hAccel != nullptr && this->m_hWnd != nullptr && ::TranslateAcceleratorW(this->m_hWnd, m_hAccel, msg);
     }
 
     // The frame's own map: nothing of its own; everything goes to the default procedure.

@@ -4,7 +4,8 @@
 
 template <class T>
 static BOOL AddOnce(std::vector<T*>& list, T* item) {
-    if (item == nullptr) return FALSE;
+    if (item == nullptr)
+        return FALSE;
     list.push_back(item);
     return TRUE;
 }
@@ -12,7 +13,8 @@ static BOOL AddOnce(std::vector<T*>& list, T* item) {
 template <class T>
 static BOOL RemoveOne(std::vector<T*>& list, T* item) {
     auto it = std::find(list.begin(), list.end(), item);
-    if (it == list.end()) return FALSE;
+    if (it == list.end())
+        return FALSE;
     list.erase(it);
     return TRUE;
 }
@@ -25,8 +27,10 @@ BOOL CMessageLoop::RemoveIdleHandler(CIdleHandler* handler) { return RemoveOne(m
 BOOL CMessageLoop::PreTranslateMessage(MSG* msg) {
     // By index: a filter may remove itself or others (its window being destroyed).
     for (size_t i = m_filters.size(); i-- > 0;) {
-        if (i >= m_filters.size()) continue;
-        if (m_filters[i]->PreTranslateMessage(msg)) return TRUE;
+        if (i >= m_filters.size())
+            continue;
+        if (m_filters[i]->PreTranslateMessage(msg))
+            return TRUE;
     }
     return FALSE;
 }
@@ -34,7 +38,8 @@ BOOL CMessageLoop::PreTranslateMessage(MSG* msg) {
 BOOL CMessageLoop::OnIdle(int) {
     BOOL more = FALSE;
     for (size_t i = 0; i < m_idleHandlers.size(); ++i) {
-        if (m_idleHandlers[i]->OnIdle()) more = TRUE;
+        if (m_idleHandlers[i]->OnIdle())
+            more = TRUE;
     }
     return more;
 }
@@ -47,8 +52,7 @@ BOOL CMessageLoop::IsIdleMessage(const MSG* msg) {
     case WM_TIMER:
     case 0x0118:  // the system's caret-blink timer
         return FALSE;
-    default:
-        return TRUE;
+    default: return TRUE;
     }
 }
 
@@ -58,11 +62,14 @@ int CMessageLoop::Run() {
     MSG msg = {};
     for (;;) {
         while (idle && !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!OnIdle(idleCount++)) idle = false;
+            if (!OnIdle(idleCount++))
+                idle = false;
         }
         BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got == -1) continue;
-        if (got == 0) break;
+        if (got == -1)
+            continue;
+        if (got == 0)
+            break;
         if (!PreTranslateMessage(&msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);

@@ -11,7 +11,8 @@ template <class T>
 class CUpdateUI {
 public:
     BOOL UIAddChildWindowContainer(HWND hWnd) {
-        if (hWnd == nullptr) return FALSE;
+        if (hWnd == nullptr)
+            return FALSE;
         m_containers.push_back(hWnd);
         return TRUE;
     }

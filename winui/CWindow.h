@@ -13,11 +13,18 @@ public:
     HWND m_hWnd = nullptr;
 
     CWindow(HWND hWnd = nullptr) : m_hWnd(hWnd) {}
-    CWindow& operator=(HWND hWnd) { m_hWnd = hWnd; return *this; }
+    CWindow& operator=(HWND hWnd) {
+        m_hWnd = hWnd;
+        return *this;
+    }
     operator HWND() const { return m_hWnd; }
 
     void Attach(HWND hWnd) { m_hWnd = hWnd; }
-    HWND Detach() { HWND h = m_hWnd; m_hWnd = nullptr; return h; }
+    HWND Detach() {
+        HWND h = m_hWnd;
+        m_hWnd = nullptr;
+        return h;
+    }
 
     BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
     BOOL DestroyWindow();

@@ -13,9 +13,7 @@ const wchar_t kDefaultProcProperty[] = L"winui.default";
 // The object whose window is being created on this thread, until its first message.
 thread_local CWindowImplRoot* t_creating = nullptr;
 
-HINSTANCE ProcessInstance() {
-    return ::GetModuleHandleW(nullptr);
-}
+HINSTANCE ProcessInstance() { return ::GetModuleHandleW(nullptr); }
 
 }  // namespace
 
@@ -44,9 +42,12 @@ ATOM CWndClassInfo::Register(WNDPROC wndProc, WNDPROC* superProc) {
             wc.style &= ~CS_GLOBALCLASS;
             // A patched record wins over the original class's fields.
             wc.style |= m_wc.style;
-            if (m_wc.hIcon) wc.hIcon = m_wc.hIcon;
-            if (m_wc.hIconSm) wc.hIconSm = m_wc.hIconSm;
-            if (m_wc.hbrBackground) wc.hbrBackground = m_wc.hbrBackground;
+            if (m_wc.hIcon)
+                wc.hIcon = m_wc.hIcon;
+            if (m_wc.hIconSm)
+                wc.hIconSm = m_wc.hIconSm;
+            if (m_wc.hbrBackground)
+                wc.hbrBackground = m_wc.hbrBackground;
         } else {
             pWndProc = ::DefWindowProcW;
             if (wc.hCursor == nullptr && m_lpszCursorID != nullptr)
@@ -67,7 +68,8 @@ ATOM CWndClassInfo::Register(WNDPROC wndProc, WNDPROC* superProc) {
             m_atom = ATOM(::GetClassInfoExW(instance, wc.lpszClassName, &existing));
         }
     }
-    if (superProc) *superProc = pWndProc;
+    if (superProc)
+        *superProc = pWndProc;
     return m_atom;
 }
 
@@ -76,28 +78,34 @@ LRESULT CWindowImplRoot::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) 
 }
 
 LRESULT CWindowImplRoot::DefWindowProc() {
-    if (m_pCurrentMsg == nullptr) return 0;
-    return ::CallWindowProcW(m_pfnSuperWindowProc, m_pCurrentMsg->hwnd, m_pCurrentMsg->message,
-                             m_pCurrentMsg->wParam, m_pCurrentMsg->lParam);
+    if (m_pCurrentMsg == nullptr)
+        return 0;
+    return ::CallWindowProcW(m_pfnSuperWindowProc, m_pCurrentMsg->hwnd, m_pCurrentMsg->message, m_pCurrentMsg->wParam,
+                             m_pCurrentMsg->lParam);
 }
 
 void CWindowImplRoot::Unbind(HWND hWnd) {
-    if (hWnd != nullptr && ::GetPropW(hWnd, kObjectProperty) == this) ::RemovePropW(hWnd, kObjectProperty);
+    if (hWnd != nullptr && ::GetPropW(hWnd, kObjectProperty) == this)
+        ::RemovePropW(hWnd, kObjectProperty);
 }
 
 HWND CWindowImplRoot::CreateBound(CWndClassInfo& info, HWND parent, const RECT* rect, LPCWSTR name, DWORD style,
                                   DWORD exStyle, HMENU menuOrId, LPVOID param) {
-    if (BoundHandle() != nullptr) return nullptr;  // one window per object
+    if (BoundHandle() != nullptr)
+        return nullptr;  // one window per object
     ATOM atom = info.Register(GetWindowProc(), &m_pfnSuperWindowProc);
-    if (atom == 0) return nullptr;
+    if (atom == 0)
+        return nullptr;
     RECT r = rect ? *rect : RECT{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
     int width = r.right - r.left, height = r.bottom - r.top;
-    if (rect == nullptr) width = height = 0;
+    if (rect == nullptr)
+        width = height = 0;
     t_creating = this;
     HWND hWnd = ::CreateWindowExW(exStyle, MAKEINTATOM(atom), name, style, r.left, r.top, width, height, parent,
                                   menuOrId, ProcessInstance(), param);
     // A window that never got a message (failed creation) leaves the slot set.
-    if (t_creating == this) t_creating = nullptr;
+    if (t_creating == this)
+        t_creating = nullptr;
     return hWnd;
 }
 
@@ -107,8 +115,10 @@ LRESULT CALLBACK CWindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam
         auto proc = reinterpret_cast<WNDPROC>(::GetPropW(hWnd, kDefaultProcProperty));
         if (proc != nullptr || t_creating == nullptr) {
             // A window whose object is gone (or one made without an object).
-            if (uMsg == WM_NCDESTROY) ::RemovePropW(hWnd, kDefaultProcProperty);
-            if (proc == nullptr) return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
+            if (uMsg == WM_NCDESTROY)
+                ::RemovePropW(hWnd, kDefaultProcProperty);
+            if (proc == nullptr)
+                return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
             return ::CallWindowProcW(proc, hWnd, uMsg, wParam, lParam);
         }
         self = t_creating;
@@ -124,7 +134,8 @@ LRESULT CALLBACK CWindowImplRoot::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam
     LRESULT result = 0;
     BOOL handled = self->ProcessWindowMessage(hWnd, uMsg, wParam, lParam, result, 0);
     self->m_pCurrentMsg = outer;
-    if (!handled) result = ::CallWindowProcW(self->m_pfnSuperWindowProc, hWnd, uMsg, wParam, lParam);
+    if (!handled)
+        result = ::CallWindowProcW(self->m_pfnSuperWindowProc, hWnd, uMsg, wParam, lParam);
 
     if (uMsg == WM_NCDESTROY) {
         ::RemovePropW(hWnd, kObjectProperty);

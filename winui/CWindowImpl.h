@@ -35,12 +35,12 @@
 
 struct CWndClassInfo {
     WNDCLASSEXW m_wc;
-    LPCWSTR m_lpszOrigName;   // the system class superclassed, or null
-    WNDPROC pWndProc;         // the superclassed class's own procedure, once registered
-    LPCWSTR m_lpszCursorID;   // cursor of a new class (not of a superclass)
-    BOOL m_bSystemCursor;     // the cursor is a system one (LoadCursorW(NULL, id))
-    ATOM m_atom;              // 0 until registered
-    wchar_t m_szAutoName[40]; // the name made for a record without one
+    LPCWSTR m_lpszOrigName;    // the system class superclassed, or null
+    WNDPROC pWndProc;          // the superclassed class's own procedure, once registered
+    LPCWSTR m_lpszCursorID;    // cursor of a new class (not of a superclass)
+    BOOL m_bSystemCursor;      // the cursor is a system one (LoadCursorW(NULL, id))
+    ATOM m_atom;               // 0 until registered
+    wchar_t m_szAutoName[40];  // the name made for a record without one
 
     // Registers the class once per process (under a process-wide lock) with
     // wndProc as its procedure; a superclass first copies the original class.
@@ -53,23 +53,31 @@ struct CWndClassInfo {
 };
 
 // A new class: name, class styles, background (a COLOR_* + 1 value or a brush).
-#define WINUI_DECLARE_WND_CLASS_EX(name, style, background)                                               \
-    static CWndClassInfo& GetWndClassInfo() {                                                             \
-        static CWndClassInfo wc = {                                                                       \
-            {sizeof(WNDCLASSEXW), UINT(style), nullptr, 0, 0, nullptr, nullptr, nullptr,                  \
-             reinterpret_cast<HBRUSH>(INT_PTR(background)), nullptr, name, nullptr},                      \
-            nullptr, nullptr, IDC_ARROW, TRUE, 0, {}};                                                      \
-        return wc;                                                                                        \
+#define WINUI_DECLARE_WND_CLASS_EX(name, style, background) \
+    static CWndClassInfo& GetWndClassInfo() { \
+        static CWndClassInfo wc = {{sizeof(WNDCLASSEXW), UINT(style), nullptr, 0, 0, nullptr, nullptr, nullptr, \
+                                    reinterpret_cast<HBRUSH>(INT_PTR(background)), nullptr, name, nullptr}, \
+                                   nullptr, \
+                                   nullptr, \
+                                   IDC_ARROW, \
+                                   TRUE, \
+                                   0, \
+                                   {}}; \
+        return wc; \
     }
 
 // A superclass of a system class under a new name.
-#define WINUI_DECLARE_WND_SUPERCLASS(name, origName)                                                      \
-    static CWndClassInfo& GetWndClassInfo() {                                                             \
-        static CWndClassInfo wc = {                                                                       \
-            {sizeof(WNDCLASSEXW), 0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, name,    \
-             nullptr},                                                                                    \
-            origName, nullptr, nullptr, TRUE, 0, {}};                                                      \
-        return wc;                                                                                        \
+#define WINUI_DECLARE_WND_SUPERCLASS(name, origName) \
+    static CWndClassInfo& GetWndClassInfo() { \
+        static CWndClassInfo wc = { \
+            {sizeof(WNDCLASSEXW), 0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, name, nullptr}, \
+            origName, \
+            nullptr, \
+            nullptr, \
+            TRUE, \
+            0, \
+            {}}; \
+        return wc; \
     }
 
 // The part of a window object that does not depend on its handle wrapper.
@@ -127,8 +135,8 @@ public:
     BOOL ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD = 0) override { return FALSE; }
 
     // rect null: CW_USEDEFAULT position, zero size. style / exStyle 0: the traits' defaults.
-    HWND Create(HWND parent, const RECT* rect = nullptr, LPCWSTR name = nullptr, DWORD style = 0,
-                DWORD exStyle = 0, HMENU menuOrId = nullptr, LPVOID param = nullptr) {
+    HWND Create(HWND parent, const RECT* rect = nullptr, LPCWSTR name = nullptr, DWORD style = 0, DWORD exStyle = 0,
+                HMENU menuOrId = nullptr, LPVOID param = nullptr) {
         return this->CreateBound(T::GetWndClassInfo(), parent, rect, name, TWinTraits::GetWndStyle(style),
                                  TWinTraits::GetWndExStyle(exStyle), menuOrId, param);
     }

@@ -4,7 +4,8 @@
 
 COpenFileDialog::COpenFileDialog(LPCWSTR defaultExt, LPCWSTR fileName, DWORD flags, LPCWSTR filter, HWND parent)
     : m_ofn(), m_szFileName(), m_szFileTitle(), m_parent(parent) {
-    if (fileName) wcsncpy(m_szFileName, fileName, MAX_PATH - 1);
+    if (fileName)
+        wcsncpy(m_szFileName, fileName, MAX_PATH - 1);
     m_ofn.lStructSize = sizeof(m_ofn);
     m_ofn.lpstrFile = m_szFileName;
     m_ofn.nMaxFile = MAX_PATH;
@@ -37,7 +38,8 @@ int CALLBACK CFolderDialog::BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, 
     if (uMsg == BFFM_INITIALIZED && !self->m_initialFolder.empty()) {
         LPARAM path = reinterpret_cast<LPARAM>(self->m_initialFolder.c_str());
         ::SendMessageW(hWnd, BFFM_SETSELECTIONW, TRUE, path);
-        if (self->m_expand) ::SendMessageW(hWnd, BFFM_SETEXPANDED, TRUE, path);
+        if (self->m_expand)
+            ::SendMessageW(hWnd, BFFM_SETEXPANDED, TRUE, path);
     } else if (uMsg == BFFM_SELCHANGED && (self->m_bi.ulFlags & BIF_STATUSTEXT)) {
         wchar_t path[MAX_PATH] = {};
         if (::SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(lParam), path))
@@ -52,11 +54,13 @@ INT_PTR CFolderDialog::DoModal(HWND owner) {
     m_bi.lpszTitle = m_title.empty() ? nullptr : m_title.c_str();
     m_bi.lParam = reinterpret_cast<LPARAM>(this);
     PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&m_bi);
-    if (chosen == nullptr) return IDCANCEL;
+    if (chosen == nullptr)
+        return IDCANCEL;
     wchar_t path[MAX_PATH] = {};
     BOOL ok = ::SHGetPathFromIDListW(chosen, path);
     ::CoTaskMemFree(chosen);
-    if (!ok) return IDCANCEL;
+    if (!ok)
+        return IDCANCEL;
     m_folderPath = path;
     return IDOK;
 }

@@ -21,8 +21,8 @@
 class COpenFileDialog {
 public:
     // filter: pairs of zero-terminated texts ending in an extra zero, as OPENFILENAMEW takes it.
-    COpenFileDialog(LPCWSTR defaultExt = nullptr, LPCWSTR fileName = nullptr, DWORD flags = 0,
-                    LPCWSTR filter = nullptr, HWND parent = nullptr);
+    COpenFileDialog(LPCWSTR defaultExt = nullptr, LPCWSTR fileName = nullptr, DWORD flags = 0, LPCWSTR filter = nullptr,
+                    HWND parent = nullptr);
 
     // IDOK with the chosen path in m_szFileName, IDCANCEL when cancelled or failed.
     INT_PTR DoModal(HWND owner = ::GetActiveWindow());

@@ -50,53 +50,65 @@ protected:
     BOOL m_bMsgHandled = FALSE;
 };
 
-#define WINUI_BEGIN_MSG_MAP(theClass)                                                                     \
-    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,      \
-                              DWORD dwMsgMapID = 0) override {                                           \
-        HandledScope winuiHandledScope_(m_bMsgHandled);                                                  \
-        BOOL& bHandled = m_bMsgHandled;                                                                  \
-        (void)hWnd; (void)uMsg; (void)wParam; (void)lParam; (void)lResult; (void)bHandled;               \
-        if (dwMsgMapID != 0) return FALSE;
+#define WINUI_BEGIN_MSG_MAP(theClass) \
+    BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult, \
+                              DWORD dwMsgMapID = 0) override { \
+        HandledScope winuiHandledScope_(m_bMsgHandled); \
+        BOOL& bHandled = m_bMsgHandled; \
+        (void)hWnd; \
+        (void)uMsg; \
+        (void)wParam; \
+        (void)lParam; \
+        (void)lResult; \
+        (void)bHandled; \
+        if (dwMsgMapID != 0) \
+            return FALSE;
 
 // LRESULT func(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled)
-#define WINUI_MESSAGE_HANDLER(msg, func)                                                                  \
-        if (uMsg == (msg)) {                                                                             \
-            bHandled = TRUE;                                                                             \
-            lResult = func(uMsg, wParam, lParam, bHandled);                                              \
-            if (bHandled) return TRUE;                                                                   \
-        }
+#define WINUI_MESSAGE_HANDLER(msg, func) \
+    if (uMsg == (msg)) { \
+        bHandled = TRUE; \
+        lResult = func(uMsg, wParam, lParam, bHandled); \
+        if (bHandled) \
+            return TRUE; \
+    }
 
 // The same for every message from msgFirst to msgLast.
-#define WINUI_MESSAGE_RANGE_HANDLER(msgFirst, msgLast, func)                                              \
-        if (uMsg >= (msgFirst) && uMsg <= (msgLast)) {                                                   \
-            bHandled = TRUE;                                                                             \
-            lResult = func(uMsg, wParam, lParam, bHandled);                                              \
-            if (bHandled) return TRUE;                                                                   \
-        }
+#define WINUI_MESSAGE_RANGE_HANDLER(msgFirst, msgLast, func) \
+    if (uMsg >= (msgFirst) && uMsg <= (msgLast)) { \
+        bHandled = TRUE; \
+        lResult = func(uMsg, wParam, lParam, bHandled); \
+        if (bHandled) \
+            return TRUE; \
+    }
 
 // WM_COMMAND with the notify code: LRESULT func(WORD code, WORD id, HWND control, BOOL& bHandled)
-#define WINUI_COMMAND_CODE_HANDLER(code, func)                                                            \
-        if (uMsg == WM_COMMAND && HIWORD(wParam) == (code)) {                                            \
-            bHandled = TRUE;                                                                             \
-            lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);    \
-            if (bHandled) return TRUE;                                                                   \
-        }
+#define WINUI_COMMAND_CODE_HANDLER(code, func) \
+    if (uMsg == WM_COMMAND && HIWORD(wParam) == (code)) { \
+        bHandled = TRUE; \
+        lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled); \
+        if (bHandled) \
+            return TRUE; \
+    }
 
 // WM_COMMAND with the command id, any notify code; the same handler signature.
-#define WINUI_COMMAND_ID_HANDLER(id, func)                                                                \
-        if (uMsg == WM_COMMAND && LOWORD(wParam) == (id)) {                                              \
-            bHandled = TRUE;                                                                             \
-            lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled);    \
-            if (bHandled) return TRUE;                                                                   \
-        }
+#define WINUI_COMMAND_ID_HANDLER(id, func) \
+    if (uMsg == WM_COMMAND && LOWORD(wParam) == (id)) { \
+        bHandled = TRUE; \
+        lResult = func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled); \
+        if (bHandled) \
+            return TRUE; \
+    }
 
 // Hands the message to a base class's (or any member's) map.
-#define WINUI_CHAIN_MSG_MAP(theBase)                                                                      \
-        if (theBase::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0)) return TRUE;
+#define WINUI_CHAIN_MSG_MAP(theBase) \
+    if (theBase::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0)) \
+        return TRUE;
 
-#define WINUI_CHAIN_MSG_MAP_MEMBER(member)                                                                \
-        if ((member).ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0)) return TRUE;
+#define WINUI_CHAIN_MSG_MAP_MEMBER(member) \
+    if ((member).ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0)) \
+        return TRUE;
 
-#define WINUI_END_MSG_MAP()                                                                               \
-        return FALSE;                                                                                    \
+#define WINUI_END_MSG_MAP() \
+    return FALSE; \
     }

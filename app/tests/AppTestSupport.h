@@ -7,7 +7,8 @@
 
 namespace apptest {
 
-class CHostWindow : public CWindowImpl<CHostWindow, CWindow, CWinTraits<WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_TOPMOST>> {
+class CHostWindow
+    : public CWindowImpl<CHostWindow, CWindow, CWinTraits<WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_TOPMOST>> {
 public:
     WINUI_DECLARE_WND_CLASS_EX(L"AppTestHost", 0, COLOR_BTNFACE + 1)
 };

@@ -11,7 +11,8 @@ namespace {
 
 void DropQuit() {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
 }
 
 // The main window's own rules on top of the frame base: no maximize box and a

@@ -36,7 +36,8 @@ protected:
     }
     std::wstring Clipboard() {
         std::wstring text;
-        if (!OpenClipboard(host)) return text;
+        if (!OpenClipboard(host))
+            return text;
         if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
             text = static_cast<const wchar_t*>(GlobalLock(mem));
             GlobalUnlock(mem);
@@ -90,7 +91,8 @@ TEST_F(EditFields, FileNameRefusesTheNineCharactersAndTakesOthers) {
         EXPECT_EQ(fileName.GetWindowText(), L"ab") << int(ch);
     }
     fileName.SetWindowText(L"");
-    for (wchar_t ch : std::wstring(L"movie-1.mp4 ÄÖ_")) fileName.SendMessage(WM_CHAR, ch, 1);
+    for (wchar_t ch : std::wstring(L"movie-1.mp4 ÄÖ_"))
+        fileName.SendMessage(WM_CHAR, ch, 1);
     EXPECT_EQ(fileName.GetWindowText(), L"movie-1.mp4 ÄÖ_");
     EXPECT_FALSE(CEditFileName::IsInvalidFileNameChar(L'_'));
     EXPECT_FALSE(CEditFileName::IsInvalidFileNameChar(L'.'));
@@ -145,7 +147,12 @@ TEST_F(EditFields, RightArrowIsSwallowedInBothFields) {
 TEST_F(EditFields, ReadOnlyTextNeverChanges) {
     readOnly.SetWindowText(L"C:\\Projects\\Info.plist");
     SetClipboard(L"pasted");
-    struct Step { const char* what; UINT message; WPARAM wParam; bool shift; };
+    struct Step {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        bool shift;
+    };
     const Step steps[] = {
         {"letter", WM_CHAR, 'x', false},
         {"backspace", WM_CHAR, VK_BACK, false},
@@ -178,7 +185,12 @@ TEST_F(EditFields, ReadOnlyTextNeverChanges) {
 
 TEST_F(EditFields, ReadOnlySelectionCanBeCopied) {
     readOnly.SetWindowText(L"D:\\Movies");
-    struct Copy { const char* what; UINT message; WPARAM wParam; bool control; };
+    struct Copy {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        bool control;
+    };
     const Copy copies[] = {
         {"wm_copy", WM_COPY, 0, false},
         {"ctrl+c", WM_CHAR, 0x03, true},

@@ -23,7 +23,8 @@ HBITMAP SolidBitmap(int width, int height, uint32_t rgb) {
     HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bmp) {
         auto* p = static_cast<uint32_t*>(bits);
-        for (size_t i = 0; i < size_t(width) * size_t(height); ++i) p[i] = rgb;
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+            p[i] = rgb;
     }
     return bmp;
 }
@@ -66,13 +67,13 @@ protected:
 };
 
 TEST(CImageViewFit, FitScale) {
-    struct Case { int pw, ph, cw, ch; double expected; };
+    struct Case {
+        int pw, ph, cw, ch;
+        double expected;
+    };
     const Case cases[] = {
-        {1920, 1080, 258, 258, 0.134375},
-        {100, 50, 258, 258, 2.58},      // enlarged as well
-        {50, 200, 258, 258, 1.29},
-        {0, 100, 258, 258, 0.0},
-        {100, -1, 258, 258, 0.0},
+        {1920, 1080, 258, 258, 0.134375}, {100, 50, 258, 258, 2.58},  // enlarged as well
+        {50, 200, 258, 258, 1.29},        {0, 100, 258, 258, 0.0},   {100, -1, 258, 258, 0.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(CImageView::FitScale(c.pw, c.ph, c.cw, c.ch), c.expected) << c.pw << "x" << c.ph;
@@ -140,12 +141,14 @@ TEST_F(PreviewView, ReplacedAndFreedPicturesLeakNoGdiObject) {
         HBITMAP bmp = SolidBitmap(320 + i, 180, 0x101010 * (i % 15));
         handed.push_back(bmp);
         view.SetPicture(bmp, (i % 4) * 90);
-        if (i % 8 == 0) GrabView();
+        if (i % 8 == 0)
+            GrabView();
     }
     view.SetPicture(nullptr, 0);
     GrabView();
     // Every handed bitmap was deleted by the view.
-    for (HBITMAP bmp : handed) EXPECT_EQ(GetObjectType(bmp), 0u);
+    for (HBITMAP bmp : handed)
+        EXPECT_EQ(GetObjectType(bmp), 0u);
     // (Wine counts no GDI objects here; the handle checks above carry the test there.)
     DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     EXPECT_EQ(after, before);

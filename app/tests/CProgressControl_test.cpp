@@ -27,7 +27,9 @@ TEST(CProgressControl, RangeAndClampedPositions) {
     EXPECT_EQ(range.iLow, 0);
     EXPECT_EQ(range.iHigh, 100);
     EXPECT_EQ(progress.SendMessage(PBM_GETPOS), 0);
-    struct Case { int set, shown; };
+    struct Case {
+        int set, shown;
+    };
     const Case cases[] = {{42, 42}, {-5, 0}, {100, 100}, {150, 100}, {99, 99}};
     for (const Case& c : cases) {
         progress.SetPos(c.set);
@@ -59,7 +61,8 @@ TEST(CZDAirplayConvertView, PaintsItsClientAreaBlue) {
     screencap::SavePng(cap, screencap::BuildFolderFile(L"app_test_blue_view.png"));
     ASSERT_EQ(cap.width, 180);
     for (int y = 0; y < cap.height; y += 7) {
-        for (int x = 0; x < cap.width; x += 7) ASSERT_EQ(cap.At(x, y), 0x0000FFu) << x << "," << y;
+        for (int x = 0; x < cap.width; x += 7)
+            ASSERT_EQ(cap.At(x, y), 0x0000FFu) << x << "," << y;
     }
     EXPECT_EQ(cap.At(179, 119), 0x0000FFu);
     host.DestroyWindow();

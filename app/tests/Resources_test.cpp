@@ -14,12 +14,14 @@ TEST(Resources, IconsLoad) {
         EXPECT_NE(LoadIconW(instance, MAKEINTRESOURCEW(id)), nullptr) << id;
     HICON small = HICON(LoadImageW(instance, MAKEINTRESOURCEW(IDI_FRAME_SMALL), IMAGE_ICON, 16, 16, 0));
     EXPECT_NE(small, nullptr);
-    if (small) DestroyIcon(small);
+    if (small)
+        DestroyIcon(small);
 }
 
 TEST(Resources, AboutDialogHasItsControls) {
-    HWND dlg = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUTBOX), nullptr,
-                                  [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    HWND dlg = CreateDialogParamW(
+        GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUTBOX), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
     ASSERT_NE(dlg, nullptr);
     wchar_t text[128] = {};
     GetWindowTextW(dlg, text, 128);

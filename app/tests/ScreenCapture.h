@@ -16,12 +16,15 @@ struct Capture {
     std::vector<uint32_t> pixels;  // 0x00RRGGBB, rows top first
 
     uint32_t At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return 0xFFFFFFFF;
         return pixels[size_t(y) * size_t(width) + size_t(x)] & 0x00FFFFFF;
     }
 };
 
-inline uint32_t Rgb(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
+inline uint32_t Rgb(COLORREF c) {
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
 
 // The screen rectangle as it is shown now.
 inline Capture Grab(const RECT& screen) {
@@ -54,7 +57,8 @@ inline Capture Grab(const RECT& screen) {
 inline bool SavePng(const Capture& cap, const std::wstring& path) {
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return false;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok)
+        return false;
     bool ok = false;
     {
         Gdiplus::Bitmap bmp(cap.width, cap.height, cap.width * 4, PixelFormat32bppRGB,

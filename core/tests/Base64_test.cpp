@@ -10,8 +10,7 @@
 namespace {
 
 // The decoded bytes as text; "<failed>" when the decoder refuses.
-std::string Decoded(bool (*decode)(const std::string&, unsigned char**, size_t*), const std::string& text)
-{
+std::string Decoded(bool (*decode)(const std::string&, unsigned char**, size_t*), const std::string& text) {
     unsigned char* bytes = NULL;
     size_t length = 12345;
     if (!decode(text, &bytes, &length))
@@ -21,49 +20,56 @@ std::string Decoded(bool (*decode)(const std::string&, unsigned char**, size_t*)
     return out;
 }
 
-std::string Encoded(const std::string& bytes)
-{
+std::string Encoded(const std::string& bytes) {
     std::string out = "stale";
     Base64Encode((const unsigned char*)bytes.data(), bytes.size(), out);
     return out;
 }
 
-std::string EncodedBio(const std::string& bytes, bool lineBreaks)
-{
+std::string EncodedBio(const std::string& bytes, bool lineBreaks) {
     std::string out = "stale";
     Base64EncodeBio((const unsigned char*)bytes.data(), bytes.size(), out, lineBreaks);
     return out;
 }
 
 // Bytes 0..255 in a pattern that covers every 6-bit value.
-std::string Pattern(size_t n)
-{
+std::string Pattern(size_t n) {
     std::string bytes;
-    for (size_t i = 0; i < n; i++) bytes += (char)(unsigned char)(i * 37 + 11);
+    for (size_t i = 0; i < n; i++)
+        bytes += (char)(unsigned char)(i * 37 + 11);
     return bytes;
 }
 
-TEST(Base64, EncodeWritesNoPadding)
-{
+TEST(Base64, EncodeWritesNoPadding) {
     struct {
         const char* bytes;
         const char* text;
     } cases[] = {{"", ""}, {"A", "QQ"}, {"AB", "QUI"}, {"ABC", "QUJD"}, {"ABCD", "QUJDRA"}, {"\xff\xfe", "//4"}};
-    for (auto& c : cases) EXPECT_EQ(Encoded(c.bytes), c.text) << c.bytes;
+    for (auto& c : cases)
+        EXPECT_EQ(Encoded(c.bytes), c.text) << c.bytes;
 }
 
-TEST(Base64, LenientDecode)
-{
+TEST(Base64, LenientDecode) {
     struct {
         const char* text;
         const char* bytes;
     } cases[] = {
-        {"QUJD", "ABC"},      {"QUI=", "AB"},    {"QUI", "AB"},       {"QQ==", "A"},
-        {"QU JD", "ABC"},     {"Q\r\nUJ\tD", "ABC"}, {"  ==  ", ""},
-        {"Q", "<failed>"},    {"QU*D", "<failed>"}, {"QUJDR", "<failed>"}, {"QU\xc3\xa9", "<failed>"},
-        {"", "<failed>"},     {"QUJD-", "<failed>"},
+        {"QUJD", "ABC"},
+        {"QUI=", "AB"},
+        {"QUI", "AB"},
+        {"QQ==", "A"},
+        {"QU JD", "ABC"},
+        {"Q\r\nUJ\tD", "ABC"},
+        {"  ==  ", ""},
+        {"Q", "<failed>"},
+        {"QU*D", "<failed>"},
+        {"QUJDR", "<failed>"},
+        {"QU\xc3\xa9", "<failed>"},
+        {"", "<failed>"},
+        {"QUJD-", "<failed>"},
     };
-    for (auto& c : cases) EXPECT_EQ(Decoded(Base64Decode, c.text), c.bytes) << c.text;
+    for (auto& c : cases)
+        EXPECT_EQ(Decoded(Base64Decode, c.text), c.bytes) << c.text;
     // The text is read as a C string: a zero byte ends it.
     EXPECT_EQ(Decoded(Base64Decode, std::string("QUJD\0QUJD", 9)), "ABC");
 
@@ -73,8 +79,7 @@ TEST(Base64, LenientDecode)
     EXPECT_FALSE(Base64Decode("QUJD", &bytes, NULL));
 }
 
-TEST(Base64, RoundTripsForLengths0To64)
-{
+TEST(Base64, RoundTripsForLengths0To64) {
     for (size_t n = 0; n <= 64; n++) {
         std::string bytes = Pattern(n);
         std::string plain = Encoded(bytes);
@@ -99,8 +104,7 @@ TEST(Base64, RoundTripsForLengths0To64)
     }
 }
 
-TEST(Base64, LargeBlocksRoundTrip)
-{
+TEST(Base64, LargeBlocksRoundTrip) {
     std::string bytes = Pattern(100000);
     for (bool lineBreaks : {false, true}) {
         std::string text = EncodedBio(bytes, lineBreaks);
@@ -109,8 +113,7 @@ TEST(Base64, LargeBlocksRoundTrip)
     }
 }
 
-TEST(Base64, BioLineBreaks)
-{
+TEST(Base64, BioLineBreaks) {
     std::string bytes = Pattern(48);
     EXPECT_EQ(EncodedBio(bytes, true), EncodedBio(bytes, false) + "\n");
     EXPECT_EQ(EncodedBio(bytes, false).size(), 64u);
@@ -122,11 +125,11 @@ TEST(Base64, BioLineBreaks)
     EXPECT_EQ(EncodedBio("A", false), "QQ==");
 }
 
-TEST(Base64, BioDecodeRefusesMalformedInput)
-{
+TEST(Base64, BioDecodeRefusesMalformedInput) {
     EXPECT_EQ(Decoded(Base64DecodeBio, "QUI"), "AB");
     const char* malformed[] = {"", "QU*D", "****", "Q\xc3\xa9Q="};
-    for (const char* text : malformed) EXPECT_EQ(Decoded(Base64DecodeBio, text), "<failed>") << text;
+    for (const char* text : malformed)
+        EXPECT_EQ(Decoded(Base64DecodeBio, text), "<failed>") << text;
 
     unsigned char* bytes = NULL;
     size_t length = 0;
@@ -134,8 +137,7 @@ TEST(Base64, BioDecodeRefusesMalformedInput)
     EXPECT_FALSE(Base64DecodeBio("QUJD", &bytes, NULL));
 }
 
-TEST(Base64, BioDecodeIntoCallersBuffer)
-{
+TEST(Base64, BioDecodeIntoCallersBuffer) {
     std::vector<unsigned char> buffer(2, 0xee);
     size_t length = 0;
     ASSERT_TRUE(Base64DecodeBioInto("QUJDRA", buffer, &length));
@@ -148,4 +150,4 @@ TEST(Base64, BioDecodeIntoCallersBuffer)
     EXPECT_FALSE(Base64DecodeBioInto("", buffer, &length));
 }
 
-} // namespace
+}  // namespace

@@ -13,18 +13,16 @@ namespace {
 
 using Buffer = std::unique_ptr<ZDBaseBuffer>;
 
-std::string BytesOf(const ZDBaseBuffer* buffer)
-{
+std::string BytesOf(const ZDBaseBuffer* buffer) {
     if (!buffer)
         return "<null>";
     return std::string((const char*)buffer->GetBytes(), buffer->GetLength());
 }
 
 const char kUtf8[] = "R\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5";  // "Résumé 日"
-const char kNotUtf8[] = "caf\xe9\xff";                    // Latin-1 bytes, not UTF-8
+const char kNotUtf8[] = "caf\xe9\xff";                     // Latin-1 bytes, not UTF-8
 
-TEST(CFConversions, StdStringFromCFString)
-{
+TEST(CFConversions, StdStringFromCFString) {
     EXPECT_EQ(StdStringFromCFString(NULL), "");
     CFRef<CFNumberRef> number(NewNumber(5));
     EXPECT_EQ(StdStringFromCFString(number), "");
@@ -40,8 +38,7 @@ TEST(CFConversions, StdStringFromCFString)
     EXPECT_EQ(read.back(), 'b');
 }
 
-TEST(CFConversions, CFStringFromStdString)
-{
+TEST(CFConversions, CFStringFromStdString) {
     CFRef<CFStringRef> empty(CFStringFromStdString(""));
     ASSERT_TRUE(empty);
     EXPECT_EQ(CFStringGetLength(empty), 0);
@@ -54,8 +51,7 @@ TEST(CFConversions, CFStringFromStdString)
     EXPECT_FALSE(notUtf8);
 }
 
-TEST(CFConversions, BufferFromStdString)
-{
+TEST(CFConversions, BufferFromStdString) {
     struct {
         std::string text;
         std::string bytes;
@@ -63,8 +59,8 @@ TEST(CFConversions, BufferFromStdString)
         {"", ""},
         {"plain", "plain"},
         {kUtf8, kUtf8},
-        {kNotUtf8, kNotUtf8},                       // the raw bytes
-        {std::string("a\0b", 3), std::string("a")}, // the CF string ends at the zero byte
+        {kNotUtf8, kNotUtf8},                        // the raw bytes
+        {std::string("a\0b", 3), std::string("a")},  // the CF string ends at the zero byte
     };
     for (auto& c : cases) {
         Buffer buffer(BufferFromStdString(c.text));
@@ -73,8 +69,7 @@ TEST(CFConversions, BufferFromStdString)
     }
 }
 
-TEST(CFConversions, BufferFromCFStringAndData)
-{
+TEST(CFConversions, BufferFromCFStringAndData) {
     Buffer fromNull(BufferFromCFString(NULL));
     ASSERT_TRUE(fromNull);
     EXPECT_EQ(fromNull->GetLength(), 0u);
@@ -102,8 +97,7 @@ TEST(CFConversions, BufferFromCFStringAndData)
     EXPECT_FALSE(Buffer(BufferFromCFData(huge)));
 }
 
-TEST(CFConversions, CFStringFromBuffer)
-{
+TEST(CFConversions, CFStringFromBuffer) {
     CFRef<CFStringRef> fromNull(CFStringFromBuffer(NULL));
     ASSERT_TRUE(fromNull);
     EXPECT_EQ(CFStringGetLength(fromNull), 0);
@@ -120,4 +114,4 @@ TEST(CFConversions, CFStringFromBuffer)
     EXPECT_FALSE(notText);
 }
 
-} // namespace
+}  // namespace

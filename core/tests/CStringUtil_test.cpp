@@ -7,8 +7,7 @@
 
 #include <string>
 
-TEST(CStringUtil, ConversionsOfNullAndEmpty)
-{
+TEST(CStringUtil, ConversionsOfNullAndEmpty) {
     EXPECT_EQ(nullptr, WideToAnsiCString(NULL));
     EXPECT_EQ(nullptr, AnsiToWideCString(NULL));
     char* narrow = NULL;
@@ -32,16 +31,17 @@ TEST(CStringUtil, ConversionsOfNullAndEmpty)
     EXPECT_EQ(nullptr, emptyWide);
 }
 
-TEST(CStringUtil, ConversionsOfText)
-{
+TEST(CStringUtil, ConversionsOfText) {
     struct Case {
         const char* bytes;
         size_t count;
         const wchar_t* wide;
     };
     const Case utf8Cases[] = {
-        {"\xEF\xBB\xBF" "A", 4, L"A"},         // byte-order mark dropped
-        {"abc", 2, L"ab"},                     // exactly the byte count
+        {"\xEF\xBB\xBF"
+         "A",
+         4, L"A"},          // byte-order mark dropped
+        {"abc", 2, L"ab"},  // exactly the byte count
         {"\xC3\xA9t\xC3\xA9", 6, L"\xe9t\xe9"},
         {"\xEF\xBB\xBF", 3, L""},
     };
@@ -69,8 +69,7 @@ TEST(CStringUtil, ConversionsOfText)
     SafeFree(NULL);
 }
 
-TEST(CStringUtil, FormattingGrowsToTheWholeResult)
-{
+TEST(CStringUtil, FormattingGrowsToTheWholeResult) {
     char* small = FormatCString("%d-%s", 42, "x");
     EXPECT_STREQ("42-x", small);
     free(small);
@@ -101,8 +100,7 @@ TEST(CStringUtil, FormattingGrowsToTheWholeResult)
     EXPECT_EQ(nullptr, FormatWCString(NULL));
 }
 
-TEST(CStringUtil, BoundedLengths)
-{
+TEST(CStringUtil, BoundedLengths) {
     EXPECT_EQ(0u, CStringLengthBounded(NULL, 5));
     EXPECT_EQ(3u, CStringLengthBounded("abcdef", 3));
     EXPECT_EQ(6u, CStringLengthBounded("abcdef", 100));

@@ -11,36 +11,29 @@ namespace {
 
 using BufferPtr = std::unique_ptr<ZDBaseBuffer>;
 
-std::string Bytes(const ZDBaseBuffer& buffer)
-{
+std::string Bytes(const ZDBaseBuffer& buffer) {
     if (!buffer.GetBytes())
         return std::string();
     return std::string((const char*)buffer.GetBytes(), buffer.GetLength());
 }
 
-BufferPtr Filled(const std::string& text)
-{
+BufferPtr Filled(const std::string& text) {
     BufferPtr buffer(ZDBaseBuffer::Create(0));
     buffer->Assign(text.data(), (unsigned int)text.size());
     return buffer;
 }
 
-std::unique_ptr<ZDBaseCache> FilledCache(const std::string& text)
-{
+std::unique_ptr<ZDBaseCache> FilledCache(const std::string& text) {
     std::unique_ptr<ZDBaseCache> cache(ZDBaseCache::Create(0));
     cache->Assign(text.data(), (unsigned int)text.size());
     return cache;
 }
 
-std::string Z(size_t count)
-{
-    return std::string(count, '\0');
-}
+std::string Z(size_t count) { return std::string(count, '\0'); }
 
-} // namespace
+}  // namespace
 
-TEST(ZDBaseBuffer, CreateClampsToTheMaximumAndZeroes)
-{
+TEST(ZDBaseBuffer, CreateClampsToTheMaximumAndZeroes) {
     BufferPtr buffer(ZDBaseBuffer::Create(0x4000001, "a", "b", 7));
     ASSERT_EQ(0x4000000u, buffer->GetLength());
     const UInt8* bytes = buffer->GetBytes();
@@ -55,8 +48,7 @@ TEST(ZDBaseBuffer, CreateClampsToTheMaximumAndZeroes)
     EXPECT_EQ(0x4000000u, buffer->GetLength());
 }
 
-TEST(ZDBaseBuffer, AssignWriteAtAndAppend)
-{
+TEST(ZDBaseBuffer, AssignWriteAtAndAppend) {
     BufferPtr buffer = Filled("0123456789");
     EXPECT_TRUE(buffer->Assign("abc", 3));
     EXPECT_EQ("abc", Bytes(*buffer));
@@ -77,8 +69,7 @@ TEST(ZDBaseBuffer, AssignWriteAtAndAppend)
     EXPECT_EQ("0xy!!", Bytes(*ten));
 }
 
-TEST(ZDBaseBuffer, EmptyBufferGrowsThroughEveryWriter)
-{
+TEST(ZDBaseBuffer, EmptyBufferGrowsThroughEveryWriter) {
     BufferPtr buffer(ZDBaseBuffer::Create(0));
     EXPECT_EQ(0u, buffer->GetLength());
     EXPECT_TRUE(buffer->OverwriteOrErase(0, 2, "hi"));
@@ -88,8 +79,7 @@ TEST(ZDBaseBuffer, EmptyBufferGrowsThroughEveryWriter)
     EXPECT_EQ("ok", Bytes(*other));
 }
 
-TEST(ZDBaseBuffer, ReadAtZeroesTheDestination)
-{
+TEST(ZDBaseBuffer, ReadAtZeroesTheDestination) {
     BufferPtr buffer = Filled("0123456789");
     char out[8];
     memset(out, 'z', sizeof out);
@@ -102,8 +92,7 @@ TEST(ZDBaseBuffer, ReadAtZeroesTheDestination)
     EXPECT_EQ("012", std::string(out, 3));
 }
 
-TEST(ZDBaseBuffer, ZeroRangeAndFront)
-{
+TEST(ZDBaseBuffer, ZeroRangeAndFront) {
     BufferPtr buffer = Filled("abcde");
     EXPECT_TRUE(buffer->ZeroRange(2, 3));
     EXPECT_EQ(std::string("ab") + Z(3), Bytes(*buffer));
@@ -114,8 +103,7 @@ TEST(ZDBaseBuffer, ZeroRangeAndFront)
     EXPECT_FALSE(buffer->ZeroFront(6));
 }
 
-TEST(ZDBaseBuffer, OverwriteOrEraseCases)
-{
+TEST(ZDBaseBuffer, OverwriteOrEraseCases) {
     struct Case {
         unsigned int offset;
         unsigned int count;
@@ -124,14 +112,14 @@ TEST(ZDBaseBuffer, OverwriteOrEraseCases)
     };
     const std::string ten = "0123456789";
     const Case cases[] = {
-        {12, 2, NULL, ten + Z(2)},            // erase past the end: grows to offset
-        {10, 3, NULL, ten},                   // erase at the end: nothing
-        {8, 5, NULL, "01234567"},             // erase reaching the end: cut
-        {2, 3, NULL, "0156789"},              // erase inside: tail moves down
-        {12, 2, "ab", ten + Z(2) + "ab"},     // write past the end: zero gap, then the bytes
-        {10, 2, "ab", ten + "ab"},            // write at the end: appends
-        {9, 3, "abc", "012345678abc"},        // write over the end: grows
-        {1, 2, "ab", "0ab3456789"},           // write inside
+        {12, 2, NULL, ten + Z(2)},         // erase past the end: grows to offset
+        {10, 3, NULL, ten},                // erase at the end: nothing
+        {8, 5, NULL, "01234567"},          // erase reaching the end: cut
+        {2, 3, NULL, "0156789"},           // erase inside: tail moves down
+        {12, 2, "ab", ten + Z(2) + "ab"},  // write past the end: zero gap, then the bytes
+        {10, 2, "ab", ten + "ab"},         // write at the end: appends
+        {9, 3, "abc", "012345678abc"},     // write over the end: grows
+        {1, 2, "ab", "0ab3456789"},        // write inside
     };
     for (const Case& c : cases) {
         BufferPtr buffer = Filled(ten);
@@ -142,8 +130,7 @@ TEST(ZDBaseBuffer, OverwriteOrEraseCases)
     EXPECT_FALSE(buffer->OverwriteOrErase(0xFFFFFFFFu, 1, "x"));
 }
 
-TEST(ZDBaseBuffer, ReplaceRangeAndFront)
-{
+TEST(ZDBaseBuffer, ReplaceRangeAndFront) {
     struct Case {
         unsigned int offset;
         unsigned int oldCount;
@@ -154,10 +141,10 @@ TEST(ZDBaseBuffer, ReplaceRangeAndFront)
     const Case cases[] = {
         {2, 1, "xyz", 3, "abxyzdef"},
         {2, 1, NULL, 3, std::string("ab") + Z(3) + "def"},
-        {1, 4, "X", 1, "aXf"},                     // shrinking inside
-        {4, 5, "XYZ", 3, "abcdXYZ"},               // range reaching the end, growing
-        {3, 3, "X", 1, "abcX"},                    // range reaching the end, cut
-        {6, 0, NULL, 0, "abcdef"},                 // at the end, nothing new
+        {1, 4, "X", 1, "aXf"},        // shrinking inside
+        {4, 5, "XYZ", 3, "abcdXYZ"},  // range reaching the end, growing
+        {3, 3, "X", 1, "abcX"},       // range reaching the end, cut
+        {6, 0, NULL, 0, "abcdef"},    // at the end, nothing new
         {8, 0, "XY", 2, std::string("abcdef") + Z(2) + "XY"},
     };
     for (const Case& c : cases) {
@@ -174,8 +161,7 @@ TEST(ZDBaseBuffer, ReplaceRangeAndFront)
     EXPECT_EQ("cd", Bytes(*front));
 }
 
-TEST(ZDBaseBuffer, CopiesAreNewPlainBuffers)
-{
+TEST(ZDBaseBuffer, CopiesAreNewPlainBuffers) {
     BufferPtr buffer = Filled("0123456789");
     BufferPtr range(buffer->CopyRange(8, 4));
     ASSERT_TRUE(range);
@@ -204,8 +190,7 @@ TEST(ZDBaseBuffer, CopiesAreNewPlainBuffers)
     EXPECT_EQ(nullptr, dynamic_cast<ZDBaseCache*>(fromCache.get()));
 }
 
-TEST(ZDBaseBuffer, NoCopyBytesAreNeverWritten)
-{
+TEST(ZDBaseBuffer, NoCopyBytesAreNeverWritten) {
     char caller[] = "abcdef";
     BufferPtr buffer(ZDBaseBuffer::CreateWithBytesNoCopy(caller, 6, 0));
     ASSERT_TRUE(buffer);
@@ -246,8 +231,7 @@ TEST(ZDBaseBuffer, NoCopyBytesAreNeverWritten)
     EXPECT_STREQ("1234", cacheBytes);
 }
 
-TEST(ZDBaseCache, ShrinkingKeepsTheStorage)
-{
+TEST(ZDBaseCache, ShrinkingKeepsTheStorage) {
     std::unique_ptr<ZDBaseCache> cache = FilledCache("0123456789");
     EXPECT_TRUE(cache->SetLength(5));
     EXPECT_EQ("01234", Bytes(*cache));
@@ -274,8 +258,7 @@ TEST(ZDBaseCache, ShrinkingKeepsTheStorage)
     EXPECT_EQ(std::string("a") + Z(2) + "Q", Bytes(*cache));
 }
 
-TEST(ZDBaseCache, StorageLengthAndClear)
-{
+TEST(ZDBaseCache, StorageLengthAndClear) {
     std::unique_ptr<ZDBaseCache> cache = FilledCache("abcde");
     EXPECT_TRUE(cache->SetStorageLength(2));
     EXPECT_EQ("abcde", Bytes(*cache));

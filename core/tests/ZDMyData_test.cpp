@@ -14,13 +14,11 @@ namespace {
 
 using Blob = std::unique_ptr<ZDMyData>;
 
-std::string BytesOf(const ZDMyData& data)
-{
+std::string BytesOf(const ZDMyData& data) {
     return std::string((const char*)data.GetBytes(), (size_t)data.GetLength());
 }
 
-bool AllZero(const uint8_t* bytes, int32_t from, int32_t to)
-{
+bool AllZero(const uint8_t* bytes, int32_t from, int32_t to) {
     for (int32_t i = from; i < to; i++) {
         if (bytes[i] != 0)
             return false;
@@ -28,29 +26,34 @@ bool AllZero(const uint8_t* bytes, int32_t from, int32_t to)
     return true;
 }
 
-TEST(ZDMyData, CapacitySteps)
-{
+TEST(ZDMyData, CapacitySteps) {
     struct {
         int32_t request;
         int32_t capacity;
     } cases[] = {
-        {INT32_MIN, 16},          {-1, 16},
-        {0, 16},                  {15, 16},
-        {16, 16},                 {17, 32},
-        {100, 112},               {0x1FFFFFF1, 0x20000000},
-        {0x20000000, 0x24000000}, {0x23FFFFFF, 0x24000000},
-        {0x7BFFFFFF, 0x7C000000}, {0x7C000000, 0x7FFFFFFF},
+        {INT32_MIN, 16},
+        {-1, 16},
+        {0, 16},
+        {15, 16},
+        {16, 16},
+        {17, 32},
+        {100, 112},
+        {0x1FFFFFF1, 0x20000000},
+        {0x20000000, 0x24000000},
+        {0x23FFFFFF, 0x24000000},
+        {0x7BFFFFFF, 0x7C000000},
+        {0x7C000000, 0x7FFFFFFF},
         {INT32_MAX, 0x7FFFFFFF},
     };
-    for (auto& c : cases) EXPECT_EQ(DataCapacityFor(c.request), c.capacity) << std::hex << c.request;
+    for (auto& c : cases)
+        EXPECT_EQ(DataCapacityFor(c.request), c.capacity) << std::hex << c.request;
     EXPECT_EQ(BitLength(0), 0);
     EXPECT_EQ(BitLength(1), 1);
     EXPECT_EQ(BitLength(0x4000000), 27);
     EXPECT_EQ(BitLength(INT32_MAX), 31);
 }
 
-TEST(ZDMyData, LengthChangesGrowInSteps)
-{
+TEST(ZDMyData, LengthChangesGrowInSteps) {
     Blob data(ZDMyData::CreateWithLength(5));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->GetLength(), 5);
@@ -83,8 +86,7 @@ TEST(ZDMyData, LengthChangesGrowInSteps)
     EXPECT_EQ(data->GetBytes(), (uint8_t*)NULL);
 }
 
-TEST(ZDMyData, InitialisersAndFactories)
-{
+TEST(ZDMyData, InitialisersAndFactories) {
     EXPECT_FALSE(ZDMyData::CreateWithBytes(NULL, 4));
     EXPECT_FALSE(ZDMyData::CreateWithBytes("abc", 0));
     EXPECT_FALSE(ZDMyData::CreateWithBytesNoCopy(NULL, 4));
@@ -118,8 +120,7 @@ TEST(ZDMyData, InitialisersAndFactories)
     EXPECT_EQ(adopted->GetCapacity(), 8);
 }
 
-TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends)
-{
+TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
     char caller[8] = "abcdefg";
     Blob borrowed(ZDMyData::CreateWithBytesNoCopyFreeWhenDone(caller, 8, false));
     ASSERT_TRUE(borrowed);
@@ -156,8 +157,7 @@ TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends)
     // The blobs are deleted without freeing the caller's array.
 }
 
-TEST(ZDMyData, AppendAndSetBytes)
-{
+TEST(ZDMyData, AppendAndSetBytes) {
     Blob data(ZDMyData::Create());
     EXPECT_TRUE(data->AppendBytes(NULL, 3));
     EXPECT_TRUE(data->AppendBytes("hello", 5));
@@ -177,8 +177,7 @@ TEST(ZDMyData, AppendAndSetBytes)
     EXPECT_EQ(BytesOf(*data), longer);
 }
 
-TEST(ZDMyData, CopiesAndRanges)
-{
+TEST(ZDMyData, CopiesAndRanges) {
     Blob ten(ZDMyData::CreateWithBytes("0123456789", 10));
     uint8_t* out = NULL;
     EXPECT_EQ(ten->CopyBytesInRange(&out, 8, 4), 2);
@@ -225,8 +224,7 @@ TEST(ZDMyData, CopiesAndRanges)
     EXPECT_FALSE(ten->ReadBytes(NULL, 3));
 }
 
-TEST(ZDMyData, Equality)
-{
+TEST(ZDMyData, Equality) {
     ZDMyData a, b;
     EXPECT_TRUE(IsEqualData(&a, &b));
     EXPECT_FALSE(IsEqualData(&a, NULL));
@@ -245,8 +243,7 @@ protected:
 
 // A CR LF file arrives as LF in text mode: the blob holds the translated text
 // alone, with no zero bytes where the carriage returns were.
-TEST_F(ZDMyDataFile, LoadsTextModeContent)
-{
+TEST_F(ZDMyDataFile, LoadsTextModeContent) {
     struct {
         const char* content;
         const char* loaded;
@@ -262,8 +259,7 @@ TEST_F(ZDMyDataFile, LoadsTextModeContent)
     }
 }
 
-TEST_F(ZDMyDataFile, MissingOrEmptyFileFails)
-{
+TEST_F(ZDMyDataFile, MissingOrEmptyFileFails) {
     ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"empty.txt"), ""));
     EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(folder.Ansi(L"empty.txt").c_str()));
     EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(NULL));
@@ -274,4 +270,4 @@ TEST_F(ZDMyDataFile, MissingOrEmptyFileFails)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot open `" + missing + "' for reading.\n");
 }
 
-} // namespace
+}  // namespace

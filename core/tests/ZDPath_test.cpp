@@ -22,8 +22,7 @@ struct TwoArgCase {
     const char* result;
 };
 
-void ExpectOneArg(CFStringRef (*function)(CFTypeRef), const OneArgCase* cases, size_t count)
-{
+void ExpectOneArg(CFStringRef (*function)(CFTypeRef), const OneArgCase* cases, size_t count) {
     for (size_t i = 0; i < count; i++) {
         Str in(NewString(cases[i].path));
         Str out(function(in));
@@ -32,14 +31,12 @@ void ExpectOneArg(CFStringRef (*function)(CFTypeRef), const OneArgCase* cases, s
 }
 
 template <size_t N>
-void ExpectOneArg(CFStringRef (*function)(CFTypeRef), const OneArgCase (&cases)[N])
-{
+void ExpectOneArg(CFStringRef (*function)(CFTypeRef), const OneArgCase (&cases)[N]) {
     ExpectOneArg(function, cases, N);
 }
 
 template <size_t N>
-void ExpectTwoArgs(CFStringRef (*function)(CFTypeRef, CFTypeRef), const TwoArgCase (&cases)[N])
-{
+void ExpectTwoArgs(CFStringRef (*function)(CFTypeRef, CFTypeRef), const TwoArgCase (&cases)[N]) {
     for (const TwoArgCase& c : cases) {
         Str first(NewString(c.first));
         Str second(NewString(c.second));
@@ -48,13 +45,12 @@ void ExpectTwoArgs(CFStringRef (*function)(CFTypeRef, CFTypeRef), const TwoArgCa
     }
 }
 
-TEST(ZDPath, IsAbsolute)
-{
+TEST(ZDPath, IsAbsolute) {
     struct {
         const char* text;
         int result;
-    } cases[] = {{"C:\\x", 1}, {"C:", 1}, {"z:rel", 1}, {"C", 0}, {"\\dir", 0}, {"1:\\", 0}, {"", 0},
-                 {"\xc3\xa9:\\", 0}};
+    } cases[] = {{"C:\\x", 1}, {"C:", 1},   {"z:rel", 1}, {"C", 0},
+                 {"\\dir", 0}, {"1:\\", 0}, {"", 0},      {"\xc3\xa9:\\", 0}};
     for (auto& c : cases) {
         Str s(NewString(c.text));
         EXPECT_EQ(ZDPathIsAbsolute(s), c.result) << c.text;
@@ -64,36 +60,45 @@ TEST(ZDPath, IsAbsolute)
     EXPECT_EQ(ZDPathIsAbsolute(number), 0);
 }
 
-TEST(ZDPath, LastComponentKeepsTextWithoutInnerBackslash)
-{
+TEST(ZDPath, LastComponentKeepsTextWithoutInnerBackslash) {
     const OneArgCase cases[] = {
-        {"C:\\dir\\file.txt", "file.txt"}, {"C:\\dir\\", "dir"}, {"dir\\", "dir\\"}, {"", ""},
-        {"file", "file"}, {"C:\\", "C:\\"}, {"\\", "\\"}, {"a\\\\", "a\\\\"}, {"a\\b\\\\", "b\\"},
+        {"C:\\dir\\file.txt", "file.txt"},
+        {"C:\\dir\\", "dir"},
+        {"dir\\", "dir\\"},
+        {"", ""},
+        {"file", "file"},
+        {"C:\\", "C:\\"},
+        {"\\", "\\"},
+        {"a\\\\", "a\\\\"},
+        {"a\\b\\\\", "b\\"},
         {"\\\\server\\share", "share"},
     };
     ExpectOneArg(ZDPathLastComponent, cases);
 }
 
-TEST(ZDPath, Extension)
-{
+TEST(ZDPath, Extension) {
     const OneArgCase cases[] = {
-        {"a\\b.txt", "txt"}, {"a.b\\c", ""}, {"a\\b.tar.gz", "gz"}, {"name.", ""},
-        {"C:\\dir\\movie.MP4\\", "MP4"}, {".profile", "profile"}, {"", ""}, {"noext", ""},
+        {"a\\b.txt", "txt"},     {"a.b\\c", ""}, {"a\\b.tar.gz", "gz"}, {"name.", ""}, {"C:\\dir\\movie.MP4\\", "MP4"},
+        {".profile", "profile"}, {"", ""},       {"noext", ""},
     };
     ExpectOneArg(ZDPathExtension, cases);
 }
 
-TEST(ZDPath, DeleteLastComponent)
-{
+TEST(ZDPath, DeleteLastComponent) {
     const OneArgCase cases[] = {
-        {"C:\\dir\\file", "C:\\dir"}, {"C:\\dir\\", "C:"}, {"\\file", ""}, {"file", ""},
-        {"\\", ""},                   {"", ""},            {"C:\\", ""},   {"a\\b\\c\\", "a\\b"},
+        {"C:\\dir\\file", "C:\\dir"},
+        {"C:\\dir\\", "C:"},
+        {"\\file", ""},
+        {"file", ""},
+        {"\\", ""},
+        {"", ""},
+        {"C:\\", ""},
+        {"a\\b\\c\\", "a\\b"},
     };
     ExpectOneArg(ZDPathDeleteLastComponent, cases);
 }
 
-TEST(ZDPath, DeleteExtensionTreatsTrailingDotAsSeparator)
-{
+TEST(ZDPath, DeleteExtensionTreatsTrailingDotAsSeparator) {
     const OneArgCase cases[] = {
         {"name.txt", "name"},
         {"name.", "name"},
@@ -109,19 +114,20 @@ TEST(ZDPath, DeleteExtensionTreatsTrailingDotAsSeparator)
     ExpectOneArg(ZDPathDeleteExtension, cases);
 }
 
-TEST(ZDPath, AppendComponentKeepsLeadingBackslashOfComponent)
-{
+TEST(ZDPath, AppendComponentKeepsLeadingBackslashOfComponent) {
     const TwoArgCase cases[] = {
-        {"C:\\dir", "file", "C:\\dir\\file"},  {"C:\\dir\\", "file", "C:\\dir\\file"},
-        {"C:\\dir", "sub\\", "C:\\dir\\sub"},  {"", "file", "file"},
-        {"C:\\dir", "\\file", "C:\\dir\\\\file"}, {"C:\\dir", "", "C:\\dir"},
+        {"C:\\dir", "file", "C:\\dir\\file"},
+        {"C:\\dir\\", "file", "C:\\dir\\file"},
+        {"C:\\dir", "sub\\", "C:\\dir\\sub"},
+        {"", "file", "file"},
+        {"C:\\dir", "\\file", "C:\\dir\\\\file"},
+        {"C:\\dir", "", "C:\\dir"},
         {"C:", "x", "C:\\x"},
     };
     ExpectTwoArgs(ZDPathAppendComponent, cases);
 }
 
-TEST(ZDPath, AppendExtensionDropsTrailingBackslashKeepsLeadingDot)
-{
+TEST(ZDPath, AppendExtensionDropsTrailingBackslashKeepsLeadingDot) {
     const TwoArgCase cases[] = {
         {"name", "txt", "name.txt"}, {"dir\\", "txt", "dir.txt"}, {"name", ".txt", "name..txt"},
         {"", "txt", ".txt"},         {"a.b", "", "a.b."},
@@ -129,8 +135,7 @@ TEST(ZDPath, AppendExtensionDropsTrailingBackslashKeepsLeadingDot)
     ExpectTwoArgs(ZDPathAppendExtension, cases);
 }
 
-TEST(ZDPath, AppendMembersWithNonStringArguments)
-{
+TEST(ZDPath, AppendMembersWithNonStringArguments) {
     Str path(NewString("C:\\dir"));
     CFRef<CFNumberRef> number(NewNumber(1));
     Str out1(ZDPathAppendComponent(path, NULL));
@@ -151,8 +156,7 @@ TEST(ZDPath, AppendMembersWithNonStringArguments)
 
 // The joined text must stay below 1040 units: at the limit the append members
 // fall back (a copy of the path, or NULL for the extension).
-TEST(ZDPath, AppendAtTheBufferLimit)
-{
+TEST(ZDPath, AppendAtTheBufferLimit) {
     const int limit = ZD_PATH_MAX_UNITS;
     std::string base = "C:\\" + std::string(1000, 'a');
     struct {
@@ -174,8 +178,7 @@ TEST(ZDPath, AppendAtTheBufferLimit)
 }
 
 // Strings beyond the copy buffer still work where the library gives its units directly.
-TEST(ZDPath, LongStringsWithDirectUnits)
-{
+TEST(ZDPath, LongStringsWithDirectUnits) {
     std::string name(1500, 'n');
     std::string longPath = "C:\\" + std::string(2000, 'd') + "\\" + name + ".ext";
     Str path(NewString(longPath.c_str()));
@@ -187,8 +190,7 @@ TEST(ZDPath, LongStringsWithDirectUnits)
     EXPECT_EQ(ZDPathIsAbsolute(path), 1);
 }
 
-TEST(ZDPath, Components)
-{
+TEST(ZDPath, Components) {
     Str path(NewString("C:\\a\\\\b\\"));
     CFRef<CFArrayRef> parts(ZDPathComponents(path));
     EXPECT_EQ(TextsOf(parts), Strings({"C:", "a", "", "b", ""}));
@@ -200,8 +202,7 @@ TEST(ZDPath, Components)
     EXPECT_EQ(ZDPathComponents(NULL), (CFArrayRef)NULL);
 }
 
-TEST(ZDPath, FileSystemRepresentation)
-{
+TEST(ZDPath, FileSystemRepresentation) {
     Str path(NewString("C:\\R\xc3\xa9p\\f.txt"));
     char* copy = NULL;
     ASSERT_EQ(ZDStringCopyFileSystemRepresentation(path, &copy), 1);
@@ -220,4 +221,4 @@ TEST(ZDPath, FileSystemRepresentation)
     EXPECT_EQ(ZDStringCopyFileSystemRepresentation(path, NULL), 0);
 }
 
-} // namespace
+}  // namespace

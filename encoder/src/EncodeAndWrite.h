@@ -14,9 +14,8 @@ extern "C" {
 // out, rescaled from the encoder's time base to the stream's; each written
 // packet counts in *packets when it is given. false when the encoder or the
 // muxer fails, or when interrupt asks to stop between two packets.
-inline bool EncodeAndWrite(AVCodecContext* enc, AVFormatContext* fmt, AVStream* st, AVPacket* pkt,
-                           const AVFrame* frame, const AVIOInterruptCB* interrupt = nullptr,
-                           int64_t* packets = nullptr) {
+inline bool EncodeAndWrite(AVCodecContext* enc, AVFormatContext* fmt, AVStream* st, AVPacket* pkt, const AVFrame* frame,
+                           const AVIOInterruptCB* interrupt = nullptr, int64_t* packets = nullptr) {
     if (avcodec_send_frame(enc, frame) < 0)
         return false;
     for (;;) {

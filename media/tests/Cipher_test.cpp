@@ -11,22 +11,19 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-Bytes Hex(const std::string& hex)
-{
+Bytes Hex(const std::string& hex) {
     Bytes out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out.push_back((uint8_t)std::stoi(hex.substr(i, 2), nullptr, 16));
     return out;
 }
 
-Bytes Text(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 const char kIv[] = "000102030405060708090a0b0c0d0e0f";
-const char kNistPlain[] = "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-                          "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
+const char kNistPlain[] =
+    "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+    "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710";
 const char kAes128[] = "2b7e151628aed2a6abf7158809cf4f3c";
 const char kAes256[] = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4";
 
@@ -41,8 +38,7 @@ struct Vector {
 };
 
 // NIST SP 800-38A, FIPS 81 and the classic single-DES example.
-std::vector<Vector> Vectors()
-{
+std::vector<Vector> Vectors() {
     return {
         {"AES-128-ECB", CIPHER_ALGORITHM_AES, CIPHER_OPTION_ECB, Hex(kAes128), Bytes(), Hex(kNistPlain),
          Hex("3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
@@ -65,13 +61,9 @@ std::vector<Vector> Vectors()
     };
 }
 
-const void* IvOf(const Vector& v)
-{
-    return v.iv.empty() ? NULL : v.iv.data();
-}
+const void* IvOf(const Vector& v) { return v.iv.empty() ? NULL : v.iv.data(); }
 
-int OneShot(int operation, const Vector& v, int options, const Bytes& input, Bytes& output)
-{
+int OneShot(int operation, const Vector& v, int options, const Bytes& input, Bytes& output) {
     output.assign(input.size() + 16, 0xEE);
     size_t written = 12345;
     int result = CipherOneShot(operation, v.algorithm, v.options | options, v.key.data(), v.key.size(), IvOf(v),
@@ -81,10 +73,10 @@ int OneShot(int operation, const Vector& v, int options, const Bytes& input, Byt
 }
 
 // Fed in pieces of 1, 7, 13, 1, 7, 13, ... bytes, then the final step.
-int InPieces(int operation, const Vector& v, int options, const Bytes& input, Bytes& output)
-{
+int InPieces(int operation, const Vector& v, int options, const Bytes& input, Bytes& output) {
     CipherContext* context = NULL;
-    int result = CipherCreate(operation, v.algorithm, v.options | options, v.key.data(), v.key.size(), IvOf(v), &context);
+    int result =
+        CipherCreate(operation, v.algorithm, v.options | options, v.key.data(), v.key.size(), IvOf(v), &context);
     if (result != 0)
         return result;
     output.clear();
@@ -110,8 +102,7 @@ int InPieces(int operation, const Vector& v, int options, const Bytes& input, By
     return result;
 }
 
-TEST(Cipher, PublishedVectorsWithoutPadding)
-{
+TEST(Cipher, PublishedVectorsWithoutPadding) {
     for (const Vector& v : Vectors()) {
         SCOPED_TRACE(v.name);
         Bytes out;
@@ -127,8 +118,7 @@ TEST(Cipher, PublishedVectorsWithoutPadding)
     }
 }
 
-TEST(Cipher, PaddedVectorsAndRoundTrips)
-{
+TEST(Cipher, PaddedVectorsAndRoundTrips) {
     for (const Vector& v : Vectors()) {
         SCOPED_TRACE(v.name);
         size_t block = v.algorithm == CIPHER_ALGORITHM_DES ? 8 : 16;
@@ -154,8 +144,7 @@ TEST(Cipher, PaddedVectorsAndRoundTrips)
     }
 }
 
-TEST(Cipher, PartialBlocksAndBadPaddingAreRefused)
-{
+TEST(Cipher, PartialBlocksAndBadPaddingAreRefused) {
     const Vector v = Vectors()[1];  // AES-128-CBC
     Bytes twenty(v.plain.begin(), v.plain.begin() + 20);
     Bytes out;
@@ -175,16 +164,16 @@ TEST(Cipher, PartialBlocksAndBadPaddingAreRefused)
     size_t written = 99;
     EXPECT_EQ(CIPHER_ERROR_DECODE, OneShot(1, v, CIPHER_OPTION_PAD, bad, out));
     Bytes room(64);
-    EXPECT_EQ(CIPHER_ERROR_DECODE, CipherOneShot(1, v.algorithm, v.options | CIPHER_OPTION_PAD, v.key.data(), 16,
-                                                 v.iv.data(), bad.data(), bad.size(), room.data(), room.size(), &written));
+    EXPECT_EQ(CIPHER_ERROR_DECODE,
+              CipherOneShot(1, v.algorithm, v.options | CIPHER_OPTION_PAD, v.key.data(), 16, v.iv.data(), bad.data(),
+                            bad.size(), room.data(), room.size(), &written));
     EXPECT_EQ(0u, written);
     // A ciphertext cut inside a block is refused as well.
     Bytes cut(sealed.begin(), sealed.end() - 3);
     EXPECT_EQ(CIPHER_ERROR_ALIGNMENT, OneShot(1, v, CIPHER_OPTION_PAD, cut, out));
 }
 
-TEST(Cipher, KeyLengthsAlgorithmsAndRoom)
-{
+TEST(Cipher, KeyLengthsAlgorithmsAndRoom) {
     uint8_t key[40] = {1, 2, 3};
     uint8_t iv[16] = {0};
     struct Case {
@@ -247,8 +236,7 @@ struct HmacVector {
     Bytes digest;
 };
 
-TEST(Hmac, Rfc2202Sha1)
-{
+TEST(Hmac, Rfc2202Sha1) {
     Bytes key25;
     for (uint8_t i = 1; i <= 25; i++)
         key25.push_back(i);

@@ -13,8 +13,7 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
+Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts)
         out.insert(out.end(), p.begin(), p.end());
@@ -22,20 +21,17 @@ Bytes Cat(std::initializer_list<Bytes> parts)
 }
 
 // A NAL unit behind a 4-byte big-endian length.
-Bytes Prefixed(const Bytes& nal)
-{
+Bytes Prefixed(const Bytes& nal) {
     uint32_t n = (uint32_t)nal.size();
     return Cat({{(uint8_t)(n >> 24), (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n}, nal});
 }
 
-Bytes AnnexB(const Bytes& nal, bool longCode = true)
-{
+Bytes AnnexB(const Bytes& nal, bool longCode = true) {
     return Cat({longCode ? Bytes{0, 0, 0, 1} : Bytes{0, 0, 1}, nal});
 }
 
 // A NAL unit of the given header followed by filler bytes.
-Bytes Nal(uint8_t header, size_t size, uint8_t fill = 0x88)
-{
+Bytes Nal(uint8_t header, size_t size, uint8_t fill = 0x88) {
     Bytes b(size, fill);
     b[0] = header;
     return b;
@@ -45,16 +41,14 @@ Bytes Nal(uint8_t header, size_t size, uint8_t fill = 0x88)
 struct BitWriter {
     Bytes bytes;
     int bits = 0;
-    void Put(uint32_t bit)
-    {
+    void Put(uint32_t bit) {
         if (bits % 8 == 0)
             bytes.push_back(0);
         if (bit)
             bytes.back() |= (uint8_t)(0x80 >> (bits % 8));
         bits++;
     }
-    void Ue(uint32_t v)
-    {
+    void Ue(uint32_t v) {
         uint64_t code = (uint64_t)v + 1;
         int width = 0;
         while ((code >> width) > 1)
@@ -67,8 +61,7 @@ struct BitWriter {
 };
 
 // A slice NAL unit: header, first_mb_in_slice, slice_type and filler bytes.
-Bytes Slice(uint8_t header, uint32_t firstMb, uint32_t sliceType)
-{
+Bytes Slice(uint8_t header, uint32_t firstMb, uint32_t sliceType) {
     BitWriter w;
     w.Ue(firstMb);
     w.Ue(sliceType);
@@ -78,11 +71,10 @@ Bytes Slice(uint8_t header, uint32_t firstMb, uint32_t sliceType)
 }
 
 // The avcC record of the edge cases: profile 100, level 4.0, one SPS and one PPS.
-const Bytes kAvcC = {0x01, 0x64, 0x00, 0x28, 0xFF, 0xE1, 0x00, 0x04, 0x67, 0x64, 0x00, 0x28,
-                     0x01, 0x00, 0x04, 0x68, 0xEE, 0x3C, 0x80};
+const Bytes kAvcC = {0x01, 0x64, 0x00, 0x28, 0xFF, 0xE1, 0x00, 0x04, 0x67, 0x64,
+                     0x00, 0x28, 0x01, 0x00, 0x04, 0x68, 0xEE, 0x3C, 0x80};
 
-TEST(H264Extradata, AvcCRecordsParsedAndRefused)
-{
+TEST(H264Extradata, AvcCRecordsParsedAndRefused) {
     struct Case {
         const char* name;
         Bytes record;
@@ -117,8 +109,7 @@ TEST(H264Extradata, AvcCRecordsParsedAndRefused)
     }
 }
 
-TEST(H264Extradata, AnnexBRecordSwitchesToStartCodes)
-{
+TEST(H264Extradata, AnnexBRecordSwitchesToStartCodes) {
     Bytes record = Cat({AnnexB(Bytes(kAvcC.begin() + 8, kAvcC.begin() + 12)), AnnexB({0x68, 0xEE, 0x3C, 0x80}, false)});
     CQZH264StreamParse parser;
     EXPECT_EQ((int64_t)record.size(), parser.DecodeExtradata(record.data(), (int64_t)record.size()));
@@ -136,8 +127,7 @@ const Bytes kAud = {0x09, 0xF0};
 const Bytes kIdr = Slice(0x65, 0, 7);
 const Bytes kNonIdr = Slice(0x41, 0, 5);
 
-TEST(H264KeyFrame, FirstSliceDecides)
-{
+TEST(H264KeyFrame, FirstSliceDecides) {
     struct Case {
         const char* name;
         Bytes unit;
@@ -170,8 +160,7 @@ TEST(H264KeyFrame, FirstSliceDecides)
     EXPECT_EQ(-1, H264FindKeyFrame(NULL, 20));
 }
 
-TEST(H264KeyFrame, ParsedTwoByteLengthsFramesUnits)
-{
+TEST(H264KeyFrame, ParsedTwoByteLengthsFramesUnits) {
     Bytes record = kAvcC;
     record[4] = 0xFD;
     CQZH264StreamParse parser;
@@ -182,8 +171,7 @@ TEST(H264KeyFrame, ParsedTwoByteLengthsFramesUnits)
     EXPECT_EQ(0, parser.IsKeyFrame(unit.data(), (int64_t)unit.size()));
 }
 
-TEST(H264Nal, EmulationPreventionIsNotAnEnd)
-{
+TEST(H264Nal, EmulationPreventionIsNotAnEnd) {
     struct Case {
         const char* name;
         Bytes nal;
@@ -215,8 +203,7 @@ TEST(H264Nal, EmulationPreventionIsNotAnEnd)
     EXPECT_EQ(0, parser.DecodeNal(nal.data(), &payload, 0));
 }
 
-TEST(H264Nal, ReadNalLengthAndNextNalSize)
-{
+TEST(H264Nal, ReadNalLengthAndNextNalSize) {
     CQZH264StreamParse parser;
     const uint8_t field[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
     EXPECT_EQ(0x12345678u, parser.ReadNalLength(field, 5));
@@ -234,8 +221,7 @@ TEST(H264Nal, ReadNalLengthAndNextNalSize)
     EXPECT_EQ((int64_t)hostile.size(), parser.NextNalSize(hostile.data(), (int64_t)hostile.size()));
 }
 
-TEST(H264Nal, DecodeNalUnitsWalksToTheEnd)
-{
+TEST(H264Nal, DecodeNalUnitsWalksToTheEnd) {
     struct Case {
         const char* name;
         Bytes data;
@@ -265,8 +251,7 @@ TEST(H264Nal, DecodeNalUnitsWalksToTheEnd)
     EXPECT_EQ((int64_t)idrs.size(), parser.DecodeNalUnits(idrs.data(), (int64_t)idrs.size(), false));
 }
 
-TEST(H264ExpGolomb, CodesAndPositions)
-{
+TEST(H264ExpGolomb, CodesAndPositions) {
     struct Case {
         const char* name;
         Bytes bytes;
@@ -308,8 +293,7 @@ TEST(H264ExpGolomb, CodesAndPositions)
         EXPECT_EQ(v, H264ReadExpGolomb(w.bytes.data(), (int64_t)w.bytes.size(), &pos, &bit));
 }
 
-TEST(H264Classify, SliceTypesGiveTheirCodes)
-{
+TEST(H264Classify, SliceTypesGiveTheirCodes) {
     struct Case {
         const char* name;
         Bytes unit;
@@ -349,8 +333,7 @@ TEST(H264Classify, SliceTypesGiveTheirCodes)
     EXPECT_EQ(H264_FRAME_UNKNOWN, H264ClassifyFrame(NULL, 10));
 }
 
-TEST(H264Buffers, IdrAndKeyFrameOfBuffers)
-{
+TEST(H264Buffers, IdrAndKeyFrameOfBuffers) {
     struct Case {
         const char* name;
         Bytes unit;
@@ -382,11 +365,11 @@ TEST(H264Buffers, IdrAndKeyFrameOfBuffers)
 
 // Random access units made of real-looking pieces and plain noise: every walk
 // ends, and every offset it gives lies inside the data.
-TEST(H264Fuzz, WalksEndOnHostileData)
-{
+TEST(H264Fuzz, WalksEndOnHostileData) {
     std::mt19937 rng(20261216);
-    const Bytes pieces[] = {{0, 0, 0, 1}, {0, 0, 1}, {0, 0, 3}, {0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}, {0x65}, {0x41},
-                            {0x06}, {0x09}, {0x67}, {0x68}, {0x80}, {0, 0, 0, 6}, {0, 0, 0, 0}, {0x7F, 0xFF, 0xFF, 0xFF}};
+    const Bytes pieces[] = {{0, 0, 0, 1}, {0, 0, 1}, {0, 0, 3},    {0, 0},       {0xFF, 0xFF, 0xFF, 0xFF},
+                            {0x65},       {0x41},    {0x06},       {0x09},       {0x67},
+                            {0x68},       {0x80},    {0, 0, 0, 6}, {0, 0, 0, 0}, {0x7F, 0xFF, 0xFF, 0xFF}};
     for (int round = 0; round < 100000; round++) {
         Bytes data;
         int count = (int)(rng() % 24);
@@ -438,8 +421,7 @@ TEST(H264Fuzz, WalksEndOnHostileData)
 }
 
 // Several threads look for key frames at once, each with a parser of its own.
-TEST(H264Threads, FindKeyFrameFromManyThreads)
-{
+TEST(H264Threads, FindKeyFrameFromManyThreads) {
     struct Work {
         Bytes unit;
         int64_t expected;

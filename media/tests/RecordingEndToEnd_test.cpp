@@ -33,9 +33,7 @@ const int kExportWaitMs = 180000;
 
 typedef std::unique_ptr<ZDBaseBuffer> Buffer;
 
-uint64_t At(double seconds) {
-    return T0 + (uint64_t)(seconds * 1000000);
-}
+uint64_t At(double seconds) { return T0 + (uint64_t)(seconds * 1000000); }
 
 // The recorder's side: it places the sections in the project folder, feeds
 // them and gathers their descriptions.
@@ -63,8 +61,7 @@ public:
             double seconds = streamSeconds + (double)i / 30;
             Buffer unit(NewBuffer(stream.packets[i]));
             Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, orientation, seconds)));
-            section.WriteFrame(unit.get(), header.get(), (uint32_t)stream.width, (uint32_t)stream.height,
-                               At(seconds));
+            section.WriteFrame(unit.get(), header.get(), (uint32_t)stream.width, (uint32_t)stream.height, At(seconds));
         }
         section.SetOwnerLink(NULL);
     }
@@ -78,9 +75,7 @@ public:
         }
     }
 
-    void Collect(CFMutableDictionaryRef description) {
-        descriptions.emplace_back(description);
-    }
+    void Collect(CFMutableDictionaryRef description) { descriptions.emplace_back(description); }
 
     // Info.plist with "tracks" holding every description.
     bool WriteInfoPlist() {

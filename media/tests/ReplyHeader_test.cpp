@@ -14,49 +14,79 @@
 
 namespace {
 
-std::string TextOf(const ZDBaseBuffer* buffer)
-{
+std::string TextOf(const ZDBaseBuffer* buffer) {
     return std::string((const char*)buffer->GetBytes(), buffer->GetLength());
 }
 
-CFStringRef NewString(const char* text)
-{
-    return ZDStringCreateWithCString(text, 4);
-}
+CFStringRef NewString(const char* text) { return ZDStringCreateWithCString(text, 4); }
 
-TEST(ReplyHeader, LinesByteForByte)
-{
+TEST(ReplyHeader, LinesByteForByte) {
     struct Case {
         const char* name;
         const char* request;  // NULL: no request text
         const char* status;
         const char* type;
-        const char* body;     // NULL: no body
+        const char* body;  // NULL: no body
         std::vector<std::string> extra;
-        const char* before;   // the text before the Date line
-        const char* after;    // the text after it
+        const char* before;  // the text before the Date line
+        const char* after;   // the text after it
     };
     const Case cases[] = {
-        {"RTSP, all empty", "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n", "", "", NULL, {}, "RTSP/1.0 200 OK\r\n",
+        {"RTSP, all empty",
+         "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n",
+         "",
+         "",
+         NULL,
+         {},
+         "RTSP/1.0 200 OK\r\n",
          "Content-Length: 0\r\n\r\n"},
-        {"HTTP 404 with a body", "GET /server-info HTTP/1.1\r\n\r\n", "404 Not Found", "text/plain", "hello", {},
-         "HTTP/1.1 404 Not Found\r\n", "Content-Type: text/plain\r\nContent-Length: 5\r\n\r\n"},
-        {"RTSP with the request's CSeq", "SETUP rtsp://10.0.0.2/1 RTSP/1.0\r\nCSeq: 3\r\n\r\n", "", "", NULL,
-         {"CSeq: 3"}, "RTSP/1.0 200 OK\r\n", "Content-Length: 0\r\nCSeq: 3\r\n\r\n"},
-        {"extra lines with breaks are left out", "GET / RTSP/1.0", "200 OK", "application/x-apple-binary-plist", "",
-         {"CSeq: 4", "", "X: 1\r\n\r\nInjected: 1", "Server: AirTunes/220.68"}, "RTSP/1.0 200 OK\r\n",
+        {"HTTP 404 with a body",
+         "GET /server-info HTTP/1.1\r\n\r\n",
+         "404 Not Found",
+         "text/plain",
+         "hello",
+         {},
+         "HTTP/1.1 404 Not Found\r\n",
+         "Content-Type: text/plain\r\nContent-Length: 5\r\n\r\n"},
+        {"RTSP with the request's CSeq",
+         "SETUP rtsp://10.0.0.2/1 RTSP/1.0\r\nCSeq: 3\r\n\r\n",
+         "",
+         "",
+         NULL,
+         {"CSeq: 3"},
+         "RTSP/1.0 200 OK\r\n",
+         "Content-Length: 0\r\nCSeq: 3\r\n\r\n"},
+        {"extra lines with breaks are left out",
+         "GET / RTSP/1.0",
+         "200 OK",
+         "application/x-apple-binary-plist",
+         "",
+         {"CSeq: 4", "", "X: 1\r\n\r\nInjected: 1", "Server: AirTunes/220.68"},
+         "RTSP/1.0 200 OK\r\n",
          "Content-Type: application/x-apple-binary-plist\r\nContent-Length: 0\r\nCSeq: 4\r\n"
          "Server: AirTunes/220.68\r\n\r\n"},
         {"no request text", NULL, "", "", NULL, {}, "HTTP/1.1 200 OK\r\n", "Content-Length: 0\r\n\r\n"},
-        {"status and type end at a line break", "GET / RTSP/1.0", "453 Not Enough Bandwidth\r\nX: 1",
-         "text/plain\r\n\r\nInjected", NULL, {}, "RTSP/1.0 453 Not Enough Bandwidth\r\n",
+        {"status and type end at a line break",
+         "GET / RTSP/1.0",
+         "453 Not Enough Bandwidth\r\nX: 1",
+         "text/plain\r\n\r\nInjected",
+         NULL,
+         {},
+         "RTSP/1.0 453 Not Enough Bandwidth\r\n",
          "Content-Type: text/plain\r\nContent-Length: 0\r\n\r\n"},
-        {"a status or type that starts with a break", "GET / HTTP/1.1", "\nX: 1", "\r\n", NULL, {},
-         "HTTP/1.1 200 OK\r\n", "Content-Length: 0\r\n\r\n"},
+        {"a status or type that starts with a break",
+         "GET / HTTP/1.1",
+         "\nX: 1",
+         "\r\n",
+         NULL,
+         {},
+         "HTTP/1.1 200 OK\r\n",
+         "Content-Length: 0\r\n\r\n"},
     };
-    const std::regex dateLine("Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
-                              "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) 20[0-9]{2} "
-                              "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT\r\n");
+    const std::regex dateLine(
+        "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+        "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) 20[0-9]{2} "
+        "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFRef<CFStringRef> request(c.request ? NewString(c.request) : NULL);
@@ -83,8 +113,7 @@ TEST(ReplyHeader, LinesByteForByte)
     }
 }
 
-TEST(ReplyHeader, ErrorCodeDictionary)
-{
+TEST(ReplyHeader, ErrorCodeDictionary) {
     CFRef<CFMutableDictionaryRef> dictionary(CreateErrorCodeDictionary(-5));
     ASSERT_TRUE(dictionary);
     EXPECT_EQ(1u, ZDDictionaryGetCount(dictionary));
@@ -96,8 +125,7 @@ TEST(ReplyHeader, ErrorCodeDictionary)
     EXPECT_EQ(-5, ZDNumberGetIntValue(value));
 }
 
-TEST(ReplyHeader, PropertyListBodies)
-{
+TEST(ReplyHeader, PropertyListBodies) {
     CFRef<CFMutableDictionaryRef> list(ZDDictionaryCreateMutable());
     CFRef<CFStringRef> nameKey(NewString("name")), name(NewString("Wohnzimmer \xC3\xA4"));
     CFRef<CFStringRef> codeKey(NewString("statusFlags"));

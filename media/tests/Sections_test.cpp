@@ -116,8 +116,7 @@ TEST_F(Sections, SectionFileNames) {
     Place(audio);
     std::string path = audio.MakeTempFileName("m4a");
     EXPECT_EQ(PathDeleteLastComponent(path), folder);
-    EXPECT_TRUE(std::regex_match(PathLastComponent(path), std::regex(R"(Section\d{14}\.[A-Za-z0-9]{6}\.m4a)")))
-        << path;
+    EXPECT_TRUE(std::regex_match(PathLastComponent(path), std::regex(R"(Section\d{14}\.[A-Za-z0-9]{6}\.m4a)"))) << path;
     EXPECT_FALSE(testfiles::PathExists(path, CP_ACP));  // only the name is kept
     EXPECT_NE(audio.MakeTempFileName("m4a"), path);
 

@@ -138,9 +138,18 @@ std::vector<uint8_t> MakeMirrorHeader(uint8_t kind, uint8_t orientation, double 
 }
 
 std::vector<uint8_t> MakeRtpPacket(uint32_t timestamp, uint16_t sequence, const std::vector<uint8_t>& payload) {
-    const uint8_t header[12] = {0x80, 0x60, (uint8_t)(sequence >> 8), (uint8_t)sequence,
-                                (uint8_t)(timestamp >> 24), (uint8_t)(timestamp >> 16), (uint8_t)(timestamp >> 8),
-                                (uint8_t)timestamp, 0x12, 0x34, 0x56, 0x78};
+    const uint8_t header[12] = {0x80,
+                                0x60,
+                                (uint8_t)(sequence >> 8),
+                                (uint8_t)sequence,
+                                (uint8_t)(timestamp >> 24),
+                                (uint8_t)(timestamp >> 16),
+                                (uint8_t)(timestamp >> 8),
+                                (uint8_t)timestamp,
+                                0x12,
+                                0x34,
+                                0x56,
+                                0x78};
     std::vector<uint8_t> p(sizeof header + payload.size());
     memcpy(p.data(), header, sizeof header);
     if (!payload.empty())

@@ -13,16 +13,14 @@
 
 namespace {
 
-std::string Letters(uint64_t v)
-{
+std::string Letters(uint64_t v) {
     char six[6];
     UniqueNameLetters(v, six);
     return std::string(six, 6);
 }
 
 // The seed value (mod 62^6) that six letters spell.
-uint64_t LettersValue(const std::string& six)
-{
+uint64_t LettersValue(const std::string& six) {
     uint64_t v = 0;
     for (int i = 5; i >= 0; i--)
         v = v * 62 + (uint64_t)(strchr(UNIQUE_NAME_ALPHABET, six[i]) - UNIQUE_NAME_ALPHABET);
@@ -32,15 +30,13 @@ uint64_t LettersValue(const std::string& six)
 // A scratch folder under the temporary folder, emptied and removed at the end.
 class UniqueFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         folder = std::string(temp) + "unique-names-" + std::to_string(GetCurrentProcessId());
         CreateDirectoryA(folder.c_str(), NULL);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         WIN32_FIND_DATAA found;
         HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
         if (find != INVALID_HANDLE_VALUE) {
@@ -55,8 +51,7 @@ protected:
     std::string folder;
 };
 
-TEST(UniqueNameLetters, BaseSixtyTwoLeastSignificantFirst)
-{
+TEST(UniqueNameLetters, BaseSixtyTwoLeastSignificantFirst) {
     EXPECT_EQ(62u, strlen(UNIQUE_NAME_ALPHABET));
     struct Case {
         uint64_t value;
@@ -70,15 +65,14 @@ TEST(UniqueNameLetters, BaseSixtyTwoLeastSignificantFirst)
         {23331, "tegaaa"},
         {61, "9aaaaa"},
         {62, "abaaaa"},
-        {56800235583ULL, "999999"}, // 62^6 - 1
-        {56800235584ULL, "aaaaaa"}, // 62^6 wraps
+        {56800235583ULL, "999999"},  // 62^6 - 1
+        {56800235584ULL, "aaaaaa"},  // 62^6 wraps
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.letters, Letters(c.value)) << c.value;
 }
 
-TEST_F(UniqueFileTest, TemplateWithoutThePatternStaysUnchanged)
-{
+TEST_F(UniqueFileTest, TemplateWithoutThePatternStaysUnchanged) {
     const char* templates[] = {"Section.XXXXX.m4a", "SectionXXXXXX.m4a.x", "XXXXX", ""};
     const int suffixes[] = {4, 4, 0, 0};
     for (int i = 0; i < 4; i++) {
@@ -94,15 +88,13 @@ TEST_F(UniqueFileTest, TemplateWithoutThePatternStaysUnchanged)
 
 std::vector<std::string> tried;
 int triedError = EEXIST;
-int RecordAndRefuse(const char* path, int* error)
-{
+int RecordAndRefuse(const char* path, int* error) {
     tried.push_back(path);
     *error = triedError;
     return -1;
 }
 
-TEST_F(UniqueFileTest, TriesStepTheSeedAndEndEmpty)
-{
+TEST_F(UniqueFileTest, TriesStepTheSeedAndEndEmpty) {
     tried.clear();
     triedError = EEXIST;
     char name[] = "C:\\x\\SectionXXXXXX.m4a";
@@ -136,8 +128,7 @@ TEST_F(UniqueFileTest, TriesStepTheSeedAndEndEmpty)
 }
 
 int fakeCalls = 0;
-int TakenTwice(const char* path, int* error)
-{
+int TakenTwice(const char* path, int* error) {
     (void)path;
     if (++fakeCalls <= 2) {
         *error = EEXIST;
@@ -147,8 +138,7 @@ int TakenTwice(const char* path, int* error)
     return 42;
 }
 
-TEST_F(UniqueFileTest, SecondCallStartsFromAnotherSeed)
-{
+TEST_F(UniqueFileTest, SecondCallStartsFromAnotherSeed) {
     // Two calls start from different letters even when the clock reads the same,
     // since the seed keeps what was added before.
     tried.clear();
@@ -167,11 +157,11 @@ TEST_F(UniqueFileTest, SecondCallStartsFromAnotherSeed)
     EXPECT_EQ(std::string("name"), std::string(c, 4));
 }
 
-TEST_F(UniqueFileTest, SectionNameFormIsCreatedOnDisk)
-{
+TEST_F(UniqueFileTest, SectionNameFormIsCreatedOnDisk) {
     double subsecond = -1;  // the stamp's milliseconds within its second
     std::string stamp = FormatDateTimeStamp(&subsecond);
-    ASSERT_TRUE(std::regex_match(stamp, std::regex("20[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])([01][0-9]|2[0-3])[0-5][0-9][0-6][0-9]")))
+    ASSERT_TRUE(std::regex_match(
+        stamp, std::regex("20[0-9]{2}(0[1-9]|1[0-2])(0[1-9]|[12][0-9]|3[01])([01][0-9]|2[0-3])[0-5][0-9][0-6][0-9]")))
         << stamp;
     EXPECT_GE(subsecond, 0.0);
     EXPECT_LT(subsecond, 1000.0);
@@ -203,8 +193,7 @@ TEST_F(UniqueFileTest, SectionNameFormIsCreatedOnDisk)
     DeleteFileW(w.c_str());
 }
 
-TEST_F(UniqueFileTest, ExistingFilesAreSkipped)
-{
+TEST_F(UniqueFileTest, ExistingFilesAreSkipped) {
     // Every name made is new, so a second file never opens the first.
     std::set<std::string> names;
     for (int i = 0; i < 20; i++) {
@@ -224,8 +213,7 @@ struct Maker {
     int failures = 0;
 };
 
-DWORD WINAPI MakeNames(void* p)
-{
+DWORD WINAPI MakeNames(void* p) {
     Maker* m = (Maker*)p;
     for (int i = 0; i < 100; i++) {
         std::string path = m->folder + "\\SectionXXXXXX.m4a";
@@ -246,8 +234,7 @@ DWORD WINAPI MakeNames(void* p)
     return 0;
 }
 
-TEST_F(UniqueFileTest, TwoThreadsNeverClash)
-{
+TEST_F(UniqueFileTest, TwoThreadsNeverClash) {
     Maker makers[2];
     HANDLE threads[2];
     for (int i = 0; i < 2; i++) {
@@ -265,8 +252,7 @@ TEST_F(UniqueFileTest, TwoThreadsNeverClash)
     EXPECT_EQ(200u, all.size());
 }
 
-TEST(FormatSecondsStamp, WholeMillisMicros)
-{
+TEST(FormatSecondsStamp, WholeMillisMicros) {
     EXPECT_EQ("002125000", FormatSecondsStamp(2.125));
     EXPECT_EQ("000000000", FormatSecondsStamp(0));
     EXPECT_EQ("000000976", FormatSecondsStamp(0.0009765625));

@@ -79,8 +79,8 @@ TEST(ZDStreamAudio, AppleLosslessOpensWithTheCookieOfItsFmtp) {
     EXPECT_EQ(audio.GetChannels(), 2);
     EXPECT_EQ(audio.GetSampleRate(), 44100);
     EXPECT_EQ(CodecName(audio), "alac");
-    std::vector<uint8_t> expected = {0, 0, 0, 0x24, 'a', 'l', 'a', 'c', 0, 0, 0, 0, 0, 0, 0x01, 0x60,
-                                     0, 0x10, 0x28, 0x0A, 0x0E, 0x02};
+    std::vector<uint8_t> expected = {0, 0, 0, 0x24, 'a',  'l', 'a',  'c',  0,    0,    0,
+                                     0, 0, 0, 0x01, 0x60, 0,   0x10, 0x28, 0x0A, 0x0E, 0x02};
     expected.resize(36, 0);
     // The rate 44100 too: FFmpeg's decoder and readers of a saved file take it from here.
     expected[34] = 0xAC;
@@ -108,8 +108,14 @@ TEST(ZDStreamAudio, SdpValuesChooseTheDecoder) {
         {"96 L16", "", 0, AUDIO_FORMAT_LPCM, 2, 44100, "pcm_s16le", {}},
         {"96 mpeg4-generic/44100/2", "96 mode=AAC-hbr", 0, AUDIO_FORMAT_AAC, 2, 44100, "aac", {0x12, 0x10}},
         {"96 mpeg4-generic/48000/1", "", 0, AUDIO_FORMAT_AAC, 1, 48000, "aac", {0x11, 0x88}},
-        {"96 mpeg4-generic/44100/2", "96 mode=AAC-eld; constantDuration=480", 0, AUDIO_FORMAT_AAC_ELD, 2, 44100,
-         "aac", {0xF8, 0xE8, 0x50, 0x00}},
+        {"96 mpeg4-generic/44100/2",
+         "96 mode=AAC-eld; constantDuration=480",
+         0,
+         AUDIO_FORMAT_AAC_ELD,
+         2,
+         44100,
+         "aac",
+         {0xF8, 0xE8, 0x50, 0x00}},
         {"96 opus/48000/2", "", -1, 0, 0, 0, "", {}},
     };
     for (const Case& c : cases) {
@@ -164,8 +170,8 @@ TEST(ZDStreamAudio, EncodedTonesDecodeToTheirTone) {
     };
     for (const Case& c : cases) {
         EncodedStream stream;
-        ASSERT_TRUE(EncodeTone(scratch.Utf8(testfiles::Wide(std::string(c.name) + ".m4a")), c.codec, 1.0, 440.0,
-                               &stream))
+        ASSERT_TRUE(
+            EncodeTone(scratch.Utf8(testfiles::Wide(std::string(c.name) + ".m4a")), c.codec, 1.0, 440.0, &stream))
             << c.name;
         Collector collector;
         ZDStreamAudio audio;
@@ -195,8 +201,9 @@ TEST(ZDStreamAudio, OutputFormatChangesMidStream) {
     ASSERT_TRUE(EncodeTone(scratch.Utf8(L"aac.m4a"), AudioCodec::Aac, 1.0, 440.0, &stream));
     Collector collector;
     ZDStreamAudio audio;
-    ASSERT_EQ(audio.Open("tone", FmtpFor(AudioCodec::Aac, stream).c_str(), RtpmapFor(AudioCodec::Aac).c_str(),
-                         &collector), 0);
+    ASSERT_EQ(
+        audio.Open("tone", FmtpFor(AudioCodec::Aac, stream).c_str(), RtpmapFor(AudioCodec::Aac).c_str(), &collector),
+        0);
     size_t half = stream.packets.size() / 2;
     for (size_t i = 0; i < half; i++)
         ASSERT_EQ(audio.Decode(stream.packets[i].data(), (int)stream.packets[i].size()), 0);

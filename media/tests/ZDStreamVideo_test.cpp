@@ -110,7 +110,8 @@ TEST_F(StreamVideo, ScalesFromTheDecodedSizeToTheTarget) {
         PictureCollector collector;
         ZDStreamVideo video;
         ASSERT_EQ(video.Open(c.sourceWidth, c.sourceHeight, c.targetWidth, c.targetHeight, avcC.get(), c.format,
-                             &collector, "mirror"), 0);
+                             &collector, "mirror"),
+                  0);
         for (int i = 0; i < 3; i++)
             ASSERT_EQ(video.Decode(stream.packets[i].data(), (int)stream.packets[i].size()), 0);
         ASSERT_EQ(collector.pictures.size(), 3u);
@@ -184,8 +185,9 @@ TEST_F(StreamVideo, SavedStreamPlaysFromAKeyFrame) {
     for (size_t i = 0; i < 30; i++)  // the first 30 units are green
         ASSERT_EQ(saver->IsKeyFrame(two.packets[i].data(), (int)two.packets[i].size()), i == 0 ? 1 : 0) << i;
     for (size_t i = 30; i < 60; i++)
-        ASSERT_EQ(saver->WritePacket(two.packets[i].data(), (int)two.packets[i].size(),
-                                     clock + (int64_t)i * 1000000 / 30), 0) << i;
+        ASSERT_EQ(
+            saver->WritePacket(two.packets[i].data(), (int)two.packets[i].size(), clock + (int64_t)i * 1000000 / 30), 0)
+            << i;
     saver->CloseOutput();
     ZDStreamVideoSave::Release(saver);
 

@@ -16,8 +16,7 @@ namespace {
 
 class UserDefaultTest : public FreshKeyTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         FreshKeyTest::SetUp();
         ASSERT_TRUE(store.OpenUserDefault());
     }
@@ -25,15 +24,13 @@ protected:
     CUserDefault store;
 };
 
-std::string Bytes(const ZDBaseBuffer* buffer)
-{
+std::string Bytes(const ZDBaseBuffer* buffer) {
     return std::string((const char*)buffer->GetBytes(), buffer->GetLength());
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(UserDefaultTest, OpenCreatesTheKeys)
-{
+TEST_F(UserDefaultTest, OpenCreatesTheKeys) {
     EXPECT_TRUE(KeyExists(kUserDefaultKey));
 
     DeleteKey(L"Software\\Lumovane\\Converter");
@@ -54,8 +51,7 @@ TEST_F(UserDefaultTest, OpenCreatesTheKeys)
     EXPECT_EQ("", closed.GetString("Probe"));
 }
 
-TEST_F(UserDefaultTest, TypedValuesRoundTrip)
-{
+TEST_F(UserDefaultTest, TypedValuesRoundTrip) {
     store.SetBool("Flag", true);
     store.SetInteger("Number", -5);
     store.SetInt64("Big", 0x123456789ALL);
@@ -86,8 +82,7 @@ TEST_F(UserDefaultTest, TypedValuesRoundTrip)
     EXPECT_FALSE(store.RemoveValue("Text"));
 }
 
-TEST_F(UserDefaultTest, DwordIsNoStringAndEmptyStringIsPresent)
-{
+TEST_F(UserDefaultTest, DwordIsNoStringAndEmptyStringIsPresent) {
     store.SetInteger("Number", 7);
     EXPECT_EQ("", store.GetString("Number"));
     EXPECT_FALSE(store.HasString("Number"));
@@ -100,8 +95,7 @@ TEST_F(UserDefaultTest, DwordIsNoStringAndEmptyStringIsPresent)
     EXPECT_FALSE(store.HasString("Missing"));
 }
 
-TEST_F(UserDefaultTest, NullNameTouchesNothing)
-{
+TEST_F(UserDefaultTest, NullNameTouchesNothing) {
     store.SetString(NULL, "x");
     store.SetInteger(NULL, 1);
     store.SetBool(NULL, true);
@@ -122,8 +116,7 @@ TEST_F(UserDefaultTest, NullNameTouchesNothing)
     EXPECT_EQ(L"default value", StoredText(L""));
 }
 
-TEST_F(UserDefaultTest, GetDataReadsWholeValuesOnly)
-{
+TEST_F(UserDefaultTest, GetDataReadsWholeValuesOnly) {
     // A missing value: false, and the new buffer is the caller's.
     ZDBaseBuffer* buffer = NULL;
     EXPECT_FALSE(store.GetData("Blob", &buffer));
@@ -155,8 +148,7 @@ TEST_F(UserDefaultTest, GetDataReadsWholeValuesOnly)
     delete other;
 }
 
-TEST_F(UserDefaultTest, StringsMustBeWholeAndTerminated)
-{
+TEST_F(UserDefaultTest, StringsMustBeWholeAndTerminated) {
     struct Case {
         const char* name;
         DWORD type;
@@ -171,12 +163,9 @@ TEST_F(UserDefaultTest, StringsMustBeWholeAndTerminated)
     // memory; none follows here.
     const wchar_t abcd[] = L"abcd";
     const Case cases[] = {
-        {"Whole", REG_SZ, abc, 8, true, "abc"},
-        {"Expand", REG_EXPAND_SZ, L"%TEMP%", 14, true, "%TEMP%"},
-        {"OddLength", REG_SZ, abcd, 7, false, ""},
-        {"NoTerminator", REG_SZ, abcd, 6, false, ""},
-        {"ZeroBytes", REG_SZ, abc, 0, false, ""},
-        {"InnerZero", REG_SZ, withInnerZero, 12, true, "ab"},
+        {"Whole", REG_SZ, abc, 8, true, "abc"},    {"Expand", REG_EXPAND_SZ, L"%TEMP%", 14, true, "%TEMP%"},
+        {"OddLength", REG_SZ, abcd, 7, false, ""}, {"NoTerminator", REG_SZ, abcd, 6, false, ""},
+        {"ZeroBytes", REG_SZ, abc, 0, false, ""},  {"InnerZero", REG_SZ, withInnerZero, 12, true, "ab"},
         {"Binary", REG_BINARY, abc, 8, false, ""},
     };
     for (const Case& c : cases) {
@@ -196,8 +185,7 @@ TEST_F(UserDefaultTest, StringsMustBeWholeAndTerminated)
     EXPECT_EQ("a?", store.GetString("Foreign"));
 }
 
-TEST_F(UserDefaultTest, KeyUtilsBinarySizeAndDeletes)
-{
+TEST_F(UserDefaultTest, KeyUtilsBinarySizeAndDeletes) {
     ZDRegKeyUtils key;
     EXPECT_FALSE(key.Flush());
     DWORD length = 4;

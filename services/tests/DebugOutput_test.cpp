@@ -18,13 +18,11 @@ namespace {
 const char kChildVariable[] = "LUMO_DEBUG_OUTPUT_CHILD";
 
 // "2014-03-07 09:05:02.007 name[1234:42] "
-std::regex PrefixPattern(const std::string& name)
-{
+std::regex PrefixPattern(const std::string& name) {
     return std::regex("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} " + name + "\\[(\\d+):(\\d+)\\] ");
 }
 
-TEST(DebugOutput, PrefixLayout)
-{
+TEST(DebugOutput, PrefixLayout) {
     std::string prefix = DebugLogPrefix();
     std::smatch match;
     ASSERT_TRUE(std::regex_match(prefix, match, PrefixPattern(GetModuleNameNoExtension()))) << prefix;
@@ -54,8 +52,7 @@ TEST(DebugOutput, PrefixLayout)
     EXPECT_EQ(std::stoul(match[2].str()), threadId);
 }
 
-TEST(DebugOutput, LogReturnsPrefixAndMessageLength)
-{
+TEST(DebugOutput, LogReturnsPrefixAndMessageLength) {
     size_t prefixLength = DebugLogPrefix().size();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -69,8 +66,7 @@ TEST(DebugOutput, LogReturnsPrefixAndMessageLength)
     EXPECT_EQ(withText, (int)prefixLength + (int)strlen("one and %d%n"));
 }
 
-TEST(DebugOutput, Formatting)
-{
+TEST(DebugOutput, Formatting) {
     EXPECT_EQ(DebugFormat("%s-%03d", "x", 7), "x-007");
     EXPECT_EQ(DebugFormat("%s", std::string(5000, 'a').c_str()).size(), 5000u);
 
@@ -85,8 +81,7 @@ TEST(DebugOutput, Formatting)
 }
 
 // Characters outside the system code page reach standard output as its default character.
-TEST(DebugOutput, PrintUtf8WritesCodePageLineToStandardOutput)
-{
+TEST(DebugOutput, PrintUtf8WritesCodePageLineToStandardOutput) {
     const char* text = "caf\xc3\xa9 \xe6\x97\xa5";  // "café 日"
     std::string expected = GetACP() == 1252 ? "caf\xe9 ?\n" : "";
     if (expected.empty()) {
@@ -103,8 +98,7 @@ TEST(DebugOutput, PrintUtf8WritesCodePageLineToStandardOutput)
 }
 
 // Runs in a child process started by DebuggerReceivesMessages.
-TEST(DebugOutputChild, Emit)
-{
+TEST(DebugOutputChild, Emit) {
     if (!GetEnvironmentVariableA(kChildVariable, NULL, 0))
         GTEST_SKIP() << "runs only as the debuggee";
     DebugPrintUtf8("caf\xc3\xa9 \xe6\x97\xa5");
@@ -112,22 +106,23 @@ TEST(DebugOutputChild, Emit)
     DebugPrintf("%s", std::string(20000, 'x').c_str());
 }
 
-std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info)
-{
+std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) {
     size_t units = info.nDebugStringLength;
     if (info.fUnicode) {
         std::wstring text(units, L'\0');
         SIZE_T read = 0;
         ReadProcessMemory(process, info.lpDebugStringData, &text[0], units * sizeof(wchar_t), &read);
         text.resize(read / sizeof(wchar_t));
-        while (!text.empty() && text.back() == L'\0') text.pop_back();
+        while (!text.empty() && text.back() == L'\0')
+            text.pop_back();
         return text;
     }
     std::string bytes(units, '\0');
     SIZE_T read = 0;
     ReadProcessMemory(process, info.lpDebugStringData, &bytes[0], units, &read);
     bytes.resize(read);
-    while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    while (!bytes.empty() && bytes.back() == '\0')
+        bytes.pop_back();
     std::wstring text(bytes.size() + 1, L'\0');
     int n = MultiByteToWideChar(CP_ACP, 0, bytes.c_str(), -1, &text[0], (int)text.size());
     text.resize(n > 0 ? (size_t)n - 1 : 0);
@@ -135,8 +130,7 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
 }
 
 // The debugger output of a child process, collected as a debugger does.
-TEST(DebugOutput, DebuggerReceivesMessages)
-{
+TEST(DebugOutput, DebuggerReceivesMessages) {
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(NULL, exe, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=DebugOutputChild.Emit";
@@ -173,9 +167,7 @@ TEST(DebugOutput, DebuggerReceivesMessages)
             if (event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
                 status = DBG_EXCEPTION_NOT_HANDLED;
             break;
-        case EXIT_PROCESS_DEBUG_EVENT:
-            exited = true;
-            break;
+        case EXIT_PROCESS_DEBUG_EVENT: exited = true; break;
         }
         ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
     }
@@ -194,4 +186,4 @@ TEST(DebugOutput, DebuggerReceivesMessages)
     EXPECT_EQ(received.find(std::wstring(16385, L'x')), std::wstring::npos);
 }
 
-} // namespace
+}  // namespace

@@ -53,31 +53,22 @@ public:
     void OnVScroll(UINT code, UINT, HWND) override { vScrolls.push_back(code); }
 };
 
-RECT WindowRectOf(HWND window)
-{
+RECT WindowRectOf(HWND window) {
     RECT r = {};
     GetWindowRect(window, &r);
     return r;
 }
 
-bool SameRect(const RECT& a, const RECT& b)
-{
-    return EqualRect(&a, &b) != FALSE;
-}
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
 
-std::string Describe(const RECT& r)
-{
+std::string Describe(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
 }
 
-bool IsTopmost(HWND window)
-{
-    return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
+bool IsTopmost(HWND window) { return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
-RECT PrimaryRect()
-{
+RECT PrimaryRect() {
     HMONITOR primary = nullptr;
     RECT r = {};
     if (GetPrimaryMonitor(&primary) == MONITOR_OK)
@@ -87,8 +78,7 @@ RECT PrimaryRect()
 
 class FullScreenViewTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         savedAlwaysOnTop = ZDSettings::Shared()->AlwaysOnTop();
         RECT ownerRect = MakeRectXYWH(40, 30, 300, 200);
         ASSERT_TRUE(owner.Create(nullptr, &ownerRect));
@@ -103,8 +93,7 @@ protected:
         wintest::Pump();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         SetAlwaysOnTop(savedAlwaysOnTop);
         view.DestroyWindow();
         owner.normal.DestroyWindow();
@@ -113,8 +102,7 @@ protected:
         wintest::TakeQuit();
     }
 
-    static void SetAlwaysOnTop(bool on)
-    {
+    static void SetAlwaysOnTop(bool on) {
         HKEY key;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Lumovane\\UserDefault", 0, nullptr, 0, KEY_WRITE,
                                   nullptr, &key, nullptr),
@@ -131,8 +119,7 @@ protected:
     bool savedAlwaysOnTop = true;
 };
 
-TEST_F(FullScreenViewTest, EnterCoversTheMonitorAndLeaveRestoresTheNormalHost)
-{
+TEST_F(FullScreenViewTest, EnterCoversTheMonitorAndLeaveRestoresTheNormalHost) {
     RECT ownerBefore = WindowRectOf(owner.m_hWnd);
     RECT normalBefore = WindowRectOf(owner.normal.m_hWnd);
     RECT monitor = PrimaryRect();
@@ -175,8 +162,7 @@ TEST_F(FullScreenViewTest, EnterCoversTheMonitorAndLeaveRestoresTheNormalHost)
     EXPECT_TRUE(IsTopmost(owner.normal.m_hWnd));
 }
 
-TEST_F(FullScreenViewTest, FullScreenRectFollowsTheSavedRectangle)
-{
+TEST_F(FullScreenViewTest, FullScreenRectFollowsTheSavedRectangle) {
     RECT monitor = PrimaryRect();
     RECT out = {};
     EXPECT_EQ(view.GetFullScreenRect(nullptr), 0);
@@ -198,8 +184,7 @@ TEST_F(FullScreenViewTest, FullScreenRectFollowsTheSavedRectangle)
     lonely.ToggleFullScreen();
 }
 
-TEST_F(FullScreenViewTest, MissingHostsChangeNothing)
-{
+TEST_F(FullScreenViewTest, MissingHostsChangeNothing) {
     owner.hostsGone = true;
     view.ToggleFullScreen();
     EXPECT_EQ(owner.toggled, 0);
@@ -213,8 +198,7 @@ TEST_F(FullScreenViewTest, MissingHostsChangeNothing)
     EXPECT_EQ(view.GetParent(), owner.normal.m_hWnd);
 }
 
-TEST_F(FullScreenViewTest, TimersReachTheOwner)
-{
+TEST_F(FullScreenViewTest, TimersReachTheOwner) {
     void (CFullScreenView::*starts[])() = {&CFullScreenView::StartTimer101, &CFullScreenView::StartTimer102,
                                            &CFullScreenView::StartTimer103, &CFullScreenView::StartTimer104,
                                            &CFullScreenView::StartTimer105};
@@ -225,7 +209,7 @@ TEST_F(FullScreenViewTest, TimersReachTheOwner)
         (view.*starts[i])();
         UINT_PTR id = view.TimerId(101 + i);
         EXPECT_EQ(id, (UINT_PTR)(101 + i));
-        (view.*starts[i])(); // a second start keeps the one timer
+        (view.*starts[i])();  // a second start keeps the one timer
         EXPECT_EQ(view.TimerId(101 + i), id);
     }
     // Generous watchdog: timer 104 fires every 3 s.
@@ -247,8 +231,7 @@ TEST_F(FullScreenViewTest, TimersReachTheOwner)
     EXPECT_FALSE(KillTimer(view.m_hWnd, 101));
 }
 
-TEST_F(FullScreenViewTest, InputReachesTheOwner)
-{
+TEST_F(FullScreenViewTest, InputReachesTheOwner) {
     view.SetCommandFlag(7);
     SendMessageW(view.m_hWnd, WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), 0);
     EXPECT_EQ(owner.commands, std::vector<UINT>{42});
@@ -277,4 +260,4 @@ TEST_F(FullScreenViewTest, InputReachesTheOwner)
     EXPECT_EQ(owner.commands.size(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ const unsigned char kAddress[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
 
 // A chain of adapters with the given physical addresses (length, bytes).
 struct AdapterChain {
-    explicit AdapterChain(const std::vector<std::vector<unsigned char>>& addresses) : adapters(addresses.size())
-    {
+    explicit AdapterChain(const std::vector<std::vector<unsigned char>>& addresses) : adapters(addresses.size()) {
         for (size_t i = 0; i < addresses.size(); i++) {
             IP_ADAPTER_ADDRESSES& a = adapters[i];
             memset(&a, 0, sizeof a);
@@ -28,8 +27,7 @@ struct AdapterChain {
     std::vector<IP_ADAPTER_ADDRESSES> adapters;
 };
 
-std::string Hex(const ZDMacAddress& record)
-{
+std::string Hex(const ZDMacAddress& record) {
     std::string text;
     char pair[4];
     for (unsigned char b : record.bytes) {
@@ -39,10 +37,9 @@ std::string Hex(const ZDMacAddress& record)
     return text;
 }
 
-} // namespace
+}  // namespace
 
-TEST(HostInfo, MacTexts)
-{
+TEST(HostInfo, MacTexts) {
     EXPECT_EQ("00:1A:2B:3C:4D:5E", FormatMacBytes(kAddress, NULL, true));
     EXPECT_EQ("00-1A-2B-3C-4D-5E", FormatMacBytes(kAddress, "-", true));
     EXPECT_EQ("001a2b3c4d5e", FormatMacBytes(kAddress, NULL, false));
@@ -51,8 +48,7 @@ TEST(HostInfo, MacTexts)
     EXPECT_EQ("00<-->1A<-->2B<-->3C<-->4D<-->5E", FormatMacBytes(kAddress, "<-->", true));
 }
 
-TEST(HostInfo, AdapterRecordsEndAtTheFirstZeroAddress)
-{
+TEST(HostInfo, AdapterRecordsEndAtTheFirstZeroAddress) {
     AdapterChain chain({{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0x77, 0x88},  // 8 bytes: six are kept
                         {0xAA, 0xBB, 0xCC, 0xDD},                          // 4 bytes: zero filled
                         {0, 0, 0, 0, 0, 0},
@@ -71,8 +67,7 @@ TEST(HostInfo, AdapterRecordsEndAtTheFirstZeroAddress)
     EXPECT_EQ(3u, records.size());
 }
 
-TEST(HostInfo, LiveHostAndAdapters)
-{
+TEST(HostInfo, LiveHostAndAdapters) {
     std::string host = "unchanged";
     ASSERT_TRUE(GetHostName(host));
     EXPECT_FALSE(host.empty());

@@ -19,8 +19,7 @@ struct TickProbe {
     std::atomic<int> ticks{0};
     std::atomic<bool> inside{false};
 
-    static void OnTick(void* p)
-    {
+    static void OnTick(void* p) {
         TickProbe* probe = static_cast<TickProbe*>(p);
         probe->inside = true;
         Sleep(2);
@@ -33,8 +32,7 @@ class ZDHighTimerModes : public ::testing::TestWithParam<bool> {};
 
 }  // namespace
 
-TEST_P(ZDHighTimerModes, TicksAtItsPeriodAndStopsSynchronously)
-{
+TEST_P(ZDHighTimerModes, TicksAtItsPeriodAndStopsSynchronously) {
     ZDHighTimer timer(GetParam());
     EXPECT_EQ(timer.UsesPerformanceCounter(), GetParam());
     TickProbe probe;
@@ -65,8 +63,7 @@ TEST_P(ZDHighTimerModes, TicksAtItsPeriodAndStopsSynchronously)
 
 INSTANTIATE_TEST_SUITE_P(MillisecondsAndCounter, ZDHighTimerModes, ::testing::Values(false, true));
 
-TEST(ZDHighTimerTest, RefusedEventIsAFailure)
-{
+TEST(ZDHighTimerTest, RefusedEventIsAFailure) {
     TickProbe probe;
     ZDHighTimer timer(true);
     timer.SetCallback(TickProbe::OnTick, &probe);
@@ -75,8 +72,7 @@ TEST(ZDHighTimerTest, RefusedEventIsAFailure)
     EXPECT_EQ(timer.Start(15, 1), 0);
 }
 
-TEST(ZDHighTimerTest, DestructionWaitsForATickInProgress)
-{
+TEST(ZDHighTimerTest, DestructionWaitsForATickInProgress) {
     TickProbe probe;
     for (int i = 0; i < 5; i++) {
         {
@@ -92,8 +88,7 @@ TEST(ZDHighTimerTest, DestructionWaitsForATickInProgress)
     EXPECT_EQ(probe.ticks.load(), ticks);
 }
 
-TEST(ZDHighTimerTest, SecondsToCountsUsesTheCounterFrequency)
-{
+TEST(ZDHighTimerTest, SecondsToCountsUsesTheCounterFrequency) {
     LARGE_INTEGER frequency;
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
     ZDHighTimer timer(true);
@@ -109,8 +104,7 @@ struct ThreadTimerProbe {
     std::atomic<DWORD> threadId{0};
     std::atomic<HANDLE> release{NULL};  // when set, a tick waits for it
 
-    static void OnTick(ZDThreadTimer* timer)
-    {
+    static void OnTick(ZDThreadTimer* timer) {
         ThreadTimerProbe* probe = static_cast<ThreadTimerProbe*>(timer->GetContext());
         probe->threadId = GetCurrentThreadId();
         probe->ticks++;
@@ -121,8 +115,7 @@ struct ThreadTimerProbe {
 
 }  // namespace
 
-TEST(ZDThreadTimerTest, StartStopQuitAndASecondCreate)
-{
+TEST(ZDThreadTimerTest, StartStopQuitAndASecondCreate) {
     ThreadTimerProbe probe;
     ZDThreadTimer timer;
     EXPECT_FALSE(timer.Start());  // before Create
@@ -161,8 +154,7 @@ TEST(ZDThreadTimerTest, StartStopQuitAndASecondCreate)
     EXPECT_TRUE(timer.Quit(0));
 }
 
-TEST(ZDThreadTimerTest, QuitThatTimesOutKeepsTheThreadUntilItEnds)
-{
+TEST(ZDThreadTimerTest, QuitThatTimesOutKeepsTheThreadUntilItEnds) {
     ThreadTimerProbe probe;
     HANDLE release = CreateEventW(NULL, TRUE, FALSE, NULL);
     probe.release = release;
@@ -196,8 +188,7 @@ namespace {
 
 struct SelfDestroying {
     std::atomic<int> ticks{0};
-    static void OnTick(ZDThreadTimer* timer)
-    {
+    static void OnTick(ZDThreadTimer* timer) {
         SelfDestroying* s = static_cast<SelfDestroying*>(timer->GetContext());
         if (++s->ticks == 2)
             ZDThreadTimer::DestroyLater(timer, true);
@@ -206,8 +197,7 @@ struct SelfDestroying {
 
 }  // namespace
 
-TEST(ZDThreadTimerTest, DestroyLaterEndsATimerFromItsOwnCallback)
-{
+TEST(ZDThreadTimerTest, DestroyLaterEndsATimerFromItsOwnCallback) {
     EXPECT_FALSE(ZDThreadTimer::DestroyLater(NULL, true));
 
     SelfDestroying s;

@@ -6,8 +6,7 @@
 
 namespace {
 
-BOOL ScreenSaverActive()
-{
+BOOL ScreenSaverActive() {
     BOOL active = FALSE;
     SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
     return active;
@@ -15,8 +14,7 @@ BOOL ScreenSaverActive()
 
 }  // namespace
 
-TEST(PowerControlTest, ScreenSaverSwitchesAndIsRestored)
-{
+TEST(PowerControlTest, ScreenSaverSwitchesAndIsRestored) {
     const BOOL original = ScreenSaverActive();
     struct Case {
         int argument;
@@ -31,8 +29,7 @@ TEST(PowerControlTest, ScreenSaverSwitchesAndIsRestored)
     EXPECT_EQ(ScreenSaverActive(), original);
 }
 
-TEST(PowerControlTest, SleepRequestIsHeldAndClearedOnTheSameThread)
-{
+TEST(PowerControlTest, SleepRequestIsHeldAndClearedOnTheSameThread) {
     ASSERT_TRUE(SetSystemSleepAllowed(0));
     // The request is in force: it is what the next call reports as previous.
     EXECUTION_STATE held = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);

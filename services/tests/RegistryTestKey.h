@@ -12,13 +12,9 @@ namespace registrytest {
 
 const wchar_t kUserDefaultKey[] = L"Software\\Lumovane\\UserDefault";
 
-inline void DeleteKey(const wchar_t* path)
-{
-    RegDeleteTreeW(HKEY_CURRENT_USER, path);
-}
+inline void DeleteKey(const wchar_t* path) { RegDeleteTreeW(HKEY_CURRENT_USER, path); }
 
-inline bool KeyExists(const wchar_t* path)
-{
+inline bool KeyExists(const wchar_t* path) {
     HKEY key = NULL;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
@@ -27,18 +23,16 @@ inline bool KeyExists(const wchar_t* path)
 }
 
 // Writes a value with exactly these bytes, creating the key.
-inline void SetRaw(const wchar_t* name, DWORD type, const void* bytes, DWORD length)
-{
+inline void SetRaw(const wchar_t* name, DWORD type, const void* bytes, DWORD length) {
     HKEY key = NULL;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL,
-                                             &key, NULL));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL));
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, (const BYTE*)bytes, length));
     RegCloseKey(key);
 }
 
 // The stored value's type and bytes; false when it is missing.
-inline bool GetRaw(const wchar_t* name, DWORD& type, std::string& bytes)
-{
+inline bool GetRaw(const wchar_t* name, DWORD& type, std::string& bytes) {
     HKEY key = NULL;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
@@ -53,16 +47,14 @@ inline bool GetRaw(const wchar_t* name, DWORD& type, std::string& bytes)
     return found;
 }
 
-inline bool ValueExists(const wchar_t* name)
-{
+inline bool ValueExists(const wchar_t* name) {
     DWORD type;
     std::string bytes;
     return GetRaw(name, type, bytes);
 }
 
 // The stored REG_SZ text without its terminator; "<missing>" or "<type N>" otherwise.
-inline std::wstring StoredText(const wchar_t* name)
-{
+inline std::wstring StoredText(const wchar_t* name) {
     DWORD type = 0;
     std::string bytes;
     if (!GetRaw(name, type, bytes))
@@ -76,8 +68,7 @@ inline std::wstring StoredText(const wchar_t* name)
 }
 
 // The stored REG_DWORD; -1 when missing or of another type.
-inline long long StoredNumber(const wchar_t* name)
-{
+inline long long StoredNumber(const wchar_t* name) {
     DWORD type = 0;
     std::string bytes;
     if (!GetRaw(name, type, bytes) || type != REG_DWORD || bytes.size() != sizeof(DWORD))
@@ -85,8 +76,7 @@ inline long long StoredNumber(const wchar_t* name)
     return *(const DWORD*)bytes.data();
 }
 
-inline DWORD ValueCount()
-{
+inline DWORD ValueCount() {
     HKEY key = NULL;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return 0;
@@ -103,4 +93,4 @@ protected:
     void TearDown() override { DeleteKey(kUserDefaultKey); }
 };
 
-} // namespace registrytest
+}  // namespace registrytest

@@ -39,8 +39,7 @@ class SehTraceTest : public ::testing::TestWithParam<TraceCase> {};
 
 }  // namespace
 
-TEST_P(SehTraceTest, PrintsItsExactTrace)
-{
+TEST_P(SehTraceTest, PrintsItsExactTrace) {
     const TraceCase& c = GetParam();
     servicetest::ChildResult child = servicetest::RunChild(c.mode);
     ASSERT_TRUE(child.started);
@@ -58,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SehTraceTest, ::testing::ValuesIn(kTraceCases),
                              return name;
                          });
 
-TEST(SehGuardTest, RealAccessViolationIsCaughtWithTheTerminationHandlerAbnormal)
-{
+TEST(SehGuardTest, RealAccessViolationIsCaughtWithTheTerminationHandlerAbnormal) {
     std::vector<std::string> events;
     DWORD code = 0;
     struct Scene {
@@ -83,31 +81,30 @@ TEST(SehGuardTest, RealAccessViolationIsCaughtWithTheTerminationHandlerAbnormal)
 
     // The regions are gone: a region afterwards starts from a clean stack.
     events.clear();
-    SehTryExcept([&] { SehTryFinally([&] { events.push_back("body"); }, [&](bool abnormal) {
-                           events.push_back(abnormal ? "abnormal" : "normal");
-                       }); },
-                 SehHandleAll, [&] { events.push_back("handler"); });
+    SehTryExcept(
+        [&] {
+            SehTryFinally([&] { events.push_back("body"); },
+                          [&](bool abnormal) { events.push_back(abnormal ? "abnormal" : "normal"); });
+        },
+        SehHandleAll, [&] { events.push_back("handler"); });
     EXPECT_EQ(events, (std::vector<std::string>{"body", "normal"}));
 }
 
 namespace {
 
 std::vector<std::string>* g_filterLog = NULL;
-int DeclineAll(DWORD code)
-{
+int DeclineAll(DWORD code) {
     g_filterLog->push_back("decline");
     return EXCEPTION_CONTINUE_SEARCH;
 }
-int AcceptAll(DWORD code)
-{
+int AcceptAll(DWORD code) {
     g_filterLog->push_back("accept");
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace
 
-TEST(SehGuardTest, FiltersRunInnermostFirstBeforeTheUnwinding)
-{
+TEST(SehGuardTest, FiltersRunInnermostFirstBeforeTheUnwinding) {
     std::vector<std::string> log;
     g_filterLog = &log;
     SehTryExcept(
@@ -125,8 +122,7 @@ TEST(SehGuardTest, FiltersRunInnermostFirstBeforeTheUnwinding)
     EXPECT_EQ(log, (std::vector<std::string>{"decline", "accept", "finally abnormal", "outer handler"}));
 }
 
-TEST(SehGuardTest, CppExceptionLeavingARegionTakesTheRegionAlong)
-{
+TEST(SehGuardTest, CppExceptionLeavingARegionTakesTheRegionAlong) {
     std::vector<std::string> log;
     g_filterLog = &log;
     SehTryExcept(
@@ -143,8 +139,7 @@ TEST(SehGuardTest, CppExceptionLeavingARegionTakesTheRegionAlong)
     EXPECT_EQ(log, (std::vector<std::string>{"caught 7", "decline", "accept", "outer handler"}));
 }
 
-TEST(SehGuardTest, RegionsBelongToTheirThreadAndLetCppExceptionsPass)
-{
+TEST(SehGuardTest, RegionsBelongToTheirThreadAndLetCppExceptionsPass) {
     std::atomic<int> caught{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; i++) {
@@ -171,4 +166,3 @@ TEST(SehGuardTest, RegionsBelongToTheirThreadAndLetCppExceptionsPass)
     EXPECT_TRUE(cppCaught);
     EXPECT_FALSE(handler);
 }
-

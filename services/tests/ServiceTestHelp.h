@@ -41,7 +41,7 @@ struct ChildResult {
     bool started = false;
     bool finished = false;  // ended before the watchdog
     DWORD exitCode = 0;
-    std::string output;     // standard output, byte for byte
+    std::string output;  // standard output, byte for byte
 };
 
 // Runs the services child program with one mode argument and collects its

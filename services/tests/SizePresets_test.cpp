@@ -19,8 +19,7 @@
 
 namespace {
 
-std::string Text(CFTypeRef string)
-{
+std::string Text(CFTypeRef string) {
     if (!string || CFGetTypeID(string) != CFStringGetTypeID())
         return "<not a string>";
     char buffer[256] = {};
@@ -28,64 +27,55 @@ std::string Text(CFTypeRef string)
     return buffer;
 }
 
-std::map<std::string, std::string> Entries(CFDictionaryRef dictionary)
-{
+std::map<std::string, std::string> Entries(CFDictionaryRef dictionary) {
     std::map<std::string, std::string> entries;
     CFIndex count = CFDictionaryGetCount(dictionary);
     std::vector<const void*> keys((size_t)count), values((size_t)count);
     if (count > 0)
         CFDictionaryGetKeysAndValues(dictionary, keys.data(), values.data());
-    for (CFIndex i = 0; i < count; i++) entries[Text(keys[i])] = Text(values[i]);
+    for (CFIndex i = 0; i < count; i++)
+        entries[Text(keys[i])] = Text(values[i]);
     return entries;
 }
 
-std::vector<std::string> Names(CFArrayRef array)
-{
+std::vector<std::string> Names(CFArrayRef array) {
     std::vector<std::string> names;
-    for (CFIndex i = 0; i < CFArrayGetCount(array); i++) names.push_back(Text(CFArrayGetValueAtIndex(array, i)));
+    for (CFIndex i = 0; i < CFArrayGetCount(array); i++)
+        names.push_back(Text(CFArrayGetValueAtIndex(array, i)));
     return names;
 }
 
 const std::map<std::string, std::string> kFixedSizes = {
-    {"1280x720 Normal HD", "{1280, 720}"},
-    {"1920x1080 Full HD", "{1920, 1080}"},
-    {"1024x768 iPad2/New/Mini", "{1280, 1024}"},
-    {"1136x640 iPhone4s/5/iPod5", "{1280, 1136}"},
+    {"1280x720 Normal HD", "{1280, 720}"},       {"1920x1080 Full HD", "{1920, 1080}"},
+    {"1024x768 iPad2/New/Mini", "{1280, 1024}"}, {"1136x640 iPhone4s/5/iPod5", "{1280, 1136}"},
     {"960x640 iPhone/iPod", "{1280, 960}"},
 };
 const std::vector<std::string> kFixedNames = {"1280x720 Normal HD", "1920x1080 Full HD", "1024x768 iPad2/New/Mini",
                                               "1136x640 iPhone4s/5/iPod5"};
 
 std::vector<RECT> gMonitors;
-std::vector<RECT> InjectedMonitors()
-{
-    return gMonitors;
-}
+std::vector<RECT> InjectedMonitors() { return gMonitors; }
 
 class SizePresets : public ::testing::Test {
 protected:
     void SetUp() override { registrytest::DeleteKey(registrytest::kUserDefaultKey); }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetPresetMonitorSource(nullptr);
         registrytest::DeleteKey(registrytest::kUserDefaultKey);
     }
 
-    void Inject(std::vector<RECT> monitors)
-    {
+    void Inject(std::vector<RECT> monitors) {
         gMonitors = std::move(monitors);
         SetPresetMonitorSource(InjectedMonitors);
     }
 
-    static std::string Stored(const char* name)
-    {
+    static std::string Stored(const char* name) {
         CUserDefault store;
         store.OpenUserDefault();
         return store.HasString(name) ? store.GetString(name) : "<absent>";
     }
 
-    static void Store(const char* name, const std::string& text)
-    {
+    static void Store(const char* name, const std::string& text) {
         CUserDefault store;
         store.OpenUserDefault();
         store.SetString(name, text);
@@ -94,8 +84,7 @@ protected:
     ZDSettings* settings = ZDSettings::Shared();
 };
 
-TEST_F(SizePresets, FixedTablesAreKeptAsStored)
-{
+TEST_F(SizePresets, FixedTablesAreKeptAsStored) {
     CFArrayRef names = settings->PresetNames();
     EXPECT_EQ(Names(names), kFixedNames);
     EXPECT_EQ(settings->PresetNames(), names);
@@ -107,8 +96,7 @@ TEST_F(SizePresets, FixedTablesAreKeptAsStored)
     EXPECT_EQ(Names(settings->PresetNames()), kFixedNames);
 }
 
-TEST_F(SizePresets, InjectedMonitorsOneEntryPerSize)
-{
+TEST_F(SizePresets, InjectedMonitorsOneEntryPerSize) {
     Inject({{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}, {-1280, 0, 0, 1024}, {0, 1080, 1920, 2160}});
     CFRef<CFDictionaryRef> screens(settings->ScreenSizes());
     std::map<std::string, std::string> expectedScreens = {{"1920x1080 Screen Pixel", "{1920, 1080}"},
@@ -131,8 +119,7 @@ TEST_F(SizePresets, InjectedMonitorsOneEntryPerSize)
     EXPECT_EQ(screenNames, (std::vector<std::string>{"1280x1024 Screen Pixel", "1920x1080 Screen Pixel"}));
 }
 
-TEST_F(SizePresets, NoMonitorsLeaveTheFixedPresets)
-{
+TEST_F(SizePresets, NoMonitorsLeaveTheFixedPresets) {
     Inject({});
     CFRef<CFDictionaryRef> all(settings->AllSizePresets());
     EXPECT_EQ(Entries(all), kFixedSizes);
@@ -140,8 +127,7 @@ TEST_F(SizePresets, NoMonitorsLeaveTheFixedPresets)
     EXPECT_EQ(Names(lists), kFixedNames);
 }
 
-TEST_F(SizePresets, DisplayStringDecidesTheOptimizeSize)
-{
+TEST_F(SizePresets, DisplayStringDecidesTheOptimizeSize) {
     Inject({{0, 0, 1600, 900}});
     settings->SetDisplayString("1024x768 iPad2/New/Mini");
     EXPECT_EQ(Stored("DisplayString"), "1024x768 iPad2/New/Mini");
@@ -169,8 +155,7 @@ TEST_F(SizePresets, DisplayStringDecidesTheOptimizeSize)
     EXPECT_EQ(size.height, 900);
 }
 
-TEST_F(SizePresets, UnknownOrEmptySizeGivesTheWidthDefault)
-{
+TEST_F(SizePresets, UnknownOrEmptySizeGivesTheWidthDefault) {
     Inject({{0, 0, 0, 768}});
     // Xvfb's primary screen is at least 1280 wide: the Full HD default.
     ASSERT_GE(settings->PrimaryScreenWidth(), 1280);
@@ -201,8 +186,7 @@ TEST_F(SizePresets, UnknownOrEmptySizeGivesTheWidthDefault)
 }
 
 // The attached monitors in this process: the test display.
-TEST_F(SizePresets, AttachedMonitorsOfTheTestDisplay)
-{
+TEST_F(SizePresets, AttachedMonitorsOfTheTestDisplay) {
     std::vector<RECT> rects = PresetMonitorRects();
     ASSERT_FALSE(rects.empty());
     CFRef<CFDictionaryRef> all(settings->AllSizePresets());
@@ -214,8 +198,7 @@ TEST_F(SizePresets, AttachedMonitorsOfTheTestDisplay)
 }
 
 // The test display of tools/test.sh is one 1920 x 1080 screen.
-TEST_F(SizePresets, OneFullHdScreen)
-{
+TEST_F(SizePresets, OneFullHdScreen) {
     std::vector<RECT> rects = PresetMonitorRects();
     if (rects.size() != 1 || rects[0].right - rects[0].left != 1920 || rects[0].bottom - rects[0].top != 1080)
         GTEST_SKIP() << "needs the one 1920 x 1080 screen of the test display";
@@ -228,4 +211,4 @@ TEST_F(SizePresets, OneFullHdScreen)
     EXPECT_EQ(size.height, 1080);
 }
 
-} // namespace
+}  // namespace

@@ -16,15 +16,13 @@
 namespace {
 
 // A 3 x 2 red RGBA PNG.
-const unsigned char kPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9d, 0x74, 0x66, 0x1a, 0x00, 0x00, 0x00,
-    0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x86, 0x19, 0x90, 0x39, 0x00,
-    0x9b, 0x7e, 0x0b, 0xf5, 0x72, 0xb0, 0xb9, 0x3c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42,
-    0x60, 0x82};
+const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+                              0x52, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9d,
+                              0x74, 0x66, 0x1a, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+                              0xcf, 0xc0, 0xf0, 0x1f, 0x86, 0x19, 0x90, 0x39, 0x00, 0x9b, 0x7e, 0x0b, 0xf5, 0x72, 0xb0,
+                              0xb9, 0x3c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-void PumpMessages()
-{
+void PumpMessages() {
     MSG msg;
     while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -35,22 +33,20 @@ void PumpMessages()
 // A captioned, sizable top-level window at 0, 0, 640 x 480.
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WNDCLASSW wc = {};
         wc.lpfnWndProc = DefWindowProcW;
         wc.hInstance = GetModuleHandleW(NULL);
         wc.lpszClassName = L"LumoHelperTestWindow";
         wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
         RegisterClassW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, L"helper test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, NULL,
-                                 NULL, wc.hInstance, NULL);
+        window = CreateWindowExW(0, wc.lpszClassName, L"helper test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, NULL, NULL,
+                                 wc.hInstance, NULL);
         ASSERT_NE(nullptr, window);
         ShowWindow(window, SW_SHOWNOACTIVATE);
         PumpMessages();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (window)
             DestroyWindow(window);
         PumpMessages();
@@ -61,8 +57,7 @@ protected:
 
 class GdiplusTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token, &input, NULL));
     }
@@ -71,17 +66,15 @@ protected:
     ULONG_PTR token = 0;
 };
 
-LOGFONTW FontRecord(HFONT font)
-{
+LOGFONTW FontRecord(HFONT font) {
     LOGFONTW record = {};
     GetObjectW(font, sizeof record, &record);
     return record;
 }
 
-} // namespace
+}  // namespace
 
-TEST_F(WindowTest, ClientSizeIsExactAfterSetWindowPos)
-{
+TEST_F(WindowTest, ClientSizeIsExactAfterSetWindowPos) {
     RECT wanted = MakeRectXYWH(0, 0, 820, 432);
     RECT target = WindowRectForClientSize(window, wanted);
     // Centred on a window at 0, 0 it would start left of the screen: moved to 0.
@@ -115,8 +108,7 @@ TEST_F(WindowTest, ClientSizeIsExactAfterSetWindowPos)
     EXPECT_NEAR(RectCenterY(now), RectCenterY(smaller), 1);
 }
 
-TEST_F(WindowTest, PlacementHelpers)
-{
+TEST_F(WindowTest, PlacementHelpers) {
     ASSERT_TRUE(SetWindowBounds(window, 10, 20, 300, 200));
     RECT r;
     GetWindowRect(window, &r);
@@ -144,8 +136,7 @@ TEST_F(WindowTest, PlacementHelpers)
     EXPECT_FALSE(SetWindowBounds(NULL, 0, 0, 1, 1));
 }
 
-TEST(Monitors, PrimaryMonitorAndRectangles)
-{
+TEST(Monitors, PrimaryMonitorAndRectangles) {
     EXPECT_EQ(MONITOR_ERROR_NULL, GetPrimaryMonitor(NULL));
     RECT untouched = {1, 2, 3, 4};
     EXPECT_EQ(MONITOR_ERROR_NULL, GetMonitorRect(NULL, &untouched));
@@ -188,8 +179,7 @@ TEST(Monitors, PrimaryMonitorAndRectangles)
     EXPECT_EQ(MONITOR_ERROR_NULL, MonitorFromRectOrPrimary(&screen, NULL));
 }
 
-TEST(Fonts, ArialAndDescribedFonts)
-{
+TEST(Fonts, ArialAndDescribedFonts) {
     HFONT bold = CreateArialFont(true, 13);
     ASSERT_NE(nullptr, bold);
     LOGFONTW record = FontRecord(bold);
@@ -222,8 +212,7 @@ TEST(Fonts, ArialAndDescribedFonts)
     EXPECT_EQ(GetStockObject(DEFAULT_GUI_FONT), GetStockGdiObject(DEFAULT_GUI_FONT));
 }
 
-TEST_F(GdiplusTest, BitmapsFromMemory)
-{
+TEST_F(GdiplusTest, BitmapsFromMemory) {
     Gdiplus::Bitmap* bitmap = BitmapFromMemory(kPng, sizeof kPng);
     ASSERT_NE(nullptr, bitmap);
     EXPECT_EQ(3u, bitmap->GetWidth());

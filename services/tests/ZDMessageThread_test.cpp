@@ -21,24 +21,19 @@ std::atomic<void*> g_watchedBlock{nullptr};
 std::atomic<int> g_watchedFrees{0};
 }  // namespace
 
-void* operator new[](size_t size)
-{
+void* operator new[](size_t size) {
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
 }
 
-void operator delete[](void* block) noexcept
-{
+void operator delete[](void* block) noexcept {
     if (block && block == g_watchedBlock.load())
         g_watchedFrees++;
     std::free(block);
 }
 
-void operator delete[](void* block, size_t) noexcept
-{
-    operator delete[](block);
-}
+void operator delete[](void* block, size_t) noexcept { operator delete[](block); }
 
 namespace {
 
@@ -47,9 +42,7 @@ namespace {
 class RecordingThread : public ZDMessageThread {
 public:
     explicit RecordingThread(bool useWin32Queue, std::vector<std::string>* sink = NULL)
-        : ZDMessageThread(false, useWin32Queue), log(sink ? sink : &ownLog)
-    {
-    }
+        : ZDMessageThread(false, useWin32Queue), log(sink ? sink : &ownLog) {}
     ~RecordingThread() override { Stop(); }
 
     std::vector<std::string>* log;
@@ -59,15 +52,13 @@ public:
     int NextWait() { return NextIdleWait(); }
 
 protected:
-    int OnThreadStart() override
-    {
+    int OnThreadStart() override {
         log->push_back("start");
         return 1;
     }
     void OnThreadEnd() override { log->push_back("end"); }
     void OnWake() override { log->push_back("wake"); }
-    void OnMessage(const MSG& message) override
-    {
+    void OnMessage(const MSG& message) override {
         idleCountAtMessage = IdleCount();
         log->push_back(std::to_string(message.message - WM_APP) + ":" + std::to_string(message.wParam));
         messages++;
@@ -81,8 +72,7 @@ class QueueKinds : public ::testing::TestWithParam<bool> {};
 
 }  // namespace
 
-TEST_P(QueueKinds, PostBeforeStartFails)
-{
+TEST_P(QueueKinds, PostBeforeStartFails) {
     RecordingThread thread(GetParam());
     EXPECT_FALSE(thread.Post(WM_APP, 1, 0));
     EXPECT_FALSE(thread.Post((const MSG*)NULL));
@@ -90,8 +80,7 @@ TEST_P(QueueKinds, PostBeforeStartFails)
     EXPECT_EQ(thread.GetThreadId(), 0u);
 }
 
-TEST_P(QueueKinds, MessagesBeforeQuitAreHandledInOrderBeforeTheEnd)
-{
+TEST_P(QueueKinds, MessagesBeforeQuitAreHandledInOrderBeforeTheEnd) {
     std::vector<std::string> log;
     RecordingThread thread(GetParam(), &log);
     ASSERT_TRUE(thread.Start());
@@ -121,8 +110,7 @@ TEST_P(QueueKinds, MessagesBeforeQuitAreHandledInOrderBeforeTheEnd)
     EXPECT_EQ(log, (std::vector<std::string>{"start", "0:7", "end"}));
 }
 
-TEST_P(QueueKinds, PostedFreeParamBufferIsFreedWithoutAnOperation)
-{
+TEST_P(QueueKinds, PostedFreeParamBufferIsFreedWithoutAnOperation) {
     RecordingThread thread(GetParam());
     ASSERT_TRUE(thread.Start());
     char* buffer = new char[32];
@@ -137,8 +125,7 @@ TEST_P(QueueKinds, PostedFreeParamBufferIsFreedWithoutAnOperation)
     g_watchedBlock = nullptr;
 }
 
-TEST_P(QueueKinds, PostAfterTheThreadEndedFailsAndTheCallerKeepsTheBuffer)
-{
+TEST_P(QueueKinds, PostAfterTheThreadEndedFailsAndTheCallerKeepsTheBuffer) {
     RecordingThread thread(GetParam());
     ASSERT_TRUE(thread.Start());
     // The thread ends on its own quit message, before any Stop.
@@ -158,8 +145,7 @@ TEST_P(QueueKinds, PostAfterTheThreadEndedFailsAndTheCallerKeepsTheBuffer)
 
 INSTANTIATE_TEST_SUITE_P(OwnAndWin32, QueueKinds, ::testing::Values(false, true));
 
-TEST(ZDMessageThreadTest, ForeignFreeParamMessageFreesNothing)
-{
+TEST(ZDMessageThreadTest, ForeignFreeParamMessageFreesNothing) {
     RecordingThread thread(true);
     ASSERT_TRUE(thread.Start());
     char* foreign = new char[32];
@@ -175,8 +161,7 @@ TEST(ZDMessageThreadTest, ForeignFreeParamMessageFreesNothing)
     delete[] foreign;
 }
 
-TEST(ZDMessageThreadTest, Win32QueueIgnoresWmQuit)
-{
+TEST(ZDMessageThreadTest, Win32QueueIgnoresWmQuit) {
     RecordingThread thread(true);
     ASSERT_TRUE(thread.Start());
     ASSERT_TRUE(PostThreadMessageW(thread.GetThreadId(), WM_QUIT, 0, 0));
@@ -187,8 +172,7 @@ TEST(ZDMessageThreadTest, Win32QueueIgnoresWmQuit)
     EXPECT_EQ(*thread.log, (std::vector<std::string>{"start", "0:3", "end"}));
 }
 
-TEST(ZDMessageThreadTest, IdleBackOffGrowsToSixteenAndAMessageResetsIt)
-{
+TEST(ZDMessageThreadTest, IdleBackOffGrowsToSixteenAndAMessageResetsIt) {
     RecordingThread idle(false);
     std::vector<int> waits;
     for (int i = 0; i < 18; i++)
@@ -213,16 +197,14 @@ namespace {
 class TestDelegate : public ZDMessageThreadDelegate {
 public:
     explicit TestDelegate(int accept) : accept(accept) {}
-    int OnThreadStart(ZDMessageThread* thread) override
-    {
+    int OnThreadStart(ZDMessageThread* thread) override {
         seenThread = thread;
         starts++;
         return accept;
     }
     void OnThreadEnd(ZDMessageThread* thread) override { ends++; }
     void OnWake(ZDMessageThread* thread) override { wakes++; }
-    void OnMessage(ZDMessageThread* thread, const MSG& message) override
-    {
+    void OnMessage(ZDMessageThread* thread, const MSG& message) override {
         lastParam = message.lParam;
         messages++;
     }
@@ -235,8 +217,7 @@ public:
 
 }  // namespace
 
-TEST(ZDMessageThreadTest, DelegateReceivesTheOperations)
-{
+TEST(ZDMessageThreadTest, DelegateReceivesTheOperations) {
     TestDelegate delegate(1);
     ZDMessageThread thread(false, false);
     thread.SetDelegate(&delegate, 42);
@@ -253,8 +234,7 @@ TEST(ZDMessageThreadTest, DelegateReceivesTheOperations)
     EXPECT_EQ(delegate.ends.load(), 1);
 }
 
-TEST(ZDMessageThreadTest, RefusedStartEndsTheThreadAtOnce)
-{
+TEST(ZDMessageThreadTest, RefusedStartEndsTheThreadAtOnce) {
     for (bool win32 : {false, true}) {
         TestDelegate refusing(0);
         ZDMessageThread thread(false, win32);
@@ -275,8 +255,7 @@ TEST(ZDMessageThreadTest, RefusedStartEndsTheThreadAtOnce)
     }
 }
 
-TEST(ZDMessageThreadTest, SubclassStopsItsThreadBeforeItGoes)
-{
+TEST(ZDMessageThreadTest, SubclassStopsItsThreadBeforeItGoes) {
     std::vector<std::string> log;
     RecordingThread* thread = new RecordingThread(false, &log);
     ASSERT_TRUE(thread->Start());

@@ -16,35 +16,28 @@ using servicetest::WaitUntil;
 
 namespace {
 
-void Count(void* counter)
-{
-    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
-}
+void Count(void* counter) { static_cast<std::atomic<int>*>(counter)->fetch_add(1); }
 
 // A window of the timer window class on the test's thread.
 class TimerWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(InitTimerWindowClass(GetModuleHandleW(NULL), 0), 1);
         window = MakeWindow();
         ASSERT_TRUE(window != NULL);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (window)
             DestroyWindow(window);
     }
 
-    static HWND MakeWindow()
-    {
+    static HWND MakeWindow() {
         return CreateWindowExW(0, L"Timer_WindowClass", L"timers", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
                                GetModuleHandleW(NULL), NULL);
     }
 
     // Timer messages for this window per timer id, pumped for about ms.
-    void CountTimerMessages(DWORD ms, std::map<WPARAM, int>& counts)
-    {
+    void CountTimerMessages(DWORD ms, std::map<WPARAM, int>& counts) {
         PumpMessages(ms, [&](const MSG& msg) {
             if (msg.hwnd == window && msg.message == ZDMyTimer::TimerMessage())
                 counts[msg.wParam]++;
@@ -56,8 +49,7 @@ protected:
 
 }  // namespace
 
-TEST(ZDMyTimerTest, CallbackTimersFireAtTheirIntervalsUntilStopped)
-{
+TEST(ZDMyTimerTest, CallbackTimersFireAtTheirIntervalsUntilStopped) {
     std::atomic<int> fast{0}, slow{0};
     ZDMyTimer fastTimer, slowTimer;
     EXPECT_FALSE(fastTimer.Start());  // not registered yet
@@ -87,8 +79,7 @@ TEST(ZDMyTimerTest, CallbackTimersFireAtTheirIntervalsUntilStopped)
     EXPECT_FALSE(fastTimer.IsRunning());
 }
 
-TEST(ZDMyTimerTest, RemovedCallbackTimerNoLongerFires)
-{
+TEST(ZDMyTimerTest, RemovedCallbackTimerNoLongerFires) {
     std::atomic<int> count{0};
     ZDMyTimer timer;
     size_t before = ZDMyTimer::CallbackTimerCount();
@@ -119,8 +110,7 @@ struct MidPassScene {
     std::atomic<bool> cDeleted{false};
     size_t countSeenInCallback = 0;
 
-    static void OnA(void* p)
-    {
+    static void OnA(void* p) {
         MidPassScene* s = static_cast<MidPassScene*>(p);
         s->aCalls++;
         s->countSeenInCallback = ZDMyTimer::CallbackTimerCount();
@@ -132,8 +122,7 @@ struct MidPassScene {
         s->b = NULL;
     }
     static void OnB(void* p) { static_cast<MidPassScene*>(p)->bCalls++; }
-    static void OnC(void* p)
-    {
+    static void OnC(void* p) {
         MidPassScene* s = static_cast<MidPassScene*>(p);
         if (++s->cCalls == 3) {
             delete s->c;
@@ -145,8 +134,7 @@ struct MidPassScene {
 
 }  // namespace
 
-TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass)
-{
+TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
     MidPassScene s;
     size_t before = ZDMyTimer::CallbackTimerCount();
     ASSERT_TRUE(s.a->SetCallback(MidPassScene::OnA, &s, 30));
@@ -173,15 +161,11 @@ namespace {
 
 // The tick count starts 60 ms before the 32-bit wrap.
 DWORD g_wrapBase = 0;
-DWORD NearWrapTicks()
-{
-    return 0xFFFFFFFFu - 60 + (GetTickCount() - g_wrapBase);
-}
+DWORD NearWrapTicks() { return 0xFFFFFFFFu - 60 + (GetTickCount() - g_wrapBase); }
 
 }  // namespace
 
-TEST(ZDMyTimerTest, TimersKeepFiringAcrossTheTickWrap)
-{
+TEST(ZDMyTimerTest, TimersKeepFiringAcrossTheTickWrap) {
     g_wrapBase = GetTickCount();
     ZDMyTimer::SetTickSource(NearWrapTicks);
     std::atomic<int> count{0};
@@ -198,8 +182,7 @@ TEST(ZDMyTimerTest, TimersKeepFiringAcrossTheTickWrap)
     EXPECT_LE(count.load(), 40);
 }
 
-TEST(ZDMyTimerTest, SetIntervalBringsTheDueTimeForward)
-{
+TEST(ZDMyTimerTest, SetIntervalBringsTheDueTimeForward) {
     std::atomic<int> count{0};
     ZDMyTimer timer;
     ASSERT_TRUE(timer.SetCallback(Count, &count, 100000));
@@ -210,8 +193,7 @@ TEST(ZDMyTimerTest, SetIntervalBringsTheDueTimeForward)
     EXPECT_TRUE(WaitUntil([&] { return count.load() >= 3; }));
 }
 
-TEST(ZDAfterDelayTest, RunsOnceThenReleasesItsTimer)
-{
+TEST(ZDAfterDelayTest, RunsOnceThenReleasesItsTimer) {
     EXPECT_FALSE(ZDAfterDelay::Perform(NULL, NULL, 10));
 
     std::atomic<int> count{0};
@@ -224,10 +206,10 @@ TEST(ZDAfterDelayTest, RunsOnceThenReleasesItsTimer)
     EXPECT_EQ(count.load(), 1);
 }
 
-TEST_F(TimerWindowTest, WindowTimersPostTheTimerMessage)
-{
+TEST_F(TimerWindowTest, WindowTimersPostTheTimerMessage) {
     EXPECT_NE(ZDMyTimer::TimerMessage(), 0u);
-    EXPECT_EQ(ZDMyTimer::TimerMessage(), RegisterWindowMessageA("UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}"));
+    EXPECT_EQ(ZDMyTimer::TimerMessage(),
+              RegisterWindowMessageA("UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}"));
     EXPECT_EQ(InitTimerWindowClass(GetModuleHandleW(NULL), 5), 1);  // registered once, still 1
 
     ZDMyTimer fast, slow;
@@ -246,8 +228,7 @@ TEST_F(TimerWindowTest, WindowTimersPostTheTimerMessage)
     EXPECT_EQ(counts.size(), 2u);
 }
 
-TEST_F(TimerWindowTest, SetWindowSearchesAFreeId)
-{
+TEST_F(TimerWindowTest, SetWindowSearchesAFreeId) {
     ZDMyTimer seven, twelve, askSeven, askEight, noWindow, deadWindow;
     ASSERT_EQ(seven.SetWindow(window, 7, 1000), 7);
     ASSERT_EQ(twelve.SetWindow(window, 12, 1000), 12);
@@ -267,8 +248,7 @@ TEST_F(TimerWindowTest, SetWindowSearchesAFreeId)
     DestroyWindow(other);
 }
 
-TEST_F(TimerWindowTest, RemoveWindowTimersStopsTheirMessages)
-{
+TEST_F(TimerWindowTest, RemoveWindowTimersStopsTheirMessages) {
     ZDMyTimer first, second;
     ASSERT_EQ(first.SetWindow(window, 1, 20), 1);
     ASSERT_EQ(second.SetWindow(window, 2, 20), 2);
@@ -288,8 +268,7 @@ TEST_F(TimerWindowTest, RemoveWindowTimersStopsTheirMessages)
     EXPECT_TRUE(counts.empty());
 }
 
-TEST_F(TimerWindowTest, TimerOfADestroyedWindowIsDroppedQuietly)
-{
+TEST_F(TimerWindowTest, TimerOfADestroyedWindowIsDroppedQuietly) {
     std::atomic<int> count{0};
     ZDMyTimer windowTimer, callbackTimer;
     ASSERT_EQ(windowTimer.SetWindow(window, 1, 20), 1);
@@ -302,8 +281,7 @@ TEST_F(TimerWindowTest, TimerOfADestroyedWindowIsDroppedQuietly)
     EXPECT_TRUE(WaitUntil([&] { return count.load() >= 5; }));
 }
 
-TEST(ZDMyTimerExitTest, ProcessExitsCleanlyWhileTimersRun)
-{
+TEST(ZDMyTimerExitTest, ProcessExitsCleanlyWhileTimersRun) {
     for (int run = 0; run < 3; run++) {
         servicetest::ChildResult child = servicetest::RunChild("timers-at-exit");
         ASSERT_TRUE(child.started);

@@ -26,8 +26,7 @@ protected:
     ZDSettings& settings = *ZDSettings::Shared();
 };
 
-std::string Utf8Of(CFStringRef text)
-{
+std::string Utf8Of(CFStringRef text) {
     if (!text)
         return "<null>";
     char buffer[512] = {};
@@ -35,39 +34,38 @@ std::string Utf8Of(CFStringRef text)
     return buffer;
 }
 
-void SetStored(const char* name, const std::string& text)
-{
+void SetStored(const char* name, const std::string& text) {
     CUserDefault store;
     ASSERT_TRUE(store.OpenUserDefault());
     store.SetString(name, text);
 }
 
-void SetStoredNumber(const char* name, int value)
-{
+void SetStoredNumber(const char* name, int value) {
     CUserDefault store;
     ASSERT_TRUE(store.OpenUserDefault());
     store.SetInteger(name, value);
 }
 
-} // namespace
+}  // namespace
 
-TEST(ZDSettingsShared, OneInstance)
-{
+TEST(ZDSettingsShared, OneInstance) {
     EXPECT_NE(nullptr, ZDSettings::Shared());
     EXPECT_EQ(ZDSettings::Shared(), ZDSettings::Shared());
 }
 
-TEST_F(SettingsTest, BooleansStoreTheirDefaults)
-{
+TEST_F(SettingsTest, BooleansStoreTheirDefaults) {
     struct Case {
         const wchar_t* name;
         bool (ZDSettings::*getter)();
         bool defaultValue;
     };
     const Case cases[] = {
-        {L"WorkInIPv6", &ZDSettings::WorkInIPv6, false},   {L"LaunchOnStart", &ZDSettings::LaunchOnStart, false},
-        {L"ActiveAccess", &ZDSettings::ActiveAccess, true}, {L"LaunchFullscreen", &ZDSettings::LaunchFullscreen, false},
-        {L"AlwaysOnTop", &ZDSettings::AlwaysOnTop, true},   {L"ShowWelcome", &ZDSettings::ShowWelcome, true},
+        {L"WorkInIPv6", &ZDSettings::WorkInIPv6, false},
+        {L"LaunchOnStart", &ZDSettings::LaunchOnStart, false},
+        {L"ActiveAccess", &ZDSettings::ActiveAccess, true},
+        {L"LaunchFullscreen", &ZDSettings::LaunchFullscreen, false},
+        {L"AlwaysOnTop", &ZDSettings::AlwaysOnTop, true},
+        {L"ShowWelcome", &ZDSettings::ShowWelcome, true},
         {L"ExtraAirPort", &ZDSettings::ExtraAirPort, false},
     };
     for (const Case& c : cases) {
@@ -94,8 +92,7 @@ TEST_F(SettingsTest, BooleansStoreTheirDefaults)
     EXPECT_EQ(0, StoredNumber(L"LaunchFullscreen"));
 }
 
-TEST_F(SettingsTest, LanguageIdDefaultsToEnglish)
-{
+TEST_F(SettingsTest, LanguageIdDefaultsToEnglish) {
     EXPECT_EQ("en", settings.LanguageId());
     EXPECT_EQ(L"en", StoredText(L"LanguageId"));
 
@@ -107,19 +104,17 @@ TEST_F(SettingsTest, LanguageIdDefaultsToEnglish)
     EXPECT_EQ("de", loaded);
 }
 
-TEST_F(SettingsTest, SetLanguageIdKeepsOnlyUsableIds)
-{
+TEST_F(SettingsTest, SetLanguageIdKeepsOnlyUsableIds) {
     SetLanguageFolder(kLanguageFixtures);
     struct Case {
         const char* id;
         const wchar_t* stored;
     };
     const Case cases[] = {
-        {"EN", L"en"},
-        {"de", L"de"},   // listed, pack present
-        {"fr", L"en"},   // listed, pack missing
-        {"xx", L"en"},   // not listed
-        {"DE", L"en"},   // ids are compared exactly
+        {"EN", L"en"}, {"de", L"de"},  // listed, pack present
+        {"fr", L"en"},                 // listed, pack missing
+        {"xx", L"en"},                 // not listed
+        {"DE", L"en"},                 // ids are compared exactly
     };
     for (const Case& c : cases) {
         SetStored("LanguageId", "before");
@@ -134,8 +129,7 @@ TEST_F(SettingsTest, SetLanguageIdKeepsOnlyUsableIds)
     SetLanguageFolder("");
 }
 
-TEST_F(SettingsTest, FoldersUnderCommonDocuments)
-{
+TEST_F(SettingsTest, FoldersUnderCommonDocuments) {
     std::string base = PathAppendComponent(GetCommonDocumentsDirectory(), "Lumovane");
     ASSERT_FALSE(GetCommonDocumentsDirectory().empty());
     std::string projects = base + "\\Projects";
@@ -168,8 +162,7 @@ TEST_F(SettingsTest, FoldersUnderCommonDocuments)
     EXPECT_EQ(projects, settings.ProjectPath());
 }
 
-TEST_F(SettingsTest, ServiceNameAndPassword)
-{
+TEST_F(SettingsTest, ServiceNameAndPassword) {
     EXPECT_EQ("Lumovane[MY-PC.LOCAL]", ZDSettings::ServiceNameForHost("my-pc.local"));
 
     std::string host;
@@ -195,8 +188,7 @@ TEST_F(SettingsTest, ServiceNameAndPassword)
     EXPECT_EQ("s\xc3\xa9same", Utf8Of(password));
 }
 
-TEST_F(SettingsTest, RegisterDefaultsWritesOnlyMissingValues)
-{
+TEST_F(SettingsTest, RegisterDefaultsWritesOnlyMissingValues) {
     SetStoredNumber("ShowWelcome", 0);
     SetStored("ServiceName", "kept");
     settings.RegisterDefaults();
@@ -216,8 +208,7 @@ TEST_F(SettingsTest, RegisterDefaultsWritesOnlyMissingValues)
     EXPECT_EQ(0, StoredNumber(L"LaunchOnStart"));
 }
 
-TEST_F(SettingsTest, PrimaryMonitorFrame)
-{
+TEST_F(SettingsTest, PrimaryMonitorFrame) {
     HMONITOR primary = NULL;
     ASSERT_EQ(MONITOR_OK, GetPrimaryMonitor(&primary));
     EXPECT_EQ(primary, settings.PrimaryMonitor());

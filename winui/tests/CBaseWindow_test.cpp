@@ -24,21 +24,40 @@ public:
 
     void OnWindowClose(HWND) override { calls.push_back("close"); }
     void OnWindowDestroy(HWND) override { calls.push_back("destroy"); }
-    int CanCloseWindow(HWND) override { calls.push_back("canclose"); return canClose; }
-    void OnWindowCreate(HWND window, CREATESTRUCTW* cs) override {
-        if (window == m_hWnd && cs != nullptr) calls.push_back("create");
+    int CanCloseWindow(HWND) override {
+        calls.push_back("canclose");
+        return canClose;
     }
-    void OnWindowPaint(HWND, HDC dc) override { if (dc) calls.push_back("paint"); }
+    void OnWindowCreate(HWND window, CREATESTRUCTW* cs) override {
+        if (window == m_hWnd && cs != nullptr)
+            calls.push_back("create");
+    }
+    void OnWindowPaint(HWND, HDC dc) override {
+        if (dc)
+            calls.push_back("paint");
+    }
     void OnWindowMoving(HWND, UINT, RECT*) override { calls.push_back("moving"); }
     void OnWindowMove(HWND, int, int) override { calls.push_back("move"); }
     void OnWindowSizing(HWND window, UINT edge, RECT* rect) override {
         calls.push_back("sizing");
         CBaseWindow::OnWindowSizing(window, edge, rect);
     }
-    void OnWindowSize(HWND, int width, int height) override { lastSize = {width, height}; calls.push_back("size"); }
-    void OnWindowDisplayChange(HWND, UINT bpp, int, int) override { if (bpp == 24) calls.push_back("display"); }
-    void OnWindowSetFocus(HWND, HWND self, HWND) override { if (self == m_hWnd) calls.push_back("setfocus"); }
-    void OnWindowKillFocus(HWND, HWND self, HWND) override { if (self == m_hWnd) calls.push_back("killfocus"); }
+    void OnWindowSize(HWND, int width, int height) override {
+        lastSize = {width, height};
+        calls.push_back("size");
+    }
+    void OnWindowDisplayChange(HWND, UINT bpp, int, int) override {
+        if (bpp == 24)
+            calls.push_back("display");
+    }
+    void OnWindowSetFocus(HWND, HWND self, HWND) override {
+        if (self == m_hWnd)
+            calls.push_back("setfocus");
+    }
+    void OnWindowKillFocus(HWND, HWND self, HWND) override {
+        if (self == m_hWnd)
+            calls.push_back("killfocus");
+    }
     void OnWindowActivate(HWND, UINT, BOOL, HWND) override { calls.push_back("activate"); }
     void OnWindowEnable(HWND, BOOL) override { calls.push_back("enable"); }
     void OnWindowShow(HWND, BOOL, UINT) override { calls.push_back("show"); }
@@ -51,12 +70,15 @@ public:
     void OnKeyUp(UINT, UINT, UINT) override { SetMsgHandled(FALSE); }
 
     BOOL PreTranslateMessage(MSG* msg) override {
-        if (msg->hwnd == m_hWnd) ++filtered;
+        if (msg->hwnd == m_hWnd)
+            ++filtered;
         return CBaseWindow::PreTranslateMessage(msg);
     }
 
     bool Called(const char* name) const {
-        for (const auto& c : calls) if (c == name) return true;
+        for (const auto& c : calls)
+            if (c == name)
+                return true;
         return false;
     }
 };
@@ -91,7 +113,12 @@ TEST(CBaseWindow, FixedMessageResults) {
     RECT rect = {0, 0, 10, 10};
     HELPINFO help = {};
     help.cbSize = sizeof(help);
-    struct Case { UINT message; WPARAM wParam; LPARAM lParam; LRESULT expected; };
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT expected;
+    };
     const Case cases[] = {
         {WM_MOUSEACTIVATE, WPARAM(HWND(window)), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN), MA_ACTIVATE},
         {WM_HELP, 0, LPARAM(&help), 1},
@@ -129,8 +156,8 @@ TEST(CBaseWindow, HooksReachTheListener) {
     window.SendMessage(WM_ENABLE, TRUE, 0);
     window.InvalidateRect(nullptr, FALSE);
     window.UpdateWindow();
-    for (const char* hook : {"create", "show", "move", "moving", "sizing", "size", "display", "setfocus",
-                             "killfocus", "activate", "enable", "paint"})
+    for (const char* hook : {"create", "show", "move", "moving", "sizing", "size", "display", "setfocus", "killfocus",
+                             "activate", "enable", "paint"})
         EXPECT_TRUE(window.Called(hook)) << hook;
     // WM_SIZE passes the client size without its type.
     EXPECT_EQ(window.lastSize.cx, 123);
@@ -188,28 +215,41 @@ TEST(CBaseWindow, DestructorReturnsOnceTheWindowIsGone) {
     std::atomic<bool> deleted{false};
     std::atomic<HWND> hWnd{nullptr};
     HANDLE uiThread = nullptr;
-    struct Ui { CBaseWindow* window; HANDLE ready; std::atomic<HWND>* hWnd; } ui{window, ready, &hWnd};
-    uiThread = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* u = static_cast<Ui*>(p);
-        CMessageLoop loop;
-        _Module.AddMessageLoop(&loop);
-        *u->hWnd = u->window->CreateEx();
-        SetEvent(u->ready);
-        int code = loop.Run();
-        _Module.RemoveMessageLoop();
-        return DWORD(code);
-    }, &ui, 0, nullptr);
+    struct Ui {
+        CBaseWindow* window;
+        HANDLE ready;
+        std::atomic<HWND>* hWnd;
+    } ui{window, ready, &hWnd};
+    uiThread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* u = static_cast<Ui*>(p);
+            CMessageLoop loop;
+            _Module.AddMessageLoop(&loop);
+            *u->hWnd = u->window->CreateEx();
+            SetEvent(u->ready);
+            int code = loop.Run();
+            _Module.RemoveMessageLoop();
+            return DWORD(code);
+        },
+        &ui, 0, nullptr);
     ASSERT_NE(uiThread, nullptr);
     ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
     ASSERT_NE(hWnd.load(), nullptr);
 
-    struct Del { CBaseWindow* window; std::atomic<bool>* deleted; } del{window, &deleted};
-    HANDLE deleter = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
-        auto* d = static_cast<Del*>(p);
-        delete d->window;
-        *d->deleted = true;
-        return 0;
-    }, &del, 0, nullptr);
+    struct Del {
+        CBaseWindow* window;
+        std::atomic<bool>* deleted;
+    } del{window, &deleted};
+    HANDLE deleter = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* d = static_cast<Del*>(p);
+            delete d->window;
+            *d->deleted = true;
+            return 0;
+        },
+        &del, 0, nullptr);
     ASSERT_NE(deleter, nullptr);
     // While the window exists on its own thread the destructor keeps waiting.
     EXPECT_EQ(WaitForSingleObject(deleter, 200), DWORD(WAIT_TIMEOUT));

@@ -16,24 +16,39 @@ public:
     WINUI_DECLARE_WND_CLASS_EX(L"WinuiTestProbe", CS_HREDRAW | CS_VREDRAW, COLOR_WINDOW + 1)
 
     WINUI_BEGIN_MSG_MAP(CProbeWindow)
-        WINUI_MESSAGE_HANDLER(WM_CREATE, OnCreate)
-        WINUI_MESSAGE_HANDLER(WM_USER + 1, OnOuter)
-        WINUI_MESSAGE_HANDLER(WM_USER + 2, OnInner)
-        WINUI_MESSAGE_HANDLER(WM_USER + 3, OnPassOn)
-        WINUI_COMMAND_CODE_HANDLER(BN_CLICKED, OnClicked)
+    WINUI_MESSAGE_HANDLER(WM_CREATE, OnCreate)
+    WINUI_MESSAGE_HANDLER(WM_USER + 1, OnOuter)
+    WINUI_MESSAGE_HANDLER(WM_USER + 2, OnInner)
+    WINUI_MESSAGE_HANDLER(WM_USER + 3, OnPassOn)
+    WINUI_COMMAND_CODE_HANDLER(BN_CLICKED, OnClicked)
     WINUI_END_MSG_MAP()
 
-    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&) { handleAtCreate = m_hWnd; return 0; }
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
+        handleAtCreate = m_hWnd;
+        return 0;
+    }
     LRESULT OnOuter(UINT, WPARAM, LPARAM, BOOL&) {
         ::SendMessageW(m_hWnd, WM_USER + 2, 0, 0);
         outerFlagAfterNested = IsMsgHandled();
         outerMessageAfterNested = GetCurrentMessage() ? GetCurrentMessage()->message : 0;
         return 11;
     }
-    LRESULT OnInner(UINT, WPARAM, LPARAM, BOOL& handled) { handled = FALSE; return 22; }
-    LRESULT OnPassOn(UINT, WPARAM, LPARAM, BOOL& handled) { handled = FALSE; return 33; }
-    LRESULT OnClicked(WORD, WORD id, HWND, BOOL&) { clickedId = id; return 0; }
-    void OnFinalMessage(HWND hWnd) override { finalHandle = hWnd; handleAtFinal = m_hWnd; }
+    LRESULT OnInner(UINT, WPARAM, LPARAM, BOOL& handled) {
+        handled = FALSE;
+        return 22;
+    }
+    LRESULT OnPassOn(UINT, WPARAM, LPARAM, BOOL& handled) {
+        handled = FALSE;
+        return 33;
+    }
+    LRESULT OnClicked(WORD, WORD id, HWND, BOOL&) {
+        clickedId = id;
+        return 0;
+    }
+    void OnFinalMessage(HWND hWnd) override {
+        finalHandle = hWnd;
+        handleAtFinal = m_hWnd;
+    }
 
     HWND handleAtCreate = nullptr;
     BOOL outerFlagAfterNested = FALSE;
@@ -48,10 +63,11 @@ class CProbeEdit : public CWindowImpl<CProbeEdit> {
 public:
     WINUI_DECLARE_WND_SUPERCLASS(L"WinuiTestEdit", L"EDIT")
     WINUI_BEGIN_MSG_MAP(CProbeEdit)
-        WINUI_MESSAGE_HANDLER(WM_CHAR, OnChar)
+    WINUI_MESSAGE_HANDLER(WM_CHAR, OnChar)
     WINUI_END_MSG_MAP()
     LRESULT OnChar(UINT, WPARAM wParam, LPARAM, BOOL& handled) {
-        if (wParam != L'x') handled = FALSE;
+        if (wParam != L'x')
+            handled = FALSE;
         return 0;
     }
 };
@@ -67,7 +83,8 @@ TEST(WindowImpl, BindsTheObjectFromTheFirstMessageAndClearsItAfterTheLast) {
     // A second window for the same object is refused.
     EXPECT_EQ(window.Create(nullptr, &r), nullptr);
     // Style 0 takes the traits' defaults.
-    EXPECT_EQ(window.GetStyle() & (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN), DWORD(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN));
+    EXPECT_EQ(window.GetStyle() & (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN),
+              DWORD(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN));
     EXPECT_TRUE(window.GetExStyle() & WS_EX_APPWINDOW);
     EXPECT_TRUE(window.DestroyWindow());
     EXPECT_EQ(window.m_hWnd, nullptr);
@@ -136,9 +153,8 @@ TEST(WindowImpl, WindowOutlivingItsObjectRunsOnItsDefaultProcedure) {
 }
 
 TEST(WindowImpl, ClassRecordPatchedBeforeRegistrationIsUsed) {
-    struct CPatched : CWindowImpl<CPatched, CWindow, CFrameWinTraits> {
-        WINUI_DECLARE_WND_CLASS_EX(L"WinuiTestPatched", 0, COLOR_WINDOW + 1)
-    } window;
+    struct CPatched : CWindowImpl<CPatched, CWindow, CFrameWinTraits>{
+                          WINUI_DECLARE_WND_CLASS_EX(L"WinuiTestPatched", 0, COLOR_WINDOW + 1)} window;
     CWndClassInfo& info = CPatched::GetWndClassInfo();
     ASSERT_EQ(info.m_atom, 0);
     info.m_wc.style |= CS_DBLCLKS;
@@ -192,7 +208,10 @@ TEST(CWindow, CenterWindowPutsAChildInTheMiddleOfItsParent) {
 
 struct CountingFilter : CMessageFilter {
     BOOL PreTranslateMessage(MSG* msg) override {
-        if (msg->message == WM_USER + 9) { ++seen; return TRUE; }
+        if (msg->message == WM_USER + 9) {
+            ++seen;
+            return TRUE;
+        }
         return FALSE;
     }
     int seen = 0;
@@ -200,7 +219,8 @@ struct CountingFilter : CMessageFilter {
 
 struct CountingIdle : CIdleHandler {
     BOOL OnIdle() override {
-        if (++calls == 1) PostQuitMessage(42);
+        if (++calls == 1)
+            PostQuitMessage(42);
         return FALSE;
     }
     int calls = 0;

@@ -51,7 +51,8 @@ private:
         return TRUE;
     }
     bool Ready() {
-        if (m_readyText.empty()) return true;
+        if (m_readyText.empty())
+            return true;
         m_ready = false;
         EnumChildWindows(m_dialog, FindText, LPARAM(this));
         return m_ready;
@@ -59,7 +60,8 @@ private:
     static DWORD WINAPI Run(LPVOID p) {
         auto* self = static_cast<OkPresser*>(p);
         for (int i = 0; i < 3000 && !self->m_stop && !self->m_pressed; ++i) {
-            if (!self->m_dialog) EnumWindows(Find, LPARAM(self));
+            if (!self->m_dialog)
+                EnumWindows(Find, LPARAM(self));
             if (self->m_dialog && (self->Ready() || i > 1500)) {  // never wait for ever
                 Sleep(100);  // let the dialog finish handling its start-up messages
                 PostMessageW(self->m_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),

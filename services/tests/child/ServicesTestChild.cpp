@@ -12,14 +12,10 @@ namespace {
 
 volatile LONG g_ticks = 0;
 
-void CountTick(void*)
-{
-    InterlockedIncrement(&g_ticks);
-}
+void CountTick(void*) { InterlockedIncrement(&g_ticks); }
 
 // The process exits while callback timers are due every pass.
-int TimersAtExit()
-{
+int TimersAtExit() {
     static ZDMyTimer staticTimer;  // destroyed at exit, while the worker may run
     ZDMyTimer* timers[3];
     for (ZDMyTimer*& timer : timers) {
@@ -36,36 +32,26 @@ int TimersAtExit()
     return 0;
 }
 
-int TraceThrowInt()
-{
+int TraceThrowInt() {
     SehTestThrowInt();
     return 0;
 }
 
-int TraceNewDelete()
-{
+int TraceNewDelete() {
     SehTestNewDelete();
     return 0;
 }
 
-int TraceAccessViolation()
-{
+int TraceAccessViolation() {
     SehTestAccessViolation();
     return 0;
 }
 
-int FilterAccessViolation()
-{
-    return SehTestFilter(EXCEPTION_ACCESS_VIOLATION);
-}
+int FilterAccessViolation() { return SehTestFilter(EXCEPTION_ACCESS_VIOLATION); }
 
-int FilterOtherCode()
-{
-    return SehTestFilter(EXCEPTION_INT_DIVIDE_BY_ZERO);
-}
+int FilterOtherCode() { return SehTestFilter(EXCEPTION_INT_DIVIDE_BY_ZERO); }
 
-int SafeReleasesOfNull()
-{
+int SafeReleasesOfNull() {
     SehSafeFree(NULL);
     SehSafeDelete(NULL);
     SehSafeDeleteArray(NULL);
@@ -78,19 +64,15 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"timers-at-exit", TimersAtExit},
-    {"seh-throw-int", TraceThrowInt},
-    {"seh-new-delete", TraceNewDelete},
-    {"seh-access-violation", TraceAccessViolation},
-    {"seh-filter-av", FilterAccessViolation},
-    {"seh-filter-other", FilterOtherCode},
+    {"timers-at-exit", TimersAtExit},         {"seh-throw-int", TraceThrowInt},
+    {"seh-new-delete", TraceNewDelete},       {"seh-access-violation", TraceAccessViolation},
+    {"seh-filter-av", FilterAccessViolation}, {"seh-filter-other", FilterOtherCode},
     {"seh-safe-null", SafeReleasesOfNull},
 };
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     for (const Mode& mode : kModes) {
