@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 . tools/lib.sh
+# The one build: the program folder and the sample project's maker are part of it.
 bash tools/setup.sh
-cmake --build "$BUILD" -j"${JOBS:-$(nproc)}" --target dist lumo_sample_project >/dev/null
 build=$(realpath "$BUILD")
 lumo_wine_env "$build"
 
