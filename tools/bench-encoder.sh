@@ -14,8 +14,9 @@ bench=$build/bin/encoder_bench.exe
 [ -f "$bench" ] || { echo "build the target encoder_bench first" >&2; exit 1; }
 work=${WORK:-$(mktemp -d /tmp/qzbench.XXXXXX)}
 mkdir -p "$work"
-winwork="Z:${work//\//\\}"
-export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}  # the build tree's prefix, never the system's
+. "$here/tools/lib.sh"
+winwork=$(lumo_winpath "$work")
+export WINEPREFIX=${WINEPREFIX:-$(lumo_wineprefix "$build")}  # the build tree's prefix, never the system's
 wine() { "$here/tools/wine-run.sh" "$@"; }
 timed() { /usr/bin/time -f "wall_s=%e max_rss_kb=%M" -o "$work/time.txt" "$@"; cat "$work/time.txt"; }
 

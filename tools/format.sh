@@ -6,13 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "format: clang-format is not installed" >&2; exit 2; }
-mapfile -t files < <(git ls-files -- '*.c' '*.cpp' '*.h')
+# The tracked files that are present (one deleted but not yet committed is skipped).
+files() { git ls-files -z -- '*.c' '*.cpp' '*.h' | while IFS= read -r -d '' f; do [ -f "$f" ] && printf '%s\0' "$f"; done; }
 if [ "${1:-}" = --check ]; then
-  differ=0
-  for f in "${files[@]}"; do
-    [ -f "$f" ] || continue
-    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || { echo "$f"; differ=1; }
-  done
-  exit $differ
+  # One clang-format per file, on every core; the list comes out in the tree's order.
+  differ=$(files | xargs -0 -r -n 1 -P "$(nproc)" sh -c 'clang-format --dry-run -Werror "$1" >/dev/null 2>&1 || echo "$1"' sh | LC_ALL=C sort)
+  [ -z "$differ" ] || { echo "$differ"; exit 1; }
+  exit 0
 fi
-printf '%s\0' "${files[@]}" | xargs -0 -r -n 20 -P "$(nproc)" clang-format -i
+files | xargs -0 -r -n 20 -P "$(nproc)" clang-format -i

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
+. tools/lib.sh
 
 # One test run per build tree at a time: runs share the tree, its wine prefix
 # and its wineserver, which each run stops when it ends. Children do not
@@ -22,30 +23,16 @@ if ! unformatted=$(bash tools/format.sh --check 8>&-); then
   exit 1
 fi
 
-export WINEPREFIX=$(cd "$BUILD" && pwd)/wineprefix WINEDEBUG=-all WINEARCH=win64
+lumo_wine_env "$BUILD"
 
-xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -z "$xvfb_pid" ] || kill $xvfb_pid >/dev/null 2>&1 || true
+  lumo_stop_xvfb
 }
 trap cleanup EXIT
 
-# A private X display for the window tests: Xvfb picks a free display number
-# itself and writes it to a file, so parallel runs never race for one.
-dispfile=$(mktemp)
-Xvfb -displayfd 7 -screen 0 1920x1080x24 -nolisten tcp 7>"$dispfile" >/dev/null 2>&1 8>&- &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$dispfile" ] && break
-  kill -0 $xvfb_pid 2>/dev/null || break
-  sleep 0.1
-done
-display=$(tr -dc 0-9 < "$dispfile"); rm -f "$dispfile"
-if [ -z "$display" ] || ! kill -0 $xvfb_pid 2>/dev/null; then
-  echo "test: Xvfb did not start" >&2; exit 1
-fi
-export DISPLAY=:$display
+# A private X display for the window tests (the run's lock stays with this shell).
+lumo_start_xvfb test 8>&- || exit 1
 
 # The first start of a prefix takes a while; do it once, then keep the server up.
 # ("wineserver -p" stays in the foreground when it is the server itself.)

@@ -2,6 +2,7 @@
 # Runs a Windows program under wine64 in its build tree's own prefix (never ~/.wine).
 # The prefix is made on first use; a lock keeps parallel first uses from racing.
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/tools/lib.sh"
 # The prefix belongs to the build tree of the program (the nearest folder above
 # it, or above the working folder, that holds a CMakeCache.txt), else build/.
 build_tree() {
@@ -11,7 +12,7 @@ build_tree() {
   done
   echo "$here/build"
 }
-export WINEPREFIX=${WINEPREFIX:-$(build_tree "${1:-.}")/wineprefix}
+export WINEPREFIX=${WINEPREFIX:-$(lumo_wineprefix "$(build_tree "${1:-.}")")}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -24,4 +25,4 @@ if [ ! -f "$WINEPREFIX/.ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-exec /usr/lib/wine/wine64 "$@"
+exec "$LUMO_WINE64" "$@"
