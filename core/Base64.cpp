@@ -14,43 +14,53 @@ namespace {
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const unsigned char kInvalid = 127;
 
-// The text with '=' appended until its base64 characters are a multiple of 4.
-// Line breaks and other white space do not count, and trailing white space is
-// dropped first, so that line-broken text (OpenSSL's own output) decodes too.
-std::string Padded(const std::string& text) {
-    std::string padded = text;
-    while (!padded.empty() && isspace((unsigned char)padded.back()))
-        padded.pop_back();
-    size_t characters = 0;
-    for (char c : padded) {
-        if (!isspace((unsigned char)c))
-            characters++;
+// The text as OpenSSL's filter is given it: its base64 characters without
+// white space, padded with '=' to a multiple of 4, as one line. In that form
+// the filter neither stops at white space inside a line nor skips a first line
+// longer than its 1024-character buffer. False for a character outside the
+// alphabet, a base64 character after a '=' or a lone final character; *held
+// is then the number of bytes the text holds.
+bool CanonicalText(const std::string& text, std::string* canonical, size_t* held) {
+    canonical->clear();
+    canonical->reserve(text.size() + 3);
+    bool padding = false;
+    for (char ch : text) {
+        unsigned char c = (unsigned char)ch;
+        if (isspace(c))
+            continue;
+        if (c == '=') {
+            padding = true;
+            continue;
+        }
+        if (padding || c >= 0x80 || !strchr(kAlphabet, c) || c == 0)
+            return false;
+        *canonical += (char)c;
     }
-    while (characters % 4 != 0) {
-        padded += '=';
-        characters++;
-    }
-    return padded;
+    size_t characters = canonical->size();
+    if (characters % 4 == 1)
+        return false;
+    *held = characters / 4 * 3 + (characters % 4 == 0 ? 0 : characters % 4 - 1);
+    while (canonical->size() % 4 != 0)
+        *canonical += '=';
+    return true;
 }
 
-// Decodes the padded text through OpenSSL's filter into the block of
+// Decodes the canonical text through OpenSSL's filter into the block of
 // capacity bytes; the count read, or 0 or less when the input was refused.
-int DecodeThroughBio(const std::string& padded, unsigned char* block, size_t capacity) {
-    if (padded.size() > (size_t)INT_MAX || capacity < padded.size())
+int DecodeThroughBio(const std::string& canonical, unsigned char* block, size_t capacity) {
+    if (canonical.size() > (size_t)INT_MAX || capacity < canonical.size() || canonical.empty())
         return -1;
-    BIO* source = BIO_new_mem_buf(padded.data(), (int)padded.size());
+    BIO* source = BIO_new_mem_buf(canonical.data(), (int)canonical.size());
     BIO* filter = BIO_new(BIO_f_base64());
     if (!source || !filter) {
         BIO_free(source);
         BIO_free(filter);
         return -1;
     }
-    if (padded.find('\n') == std::string::npos)
-        BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
-    else
-        BIO_clear_flags(filter, BIO_FLAGS_BASE64_NO_NL);
+    // One line without a line feed.
+    BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
     BIO* chain = BIO_push(filter, source);
-    int count = BIO_read(chain, block, (int)padded.size());
+    int count = BIO_read(chain, block, (int)canonical.size());
     BIO_free_all(chain);
     return count;
 }
@@ -157,12 +167,16 @@ void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out,
 bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* length) {
     if (text.empty() || !bytes || !length)
         return false;
-    std::string padded = Padded(text);
-    unsigned char* block = (unsigned char*)calloc(padded.size(), 1);
+    std::string canonical;
+    size_t held = 0;
+    if (!CanonicalText(text, &canonical, &held) || held == 0)
+        return false;
+    unsigned char* block = (unsigned char*)calloc(canonical.size(), 1);
     if (!block)
         return false;
-    int count = DecodeThroughBio(padded, block, padded.size());
-    if (count <= 0) {
+    // Fewer bytes than the text holds is a failure, never a shortened success.
+    int count = DecodeThroughBio(canonical, block, canonical.size());
+    if (count <= 0 || (size_t)count != held) {
         free(block);
         return false;
     }
@@ -174,13 +188,15 @@ bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* len
 bool Base64DecodeBioInto(const std::string& text, std::vector<unsigned char>& buffer, size_t* length) {
     if (text.empty() || !length)
         return false;
-    std::string padded = Padded(text);
-    buffer.assign(padded.size(), 0);
-    int count = DecodeThroughBio(padded, buffer.data(), buffer.size());
-    if (count <= 0) {
-        *length = 0;
+    *length = 0;
+    std::string canonical;
+    size_t held = 0;
+    if (!CanonicalText(text, &canonical, &held) || held == 0)
         return false;
-    }
+    buffer.assign(canonical.size(), 0);
+    int count = DecodeThroughBio(canonical, buffer.data(), buffer.size());
+    if (count <= 0 || (size_t)count != held)
+        return false;
     *length = (size_t)count;
     return true;
 }

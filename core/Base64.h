@@ -18,8 +18,12 @@ bool Base64Decode(const std::string& text, unsigned char** bytes, size_t* length
 // With lineBreaks a line feed follows every 64 characters and the end;
 // without, one line with no line feed.
 void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out, bool lineBreaks);
-// The text is padded with '=' to a multiple of 4 base64 characters first
-// (white space not counted). False when OpenSSL decodes no bytes from it.
+// White space may stand anywhere and lines may have any length: the filter is
+// given the base64 characters alone, padded with '=' to a multiple of 4.
+// Padding belongs at the end. False for a character outside the alphabet, a
+// base64 character after a '=', a text that holds no bytes, or when OpenSSL
+// decodes fewer bytes than the text holds.
 bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* length);
-// The same into the caller's buffer, which is resized to the padded text length.
+// The same into the caller's buffer, which is resized to the length of the
+// padded base64 characters; *length is 0 on failure.
 bool Base64DecodeBioInto(const std::string& text, std::vector<unsigned char>& buffer, size_t* length);

@@ -23,6 +23,34 @@ int64_t FindStartCode(const uint8_t* bytes, int64_t from, int64_t end) {
 
 bool IsSliceType(int32_t type) { return type == 1 || type == 2 || type == 5; }
 
+// 00 00 01 or 00 00 00 01 at the start.
+bool OpensWithStartCode(const uint8_t* bytes, int64_t length) {
+    if (length >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1)
+        return true;
+    return length >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 1;
+}
+
+// True when the data reads as 4-byte length fields, each followed by a NAL
+// unit with a valid header (forbidden bit clear), that end exactly at its end
+// or where only zero bytes follow.
+bool TilesAsLengthPrefixed(const uint8_t* bytes, int64_t length) {
+    int64_t pos = 0;
+    while (pos < length) {
+        int64_t n = length - pos < 5 ? 0 : ReadBE32(bytes + pos);
+        if (n == 0 && pos > 0) {
+            for (int64_t i = pos; i < length; i++) {
+                if (bytes[i] != 0)
+                    return false;
+            }
+            return true;
+        }
+        if (n == 0 || n > length - pos - 4 || (bytes[pos + 4] & 0x80))
+            return false;
+        pos += 4 + n;
+    }
+    return true;
+}
+
 }
 
 CQZH264StreamParse* CQZH264StreamParse::Create() { return new (std::nothrow) CQZH264StreamParse(); }
@@ -33,13 +61,18 @@ CQZH264StreamParse::CQZH264StreamParse() : nalRefIdc(0), nalUnitType(0), lengthP
 
 CQZH264StreamParse::~CQZH264StreamParse() {}
 
-// While the length size is 4 the data tells its framing: 00 00 00 01 followed
-// by a field larger than the data is a start code; a first word above 1 that
+// While the length size is 4 the data tells its framing. Data that opens with
+// a 3- or 4-byte start code is Annex B, whatever its length, unless its
+// length fields cover it exactly (a first unit of 1 or of 256 to 511 bytes
+// has a field that looks like a start code). Otherwise 00 00 00 01 followed by
+// a field larger than the data is a start code, and a first word above 1 that
 // fits the data is a length.
 void CQZH264StreamParse::DetectLengthForm(const uint8_t* bytes, int64_t length) {
     if (lengthSize != 4 || !bytes)
         return;
-    if (length > 8 && ReadBE32(bytes) == 1 && length < (int64_t)ReadBE32(bytes + 5))
+    if (OpensWithStartCode(bytes, length) && !TilesAsLengthPrefixed(bytes, length))
+        lengthPrefixed = 0;
+    else if (length > 8 && ReadBE32(bytes) == 1 && length < (int64_t)ReadBE32(bytes + 5))
         lengthPrefixed = 0;
     else if (length > 3 && ReadBE32(bytes) > 1 && length >= (int64_t)ReadBE32(bytes))
         lengthPrefixed = 1;
@@ -103,6 +136,11 @@ int64_t CQZH264StreamParse::NextNalSize(const uint8_t* bytes, int64_t length) {
             int64_t next = FindStartCode(bytes, pos, fieldEnd);
             pos = next < 0 ? fieldEnd : next;
         }
+    } else if (length >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1) {
+        // An opening 3-byte start code is a step of its own, as a 4-byte one
+        // is: the next step begins at the NAL unit's header.
+        DecodeNal(bytes, &payload, 1);
+        pos = 3;
     } else {
         pos = DecodeNal(bytes, &payload, length);
         if (pos < length) {

@@ -61,8 +61,11 @@ namespace {
 
 // HmacFinal's work; false when OpenSSL gave no digest of the right length.
 bool FinishDigest(HmacContext* context, uint8_t* digest) {
-    if (!context)
+    if (!context) {
+        if (digest)
+            memset(digest, 0, HMAC_SHA1_LENGTH);
         return false;
+    }
     unsigned char out[EVP_MAX_MD_SIZE];
     size_t length = 0;
     bool ok = EVP_MAC_final(context->ctx, out, &length, sizeof(out)) == 1 && length == HMAC_SHA1_LENGTH;

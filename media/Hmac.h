@@ -15,7 +15,8 @@ struct HmacContext;
 int HmacCreate(HmacContext** context, int algorithm, const void* key, size_t keyLength);
 // 1 when the data was taken, 0 otherwise.
 int HmacUpdate(HmacContext* context, const void* data, size_t length);
-// Writes the 20-byte digest (zeros when it cannot be had) and frees the context.
+// Writes the 20-byte digest (zeros when it cannot be had, as without a
+// context) and frees the context.
 void HmacFinal(HmacContext* context, uint8_t* digest);
 // Create, update, final: 0, or a negative value with a zeroed digest.
 int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* data, size_t length, uint8_t* digest);

@@ -74,8 +74,10 @@ int ZDHighTimer::SetCallback(ZDHighTimerProc callbackProc, void* data) {
 }
 
 int ZDHighTimer::Start(UINT periodMs, UINT resolutionMs) {
-    Stop();
+    // The running event is killed and the new one set under one hold of the
+    // lock: two starts at once never leave an event that nothing kills.
     ZDMyMutexLocker hold(lock);
+    Stop();
     if (!hasCallback)
         return -2;
     period = periodMs;

@@ -29,8 +29,9 @@ public:
     // Resets the timer, then keeps the callback and its argument; 0.
     int SetCallback(ZDHighTimerProc callback, void* userData);
     // Starts the periodic event with the given period and resolution (ms),
-    // stopping a started one first. 0 on success, -2 without a callback, -1
-    // when the multimedia timer refuses the event (for example a period of 0).
+    // stopping a started one first: a timer has one event at most, also when
+    // several threads start it at once. 0 on success, -2 without a callback,
+    // -1 when the multimedia timer refuses the event (for example a period of 0).
     int Start(UINT periodMs, UINT resolutionMs);
     // Kills the event and clears the tick counters; 0.
     int Stop();

@@ -81,29 +81,39 @@ bool ZDMessageThread::PostNow(const MSG& message) {
         return true;
     }
 
-    if (threadId.load() == 0)
-        return false;
-    if (handsBuffer) {
-        ZDMyMutexLocker hold(queueLock);
-        handedBuffers.insert(message.wParam);
-    }
-    // A full queue is waited out while the thread runs.
+    // Each attempt posts under the queue lock, which the thread takes to close
+    // its queue when it quits: a message either lands before the close, and
+    // the thread still handles it, or finds the queue closed. The lock is left
+    // between attempts, so a full queue is waited out while the thread runs.
     for (;;) {
-        DWORD id = threadId.load();
-        if (id && PostThreadMessageW(id, message.message, message.wParam, message.lParam))
-            return true;
-        if (!id)
-            break;
+        {
+            ZDMyMutexLocker hold(queueLock);
+            DWORD id = threadId.load();
+            if (!id)
+                return false;
+            if (PostThreadMessageW(id, message.message, message.wParam, message.lParam)) {
+                if (handsBuffer)
+                    handedBuffers.insert(message.wParam);
+                return true;
+            }
+        }
         Sleep(1);
     }
-    if (handsBuffer) {
-        // Not handed over after all: the caller keeps the buffer.
+}
+
+void ZDMessageThread::CloseWin32Queue() {
+    if (!useWin32Queue)
+        return;
+    {
         ZDMyMutexLocker hold(queueLock);
-        auto it = handedBuffers.find(message.wParam);
-        if (it != handedBuffers.end())
-            handedBuffers.erase(it);
+        threadId = 0;
     }
-    return false;
+    // Nothing is posted from here on; what came in behind the quit is handled.
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_QUIT && msg.message != UWM_THREAD_QUIT)
+            Dispatch(msg);
+    }
 }
 
 void ZDMessageThread::Stop() {
@@ -193,12 +203,15 @@ void ZDMessageThread::Run() {
             idleCount = 0;
         }
         if (msg.message == UWM_THREAD_QUIT) {
+            CloseWin32Queue();
             DrainQueue();
             OnThreadEnd();
             break;
         }
         Dispatch(msg);
     }
+    if (goOn)
+        CloseWin32Queue();
 
     state = (state.load() & ~(kLoopEntered | kQueueReady)) | kEnded;
     threadId = 0;

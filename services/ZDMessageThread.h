@@ -57,7 +57,9 @@ public:
     // OnThreadStart refused.
     bool Start();
     // Queues a copy of the message: false for null, after Stop, or when no
-    // thread runs (the caller then keeps any buffer the message carries).
+    // thread runs (the caller then keeps any buffer the message carries). A
+    // post that meets the thread's quit is either handled before OnThreadEnd
+    // or refused, never lost.
     bool Post(const MSG* message);
     bool Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Posts UWM_THREAD_QUIT, refuses further posts, waits for the thread and
@@ -82,6 +84,8 @@ private:
     static unsigned __stdcall ThreadEntry(void* object);
     void Run();
     bool PostNow(const MSG& message);
+    // Win32 queue: refuses further posts and handles what is still queued.
+    void CloseWin32Queue();
     void DrainQueue();
     void Dispatch(const MSG& message);
     bool TakeHandedBuffer(WPARAM buffer);
@@ -102,7 +106,8 @@ private:
     std::atomic<bool> startAccepted{false};
     std::atomic<LONG> state{0};
 
-    // Guards queue and handedBuffers.
+    // Guards queue and handedBuffers, and with the Win32 queue each post
+    // against the thread's closing of its queue (threadId set to 0).
     ZDMyMutex queueLock;
     std::deque<MSG> queue;
     // wParam buffers of UWM_THREAD_FREE_PARAM messages that Post handed over.

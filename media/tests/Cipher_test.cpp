@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,14 @@ TEST(Hmac, Rfc2202Sha1) {
     uint8_t digest[HMAC_SHA1_LENGTH];
     EXPECT_GT(0, HmacOneShot(0, NULL, 4, "x", 1, digest));
     EXPECT_EQ(Bytes(HMAC_SHA1_LENGTH, 0), Bytes(digest, digest + HMAC_SHA1_LENGTH));
+
+    // Without a context there is no digest: the caller's bytes become zeros,
+    // not a stale digest that could pass for this one.
+    uint8_t stale[HMAC_SHA1_LENGTH];
+    memset(stale, 0xA5, sizeof stale);
+    HmacFinal(NULL, stale);
+    EXPECT_EQ(Bytes(HMAC_SHA1_LENGTH, 0), Bytes(stale, stale + HMAC_SHA1_LENGTH));
+    HmacFinal(NULL, NULL);
 }
 
 }

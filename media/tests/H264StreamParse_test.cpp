@@ -1,12 +1,15 @@
 #include "media/H264StreamParse.h"
 
 #include "core/ZDBaseBuffer.h"
+#include "media/tests/StreamTestMedia.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -361,6 +364,292 @@ TEST(H264Buffers, IdrAndKeyFrameOfBuffers) {
     delete empty;
     EXPECT_EQ(-1, H264DataIsIdr(NULL));
     EXPECT_EQ(-1, H264LocateKeyFrame(NULL));
+}
+
+// One access unit written in one framing, with where each NAL unit lies.
+struct Framed {
+    Bytes bytes;
+    std::vector<int64_t> fields;   // offset of each unit's start code or length field
+    std::vector<int64_t> headers;  // offset of each unit's header byte
+};
+
+enum Framing { kLengthPrefixed, kFourByteCodes, kThreeByteCodes, kX264Codes };
+
+const char* FramingName(Framing f) {
+    switch (f) {
+    case kLengthPrefixed: return "length prefixed";
+    case kFourByteCodes: return "4-byte start codes";
+    case kThreeByteCodes: return "3-byte start codes";
+    default: return "4-byte then 3-byte start codes";
+    }
+}
+
+Framed Frame(const std::vector<Bytes>& nals, Framing framing) {
+    Framed out;
+    for (size_t i = 0; i < nals.size(); i++) {
+        out.fields.push_back((int64_t)out.bytes.size());
+        Bytes unit;
+        if (framing == kLengthPrefixed)
+            unit = Prefixed(nals[i]);
+        else
+            unit = AnnexB(nals[i], framing == kFourByteCodes || (framing == kX264Codes && i == 0));
+        out.headers.push_back(out.fields.back() + (int64_t)(unit.size() - nals[i].size()));
+        out.bytes.insert(out.bytes.end(), unit.begin(), unit.end());
+    }
+    return out;
+}
+
+// What every function should answer for an access unit, worked out from its
+// NAL units alone.
+struct Expected {
+    int key;                         // the first slice unit is an IDR
+    int64_t idr;                     // offset of the first IDR unit: its header (Annex B) or its length field
+    int32_t lastType;                // the type a marking walk leaves: the marker for slice-like units
+    std::vector<int32_t> walkTypes;  // the types that a NextNalSize walk sees, step by step
+};
+
+Expected Expect(const std::vector<Bytes>& nals, const Framed& framed, Framing framing) {
+    Expected e = {0, -1, 0, {}};
+    const int64_t length = (int64_t)framed.bytes.size();
+    for (size_t i = 0; i < nals.size(); i++) {
+        int32_t type = nals[i][0] & 0x1F;
+        if (type == 1 || type == 2 || type == 5) {
+            e.key = type == 5 ? 1 : 0;
+            break;
+        }
+    }
+    for (size_t i = 0; i < nals.size(); i++) {
+        if ((nals[i][0] & 0x1F) == 5) {
+            e.idr = framing == kLengthPrefixed ? framed.fields[i] : framed.headers[i];
+            break;
+        }
+    }
+    if (length < 10) {
+        e.key = 0;
+        e.idr = -1;
+    }
+    int32_t last = nals.back()[0] & 0x1F;
+    e.lastType = (last >= 1 && last <= 5) || last == 19 ? H264_NAL_MARKER : last;
+    // A step that would leave fewer than 10 bytes takes the rest; Annex B
+    // walks measure the opening start code as a step of its own.
+    if (framing != kLengthPrefixed)
+        e.walkTypes.push_back(0);
+    for (size_t i = 0; i < nals.size(); i++) {
+        int64_t from = framing == kLengthPrefixed ? framed.fields[i] : framed.headers[i];
+        if ((framing != kLengthPrefixed || i > 0) && length - from < 10)
+            break;
+        e.walkTypes.push_back(nals[i][0] & 0x1F);
+    }
+    return e;
+}
+
+std::vector<int32_t> WalkTypes(CQZH264StreamParse& parser, const Bytes& unit) {
+    std::vector<int32_t> types;
+    int64_t at = 0;
+    while (at < (int64_t)unit.size() && types.size() < unit.size()) {
+        int64_t n = parser.NextNalSize(unit.data() + at, (int64_t)unit.size() - at);
+        if (n <= 0)
+            break;
+        types.push_back(parser.GetNalUnitType());
+        at += n;
+    }
+    return types;
+}
+
+// Every answer for one access unit, from a fresh parser and from the given one.
+void CheckUnit(CQZH264StreamParse& stream, const Framed& framed, const Expected& e) {
+    const uint8_t* b = framed.bytes.data();
+    const int64_t n = (int64_t)framed.bytes.size();
+    EXPECT_EQ(e.key, stream.IsKeyFrame(b, n));
+    EXPECT_EQ(e.idr, stream.FindKeyFrame(b, n));
+    EXPECT_EQ(e.key, CQZH264StreamParse().IsKeyFrame(b, n));
+    EXPECT_EQ(e.idr, CQZH264StreamParse().FindKeyFrame(b, n));
+    EXPECT_EQ(e.idr, H264FindKeyFrame(b, n));
+    CQZH264StreamParse walker;
+    EXPECT_EQ(n, walker.DecodeNalUnits(b, n, true));
+    EXPECT_EQ(e.lastType, walker.GetNalUnitType());
+    CQZH264StreamParse stepper;
+    EXPECT_EQ(e.walkTypes, WalkTypes(stepper, framed.bytes));
+}
+
+// A slice NAL unit of the given size: its header fields, then filler without zeros.
+Bytes BigSlice(uint8_t header, uint32_t sliceType, size_t size, uint32_t firstMb = 0) {
+    Bytes nal = Slice(header, firstMb, sliceType);
+    nal.resize(size, 0x5A);
+    return nal;
+}
+
+// Units long enough that a 3-byte start code (00 00 01 xx) also reads as a
+// length field that fits: the start code decides, whatever the length.
+TEST(H264StartCodes, ThreeAndFourByteCodesGiveTheSameAnswers) {
+    const Bytes sps(kAvcC.begin() + 8, kAvcC.begin() + 12);
+    const Bytes pps(kAvcC.begin() + 15, kAvcC.end());
+    const Bytes bigSei = Nal(0x06, 300, 0x05);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> nals;
+    };
+    const Case cases[] = {
+        {"IDR alone", {BigSlice(0x65, 7, 400)}},
+        {"IDR of 256 bytes", {BigSlice(0x65, 7, 256)}},
+        {"SEI then IDR", {bigSei, BigSlice(0x65, 7, 600)}},
+        {"delimiter, SPS, PPS, SEI then IDR", {kAud, sps, pps, bigSei, BigSlice(0x65, 2, 1000)}},
+        {"SEI then two IDR slices", {bigSei, BigSlice(0x65, 7, 300), BigSlice(0x65, 7, 300, 40)}},
+        {"SEI then non-IDR", {bigSei, BigSlice(0x41, 5, 700)}},
+        {"non-IDR alone", {BigSlice(0x41, 0, 350)}},
+        {"non-IDR slice first, then an IDR unit", {BigSlice(0x41, 5, 300), BigSlice(0x65, 7, 300)}},
+        {"small SEI then IDR", {kSei, BigSlice(0x65, 7, 500)}},
+        {"short units", {kAud, kSei, kIdr}},
+        {"SEI of 0x165 bytes then IDR", {Nal(0x06, 0x165, 0x05), BigSlice(0x65, 7, 64)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Framing framing : {kLengthPrefixed, kFourByteCodes, kThreeByteCodes, kX264Codes}) {
+            SCOPED_TRACE(FramingName(framing));
+            Framed framed = Frame(c.nals, framing);
+            Expected e = Expect(c.nals, framed, framing);
+            CQZH264StreamParse stream;
+            CheckUnit(stream, framed, e);
+        }
+    }
+
+    // One parser given the units in turn, framed differently each time, is
+    // never held in the framing of the unit before.
+    CQZH264StreamParse parser;
+    for (int pass = 0; pass < 3; pass++) {
+        for (const Case& c : cases) {
+            for (Framing framing : {kThreeByteCodes, kLengthPrefixed, kThreeByteCodes, kFourByteCodes, kX264Codes}) {
+                SCOPED_TRACE(std::string(c.name) + ", one parser, " + FramingName(framing));
+                Framed framed = Frame(c.nals, framing);
+                Expected e = Expect(c.nals, framed, framing);
+                EXPECT_EQ(e.key, parser.IsKeyFrame(framed.bytes.data(), (int64_t)framed.bytes.size()));
+                EXPECT_EQ(e.idr, parser.FindKeyFrame(framed.bytes.data(), (int64_t)framed.bytes.size()));
+            }
+        }
+    }
+}
+
+// Length fields of 256 to 511 (00 00 01 xx) and of 1 (00 00 00 01) look like
+// start codes; units whose length fields cover them exactly stay length prefixed.
+TEST(H264StartCodes, LengthFieldsThatLookLikeStartCodes) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> nals;
+    };
+    const Case cases[] = {
+        {"IDR of 300 bytes", {Nal(0x65, 300)}},
+        {"IDR of 511 bytes", {Nal(0x65, 511)}},
+        {"SEI of 256 bytes then IDR", {Nal(0x06, 256, 0x05), Nal(0x65, 40)}},
+        {"SEI of 400 bytes then non-IDR", {Nal(0x06, 400, 0x05), BigSlice(0x41, 0, 90)}},
+        {"end of sequence (1 byte) then IDR", {{0x0A}, BigSlice(0x65, 7, 300)}},
+        {"end of sequence then SEI then IDR", {{0x0A}, Nal(0x06, 300, 0x05), Nal(0x65, 300)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framed framed = Frame(c.nals, kLengthPrefixed);
+        ASSERT_TRUE((framed.bytes[0] == 0 && framed.bytes[1] == 0 && framed.bytes[2] == 1) ||
+                    (framed.bytes[0] == 0 && framed.bytes[1] == 0 && framed.bytes[2] == 0 && framed.bytes[3] == 1));
+        Expected e = Expect(c.nals, framed, kLengthPrefixed);
+        CQZH264StreamParse stream;
+        CheckUnit(stream, framed, e);
+        EXPECT_EQ(1, stream.IsLengthPrefixed());
+    }
+    // Zero bytes after the last unit, as in a padded buffer, leave the framing as it is.
+    Framed padded = Frame({Nal(0x06, 300, 0x05), Nal(0x65, 40)}, kLengthPrefixed);
+    padded.bytes.resize(padded.bytes.size() + 8, 0);
+    CQZH264StreamParse parser;
+    EXPECT_EQ(1, parser.IsKeyFrame(padded.bytes.data(), (int64_t)padded.bytes.size()));
+    EXPECT_EQ(1, parser.IsLengthPrefixed());
+    EXPECT_EQ(padded.fields[1], parser.FindKeyFrame(padded.bytes.data(), (int64_t)padded.bytes.size()));
+}
+
+// The NAL units of a length-prefixed access unit, read with its 4-byte fields.
+std::vector<Bytes> SplitPrefixed(const Bytes& unit) {
+    std::vector<Bytes> nals;
+    size_t at = 0;
+    while (at + 4 <= unit.size()) {
+        size_t n = ((size_t)unit[at] << 24) | ((size_t)unit[at + 1] << 16) | ((size_t)unit[at + 2] << 8) | unit[at + 3];
+        if (n == 0 || n > unit.size() - at - 4)
+            return {};
+        nals.emplace_back(unit.begin() + at + 4, unit.begin() + at + 4 + n);
+        at += 4 + n;
+    }
+    return at == unit.size() ? nals : std::vector<Bytes>();
+}
+
+// The access units of a real x264 stream, as stored (length prefixed) and
+// converted to Annex B with 4-byte, 3-byte and x264's own mix of start codes:
+// every function gives the same answers in every framing, and the key frames
+// are the ones the demuxer marks.
+TEST(H264StartCodes, RealStreamInEveryFraming) {
+    testfiles::ScratchFolder scratch(L"lumo-h264");
+    struct Source {
+        const wchar_t* name;
+        mediafixtures::VideoPattern pattern;
+    };
+    const Source sources[] = {{L"moving.mov", mediafixtures::VideoPattern::Moving},
+                              {L"solid.mov", mediafixtures::VideoPattern::Solid}};
+    for (const Source& source : sources) {
+        SCOPED_TRACE(testfiles::Utf8(source.name));
+        mediafixtures::VideoFixture fx;
+        fx.pattern = source.pattern;
+        fx.spans = {{1.0, mediafixtures::kRed}, {1.0, mediafixtures::kBlue}};
+        ASSERT_TRUE(mediafixtures::MakeVideoMov(scratch.Utf8(source.name), fx));
+        EncodedStream stream;
+        ASSERT_TRUE(ReadStreamPackets(scratch.Utf8(source.name), true, &stream));
+        ASSERT_EQ(stream.packets.size(), 60u);
+        ASSERT_GE(stream.extradata.size(), 7u);
+        ASSERT_EQ(stream.extradata[4] & 3, 3);  // 4-byte length fields
+
+        // The parameter sets of the avcC record, for the Annex B extradata.
+        std::vector<Bytes> sets;
+        size_t at = 6;
+        for (int list = 0; list < 2; list++) {
+            size_t count = list == 0 ? (stream.extradata[5] & 0x1F) : stream.extradata[at++];
+            for (size_t i = 0; i < count; i++) {
+                size_t n = ((size_t)stream.extradata[at] << 8) | stream.extradata[at + 1];
+                sets.emplace_back(stream.extradata.begin() + at + 2, stream.extradata.begin() + at + 2 + n);
+                at += 2 + n;
+            }
+        }
+        ASSERT_EQ(sets.size(), 2u);
+
+        int keys = 0, misleading = 0;
+        for (Framing framing : {kLengthPrefixed, kFourByteCodes, kThreeByteCodes, kX264Codes}) {
+            SCOPED_TRACE(FramingName(framing));
+            CQZH264StreamParse parser;
+            if (framing == kLengthPrefixed) {
+                ASSERT_EQ(0, parser.ParseExtradata(stream.extradata.data(), (int64_t)stream.extradata.size()));
+            } else {
+                Framed record = Frame(sets, framing);
+                ASSERT_EQ(0, parser.ParseExtradata(record.bytes.data(), (int64_t)record.bytes.size()));
+                EXPECT_EQ(0, parser.IsLengthPrefixed());
+            }
+            for (size_t i = 0; i < stream.packets.size(); i++) {
+                SCOPED_TRACE(i);
+                std::vector<Bytes> nals = SplitPrefixed(stream.packets[i]);
+                ASSERT_FALSE(nals.empty());
+                Framed framed = Frame(nals, framing);
+                if (framing == kLengthPrefixed) {
+                    ASSERT_EQ(framed.bytes, stream.packets[i]);
+                }
+                Expected e = Expect(nals, framed, framing);
+                EXPECT_EQ(e.key, stream.key[i] ? 1 : 0);
+                CheckUnit(parser, framed, e);
+                if (framing == kLengthPrefixed)
+                    keys += e.key;
+                // Units whose opening 3-byte code also reads as a length that fits.
+                const Bytes& b = framed.bytes;
+                uint32_t word = ((uint32_t)b[0] << 24) | ((uint32_t)b[1] << 16) | ((uint32_t)b[2] << 8) | b[3];
+                if (framing == kThreeByteCodes && word > 1 && word <= b.size())
+                    misleading++;
+            }
+        }
+        EXPECT_EQ(keys, 2);
+        if (source.pattern == mediafixtures::VideoPattern::Moving) {
+            EXPECT_GT(misleading, 10);
+        }
+    }
 }
 
 // Random access units made of real-looking pieces and plain noise: every walk

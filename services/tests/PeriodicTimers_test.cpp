@@ -88,6 +88,67 @@ TEST(ZDHighTimerTest, DestructionWaitsForATickInProgress) {
     EXPECT_EQ(probe.ticks.load(), ticks);
 }
 
+namespace {
+
+struct StartRace {
+    ZDHighTimer* timer;
+    HANDLE go;
+    int starts;
+    std::atomic<int> failures{0};
+};
+
+DWORD WINAPI StartRepeatedly(LPVOID p) {
+    StartRace* race = static_cast<StartRace*>(p);
+    WaitForSingleObject(race->go, INFINITE);
+    for (int i = 0; i < race->starts; i++) {
+        if (race->timer->Start(1, 1) != 0)
+            race->failures++;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Starts from two threads at once leave one event at most: after Stop no tick
+// follows, and the timer can be deleted without a tick reaching it later.
+TEST(ZDHighTimerTest, ConcurrentStartsLeaveNoEventBehind) {
+    // A round catches a start that leaves its event behind about every other
+    // time; twenty rounds make a miss unlikely.
+    for (int round = 0; round < 20; round++) {
+        SCOPED_TRACE(round);
+        // Kept on the heap and left alive when the check fails: an event left
+        // behind would go on ticking into them.
+        TickProbe* probe = new TickProbe();
+        ZDHighTimer* timer = new ZDHighTimer(round % 2 == 1);
+        timer->SetCallback([](void* p) { static_cast<TickProbe*>(p)->ticks++; }, probe);
+        StartRace race;
+        race.timer = timer;
+        race.go = CreateEventW(NULL, TRUE, FALSE, NULL);
+        race.starts = 300;
+        HANDLE threads[2];
+        for (HANDLE& t : threads)
+            t = CreateThread(NULL, 0, StartRepeatedly, &race, 0, NULL);
+        SetEvent(race.go);
+        ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 120000), WAIT_OBJECT_0);
+        for (HANDLE t : threads)
+            CloseHandle(t);
+        CloseHandle(race.go);
+        EXPECT_EQ(race.failures.load(), 0);
+        EXPECT_TRUE(timer->IsStarted());
+        EXPECT_TRUE(WaitUntil([&] { return probe->ticks.load() > 0; }));
+
+        timer->Stop();
+        int ticks = probe->ticks.load();
+        Sleep(100);  // a 1 ms event left behind would tick about 100 times
+        int after = probe->ticks.load();
+        EXPECT_EQ(after, ticks);
+        if (after != ticks)
+            return;
+        delete timer;
+        delete probe;
+    }
+}
+
 TEST(ZDHighTimerTest, SecondsToCountsUsesTheCounterFrequency) {
     LARGE_INTEGER frequency;
     ASSERT_TRUE(QueryPerformanceFrequency(&frequency));

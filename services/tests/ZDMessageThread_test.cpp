@@ -263,3 +263,90 @@ TEST(ZDMessageThreadTest, SubclassStopsItsThreadBeforeItGoes) {
     delete thread;
     EXPECT_EQ(log, (std::vector<std::string>{"start", "0:1", "end"}));
 }
+
+namespace {
+
+// Marks every message it receives by its wParam; the end lingers a moment,
+// as a thread with work to finish would, which widens the stretch between
+// taking the quit message and ending.
+class MarkingDelegate : public ZDMessageThreadDelegate {
+public:
+    explicit MarkingDelegate(size_t capacity) : seen(capacity, 0) {}
+    void OnThreadEnd(ZDMessageThread*) override { Sleep(3); }
+    void OnMessage(ZDMessageThread*, const MSG& message) override {
+        if (message.message == WM_APP && message.wParam < seen.size())
+            seen[message.wParam]++;
+        else
+            strays++;
+    }
+    std::vector<int> seen;  // written on the message thread, read after Stop
+    std::atomic<int> strays{0};
+};
+
+struct Poster {
+    ZDMessageThread* thread;
+    HANDLE go;
+    WPARAM first;  // this poster's ids are first, first + 2, first + 4, ...
+    WPARAM limit;
+    std::vector<WPARAM> accepted;
+};
+
+DWORD WINAPI PostUntilRefused(LPVOID p) {
+    Poster* poster = static_cast<Poster*>(p);
+    WaitForSingleObject(poster->go, INFINITE);
+    for (WPARAM id = poster->first; id < poster->limit; id += 2) {
+        if (!poster->thread->Post(WM_APP, id, 0))
+            break;
+        poster->accepted.push_back(id);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Posts racing with the thread's own quit: every post that reports success is
+// delivered exactly once, whether it landed before or after the quit message.
+TEST(ZDMessageThreadTest, PostRacingTheQuitIsDeliveredOrRefused) {
+    for (bool win32 : {true, false}) {
+        SCOPED_TRACE(win32 ? "Win32 queue" : "own queue");
+        for (int round = 0; round < 40; round++) {
+            SCOPED_TRACE(round);
+            const WPARAM limit = 400000;
+            MarkingDelegate delegate((size_t)limit);
+            ZDMessageThread thread(false, win32);
+            thread.SetDelegate(&delegate, 0);
+            ASSERT_TRUE(thread.Start());
+            Poster posters[2];
+            HANDLE go = CreateEventW(NULL, TRUE, FALSE, NULL);
+            HANDLE workers[2];
+            for (int i = 0; i < 2; i++) {
+                posters[i].thread = &thread;
+                posters[i].go = go;
+                posters[i].first = (WPARAM)i;
+                posters[i].limit = limit;
+                workers[i] = CreateThread(NULL, 0, PostUntilRefused, &posters[i], 0, NULL);
+            }
+            SetEvent(go);
+            // Let the posters get going, then end the thread from inside while they post.
+            Sleep(round % 4);
+            ASSERT_TRUE(thread.Post(UWM_THREAD_QUIT));
+            ASSERT_EQ(WaitForMultipleObjects(2, workers, TRUE, 120000), WAIT_OBJECT_0);
+            for (HANDLE w : workers)
+                CloseHandle(w);
+            CloseHandle(go);
+            thread.Stop();
+
+            int lost = 0;
+            for (const Poster& poster : posters) {
+                for (WPARAM id : poster.accepted) {
+                    if (delegate.seen[id] != 1)
+                        lost++;
+                }
+            }
+            EXPECT_EQ(lost, 0);
+            EXPECT_EQ(delegate.strays.load(), 0);
+            if (lost)
+                return;
+        }
+    }
+}
