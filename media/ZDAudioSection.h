@@ -22,8 +22,11 @@ public:
     // Opens a writer for the stream into the path Start made; false when the
     // stream cannot be decoded or the file not opened.
     virtual bool Open(const char* fmtp, const char* rtpmap);
-    // 1 when the payload was handed to the writer, else 0. A packet too short
-    // for its RTP header is dropped.
+    // 1 when the payload was written, else 0: also for a packet too short for
+    // its RTP header and one the writer refuses (a late packet that lies
+    // before the newest written one). A packet more than a second of RTP
+    // ticks behind the newest is a re-base of the sender's clock: it lies at
+    // the newest packet's place and the packets after it go on from there.
     virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
     // A new track dictionary ("type" "audio"); the caller releases it.
     virtual CFMutableDictionaryRef CopyDescription();

@@ -158,7 +158,8 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     const uint32_t stamps[] = {1000, 1352, 1704, 1100, 2056};  // the fourth is late
     for (int i = 0; i < 5; i++) {
         Buffer packet(NewBuffer(MakeRtpPacket(stamps[i], (uint16_t)i, tone.packets[(size_t)i])));
-        EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 10000 * (uint64_t)(i + 1)), 1) << i;
+        // The late packet lies before the newest one: refused and reported.
+        EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 10000 * (uint64_t)(i + 1)), i == 3 ? 0 : 1) << i;
     }
     Buffer shortPacket(NewBuffer({0x80, 0x60, 0, 9, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(audio.WritePacket(shortPacket.get(), T0 + 60000), 0);
@@ -183,6 +184,39 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(d.U(TRACK_KEY_START), T0);
     EXPECT_EQ(d.U(TRACK_KEY_END), T0 + 70000);
     EXPECT_EQ(d.U(TRACK_KEY_FORMAT), (unsigned long long)AUDIO_FORMAT_AAC);
+}
+
+// A sender that re-bases its clock backwards by more than a second: the
+// packets after it go on from the newest place instead of being refused
+// until the stream passes its old newest timestamp. The re-basing packet
+// itself lies at the newest place and is refused; a packet late by less
+// than a second is refused as before. Every refusal is reported.
+TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
+    EncodedStream tone;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
+    ZDAudioSection audio;
+    Place(audio);
+    ASSERT_TRUE(audio.Start(T0));
+    ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+    struct Sent {
+        uint32_t rtp;
+        int written;
+    } sent[] = {
+        {90000000, 1}, {90001024, 1}, {90002048, 1}, {1000, 0},  // 34 minutes back: a re-base
+        {2024, 1},     {3048, 1},     {2500, 0},                 // late by 548 ticks
+        {4072, 1},
+    };
+    for (size_t i = 0; i < sizeof sent / sizeof sent[0]; i++) {
+        Buffer packet(NewBuffer(MakeRtpPacket(sent[i].rtp, (uint16_t)i, tone.packets[i])));
+        EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 23000 * i), sent[i].written) << i;
+    }
+    audio.Stop(T0 + 200000);
+    EncodedStream saved;
+    ASSERT_TRUE(ReadStreamPackets(Utf8(audio.GetPath()), false, &saved));
+    EXPECT_EQ(saved.pts, (std::vector<int64_t>{0, 1024, 2048, 3072, 4096, 5120}));
+    ASSERT_EQ(saved.packets.size(), 6u);
+    EXPECT_EQ(saved.packets[3], tone.packets[4]);
+    EXPECT_EQ(saved.packets[5], tone.packets[7]);
 }
 
 TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
@@ -366,6 +400,7 @@ TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
     video.Start(T0);
     audio.Start(T0);
     ASSERT_TRUE(audio.Open("", "96 L16/44100/2"));
+    size_t audioWritten = 0;
     for (int i = 0; i < 400; i++) {
         std::vector<uint8_t> header = bytes(next() % 80);
         if (header.size() > 4)
@@ -375,9 +410,13 @@ TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
         Buffer h(NewBuffer(header)), d(NewBuffer(data));
         EXPECT_EQ(video.WriteFrame(d.get(), h.get(), next() % 2000, next() % 2000, T0 + next()), 1);
         Buffer packet(NewBuffer(bytes(next() % 40)));
+        // Random timestamps: a packet with a payload is written unless it
+        // lies before the newest one, which is then reported.
         int written = audio.WritePacket(packet.get(), T0 + next());
-        EXPECT_EQ(written, packet->GetLength() >= 12 ? 1 : 0);
+        EXPECT_TRUE(written == 0 || (written == 1 && packet->GetLength() > 12));
+        audioWritten += written == 1;
     }
+    EXPECT_GT(audioWritten, 0u);
     video.Stop(T0 + 10000000);
     audio.Stop(T0 + 10000000);
     Description v(video.CopyDescription());
