@@ -84,13 +84,16 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     // writer gets a file of its own and waits for an IDR picture.
     const bool hadWriter = writer != nullptr;
     CloseWriter(writer);
-    if (hadWriter)
+    if (hadWriter || (started && path.empty()))
         path = MakeTempFileName("mov");
     seenIdr = 0;
+    // A writer whose file did not open is not kept: the next codec packet
+    // tries again (after Start, or once a name can be made).
     writer = ZDStreamVideoSave::Create();
-    if (writer) {
-        writer->Open((int)newWidth, (int)newHeight, lastCodecData);
-        writer->OpenOutput("mov", path.c_str());
+    if (writer && (writer->Open((int)newWidth, (int)newHeight, lastCodecData) != 0 ||
+                   writer->OpenOutput("mov", path.c_str()) != 0)) {
+        ZDStreamVideoSave::Release(writer);
+        writer = nullptr;
     }
 }
 

@@ -320,6 +320,42 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     EXPECT_EQ(d.U(TRACK_KEY_FPS), 30u);
 }
 
+// A writer whose file could not be opened is not kept: the codec packet
+// sent again once the file can be made starts the recording.
+TEST_F(Sections, ACodecPacketSentAgainRetriesAWriterThatDidNotOpen) {
+    EncodedStream stream;
+    MakeVideo(L"retry.mov", 320, 240, kRed, kBlue, &stream);
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"plain.txt"), "x"));
+    struct Case {
+        const char* name;
+        bool beforeStart;  // else no unique name can be made at Start
+    } cases[] = {{"codec packet before Start", true}, {"no unique name at Start", false}};
+    for (const Case& c : cases) {
+        ZDVideoSection video;
+        Place(video);
+        if (c.beforeStart) {
+            FeedCodec(video, stream, 0, 320, 240);
+            ASSERT_TRUE(video.Start(T0));
+        } else {
+            video.SetNewFileDirectory(scratch.Ansi(L"plain.txt\\sub"));
+            ASSERT_TRUE(video.Start(T0));
+            EXPECT_EQ(video.GetPath(), "") << c.name;
+            FeedCodec(video, stream, 0, 320, 240);
+            video.SetNewFileDirectory(folder);
+        }
+        EXPECT_FALSE(video.HasWriter()) << c.name;
+        FeedUnits(video, stream, 0, 10);  // nowhere to go
+        FeedCodec(video, stream, 0, 320, 240);
+        ASSERT_TRUE(video.HasWriter()) << c.name;
+        FeedUnits(video, stream, 30, 60);
+        EXPECT_TRUE(video.Stop(T0 + 2000000)) << c.name;
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(video.GetPath()), true, &saved)) << c.name;
+        EXPECT_EQ(saved.packets.size(), 30u) << c.name;
+        EXPECT_EQ(PathDeleteLastComponent(video.GetPath()), folder) << c.name;
+    }
+}
+
 TEST_F(Sections, OrientationTurnsTheDescribedSize) {
     EncodedStream stream;
     MakeVideo(L"clip.mov", 320, 240, kRed, kBlue, &stream);
