@@ -315,7 +315,9 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     Description d(video.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "video");
     EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(video.GetPath()));
-    EXPECT_EQ(d.U(TRACK_KEY_START), T0);
+    // The file's time zero is the blue key frame a second after Start: the
+    // track starts there.
+    EXPECT_EQ(d.U(TRACK_KEY_START), T0 + 1000000);
     EXPECT_EQ(d.U(TRACK_KEY_END), T0 + (uint64_t)(59.0 / 30 * 1e6));
     EXPECT_EQ(d.U(TRACK_KEY_FPS), 30u);
 }
@@ -411,6 +413,127 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     Description d(video.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath));
     EXPECT_EQ(d.F(TRACK_KEY_WIDTH), 160.0f);
+
+    // Each file is a track of its own, in the format it was recorded in: the
+    // first from its first picture until the second file's first picture
+    // (the yellow key frame at 3 s), the second from there to the end.
+    video.SetTrackId(10);
+    ASSERT_EQ(video.GetTrackCount(), 2);
+    CFRef<CFMutableArrayRef> tracks(video.CopyDescriptions());
+    ASSERT_EQ(CFArrayGetCount(tracks), 2);
+    struct Track {
+        std::string path;
+        float width;
+        uint64_t start, end;
+    } expected[] = {
+        {firstPath, 320, T0, T0 + 3000000},
+        {secondPath, 160, T0 + 3000000, T0 + (uint64_t)((2.0 + 59.0 / 30) * 1e6)},
+    };
+    for (int i = 0; i < 2; i++) {
+        ZDPlistHelp t;
+        t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, i), 0);
+        EXPECT_EQ(t.GetString(TRACK_KEY_TYPE), "video") << i;
+        EXPECT_EQ(t.GetLongLong(TRACK_KEY_TRACKID), 10 + i) << i;
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(expected[i].path)) << i;
+        EXPECT_EQ(t.GetFloat(TRACK_KEY_WIDTH), expected[i].width) << i;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_START), expected[i].start) << i;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), expected[i].end) << i;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_FPS), 30u) << i;
+        t.Clear();
+    }
+}
+
+// Opening an audio section again never loses what it recorded: the same
+// stream goes on in its file; another stream, or any after Stop, gets a file
+// of its own, and each file is a track of its own from its first packet.
+TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
+    EncodedStream aac, pcm;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"aac.m4a"), AudioCodec::Aac, 0.5, 440.0, &aac));
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"pcm.m4a"), AudioCodec::PcmS16le, 0.5, 440.0, &pcm));
+    struct Case {
+        const char* name;
+        AudioCodec second;
+        bool stopFirst;
+        bool startAgain;
+        int tracks;
+    } cases[] = {
+        {"the same stream again", AudioCodec::Aac, false, false, 1},
+        {"another stream", AudioCodec::PcmS16le, false, false, 2},
+        {"the same stream after Stop", AudioCodec::Aac, true, false, 2},
+        {"started and opened again after Stop", AudioCodec::Aac, true, true, 2},
+    };
+    const uint64_t secondAt = T0 + 500000;
+    for (const Case& c : cases) {
+        ZDAudioSection audio;
+        Place(audio);
+        audio.SetTrackId(5);
+        ASSERT_TRUE(audio.Start(T0));
+        ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, aac).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        const std::string firstPath = audio.GetPath();
+        for (int i = 0; i < 4; i++) {
+            Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, aac.packets[(size_t)i])));
+            ASSERT_EQ(audio.WritePacket(packet.get(), T0 + 23220 * (uint64_t)i), 1) << c.name;
+        }
+        if (c.stopFirst)
+            audio.Stop(T0 + 100000);
+        if (c.startAgain)
+            ASSERT_TRUE(audio.Start(secondAt - 1000));
+        const EncodedStream& tone = c.second == AudioCodec::Aac ? aac : pcm;
+        const uint32_t step = c.second == AudioCodec::Aac ? 1024 : 352;
+        ASSERT_TRUE(audio.Open(FmtpFor(c.second, tone).c_str(), RtpmapFor(c.second).c_str())) << c.name;
+        for (int i = 0; i < 4; i++) {
+            Buffer packet(NewBuffer(MakeRtpPacket(1000 + step * (4 + i), (uint16_t)(4 + i), tone.packets[(size_t)i])));
+            ASSERT_EQ(audio.WritePacket(packet.get(), secondAt + 23220 * (uint64_t)i), 1) << c.name;
+        }
+        audio.Stop(secondAt + 100000);
+        const std::string secondPath = audio.GetPath();
+
+        EncodedStream first, second;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(firstPath), false, &first)) << c.name;
+        EXPECT_EQ(first.codec, "aac") << c.name;
+        ASSERT_EQ(audio.GetTrackCount(), c.tracks) << c.name;
+        CFRef<CFMutableArrayRef> tracks(audio.CopyDescriptions());
+        ASSERT_EQ(CFArrayGetCount(tracks), c.tracks) << c.name;
+        ZDPlistHelp t0, t1;
+        t0.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
+        EXPECT_EQ(t0.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(firstPath)) << c.name;
+        EXPECT_EQ(t0.GetLongLong(TRACK_KEY_TRACKID), 5) << c.name;
+        EXPECT_EQ(t0.GetULongLong(TRACK_KEY_START), T0) << c.name;
+        EXPECT_EQ(t0.GetULongLong(TRACK_KEY_FORMAT), (unsigned long long)AUDIO_FORMAT_AAC) << c.name;
+        if (c.tracks == 1) {
+            EXPECT_EQ(secondPath, firstPath) << c.name;
+            EXPECT_EQ(first.packets.size(), 8u) << c.name;  // on in the same file
+            EXPECT_EQ(t0.GetULongLong(TRACK_KEY_END), secondAt + 3 * 23220) << c.name;
+            t0.Clear();
+            continue;
+        }
+        EXPECT_NE(secondPath, firstPath) << c.name;
+        EXPECT_EQ(first.packets.size(), 4u) << c.name;  // kept whole
+        EXPECT_EQ(first.packets[3], aac.packets[3]) << c.name;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(secondPath), false, &second)) << c.name;
+        // Every payload unchanged (the PCM reader may join packets).
+        auto joined = [](const std::vector<std::vector<uint8_t>>& packets, size_t count) {
+            std::vector<uint8_t> all;
+            for (size_t i = 0; i < count && i < packets.size(); i++)
+                all.insert(all.end(), packets[i].begin(), packets[i].end());
+            return all;
+        };
+        EXPECT_EQ(joined(second.packets, second.packets.size()), joined(tone.packets, 4)) << c.name;
+        EXPECT_EQ(t0.GetULongLong(TRACK_KEY_END), secondAt) << c.name;
+        t1.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 1), 0);
+        EXPECT_EQ(t1.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        EXPECT_EQ(t1.GetLongLong(TRACK_KEY_TRACKID), 6) << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_START), secondAt) << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_END), secondAt + 3 * 23220) << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_FORMAT),
+                  (unsigned long long)(c.second == AudioCodec::Aac ? AUDIO_FORMAT_AAC : AUDIO_FORMAT_LPCM))
+            << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_CHANNELS), 2u) << c.name;
+        Description newest(audio.CopyDescription());
+        EXPECT_EQ(newest.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        t0.Clear();
+        t1.Clear();
+    }
 }
 
 // Hostile packets and headers of every length: sections drop what they
