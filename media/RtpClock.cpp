@@ -6,7 +6,7 @@ void RtpClock::Reset() {
     ticks = 0;
 }
 
-int64_t RtpClock::Advance(uint32_t rtpTimestamp) {
+int64_t RtpClock::Advance(uint32_t rtpTimestamp, uint32_t maxLateTicks) {
     if (!started) {
         started = true;
         newest = rtpTimestamp;
@@ -14,8 +14,12 @@ int64_t RtpClock::Advance(uint32_t rtpTimestamp) {
         return 0;
     }
     int32_t step = (int32_t)(rtpTimestamp - newest);
-    if (step < 0)
-        return ticks + step;
+    if (step < 0) {
+        if ((uint64_t)(-(int64_t)step) <= maxLateTicks)
+            return ticks + step;
+        newest = rtpTimestamp;  // re-based
+        return ticks;
+    }
     newest = rtpTimestamp;
     ticks += step;
     return ticks;

@@ -6,13 +6,19 @@
 
 #include <stdint.h>
 
+// Every packet behind the newest is late: the clock is never re-based.
+#define RTP_CLOCK_NO_REBASE 0x80000000u
+
 class RtpClock {
 public:
     void Reset();
     // Ticks since the first packet. A packet ahead of the newest one moves
-    // the clock on; a late one (up to 2^31 ticks behind) lies before the
-    // newest and moves nothing, so it shifts no later packet.
-    int64_t Advance(uint32_t rtpTimestamp);
+    // the clock on; a late one (at most maxLateTicks behind) lies before the
+    // newest and moves nothing, so it shifts no later packet. A packet
+    // further behind than reordering explains is a re-base of the sender's
+    // clock: it adds nothing, lies at the newest packet's place and becomes
+    // the newest, so the packets after it go on from there.
+    int64_t Advance(uint32_t rtpTimestamp, uint32_t maxLateTicks = RTP_CLOCK_NO_REBASE);
     bool Started() const { return started; }
 
     // ticks / rate in microseconds, truncated toward zero; 0 for a rate <= 0.

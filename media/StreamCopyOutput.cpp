@@ -43,7 +43,9 @@ StreamCopyOutput::~StreamCopyOutput() { Close(); }
 
 void StreamCopyOutput::Discard(bool fileOpened) {
     if (context) {
-        if (fileOpened && !(context->oformat->flags & AVFMT_NOFILE)) {
+        if (callerIo)
+            context->pb = NULL;  // the caller's
+        else if (fileOpened && !(context->oformat->flags & AVFMT_NOFILE)) {
             avio_closep(&context->pb);
             std::wstring wide = Utf8ToWide(context->url);
             if (!wide.empty())
@@ -53,14 +55,26 @@ void StreamCopyOutput::Discard(bool fileOpened) {
     }
     context = NULL;
     stream = NULL;
+    callerIo = false;
 }
 
 int StreamCopyOutput::Open(const char* formatName, const char* path, const AVCodecContext* decoder) {
     Close();
     if (!decoder || !path || !*path)
         return -1;
-    const std::string url = FfmpegPath(path);
-    if (avformat_alloc_output_context2(&context, NULL, formatName, url.c_str()) < 0 || !context) {
+    return OpenWith(formatName, FfmpegPath(path), NULL, decoder);
+}
+
+int StreamCopyOutput::Open(const char* formatName, AVIOContext* io, const AVCodecContext* decoder) {
+    Close();
+    if (!decoder || !io)
+        return -1;
+    return OpenWith(formatName, std::string(), io, decoder);
+}
+
+int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, AVIOContext* io,
+                               const AVCodecContext* decoder) {
+    if (avformat_alloc_output_context2(&context, NULL, formatName, io ? NULL : url.c_str()) < 0 || !context) {
         context = NULL;
         return -2;
     }
@@ -120,7 +134,10 @@ int StreamCopyOutput::Open(const char* formatName, const char* path, const AVCod
     }
 
     bool fileOpened = false;
-    if (!(context->oformat->flags & AVFMT_NOFILE)) {
+    callerIo = io != NULL;
+    if (io) {
+        context->pb = io;
+    } else if (!(context->oformat->flags & AVFMT_NOFILE)) {
         int ret = avio_open(&context->pb, url.c_str(), AVIO_FLAG_WRITE);
         if (ret < 0) {
             Discard(false);
@@ -138,17 +155,28 @@ int StreamCopyOutput::Open(const char* formatName, const char* path, const AVCod
     return 0;
 }
 
-void StreamCopyOutput::Close() {
+int StreamCopyOutput::Close() {
+    int result = 0;
     if (context) {
-        av_write_trailer(context);
-        if (!(context->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&context->pb);
+        result = av_write_trailer(context);
+        if (callerIo) {
+            if (result >= 0 && context->pb && context->pb->error < 0)
+                result = context->pb->error;
+            context->pb = NULL;  // the caller's
+        } else if (!(context->oformat->flags & AVFMT_NOFILE)) {
+            // Also the flush of what the trailer left buffered.
+            const int closed = avio_closep(&context->pb);
+            if (result >= 0 && closed < 0)
+                result = closed;
+        }
         avformat_free_context(context);
     }
     context = NULL;
     stream = NULL;
+    callerIo = false;
     firstTimestampSet = false;
     firstTimestamp = 0;
+    return result < 0 ? result : 0;
 }
 
 int StreamCopyOutput::WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame) {

@@ -6,7 +6,10 @@
 
 #include <stdint.h>
 
+#include <string>
+
 struct AVCodecContext;
+struct AVIOContext;
 struct AVFormatContext;
 struct AVStream;
 
@@ -29,8 +32,13 @@ public:
     // STREAM_COPY_ERROR_NO_MEMORY, or FFmpeg's code when the file cannot be
     // opened or its header written (the unfinished file is removed).
     int Open(const char* formatName, const char* path, const AVCodecContext* decoder);
-    // Writes the trailer and closes the file; nothing when not open.
-    void Close();
+    // The same into an I/O context of the caller's (seekable for "mov"),
+    // which Close flushes but neither closes nor frees; -1 without io.
+    int Open(const char* formatName, AVIOContext* io, const AVCodecContext* decoder);
+    // Writes the trailer and closes the file: 0, or FFmpeg's code when the
+    // trailer or the close failed (the file is kept all the same); 0 when
+    // not open.
+    int Close();
     bool IsOpen() const { return context != NULL; }
 
     // 0; -1 for no data, size <= 0 or no open output; -2 when the muxer
@@ -42,10 +50,13 @@ public:
     int64_t FirstTimestamp() const { return firstTimestamp; }
 
 private:
+    int OpenWith(const char* formatName, const std::string& url, AVIOContext* io, const AVCodecContext* decoder);
     void Discard(bool fileOpened);
 
     AVFormatContext* context = nullptr;
     AVStream* stream = nullptr;
+    // The I/O context is the caller's (not closed here).
+    bool callerIo = false;
     bool firstTimestampSet = false;
     int64_t firstTimestamp = 0;
 };

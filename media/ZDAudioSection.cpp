@@ -16,10 +16,8 @@ ZDAudioSection::~ZDAudioSection() {
 
 bool ZDAudioSection::Start(uint64_t time) {
     ZDMyMutexLocker locker(lock);
+    StartFile(writer != nullptr, "m4a");
     StartTimes(time);
-    // A running writer keeps the file it writes.
-    if (!writer)
-        path = MakeTempFileName("m4a");
     return true;
 }
 
@@ -34,15 +32,29 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
     ZDMyMutexLocker locker(lock);
     this->fmtp = fmtp ? fmtp : "";
     this->rtpmap = rtpmap ? rtpmap : "";
-    CloseWriter(writer);
     ZDStreamAudioSave* saver = ZDStreamAudioSave::Create();
-    if (!saver)
-        return false;
-    saver->GetRtpClock().Reset();
-    if (saver->Open(this->fmtp.c_str(), this->rtpmap.c_str()) != 0) {
-        ZDStreamAudioSave::Release(saver);
+    if (!saver) {
+        CloseWriter(writer);
         return false;
     }
+    saver->GetRtpClock().Reset();
+    if (saver->Open(this->fmtp.c_str(), this->rtpmap.c_str()) != 0) {
+        // Packets of a stream that cannot be read go nowhere; what was
+        // recorded stays in its file.
+        ZDStreamAudioSave::Release(saver);
+        CloseWriter(writer);
+        return false;
+    }
+    // The same stream again: its packets go on in the running file.
+    if (writer && writer->SameStreamAs(*saver)) {
+        ZDStreamAudioSave::Release(saver);
+        return true;
+    }
+    // Another stream, or none running: a file that holds packets is kept as
+    // a track of its own, the new stream gets a file of its own.
+    CloseWriter(writer);
+    if (fileWritten)
+        FinishFile("m4a");
     format = saver->GetFormat();
     channels = saver->GetChannels();
     sampleRate = saver->GetSampleRate();
@@ -63,18 +75,24 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
     if (!writer || view.GetLength() < AIRTUNES_RTP_HEADER_SIZE)
         return 0;
     const double rate = writer->GetSampleRate() ? (double)writer->GetSampleRate() : 44100.0;
-    const int64_t ticks = writer->GetRtpClock().Advance(view.GetRtpTimestamp());
-    writer->WritePacket(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE, (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE),
-                        RtpClock::TicksToMicroseconds(ticks, rate));
+    // More than a second behind the newest packet is no reordering: the
+    // sender has re-based its clock.
+    const int64_t ticks = writer->GetRtpClock().Advance(view.GetRtpTimestamp(), (uint32_t)rate);
+    // A packet the writer refuses (one before the newest) is not written.
+    if (writer->WritePacket(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
+                            (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE),
+                            RtpClock::TicksToMicroseconds(ticks, rate)) != 0)
+        return 0;
+    NoteWritten(time);
     return 1;
 }
 
-CFMutableDictionaryRef ZDAudioSection::CopyDescription() { return MakeDescription(); }
+CFMutableDictionaryRef ZDAudioSection::CopyDescription() { return DescribeNewestTrack(); }
 
 void ZDAudioSection::Describe(ZDPlistHelp& help) {
     DescribeKind(help, TRACK_TYPE_AUDIO);
-    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
-    SetRelativeFile(help);
+    help.SetLongLong(FileTrackId(), TRACK_KEY_TRACKID);
+    SetRelativeFile(help, path);
     help.SetULongLong((unsigned long long)channels, TRACK_KEY_CHANNELS);
     help.SetULongLong((unsigned long long)sampleRate, TRACK_KEY_SAMPLE_RATE);
     DescribeTimes(help);

@@ -15,17 +15,25 @@ public:
     ~ZDAudioSection() override;
 
     // start = time, end = time + SECTION_PROVISIONAL_END_US and, unless a
-    // writer is running, a new file path; true.
+    // writer is running, a new file path (a file recorded before, closed by
+    // Stop, stays a track of its own); true.
     bool Start(uint64_t time) override;
     // The stop rule, then the writer is closed; true.
     bool Stop(uint64_t time) override;
     // Opens a writer for the stream into the path Start made; false when the
-    // stream cannot be decoded or the file not opened.
+    // stream cannot be decoded or the file not opened. Opened again, the
+    // same stream goes on in the running file; another one (or any after
+    // Stop) goes into a new file, and the file written so far is kept as a
+    // track of its own (see ZDBaseSection). Recorded packets are never lost.
     virtual bool Open(const char* fmtp, const char* rtpmap);
-    // 1 when the payload was handed to the writer, else 0. A packet too short
-    // for its RTP header is dropped.
+    // 1 when the payload was written, else 0: also for a packet too short for
+    // its RTP header and one the writer refuses (a late packet that lies
+    // before the newest written one). A packet more than a second of RTP
+    // ticks behind the newest is a re-base of the sender's clock: it lies at
+    // the newest packet's place and the packets after it go on from there.
     virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
-    // A new track dictionary ("type" "audio"); the caller releases it.
+    // A new track dictionary ("type" "audio") of the newest file; the caller
+    // releases it. CopyDescriptions gives every file's.
     virtual CFMutableDictionaryRef CopyDescription();
 
     int GetChannels();

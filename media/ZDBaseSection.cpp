@@ -10,6 +10,7 @@
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
+#include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "core/ZDString.h"
@@ -69,12 +70,12 @@ void ZDBaseSection::CheckEnd() {
         end = start;
 }
 
-void ZDBaseSection::SetRelativeFile(ZDPlistHelp& help) {
+void ZDBaseSection::SetRelativeFile(ZDPlistHelp& help, const std::string& filePath) {
     if (baseFolder.empty()) {
-        help.SetString(path.c_str(), TRACK_KEY_FILE);
+        help.SetString(filePath.c_str(), TRACK_KEY_FILE);
         return;
     }
-    CFRef<CFStringRef> full(CFStringFromStdString(path));
+    CFRef<CFStringRef> full(CFStringFromStdString(filePath));
     CFRef<CFStringRef> base(CFStringFromStdString(baseFolder));
     CFRef<CFStringRef> none(CFStringFromStdString(std::string()));
     CFRef<CFStringRef> relative;
@@ -84,7 +85,7 @@ void ZDBaseSection::SetRelativeFile(ZDPlistHelp& help) {
         help.SetCFString(relative, TRACK_KEY_FILE);
         return;
     }
-    std::string narrow = path;
+    std::string narrow = filePath;
     StringReplaceAll(narrow, baseFolder, "");
     help.SetString(narrow.c_str(), TRACK_KEY_FILE);
 }
@@ -107,9 +108,98 @@ void ZDBaseSection::DescribeKind(ZDPlistHelp& help, const char* trackType) {
 }
 
 void ZDBaseSection::DescribeTimes(ZDPlistHelp& help) {
-    help.SetULongLong(start, TRACK_KEY_START);
+    const uint64_t from = FileStart();
+    help.SetULongLong(from, TRACK_KEY_START);
     CheckEnd();
-    help.SetULongLong(end, TRACK_KEY_END);
+    help.SetULongLong(end < from ? from : end, TRACK_KEY_END);
+}
+
+void ZDBaseSection::NoteWritten(uint64_t time) {
+    if (fileWritten)
+        return;
+    // Never before the section's start, nor before the file written before it.
+    uint64_t first = time > start ? time : start;
+    if (!finishedFiles.empty() && first < finishedFiles.back().start)
+        first = finishedFiles.back().start;
+    fileWritten = true;
+    firstWriteTime = first;
+}
+
+uint64_t ZDBaseSection::FileStart() const {
+    if (fileWritten && (firstFileStartsAtFirstWrite || !finishedFiles.empty()))
+        return firstWriteTime;
+    return start;
+}
+
+void ZDBaseSection::FinishFile(const char* extension) {
+    FinishedFile file;
+    file.description.reset(MakeDescription());
+    file.path = path;
+    file.start = FileStart();
+    finishedFiles.push_back(std::move(file));
+    fileWritten = false;
+    firstWriteTime = 0;
+    path = MakeTempFileName(extension);
+}
+
+void ZDBaseSection::StartFile(bool writerRunning, const char* extension) {
+    if (writerRunning)
+        return;
+    if (fileWritten)
+        FinishFile(extension);
+    else
+        path = MakeTempFileName(extension);
+}
+
+size_t ZDBaseSection::TrackCount() const {
+    // The current file is a track unless it follows finished ones and holds nothing.
+    return finishedFiles.size() + (finishedFiles.empty() || fileWritten ? 1 : 0);
+}
+
+CFMutableDictionaryRef ZDBaseSection::DescribeTrack(size_t index) {
+    if (index >= finishedFiles.size())
+        return MakeDescription();
+    const FinishedFile& file = finishedFiles[index];
+    CFMutableDictionaryRef description = ZDDictionaryCreateMutableCopy(file.description);
+    // Until the next file's first packet, the last one until the section's end.
+    uint64_t next;
+    if (index + 1 < finishedFiles.size()) {
+        next = finishedFiles[index + 1].start;
+    } else if (fileWritten) {
+        next = FileStart();
+    } else {
+        CheckEnd();
+        next = end;
+    }
+    ZDPlistHelp help;
+    help.Attach(description, 0);
+    help.SetLongLong(trackid + (int64_t)index, TRACK_KEY_TRACKID);
+    SetRelativeFile(help, file.path);
+    help.SetULongLong(file.start, TRACK_KEY_START);
+    help.SetULongLong(next < file.start ? file.start : next, TRACK_KEY_END);
+    help.Clear();
+    return description;
+}
+
+CFMutableArrayRef ZDBaseSection::CopyDescriptions() {
+    CFMutableArrayRef tracks = ZDArrayCreateMutable();
+    ZDMyMutexLocker locker(lock);
+    const size_t count = TrackCount();
+    for (size_t i = 0; i < count; i++) {
+        CFRef<CFMutableDictionaryRef> track(DescribeTrack(i));
+        ZDArrayAppendObject(tracks, track.get());
+    }
+    return tracks;
+}
+
+int ZDBaseSection::GetTrackCount() {
+    ZDMyMutexLocker locker(lock);
+    return (int)TrackCount();
+}
+
+CFMutableDictionaryRef ZDBaseSection::DescribeNewestTrack() {
+    ZDMyMutexLocker locker(lock);
+    return DescribeTrack(TrackCount() - 1);
 }
 
 std::string ZDBaseSection::MakeTempFileName(const char* extension) {

@@ -1,15 +1,31 @@
-// One stretch of one recorded stream, described as one track of a project's
+// One stretch of one recorded stream, described as tracks of a project's
 // Info.plist. Times are microseconds on the owner's clock, 0 meaning not set;
 // paths and folders are system code page. The section's lock guards every
 // field of the section and of its subclasses; the owner may call from any
 // thread.
+//
+// A section whose stream keeps one format writes one file and is one track.
+// When the format changes while it runs (a new codec packet for video, a
+// second Open with another format for audio), or the stream is opened or the
+// section started again after Stop closed its file, the file written so far
+// is closed and kept and the section goes on in a new file. Every file that
+// holds packets is then a track of its own, described in the format it was
+// recorded in: it starts at its first written packet (an audio section's
+// first file at Start) and lasts until the next file's first packet, the
+// last one until the section's end, so the files follow one another without
+// a hole. CopyDescriptions hands the owner all of them; their trackids are
+// the section's trackid, trackid + 1, ... (GetTrackCount of them), so an
+// owner that numbers its sections when it collects them gives each the next
+// free trackid and counts on by GetTrackCount.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
+#include "core/CFRef.h"
 #include "core/ZDMyMutex.h"
 
 class ZDPlistHelp;
@@ -40,7 +56,13 @@ public:
     // new-file directory; empty when no unique name could be made.
     std::string MakeTempFileName(const char* extension);
 
-    // Set by the owner before Start.
+    // Every track of the section in recording order (see above): a new array
+    // of new track dictionaries that the caller releases.
+    CFMutableArrayRef CopyDescriptions();
+    // How many tracks CopyDescriptions gives: 1, more after a format change.
+    int GetTrackCount();
+
+    // Set by the owner before Start, or when it collects the tracks.
     void SetTrackId(int64_t trackid);
     // Removed from the path in the description's "file".
     void SetBaseFolder(const std::string& folder);
@@ -66,7 +88,23 @@ protected:
     // Under the lock: an end before the start becomes the start.
     void CheckEnd();
     // Under the lock: the path relative to the base folder as "file".
-    void SetRelativeFile(ZDPlistHelp& help);
+    void SetRelativeFile(ZDPlistHelp& help, const std::string& filePath);
+    // Under the lock: a packet was written to the current file at time.
+    void NoteWritten(uint64_t time);
+    // Under the lock: the current file holds packets; it is kept as a track
+    // of its own, and a new path is made for what follows.
+    void FinishFile(const char* extension);
+    // Under the lock, at Start: a running writer keeps the file it writes;
+    // otherwise a new file is made, and one that holds packets (closed by
+    // Stop) is kept as a track of its own.
+    void StartFile(bool writerRunning, const char* extension);
+    // Under the lock: the described start and trackid of the current file.
+    uint64_t FileStart() const;
+    int64_t FileTrackId() const { return trackid + (int64_t)finishedFiles.size(); }
+    // Under the lock: an earlier file of the section was closed and kept.
+    bool HasFinishedFiles() const { return !finishedFiles.empty(); }
+    // Under the lock: a new description of the newest track.
+    CFMutableDictionaryRef DescribeNewestTrack();
     // Takes the writer out of the section, then closes and releases it.
     template <class Writer>
     static void CloseWriter(Writer*& writer) {
@@ -90,12 +128,13 @@ protected:
         ZDMyMutexLocker locker(lock);
         field = value;
     }
-    // A new track dictionary that Describe fills under the lock.
+    // A new track dictionary of the current file that Describe fills under the lock.
     CFMutableDictionaryRef MakeDescription();
     virtual void Describe(ZDPlistHelp& help) {}
     // Under the lock: "type" and "class".
     void DescribeKind(ZDPlistHelp& help, const char* trackType);
-    // Under the lock: "start" and "end", an end before the start becoming the start.
+    // Under the lock: "start" and "end" of the current file, an end before
+    // the start becoming the start.
     void DescribeTimes(ZDPlistHelp& help);
 
     int type;
@@ -109,6 +148,25 @@ protected:
     std::string path;
     std::string baseFolder;
     std::string newFileDirectory;
+
+    // The current file holds a packet; the owner's time of its first one.
+    bool fileWritten = false;
+    uint64_t firstWriteTime = 0;
+    // The section's first file starts at its first written packet (video:
+    // the file's time zero); otherwise at Start.
+    bool firstFileStartsAtFirstWrite = false;
+
+private:
+    // An earlier file of the section, closed and kept as a track.
+    struct FinishedFile {
+        CFRef<CFMutableDictionaryRef> description;  // as it was when closed
+        std::string path;
+        uint64_t start = 0;
+    };
+    size_t TrackCount() const;
+    CFMutableDictionaryRef DescribeTrack(size_t index);
+
+    std::vector<FinishedFile> finishedFiles;
 };
 
 // The default folder for section files (made through the wide API under the

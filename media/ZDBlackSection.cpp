@@ -34,12 +34,12 @@ void ZDBlackSection::SetSize(uint32_t width, uint32_t height) {
     this->height = height;
 }
 
-CFMutableDictionaryRef ZDBlackSection::CopyDescription() { return MakeDescription(); }
+CFMutableDictionaryRef ZDBlackSection::CopyDescription() { return DescribeNewestTrack(); }
 
 void ZDBlackSection::Describe(ZDPlistHelp& help) {
     DescribeKind(help, TRACK_TYPE_VIDEO);
     help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
-    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    help.SetLongLong(FileTrackId(), TRACK_KEY_TRACKID);
     help.SetFloat((float)width, TRACK_KEY_WIDTH);
     help.SetFloat((float)height, TRACK_KEY_HEIGHT);
     DescribeTimes(help);

@@ -1,6 +1,12 @@
 #include "media/ZDStreamAudioSave.h"
 
+#include <string.h>
+
 #include <new>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 ZDStreamAudioSave* ZDStreamAudioSave::Create() { return new (std::nothrow) ZDStreamAudioSave(); }
 
@@ -20,6 +26,17 @@ int ZDStreamAudioSave::Open(const char* fmtp, const char* rtpmap) {
 }
 
 int ZDStreamAudioSave::Close() { return ZDStreamAudio::Close(); }
+
+bool ZDStreamAudioSave::SameStreamAs(const ZDStreamAudioSave& other) const {
+    const AVCodecContext* a = codecContext;
+    const AVCodecContext* b = other.codecContext;
+    if (!a || !b || format != other.format || channels != other.channels || sampleRate != other.sampleRate)
+        return false;
+    if (a->codec_id != b->codec_id || a->sample_rate != b->sample_rate ||
+        a->ch_layout.nb_channels != b->ch_layout.nb_channels || a->extradata_size != b->extradata_size)
+        return false;
+    return a->extradata_size <= 0 || memcmp(a->extradata, b->extradata, (size_t)a->extradata_size) == 0;
+}
 
 int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
     CloseOutput();

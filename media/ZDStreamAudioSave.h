@@ -43,6 +43,11 @@ public:
                        int samplesPerFrame) override;
     int OnStreamData(ZDStreamAudio* decoder, const uint8_t* samples, int byteCount, int64_t timestamp) override;
 
+    // Both are open on streams of the same encoding and parameters (format,
+    // codec, channels, sample rate, decoder configuration), so the packets
+    // of one may go on in the other's file.
+    bool SameStreamAs(const ZDStreamAudioSave& other) const;
+
     // The packet clock of the audio section that owns this writer.
     RtpClock& GetRtpClock() { return rtpClock; }
     const StreamCopyOutput& Output() const { return output; }

@@ -35,9 +35,15 @@ int ZDStreamVideoSave::Open(int width, int height, const ZDBaseBuffer* avcC) {
     CQZH264StreamParse::Release(parser);
     parser = CQZH264StreamParse::Create();
     parsed = parser && parser->ParseExtradata(context->extradata, context->extradata_size) == 0 ? 1 : 0;
+    codecContext = context;
+    if (!parsed) {
+        // Without the record's NAL length size no key frame can be found: a
+        // file written so would have no key-frame index.
+        Close();
+        return STREAM_VIDEO_SAVE_ERROR_AVCC;
+    }
     this->width = width;
     this->height = height;
-    codecContext = context;
     return 0;
 }
 
@@ -59,10 +65,14 @@ int ZDStreamVideoSave::OpenOutput(const char* formatName, const char* path) {
     return output.Open(formatName, path, codecContext);
 }
 
-int ZDStreamVideoSave::CloseOutput() {
-    output.Close();
-    return 0;
+int ZDStreamVideoSave::OpenOutput(const char* formatName, AVIOContext* io) {
+    CloseOutput();
+    if (!codecContext)
+        return -1;
+    return output.Open(formatName, io, codecContext);
 }
+
+int ZDStreamVideoSave::CloseOutput() { return output.Close(); }
 
 int ZDStreamVideoSave::IsKeyFrame(const uint8_t* data, int size) {
     if (!data || size < 0 || !parsed || !parser)

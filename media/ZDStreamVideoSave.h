@@ -8,9 +8,13 @@
 
 #include "media/StreamCopyOutput.h"
 
+// The avcC record given to Open cannot be read.
+#define STREAM_VIDEO_SAVE_ERROR_AVCC (-2)
+
 class CQZH264StreamParse;
 class ZDBaseBuffer;
 struct AVCodecContext;
+struct AVIOContext;
 
 class ZDStreamVideoSave {
 public:
@@ -24,18 +28,25 @@ public:
     ZDStreamVideoSave& operator=(const ZDStreamVideoSave&) = delete;
 
     // Opens an H.264 decoder context for the size with the stream's avcC
-    // record (copied) and reads the record's NAL length size; 0 or -1.
+    // record (copied) and reads the record's NAL length size: 0; -1 when no
+    // decoder opens; STREAM_VIDEO_SAVE_ERROR_AVCC when the record cannot be
+    // read (no key frame could be marked). On failure nothing stays open.
     int Open(int width, int height, const ZDBaseBuffer* avcC);
     // Frees the decoder, the parser and the avcC copy; 0.
     int Close();
 
     // As ZDStreamAudioSave::OpenOutput, for the video stream.
     int OpenOutput(const char* formatName, const char* path);
+    // The same into an I/O context of the caller's (see StreamCopyOutput).
+    int OpenOutput(const char* formatName, AVIOContext* io);
+    // Writes the trailer and closes the file: 0, or FFmpeg's negative code
+    // when the trailer or the close failed (the file is kept); 0 when no
+    // output is open.
     int CloseOutput();
     bool IsOutputOpen() const { return output.IsOpen(); }
 
     // 1 when the access unit's first slice NAL unit is an IDR, else 0
-    // (always 0 when the avcC record could not be read).
+    // (always 0 when not open).
     int IsKeyFrame(const uint8_t* data, int size);
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);

@@ -26,7 +26,7 @@ bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
 
 }  // namespace
 
-ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) {}
+ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) { firstFileStartsAtFirstWrite = true; }
 
 ZDVideoSection::~ZDVideoSection() {
     ZDMyMutexLocker locker(lock);
@@ -39,16 +39,15 @@ ZDVideoSection::~ZDVideoSection() {
 
 bool ZDVideoSection::Start(uint64_t time) {
     ZDMyMutexLocker locker(lock);
+    StartFile(writer != nullptr, "mov");
     StartTimes(time);
-    // A running writer keeps the file it writes.
-    if (!writer)
-        path = MakeTempFileName("mov");
     return true;
 }
 
 bool ZDVideoSection::Stop(uint64_t time) {
     ZDMyMutexLocker locker(lock);
-    if (!writer)
+    // No writer and no earlier file kept: nothing to stop.
+    if (!writer && !HasFinishedFiles())
         return false;
     ApplyStopRule(time);
     CloseWriter(writer);
@@ -65,6 +64,17 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     // The same stream again: the open writer goes on.
     const bool same =
         writer && SameBytes(lastCodecData, data) && newWidth == width && newHeight == height && bytes[5] == orientation;
+    if (!same) {
+        // A new stream format (or a writer to try again): what was recorded
+        // stays in its file, a track of its own described with the format it
+        // was recorded in; the new writer gets a file of its own and waits
+        // for an IDR picture. A file that holds nothing is made again.
+        CloseWriter(writer);
+        if (fileWritten)
+            FinishFile("mov");
+        else if (started && path.empty())
+            path = MakeTempFileName("mov");
+    }
 
     ZDBaseBuffer* headerCopy = CopyBuffer(header);
     ZDBaseBuffer* dataCopy = CopyBuffer(data);
@@ -80,17 +90,14 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     if (same)
         return;
 
-    // A new stream format: what was recorded stays in its file, the new
-    // writer gets a file of its own and waits for an IDR picture.
-    const bool hadWriter = writer != nullptr;
-    CloseWriter(writer);
-    if (hadWriter)
-        path = MakeTempFileName("mov");
     seenIdr = 0;
+    // A writer whose file did not open is not kept: the next codec packet
+    // tries again (after Start, or once a name can be made).
     writer = ZDStreamVideoSave::Create();
-    if (writer) {
-        writer->Open((int)newWidth, (int)newHeight, lastCodecData);
-        writer->OpenOutput("mov", path.c_str());
+    if (writer && (writer->Open((int)newWidth, (int)newHeight, lastCodecData) != 0 ||
+                   writer->OpenOutput("mov", path.c_str()) != 0)) {
+        ZDStreamVideoSave::Release(writer);
+        writer = nullptr;
     }
 }
 
@@ -116,10 +123,10 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
         seenIdr = H264DataIsIdr(data) == 1 ? 1 : 0;
     if (frameKind != MIRROR_KIND_VIDEO || !seenIdr)
         return 1;
-    if (writer) {
-        writer->WritePacket(data->GetBytes(), (int)data->GetLength(),
-                            (int64_t)MirrorHeaderTimeUs(headerBytes, headerLength));
-    }
+    // The file's time zero is its first written picture: so is its start.
+    if (writer && writer->WritePacket(data->GetBytes(), (int)data->GetLength(),
+                                      (int64_t)MirrorHeaderTimeUs(headerBytes, headerLength)) == 0)
+        NoteWritten(time);
     if (!this->width || !this->height) {
         this->width = width;
         this->height = height;
@@ -127,15 +134,15 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     return 1;
 }
 
-CFMutableDictionaryRef ZDVideoSection::CopyDescription() { return MakeDescription(); }
+CFMutableDictionaryRef ZDVideoSection::CopyDescription() { return DescribeNewestTrack(); }
 
 void ZDVideoSection::Describe(ZDPlistHelp& help) {
     // Orientations 4 and 7 are a quarter turn: the picture's sides swap.
     const bool turned = orientation == 4 || orientation == 7;
     const unsigned playpage = orientation == 4 ? 1 : orientation == 7 ? 2 : 0;
     DescribeKind(help, TRACK_TYPE_VIDEO);
-    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
-    SetRelativeFile(help);
+    help.SetLongLong(FileTrackId(), TRACK_KEY_TRACKID);
+    SetRelativeFile(help, path);
     help.SetFloat((float)(turned ? height : width), TRACK_KEY_WIDTH);
     help.SetFloat((float)(turned ? width : height), TRACK_KEY_HEIGHT);
     help.SetUInt(playpage, TRACK_KEY_PLAYPAGE);

@@ -1,6 +1,9 @@
 // A section of the H.264 mirroring stream: codec packets (avcC records)
 // open a writer, access units from the first IDR on are copied unchanged
-// into a "mov" file at their header's time.
+// into a "mov" file at their header's time. The file's time zero is its
+// first written picture, so its track starts at that picture's time (the
+// owner's), not at Start. A codec packet of another format closes the file
+// and goes on in a new one, each a track of its own (see ZDBaseSection).
 #pragma once
 
 #include <atomic>
@@ -21,15 +24,17 @@ public:
     ZDVideoSection();
     ~ZDVideoSection() override;
 
-    // As the black section, and a new file path unless a writer is running.
+    // As the black section, and a new file path unless a writer is running
+    // (a file recorded before, closed by Stop, stays a track of its own).
     bool Start(uint64_t time) override;
-    // false (nothing changed) before any codec packet; else the stop rule,
-    // the writer closed, true.
+    // false (nothing changed) when no writer runs and no earlier file was
+    // kept; else the stop rule, the writer closed, true.
     bool Stop(uint64_t time) override;
     // header: the mirroring packet header (a header too short for its kind is
     // dropped); data: an avcC record (kind 1) or an access unit (kind 0). 1.
     int WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
                    uint64_t time) override;
+    // The newest file's track; CopyDescriptions gives every file's.
     CFMutableDictionaryRef CopyDescription() override;
 
     // Not owned; without a link every codec packet is taken.

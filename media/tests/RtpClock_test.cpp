@@ -28,6 +28,19 @@ TEST(RtpClock, LatePacketsShiftNothingAndTimestampsMayWrap) {
     EXPECT_EQ(clock.Advance(352), 352);
 }
 
+// Further behind than the late limit is a re-base: the packet takes the
+// newest place and the clock goes on from it.
+TEST(RtpClock, APacketTooFarBehindReBasesTheClock) {
+    RtpClock clock;
+    EXPECT_EQ(clock.Advance(100000, 44100), 0);
+    EXPECT_EQ(clock.Advance(101024, 44100), 1024);
+    EXPECT_EQ(clock.Advance(101024 - 44100, 44100), 1024 - 44100);  // a second late: still late
+    EXPECT_EQ(clock.Advance(101024 - 44101, 44100), 1024);          // further: re-based
+    EXPECT_EQ(clock.Advance(101024 - 44101 + 1024, 44100), 2048);
+    EXPECT_EQ(clock.Advance(0xFFFFFF00u, 44100), 2048);  // re-based across the wrap
+    EXPECT_EQ(clock.Advance(0x00000100u, 44100), 2560);
+}
+
 TEST(RtpClock, AnHourOfPacketsEndsWithinAMillisecond) {
     RtpClock clock;
     const uint32_t first = 3000000000u;  // wraps during the hour

@@ -158,7 +158,8 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     const uint32_t stamps[] = {1000, 1352, 1704, 1100, 2056};  // the fourth is late
     for (int i = 0; i < 5; i++) {
         Buffer packet(NewBuffer(MakeRtpPacket(stamps[i], (uint16_t)i, tone.packets[(size_t)i])));
-        EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 10000 * (uint64_t)(i + 1)), 1) << i;
+        // The late packet lies before the newest one: refused and reported.
+        EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 10000 * (uint64_t)(i + 1)), i == 3 ? 0 : 1) << i;
     }
     Buffer shortPacket(NewBuffer({0x80, 0x60, 0, 9, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(audio.WritePacket(shortPacket.get(), T0 + 60000), 0);
@@ -183,6 +184,39 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(d.U(TRACK_KEY_START), T0);
     EXPECT_EQ(d.U(TRACK_KEY_END), T0 + 70000);
     EXPECT_EQ(d.U(TRACK_KEY_FORMAT), (unsigned long long)AUDIO_FORMAT_AAC);
+}
+
+// A sender that re-bases its clock backwards by more than a second: the
+// packets after it go on from the newest place instead of being refused
+// until the stream passes its old newest timestamp. The re-basing packet
+// itself lies at the newest place and is refused; a packet late by less
+// than a second is refused as before. Every refusal is reported.
+TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
+    EncodedStream tone;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
+    ZDAudioSection audio;
+    Place(audio);
+    ASSERT_TRUE(audio.Start(T0));
+    ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+    struct Sent {
+        uint32_t rtp;
+        int written;
+    } sent[] = {
+        {90000000, 1}, {90001024, 1}, {90002048, 1}, {1000, 0},  // 34 minutes back: a re-base
+        {2024, 1},     {3048, 1},     {2500, 0},                 // late by 548 ticks
+        {4072, 1},
+    };
+    for (size_t i = 0; i < sizeof sent / sizeof sent[0]; i++) {
+        Buffer packet(NewBuffer(MakeRtpPacket(sent[i].rtp, (uint16_t)i, tone.packets[i])));
+        EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 23000 * i), sent[i].written) << i;
+    }
+    audio.Stop(T0 + 200000);
+    EncodedStream saved;
+    ASSERT_TRUE(ReadStreamPackets(Utf8(audio.GetPath()), false, &saved));
+    EXPECT_EQ(saved.pts, (std::vector<int64_t>{0, 1024, 2048, 3072, 4096, 5120}));
+    ASSERT_EQ(saved.packets.size(), 6u);
+    EXPECT_EQ(saved.packets[3], tone.packets[4]);
+    EXPECT_EQ(saved.packets[5], tone.packets[7]);
 }
 
 TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
@@ -281,9 +315,47 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     Description d(video.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "video");
     EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(video.GetPath()));
-    EXPECT_EQ(d.U(TRACK_KEY_START), T0);
+    // The file's time zero is the blue key frame a second after Start: the
+    // track starts there.
+    EXPECT_EQ(d.U(TRACK_KEY_START), T0 + 1000000);
     EXPECT_EQ(d.U(TRACK_KEY_END), T0 + (uint64_t)(59.0 / 30 * 1e6));
     EXPECT_EQ(d.U(TRACK_KEY_FPS), 30u);
+}
+
+// A writer whose file could not be opened is not kept: the codec packet
+// sent again once the file can be made starts the recording.
+TEST_F(Sections, ACodecPacketSentAgainRetriesAWriterThatDidNotOpen) {
+    EncodedStream stream;
+    MakeVideo(L"retry.mov", 320, 240, kRed, kBlue, &stream);
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"plain.txt"), "x"));
+    struct Case {
+        const char* name;
+        bool beforeStart;  // else no unique name can be made at Start
+    } cases[] = {{"codec packet before Start", true}, {"no unique name at Start", false}};
+    for (const Case& c : cases) {
+        ZDVideoSection video;
+        Place(video);
+        if (c.beforeStart) {
+            FeedCodec(video, stream, 0, 320, 240);
+            ASSERT_TRUE(video.Start(T0));
+        } else {
+            video.SetNewFileDirectory(scratch.Ansi(L"plain.txt\\sub"));
+            ASSERT_TRUE(video.Start(T0));
+            EXPECT_EQ(video.GetPath(), "") << c.name;
+            FeedCodec(video, stream, 0, 320, 240);
+            video.SetNewFileDirectory(folder);
+        }
+        EXPECT_FALSE(video.HasWriter()) << c.name;
+        FeedUnits(video, stream, 0, 10);  // nowhere to go
+        FeedCodec(video, stream, 0, 320, 240);
+        ASSERT_TRUE(video.HasWriter()) << c.name;
+        FeedUnits(video, stream, 30, 60);
+        EXPECT_TRUE(video.Stop(T0 + 2000000)) << c.name;
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(video.GetPath()), true, &saved)) << c.name;
+        EXPECT_EQ(saved.packets.size(), 30u) << c.name;
+        EXPECT_EQ(PathDeleteLastComponent(video.GetPath()), folder) << c.name;
+    }
 }
 
 TEST_F(Sections, OrientationTurnsTheDescribedSize) {
@@ -341,6 +413,127 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     Description d(video.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath));
     EXPECT_EQ(d.F(TRACK_KEY_WIDTH), 160.0f);
+
+    // Each file is a track of its own, in the format it was recorded in: the
+    // first from its first picture until the second file's first picture
+    // (the yellow key frame at 3 s), the second from there to the end.
+    video.SetTrackId(10);
+    ASSERT_EQ(video.GetTrackCount(), 2);
+    CFRef<CFMutableArrayRef> tracks(video.CopyDescriptions());
+    ASSERT_EQ(CFArrayGetCount(tracks), 2);
+    struct Track {
+        std::string path;
+        float width;
+        uint64_t start, end;
+    } expected[] = {
+        {firstPath, 320, T0, T0 + 3000000},
+        {secondPath, 160, T0 + 3000000, T0 + (uint64_t)((2.0 + 59.0 / 30) * 1e6)},
+    };
+    for (int i = 0; i < 2; i++) {
+        ZDPlistHelp t;
+        t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, i), 0);
+        EXPECT_EQ(t.GetString(TRACK_KEY_TYPE), "video") << i;
+        EXPECT_EQ(t.GetLongLong(TRACK_KEY_TRACKID), 10 + i) << i;
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(expected[i].path)) << i;
+        EXPECT_EQ(t.GetFloat(TRACK_KEY_WIDTH), expected[i].width) << i;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_START), expected[i].start) << i;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), expected[i].end) << i;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_FPS), 30u) << i;
+        t.Clear();
+    }
+}
+
+// Opening an audio section again never loses what it recorded: the same
+// stream goes on in its file; another stream, or any after Stop, gets a file
+// of its own, and each file is a track of its own from its first packet.
+TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
+    EncodedStream aac, pcm;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"aac.m4a"), AudioCodec::Aac, 0.5, 440.0, &aac));
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"pcm.m4a"), AudioCodec::PcmS16le, 0.5, 440.0, &pcm));
+    struct Case {
+        const char* name;
+        AudioCodec second;
+        bool stopFirst;
+        bool startAgain;
+        int tracks;
+    } cases[] = {
+        {"the same stream again", AudioCodec::Aac, false, false, 1},
+        {"another stream", AudioCodec::PcmS16le, false, false, 2},
+        {"the same stream after Stop", AudioCodec::Aac, true, false, 2},
+        {"started and opened again after Stop", AudioCodec::Aac, true, true, 2},
+    };
+    const uint64_t secondAt = T0 + 500000;
+    for (const Case& c : cases) {
+        ZDAudioSection audio;
+        Place(audio);
+        audio.SetTrackId(5);
+        ASSERT_TRUE(audio.Start(T0));
+        ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, aac).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        const std::string firstPath = audio.GetPath();
+        for (int i = 0; i < 4; i++) {
+            Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, aac.packets[(size_t)i])));
+            ASSERT_EQ(audio.WritePacket(packet.get(), T0 + 23220 * (uint64_t)i), 1) << c.name;
+        }
+        if (c.stopFirst)
+            audio.Stop(T0 + 100000);
+        if (c.startAgain)
+            ASSERT_TRUE(audio.Start(secondAt - 1000));
+        const EncodedStream& tone = c.second == AudioCodec::Aac ? aac : pcm;
+        const uint32_t step = c.second == AudioCodec::Aac ? 1024 : 352;
+        ASSERT_TRUE(audio.Open(FmtpFor(c.second, tone).c_str(), RtpmapFor(c.second).c_str())) << c.name;
+        for (int i = 0; i < 4; i++) {
+            Buffer packet(NewBuffer(MakeRtpPacket(1000 + step * (4 + i), (uint16_t)(4 + i), tone.packets[(size_t)i])));
+            ASSERT_EQ(audio.WritePacket(packet.get(), secondAt + 23220 * (uint64_t)i), 1) << c.name;
+        }
+        audio.Stop(secondAt + 100000);
+        const std::string secondPath = audio.GetPath();
+
+        EncodedStream first, second;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(firstPath), false, &first)) << c.name;
+        EXPECT_EQ(first.codec, "aac") << c.name;
+        ASSERT_EQ(audio.GetTrackCount(), c.tracks) << c.name;
+        CFRef<CFMutableArrayRef> tracks(audio.CopyDescriptions());
+        ASSERT_EQ(CFArrayGetCount(tracks), c.tracks) << c.name;
+        ZDPlistHelp t0, t1;
+        t0.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
+        EXPECT_EQ(t0.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(firstPath)) << c.name;
+        EXPECT_EQ(t0.GetLongLong(TRACK_KEY_TRACKID), 5) << c.name;
+        EXPECT_EQ(t0.GetULongLong(TRACK_KEY_START), T0) << c.name;
+        EXPECT_EQ(t0.GetULongLong(TRACK_KEY_FORMAT), (unsigned long long)AUDIO_FORMAT_AAC) << c.name;
+        if (c.tracks == 1) {
+            EXPECT_EQ(secondPath, firstPath) << c.name;
+            EXPECT_EQ(first.packets.size(), 8u) << c.name;  // on in the same file
+            EXPECT_EQ(t0.GetULongLong(TRACK_KEY_END), secondAt + 3 * 23220) << c.name;
+            t0.Clear();
+            continue;
+        }
+        EXPECT_NE(secondPath, firstPath) << c.name;
+        EXPECT_EQ(first.packets.size(), 4u) << c.name;  // kept whole
+        EXPECT_EQ(first.packets[3], aac.packets[3]) << c.name;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(secondPath), false, &second)) << c.name;
+        // Every payload unchanged (the PCM reader may join packets).
+        auto joined = [](const std::vector<std::vector<uint8_t>>& packets, size_t count) {
+            std::vector<uint8_t> all;
+            for (size_t i = 0; i < count && i < packets.size(); i++)
+                all.insert(all.end(), packets[i].begin(), packets[i].end());
+            return all;
+        };
+        EXPECT_EQ(joined(second.packets, second.packets.size()), joined(tone.packets, 4)) << c.name;
+        EXPECT_EQ(t0.GetULongLong(TRACK_KEY_END), secondAt) << c.name;
+        t1.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 1), 0);
+        EXPECT_EQ(t1.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        EXPECT_EQ(t1.GetLongLong(TRACK_KEY_TRACKID), 6) << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_START), secondAt) << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_END), secondAt + 3 * 23220) << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_FORMAT),
+                  (unsigned long long)(c.second == AudioCodec::Aac ? AUDIO_FORMAT_AAC : AUDIO_FORMAT_LPCM))
+            << c.name;
+        EXPECT_EQ(t1.GetULongLong(TRACK_KEY_CHANNELS), 2u) << c.name;
+        Description newest(audio.CopyDescription());
+        EXPECT_EQ(newest.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        t0.Clear();
+        t1.Clear();
+    }
 }
 
 // Hostile packets and headers of every length: sections drop what they
@@ -366,6 +559,7 @@ TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
     video.Start(T0);
     audio.Start(T0);
     ASSERT_TRUE(audio.Open("", "96 L16/44100/2"));
+    size_t audioWritten = 0;
     for (int i = 0; i < 400; i++) {
         std::vector<uint8_t> header = bytes(next() % 80);
         if (header.size() > 4)
@@ -375,9 +569,13 @@ TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
         Buffer h(NewBuffer(header)), d(NewBuffer(data));
         EXPECT_EQ(video.WriteFrame(d.get(), h.get(), next() % 2000, next() % 2000, T0 + next()), 1);
         Buffer packet(NewBuffer(bytes(next() % 40)));
+        // Random timestamps: a packet with a payload is written unless it
+        // lies before the newest one, which is then reported.
         int written = audio.WritePacket(packet.get(), T0 + next());
-        EXPECT_EQ(written, packet->GetLength() >= 12 ? 1 : 0);
+        EXPECT_TRUE(written == 0 || (written == 1 && packet->GetLength() > 12));
+        audioWritten += written == 1;
     }
+    EXPECT_GT(audioWritten, 0u);
     video.Stop(T0 + 10000000);
     audio.Stop(T0 + 10000000);
     Description v(video.CopyDescription());

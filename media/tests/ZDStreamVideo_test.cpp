@@ -11,6 +11,9 @@
 #include <memory>
 
 extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
 }
 
@@ -163,6 +166,101 @@ TEST_F(StreamVideo, SaverMarksIdrUnitsAsKeyPackets) {
     EXPECT_FALSE(saver.IsParsed());
     EXPECT_EQ(saver.IsKeyFrame(idr.data(), (int)idr.size()), 0);
     EXPECT_EQ(saver.OpenOutput("mov", scratch.Utf8(L"closed.mov").c_str()), -1);
+}
+
+// A record the parser cannot read would give a file without a key-frame
+// index: Open reports it and leaves nothing open, so no file is made.
+TEST_F(StreamVideo, SaverRefusesARecordItCannotRead) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> record;
+    } cases[] = {
+        {"cut after its header", std::vector<uint8_t>(stream.extradata.begin(), stream.extradata.begin() + 8)},
+        {"shorter than a record's header", {0x01, 0x64, 0x00, 0x1E, 0xFF}},
+        {"none", {}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ZDBaseBuffer> record(NewBuffer(c.record));
+        const std::string path = scratch.Utf8(L"unread.mov");
+        ZDStreamVideoSave saver;
+        EXPECT_EQ(saver.Open(320, 240, record.get()), STREAM_VIDEO_SAVE_ERROR_AVCC) << c.name;
+        EXPECT_FALSE(saver.IsParsed()) << c.name;
+        EXPECT_EQ(saver.OpenOutput("mov", path.c_str()), -1) << c.name;
+        EXPECT_EQ(saver.WritePacket(stream.packets[0].data(), (int)stream.packets[0].size(), 0), -1) << c.name;
+        saver.CloseOutput();
+        EXPECT_FALSE(testfiles::PathExists(path)) << c.name;
+    }
+}
+
+// A seekable sink in memory that refuses every write past a byte limit,
+// as a full disk does.
+struct LimitedSink {
+    explicit LimitedSink(size_t limit) : limit(limit) {
+        buffer = (uint8_t*)av_malloc(512);
+        io = avio_alloc_context(buffer, 512, 1, this, NULL, &Write, &Seek);
+    }
+    ~LimitedSink() {
+        if (io)
+            av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+    static int Write(void* opaque, uint8_t* data, int size) {
+        LimitedSink* self = (LimitedSink*)opaque;
+        if (self->position + (size_t)size > self->limit)
+            return AVERROR(ENOSPC);
+        if (self->bytes.size() < self->position + (size_t)size)
+            self->bytes.resize(self->position + (size_t)size);
+        memcpy(self->bytes.data() + self->position, data, (size_t)size);
+        self->position += (size_t)size;
+        return size;
+    }
+    static int64_t Seek(void* opaque, int64_t offset, int whence) {
+        LimitedSink* self = (LimitedSink*)opaque;
+        if (whence == AVSEEK_SIZE)
+            return (int64_t)self->bytes.size();
+        if (whence != SEEK_SET || offset < 0)
+            return AVERROR(EINVAL);
+        self->position = (size_t)offset;
+        return offset;
+    }
+    size_t limit;
+    size_t position = 0;
+    std::vector<uint8_t> bytes;
+    uint8_t* buffer = nullptr;
+    AVIOContext* io = nullptr;
+};
+
+// A trailer or a flush that cannot be written is reported by CloseOutput,
+// not taken for a finished file.
+TEST_F(StreamVideo, SaverReportsAnOutputItCouldNotFinish) {
+    struct Case {
+        size_t limit;
+        bool fails;
+    } cases[] = {{SIZE_MAX, false}, {1024, true}};
+    for (const Case& c : cases) {
+        LimitedSink sink(c.limit);
+        ASSERT_NE(sink.io, nullptr);
+        ZDStreamVideoSave saver;
+        ASSERT_EQ(saver.Open(320, 240, avcC.get()), 0);
+        ASSERT_EQ(saver.OpenOutput("mov", sink.io), 0) << c.limit;
+        for (size_t i = 0; i < stream.packets.size(); i++)
+            saver.WritePacket(stream.packets[i].data(), (int)stream.packets[i].size(), (int64_t)i * 33333);
+        const int closed = saver.CloseOutput();
+        EXPECT_FALSE(saver.IsOutputOpen());
+        EXPECT_EQ(saver.CloseOutput(), 0);  // nothing open any more
+        if (c.fails) {
+            EXPECT_LT(closed, 0);
+            continue;
+        }
+        EXPECT_EQ(closed, 0);
+        // What reached the sink is a whole movie.
+        const std::wstring copy = scratch.Wide(L"sink.mov");
+        ASSERT_TRUE(testfiles::WriteFileBytes(copy, std::string(sink.bytes.begin(), sink.bytes.end())));
+        std::vector<Picture> pictures;
+        ASSERT_TRUE(PicturesAt(scratch.Utf8(L"sink.mov"), {0.1, 0.9}, &pictures));
+        EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);
+        EXPECT_LT(ColourDistance(pictures[1].Centre(), kBlue), 40);
+    }
 }
 
 // Saved from its second key frame on, the stream plays from a key frame and

@@ -1,0 +1,210 @@
+// Recorded sections exported: a video section whose stream changes format
+// while it runs, and one whose first IDR picture arrives a second after
+// Start, are fed real access units with made mirroring headers beside an
+// audio section; their tracks become a project's Info.plist, the engine
+// exports it with the real encoder, and the movie shows every recorded
+// picture at the time it was recorded.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CFRef.h"
+#include "core/TextConvert.h"
+#include "core/ZDBaseBuffer.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+#include "core/ZDPropertyList.h"
+#include "engine/tests/NotifyWindowRecorder.h"
+#include "media/MirrorHeader.h"
+#include "media/ZDAudioSection.h"
+#include "media/ZDVideoSection.h"
+#include "media/tests/StreamTestMedia.h"
+#include "services/Localization.h"
+#include "tests/mediafixtures/MediaReadback.h"
+#include "tests/support/TestFiles.h"
+
+using namespace mediafixtures;
+
+namespace {
+
+const uint64_t T0 = 6000000000ull;  // the owner's clock when the recording starts
+const int kExportWaitMs = 180000;
+
+typedef std::unique_ptr<ZDBaseBuffer> Buffer;
+
+uint64_t At(double seconds) { return T0 + (uint64_t)(seconds * 1000000); }
+
+// The owner's side: places sections in the project folder, feeds them,
+// numbers and gathers their tracks, writes Info.plist and exports it.
+class Recording {
+public:
+    explicit Recording(const wchar_t* name) : folders(name), media((std::wstring(name) + L"-media").c_str()) {}
+
+    void Place(ZDBaseSection& section) {
+        section.SetNewFileDirectory(folders.project);
+        section.SetBaseFolder(folders.project);
+    }
+
+    // An H.264 stream of the spans, 30 access units per second.
+    EncodedStream Video(const wchar_t* name, int width, int height, std::vector<ColourSpan> spans) {
+        VideoFixture fx;
+        fx.width = width;
+        fx.height = height;
+        fx.spans = std::move(spans);
+        EncodedStream stream;
+        EXPECT_TRUE(MakeVideoMov(media.Utf8(name), fx));
+        EXPECT_TRUE(ReadStreamPackets(media.Utf8(name), true, &stream));
+        return stream;
+    }
+
+    void FeedCodec(ZDVideoSection& section, const EncodedStream& stream, double seconds) {
+        Buffer record(NewBuffer(stream.extradata));
+        Buffer header(
+            NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, 0, seconds, (float)stream.width, (float)stream.height)));
+        section.WriteFrame(record.get(), header.get(), 0, 0, At(seconds));
+    }
+
+    // Access units [from, to) of the stream; unit i at streamStart + i / 30 s
+    // on both the stream's and the owner's clock.
+    void FeedUnits(ZDVideoSection& section, const EncodedStream& stream, size_t from, size_t to, double streamStart) {
+        for (size_t i = from; i < to && i < stream.packets.size(); i++) {
+            const double seconds = streamStart + (double)i / 30;
+            Buffer unit(NewBuffer(stream.packets[i]));
+            Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, seconds)));
+            section.WriteFrame(unit.get(), header.get(), (uint32_t)stream.width, (uint32_t)stream.height, At(seconds));
+        }
+    }
+
+    // A 440 Hz tone of the given length from Start, as RTP packets.
+    void RecordTone(ZDAudioSection& audio, double seconds) {
+        EncodedStream tone;
+        ASSERT_TRUE(EncodeTone(media.Utf8(L"tone.m4a"), AudioCodec::Aac, seconds, 440.0, &tone));
+        Place(audio);
+        ASSERT_TRUE(audio.Start(At(0)));
+        ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        for (size_t i = 0; i < tone.packets.size(); i++) {
+            Buffer packet(NewBuffer(MakeRtpPacket(5000 + 1024 * (uint32_t)i, (uint16_t)i, tone.packets[i])));
+            ASSERT_EQ(audio.WritePacket(packet.get(), At((double)i * 1024 / 44100)), 1);
+        }
+        audio.Stop(At(seconds));
+    }
+
+    // Every track of the section, numbered on from the owner's counter.
+    void Collect(ZDBaseSection& section) {
+        section.SetTrackId(nextTrackId);
+        nextTrackId += section.GetTrackCount();
+        CFRef<CFMutableArrayRef> tracks(section.CopyDescriptions());
+        for (CFIndex i = 0; i < CFArrayGetCount(tracks); i++)
+            descriptions.push_back(
+                CFRef<CFMutableDictionaryRef>::Retain((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, i)));
+    }
+
+    bool WriteInfoPlist() {
+        CFRef<CFMutableDictionaryRef> tracks(ZDDictionaryCreateMutable());
+        ZDPlistHelp help;
+        help.Attach(tracks.get(), 0);
+        for (size_t i = 0; i < descriptions.size(); i++)
+            help.SetDictionary(descriptions[i].get(), ("track" + std::to_string(i)).c_str());
+        CFRef<CFMutableDictionaryRef> root(ZDDictionaryCreateMutable());
+        help.Attach(root.get(), 0);
+        help.SetDictionary(tracks.get(), "tracks");
+        help.Clear();
+        return ZDPropertyListWriteToFile(root.get(), AnsiToUtf8((folders.project + "\\Info.plist").c_str()).c_str()) ==
+               0;
+    }
+
+    // Exports the project at 320 x 240; the movie's UTF-8 path, empty when
+    // the export did not run.
+    std::string Export() {
+        if (!WriteInfoPlist())
+            return std::string();
+        NotifyWindowRecorder window;
+        TestController controller(&window);
+        const std::string movie = folders.output + "\\movie.mp4";
+        if (!OpenForExport(controller, folders.project, 320, 240, false, movie) ||
+            !controller.ExportToTheEnd(kExportWaitMs))
+            return std::string();
+        return AnsiToUtf8(movie.c_str());
+    }
+
+    ProjectFolders folders;
+    testfiles::ScratchFolder media;
+    int64_t nextTrackId = 1;
+    std::vector<CFRef<CFMutableDictionaryRef>> descriptions;
+};
+
+struct Expected {
+    double seconds;
+    Rgb colour;
+};
+
+void ExpectPictures(const std::string& movie, const std::vector<Expected>& expected) {
+    std::vector<double> times;
+    for (const Expected& e : expected)
+        times.push_back(e.seconds);
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(PicturesAt(movie, times, &pictures));
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_LT(ColourDistance(pictures[i].Centre(), expected[i].colour), 40) << "at " << expected[i].seconds << " s";
+}
+
+}  // namespace
+
+// The stream changes format at 2 s (another picture size and parameter
+// sets): the section's two files are two tracks, each at its own time.
+TEST(RecordedSectionsExport, AChangedFormatKeepsBothFilesAtTheirTimes) {
+    SetLanguage("en");
+    Recording recording(L"lumo-rec-format");
+    EncodedStream first = recording.Video(L"first.mov", 320, 240, {{1.0, kRed}, {1.0, kGreen}});
+    EncodedStream second = recording.Video(L"second.mov", 160, 120, {{1.0, kBlue}, {1.0, kYellow}});
+    ASSERT_EQ(first.packets.size(), 60u);
+    ASSERT_EQ(second.packets.size(), 60u);
+
+    ZDAudioSection audio;
+    recording.RecordTone(audio, 4.0);
+    ZDVideoSection video;
+    recording.Place(video);
+    ASSERT_TRUE(video.Start(At(0)));
+    recording.FeedCodec(video, first, 0.0);
+    recording.FeedUnits(video, first, 0, 60, 0.0);
+    recording.FeedCodec(video, second, 2.0);
+    recording.FeedUnits(video, second, 0, 60, 2.0);
+    ASSERT_TRUE(video.Stop(At(4.0)));
+    ASSERT_EQ(video.GetTrackCount(), 2);
+    recording.Collect(audio);
+    recording.Collect(video);
+
+    const std::string movie = recording.Export();
+    ASSERT_FALSE(movie.empty());
+    MediaInfo info = ProbeMedia(movie);
+    ASSERT_TRUE(info.opened);
+    EXPECT_NEAR(info.video.seconds, 4.0, 0.2);
+    ExpectPictures(movie, {{0.5, kRed}, {1.5, kGreen}, {2.1, kBlue}, {2.5, kBlue}, {3.5, kYellow}, {3.9, kYellow}});
+}
+
+// Video waits for an IDR picture, so the file begins a second after Start:
+// the movie shows black until then and the picture from its true time on,
+// within one frame.
+TEST(RecordedSectionsExport, APictureAfterALateIdrAppearsAtItsTime) {
+    SetLanguage("en");
+    Recording recording(L"lumo-rec-late");
+    EncodedStream stream = recording.Video(L"late.mov", 320, 240, {{1.0, kRed}, {1.0, kBlue}});
+    ASSERT_EQ(stream.packets.size(), 60u);
+
+    ZDAudioSection audio;
+    recording.RecordTone(audio, 2.0);
+    ZDVideoSection video;
+    recording.Place(video);
+    ASSERT_TRUE(video.Start(At(0)));
+    recording.FeedCodec(video, stream, 0.0);
+    recording.FeedUnits(video, stream, 1, 60, 0.0);  // the first key frame is the blue one at 1 s
+    ASSERT_TRUE(video.Stop(At(2.0)));
+    recording.Collect(audio);
+    recording.Collect(video);
+
+    const std::string movie = recording.Export();
+    ASSERT_FALSE(movie.empty());
+    ExpectPictures(movie, {{0.5, kBlack}, {1.0 - 2.0 / 30, kBlack}, {1.0 + 1.0 / 30, kBlue}, {1.9, kBlue}});
+}
