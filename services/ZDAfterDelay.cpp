@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "services/DetachedThread.h"
+#include "services/ZDThread.h"
 
 ZDAfterDelay::ZDAfterDelay() : fired(false), timer(NULL), delay(0), callback(NULL), context(NULL) {}
 
@@ -66,10 +66,10 @@ void ZDAfterDelay::Fire() {
 bool ZDAfterDelay::StartCleanupThread(ZDAfterDelay* delayObject) {
     if (!delayObject)
         return false;
-    return StartDetachedThread(CleanupThreadProc, delayObject);
+    return ZDThread::StartDetached(CleanupThreadProc, delayObject);
 }
 
-DWORD WINAPI ZDAfterDelay::CleanupThreadProc(void* delayObject) {
+unsigned __stdcall ZDAfterDelay::CleanupThreadProc(void* delayObject) {
     ZDAfterDelay* object = static_cast<ZDAfterDelay*>(delayObject);
     Sleep(10);
     if (object->timer) {

@@ -24,7 +24,7 @@ private:
     static void TimerCallback(void* delayObject);
     void Fire();
     static bool StartCleanupThread(ZDAfterDelay* delayObject);
-    static DWORD WINAPI CleanupThreadProc(void* delayObject);
+    static unsigned __stdcall CleanupThreadProc(void* delayObject);
 
     // Set by Perform before the timer starts; from then on used by the timer
     // callback on the worker thread (under the timer service's lock) and, once

@@ -1,7 +1,5 @@
 #include "services/ZDMessageThread.h"
 
-#include <process.h>
-
 namespace {
 
 const int kMaxIdleWaitMs = 16;
@@ -9,15 +7,14 @@ const int kMaxIdleWaitMs = 16;
 }  // namespace
 
 ZDMessageThread::ZDMessageThread(bool manualReset, bool useWin32Queue)
-    : thread(NULL), startEvent(NULL), useWin32Queue(useWin32Queue), delegate(NULL), userValue(0), idleCount(0) {
+    : startEvent(NULL), useWin32Queue(useWin32Queue), delegate(NULL), userValue(0), idleCount(0) {
     startEvent = CreateEventW(NULL, manualReset, FALSE, NULL);
 }
 
 ZDMessageThread::~ZDMessageThread() {
     if (thread)
         Stop();
-    if (thread)
-        CloseHandle(thread);
+    thread.Close();
     if (startEvent)
         CloseHandle(startEvent);
     delegate = NULL;
@@ -31,7 +28,7 @@ void ZDMessageThread::SetDelegate(ZDMessageThreadDelegate* threadDelegate, LONG_
 
 bool ZDMessageThread::Start() {
     if (thread) {
-        if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
+        if (thread.IsRunning())
             return true;
         // An ended thread (its start refused) is replaced.
         Stop();
@@ -44,10 +41,9 @@ bool ZDMessageThread::Start() {
     if (!startEvent)
         return false;
     threadId = 0;
-    thread = (HANDLE)_beginthreadex(NULL, 0, ThreadEntry, this, CREATE_SUSPENDED, NULL);
-    if (!thread)
+    if (!thread.StartSuspended(ThreadEntry, this))
         return false;
-    ResumeThread(thread);
+    thread.Resume();
     WaitForSingleObject(startEvent, INFINITE);
     CloseHandle(startEvent);
     startEvent = NULL;
@@ -126,14 +122,13 @@ void ZDMessageThread::Stop() {
     // The thread cannot wait for itself; it ends once this message returns.
     if (GetCurrentThreadId() == threadId.load())
         return;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    thread = NULL;
+    WaitForSingleObject(thread.Handle(), INFINITE);
+    thread.Close();
     DrainQueue();
     FreeUnclaimedBuffers();
 }
 
-bool ZDMessageThread::IsRunning() const { return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; }
+bool ZDMessageThread::IsRunning() const { return thread.IsRunning(); }
 
 int ZDMessageThread::OnThreadStart() { return delegate ? delegate->OnThreadStart(this) : 1; }
 

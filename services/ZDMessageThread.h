@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core/ZDMyMutex.h"
+#include "services/ZDThread.h"
 
 // wParam is a buffer made with new[] and handed over by Post; the thread frees
 // it with delete[]. Such a message that did not come through Post frees nothing.
@@ -99,7 +100,7 @@ private:
     };
 
     std::atomic<DWORD> threadId{0};
-    HANDLE thread;      // owner's thread only
+    ZDThread thread;    // owner's thread only
     HANDLE startEvent;  // owner's thread only; signalled by the thread once started
     bool useWin32Queue;
     std::atomic<bool> stopping{false};

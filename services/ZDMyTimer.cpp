@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ZDMyMutex.h"
+#include "services/ZDThread.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ public:
     std::vector<ZDMyTimer*> callbackTimers;
     // Window timers; those of one window in registration order.
     std::multimap<HWND, ZDMyTimer*> windowTimers;
-    HANDLE worker = NULL;
+    // Made by the first registration; its handle is never closed, as the
+    // service itself is never destroyed.
+    ZDThread worker;
     HANDLE wake = NULL;  // auto-reset
     bool workerAwake = false;
     bool walking = false;
@@ -69,10 +72,9 @@ public:
             return;
         if (!wake)
             wake = CreateEventW(NULL, FALSE, FALSE, NULL);
-        worker = CreateThread(NULL, 0, WorkerThread, this, CREATE_SUSPENDED, NULL);
-        if (worker) {
+        if (worker.StartSuspended(WorkerThread, this)) {
             workerAwake = true;
-            ResumeThread(worker);
+            worker.Resume();
         }
     }
 
@@ -114,7 +116,7 @@ private:
         return service;
     }
 
-    static DWORD WINAPI WorkerThread(void* param) {
+    static unsigned __stdcall WorkerThread(void* param) {
         static_cast<ZDMyTimerService*>(param)->RunWorker();
         return 0;
     }

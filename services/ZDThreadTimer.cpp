@@ -1,11 +1,7 @@
 #include "services/ZDThreadTimer.h"
 
-#include <process.h>
-
 #include <algorithm>
 #include <new>
-
-#include "services/DetachedThread.h"
 
 namespace {
 
@@ -24,7 +20,6 @@ ZDThreadTimer::ZDThreadTimer()
     : interval(0),
       due(0),
       wake(NULL),
-      thread(NULL),
       created(false),
       running(false),
       quit(false),
@@ -61,15 +56,14 @@ bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext
     wake = CreateEventW(NULL, FALSE, FALSE, NULL);
     if (!wake)
         return false;
-    thread = (HANDLE)_beginthreadex(NULL, 0, ThreadEntry, this, CREATE_SUSPENDED, NULL);
-    if (!thread) {
+    if (!thread.StartSuspended(ThreadEntry, this)) {
         CloseHandle(wake);
         wake = NULL;
         return false;
     }
-    SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
+    SetThreadPriority(thread.Handle(), THREAD_PRIORITY_BELOW_NORMAL);
     created = true;
-    ResumeThread(thread);
+    thread.Resume();
     return true;
 }
 
@@ -130,7 +124,7 @@ bool ZDThreadTimer::Quit(DWORD timeoutMs) {
         // The thread cannot wait for itself; a later Quit closes its handles.
         if (GetCurrentThreadId() == threadId)
             return false;
-        ending = thread;
+        ending = thread.Handle();
     }
     if (WaitForSingleObject(ending, timeoutMs ? timeoutMs : INFINITE) != WAIT_OBJECT_0)
         return false;
@@ -142,16 +136,15 @@ void ZDThreadTimer::CloseThread() {
     HANDLE ending;
     {
         ZDMyMutexLocker hold(lock);
-        ending = thread;
+        ending = thread.Handle();
     }
     if (!ending)
         return;
     WaitForSingleObject(ending, INFINITE);
     ZDMyMutexLocker hold(lock);
-    if (thread != ending)
+    if (thread.Handle() != ending)
         return;
-    CloseHandle(thread);
-    thread = NULL;
+    thread.Close();
     CloseHandle(wake);
     wake = NULL;
 }
@@ -165,16 +158,16 @@ bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy) {
     DestroyLaterRecord* record = new (std::nothrow) DestroyLaterRecord{destroy, timer};
     if (!record)
         return false;
-    if (StartDetachedThread(DestroyLaterProc, record))
+    if (ZDThread::StartDetached(DestroyLaterProc, record))
         return true;
     delete record;
     return false;
 }
 
-DWORD WINAPI ZDThreadTimer::DestroyLaterProc(void* param) {
+unsigned __stdcall ZDThreadTimer::DestroyLaterProc(void* param) {
     DestroyLaterRecord* record = static_cast<DestroyLaterRecord*>(param);
     if (!record)
-        return (DWORD)-1;
+        return (unsigned)-1;
     Sleep(100);
     record->timer->Stop();
     if (record->destroy) {

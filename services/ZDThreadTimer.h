@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "core/ZDMyMutex.h"
+#include "services/ZDThread.h"
 
 class ZDThreadTimer;
 typedef void (*ZDThreadTimerProc)(ZDThreadTimer* timer);
@@ -47,7 +48,7 @@ public:
 
 private:
     static unsigned __stdcall ThreadEntry(void* timer);
-    static DWORD WINAPI DestroyLaterProc(void* record);
+    static unsigned __stdcall DestroyLaterProc(void* record);
     void Run();
     void Tick();
     void CloseThread();
@@ -58,7 +59,7 @@ private:
     DWORD interval;
     DWORD due;
     HANDLE wake;  // auto-reset
-    HANDLE thread;
+    ZDThread thread;
     bool created;
     bool running;
     bool quit;
