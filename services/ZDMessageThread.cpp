@@ -120,9 +120,11 @@ void ZDMessageThread::Stop() {
     quit.message = UWM_THREAD_QUIT;
     PostNow(quit);
     // The thread cannot wait for itself; it ends once this message returns.
-    if (GetCurrentThreadId() == threadId.load())
+    // It is known by the id it was started with: the loop's id is already 0
+    // while it handles what came in behind its quit and ends.
+    if (thread.IsCurrentThread())
         return;
-    WaitForSingleObject(thread.Handle(), INFINITE);
+    thread.Wait();
     thread.Close();
     DrainQueue();
     FreeUnclaimedBuffers();

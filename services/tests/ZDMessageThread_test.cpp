@@ -350,3 +350,37 @@ TEST(ZDMessageThreadTest, PostRacingTheQuitIsDeliveredOrRefused) {
         }
     }
 }
+
+namespace {
+
+// Stops its own thread from the thread's end, as a delegate that winds its
+// thread up may.
+class StoppingDelegate : public ZDMessageThreadDelegate {
+public:
+    void OnThreadEnd(ZDMessageThread* thread) override {
+        thread->Stop();
+        endReturned = true;
+    }
+    std::atomic<bool> endReturned{false};
+};
+
+}  // namespace
+
+// Stop on the thread itself returns without waiting, also once the thread has
+// taken its quit message and closed its queue.
+TEST(ZDMessageThreadTest, StopFromTheThreadsOwnEndDoesNotWaitForItself) {
+    for (bool win32 : {false, true}) {
+        StoppingDelegate delegate;
+        // Kept when the thread hangs: its destructor would wait for ever.
+        ZDMessageThread* thread = new ZDMessageThread(false, win32);
+        thread->SetDelegate(&delegate, 0);
+        ASSERT_TRUE(thread->Start());
+        ASSERT_TRUE(thread->Post(UWM_THREAD_QUIT));
+        bool ended = WaitUntil([&] { return delegate.endReturned.load() && !thread->IsRunning(); }, 10000);
+        EXPECT_TRUE(ended) << (win32 ? "Win32 queue" : "own queue");
+        if (!ended)
+            continue;
+        EXPECT_FALSE(thread->Post(WM_APP, 0, 0));
+        delete thread;
+    }
+}
