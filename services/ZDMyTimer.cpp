@@ -212,9 +212,7 @@ std::atomic<ZDMyTimerService*> ZDMyTimerService::instance{NULL};
 
 namespace {
 
-// The message is registered at start-up, and the worker is stopped at exit.
-[[maybe_unused]] const UINT g_registeredAtStartUp = ZDMyTimer::TimerMessage();
-
+// The worker is stopped at exit.
 struct StopWorkerAtExit {
     ~StopWorkerAtExit() { ZDMyTimerService::ShutDown(); }
 } g_stopWorkerAtExit;

@@ -49,7 +49,8 @@ public:
     // deleted). False for a null or dead window or one without timers.
     static bool RemoveWindowTimers(HWND window);
 
-    // The registered message "UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}".
+    // The registered message "UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}",
+    // registered on the first call (the program's start-up makes it).
     static UINT TimerMessage();
     // Callback timers currently in the service.
     static size_t CallbackTimerCount();
