@@ -7,8 +7,8 @@ const int kMaxIdleWaitMs = 16;
 }  // namespace
 
 ZDMessageThread::ZDMessageThread(bool manualReset, bool useWin32Queue)
-    : startEvent(NULL), useWin32Queue(useWin32Queue), delegate(NULL), userValue(0), idleCount(0) {
-    startEvent = CreateEventW(NULL, manualReset, FALSE, NULL);
+    : startEvent(nullptr), useWin32Queue(useWin32Queue), delegate(nullptr), userValue(0), idleCount(0) {
+    startEvent = CreateEventW(nullptr, manualReset, FALSE, nullptr);
 }
 
 ZDMessageThread::~ZDMessageThread() {
@@ -17,7 +17,7 @@ ZDMessageThread::~ZDMessageThread() {
     thread.Close();
     if (startEvent)
         CloseHandle(startEvent);
-    delegate = NULL;
+    delegate = nullptr;
     userValue = 0;
 }
 
@@ -37,7 +37,7 @@ bool ZDMessageThread::Start() {
     startAccepted = false;
     state = 0;
     if (!startEvent)
-        startEvent = CreateEventW(NULL, FALSE, FALSE, NULL);
+        startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!startEvent)
         return false;
     threadId = 0;
@@ -46,7 +46,7 @@ bool ZDMessageThread::Start() {
     thread.Resume();
     WaitForSingleObject(startEvent, INFINITE);
     CloseHandle(startEvent);
-    startEvent = NULL;
+    startEvent = nullptr;
     return startAccepted.load();
 }
 
@@ -106,7 +106,7 @@ void ZDMessageThread::CloseWin32Queue() {
     }
     // Nothing is posted from here on; what came in behind the quit is handled.
     MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message != WM_QUIT && msg.message != UWM_THREAD_QUIT)
             Dispatch(msg);
     }
@@ -166,7 +166,7 @@ void ZDMessageThread::Run() {
     state |= kLoopEntered;
     MSG msg;
     if (useWin32Queue)
-        PeekMessageW(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+        PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
     state |= kQueueReady;
     threadId = GetCurrentThreadId();
     idleCount = 0;
@@ -181,7 +181,7 @@ void ZDMessageThread::Run() {
     while (goOn && !(state.load() & kEndLoop)) {
         if (useWin32Queue) {
             // WM_QUIT (0) and errors (-1) do not end the loop; only UWM_THREAD_QUIT does.
-            if (GetMessageW(&msg, NULL, 0, 0) <= 0)
+            if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
                 continue;
         } else {
             bool got = false;

@@ -17,7 +17,7 @@ const LONG kEarlyMs = 10;
 const LONG kMinSleepMs = 20;
 const LONG kMaxSleepMs = 200;
 
-std::atomic<ZDMyTimer::TickSource> g_tickSource{NULL};
+std::atomic<ZDMyTimer::TickSource> g_tickSource{nullptr};
 
 DWORD Now() {
     ZDMyTimer::TickSource source = g_tickSource.load();
@@ -61,7 +61,7 @@ public:
     // Made by the first registration; its handle is never closed, as the
     // service itself is never destroyed.
     ZDThread worker;
-    HANDLE wake = NULL;  // auto-reset
+    HANDLE wake = nullptr;  // auto-reset
     bool workerAwake = false;
     bool walking = false;
     bool removedDuringWalk = false;
@@ -71,7 +71,7 @@ public:
         if (worker)
             return;
         if (!wake)
-            wake = CreateEventW(NULL, FALSE, FALSE, NULL);
+            wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         if (worker.StartSuspended(WorkerThread, this)) {
             workerAwake = true;
             worker.Resume();
@@ -85,7 +85,7 @@ public:
         if (it == callbackTimers.end())
             return false;
         if (walking) {
-            *it = NULL;
+            *it = nullptr;
             removedDuringWalk = true;
         } else {
             callbackTimers.erase(it);
@@ -104,7 +104,7 @@ public:
 
     size_t CountCallbackTimers() const {
         return (size_t)std::count_if(callbackTimers.begin(), callbackTimers.end(),
-                                     [](ZDMyTimer* t) { return t != NULL; });
+                                     [](ZDMyTimer* t) { return t != nullptr; });
     }
 
 private:
@@ -136,7 +136,7 @@ private:
         }
         walking = false;
         if (removedDuringWalk) {
-            callbackTimers.erase(std::remove(callbackTimers.begin(), callbackTimers.end(), (ZDMyTimer*)NULL),
+            callbackTimers.erase(std::remove(callbackTimers.begin(), callbackTimers.end(), (ZDMyTimer*)nullptr),
                                  callbackTimers.end());
             removedDuringWalk = false;
         }
@@ -208,7 +208,7 @@ private:
     }
 };
 
-std::atomic<ZDMyTimerService*> ZDMyTimerService::instance{NULL};
+std::atomic<ZDMyTimerService*> ZDMyTimerService::instance{nullptr};
 
 namespace {
 
@@ -220,7 +220,14 @@ struct StopWorkerAtExit {
 }  // namespace
 
 ZDMyTimer::ZDMyTimer()
-    : registered(false), running(false), kind(-1), timerId(-1), interval(0), due(0), callback(NULL), context(NULL) {
+    : registered(false),
+      running(false),
+      kind(-1),
+      timerId(-1),
+      interval(0),
+      due(0),
+      callback(nullptr),
+      context(nullptr) {
     ZDMyTimerService::Get();
 }
 

@@ -13,7 +13,7 @@ public:
     ZDRegKeyUtils(const ZDRegKeyUtils&) = delete;
     ZDRegKeyUtils& operator=(const ZDRegKeyUtils&) = delete;
 
-    bool IsOpen() const { return key != NULL; }
+    bool IsOpen() const { return key != nullptr; }
     bool Flush();
     // Flushes and closes an open key; always true.
     bool Close();
@@ -55,5 +55,5 @@ private:
     // Reads a value of exactly the given type and size.
     bool GetFixed(const wchar_t* name, DWORD type, void* bytes, DWORD length);
 
-    HKEY key = NULL;
+    HKEY key = nullptr;
 };

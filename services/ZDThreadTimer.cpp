@@ -19,20 +19,20 @@ struct DestroyLaterRecord {
 ZDThreadTimer::ZDThreadTimer()
     : interval(0),
       due(0),
-      wake(NULL),
+      wake(nullptr),
       created(false),
       running(false),
       quit(false),
       awake(false),
       threadId(0),
-      callback(NULL),
-      context(NULL) {}
+      callback(nullptr),
+      context(nullptr) {}
 
 ZDThreadTimer::~ZDThreadTimer() {
     Stop();
     Quit(0);
-    callback = NULL;
-    context = NULL;
+    callback = nullptr;
+    context = nullptr;
 }
 
 bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext, DWORD intervalMs) {
@@ -53,12 +53,12 @@ bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext
     running = false;
     quit = false;
     awake = false;
-    wake = CreateEventW(NULL, FALSE, FALSE, NULL);
+    wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!wake)
         return false;
     if (!thread.StartSuspended(ThreadEntry, this)) {
         CloseHandle(wake);
-        wake = NULL;
+        wake = nullptr;
         return false;
     }
     SetThreadPriority(thread.Handle(), THREAD_PRIORITY_BELOW_NORMAL);
@@ -68,7 +68,7 @@ bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext
 }
 
 bool ZDThreadTimer::Start() {
-    HANDLE signal = NULL;
+    HANDLE signal = nullptr;
     {
         ZDMyMutexLocker hold(lock);
         if (!created)
@@ -146,7 +146,7 @@ void ZDThreadTimer::CloseThread() {
         return;
     thread.Close();
     CloseHandle(wake);
-    wake = NULL;
+    wake = nullptr;
 }
 
 bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy) {
@@ -184,7 +184,7 @@ unsigned __stdcall ZDThreadTimer::ThreadEntry(void* timer) {
 }
 
 void ZDThreadTimer::Tick() {
-    ZDThreadTimerProc dueCallback = NULL;
+    ZDThreadTimerProc dueCallback = nullptr;
     {
         ZDMyMutexLocker hold(lock);
         if (running && (LONG)(GetTickCount() + 1 - due) >= 0) {
