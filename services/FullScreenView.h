@@ -48,8 +48,6 @@ public:
     CFullScreenView(const CFullScreenView&) = delete;
     CFullScreenView& operator=(const CFullScreenView&) = delete;
 
-    void SetOwner(CFullScreenOwner* owner) { this->owner = owner; }
-    CFullScreenOwner* GetOwner() const { return owner; }
     HWND GetHostWindow() const { return hostWindow; }
 
     void MoveTo(int x, int y);

@@ -40,7 +40,6 @@ public:
     void SetInterval(DWORD intervalMs);
 
     bool IsRunning() const;
-    int GetTimerId() const { return timerId; }
 
     // Stops the callback timer and takes it out of the service (the object is
     // not deleted). False when it is not in the service.
