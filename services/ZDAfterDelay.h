@@ -10,6 +10,7 @@ class ZDAfterDelay {
 public:
     // Schedules callback(context) in delayMs; false for a null callback or
     // when the timer cannot be made or started. The caller gets no handle.
+    // kept: no caller in this program
     static bool Perform(ZDTimerProc callback, void* context, DWORD delayMs);
 
     ZDAfterDelay(const ZDAfterDelay&) = delete;

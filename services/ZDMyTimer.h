@@ -30,6 +30,7 @@ public:
     // window already has a timer with that id, the largest id of that window's
     // timers plus one. -1 for a null or dead window; the current id when the
     // timer is already registered.
+    // kept: no caller in this program
     int SetWindow(HWND window, int timerId, DWORD intervalMs);
 
     // Starts the timer, due one interval from now; a running timer keeps its
@@ -37,6 +38,7 @@ public:
     bool Start();
     bool Stop();
     // A shorter interval also brings the due time forward.
+    // kept: no caller in this program
     void SetInterval(DWORD intervalMs);
 
     bool IsRunning() const;
@@ -46,6 +48,7 @@ public:
     static bool RemoveCallbackTimer(ZDMyTimer* timer);
     // Takes every timer of the window out of the service (the objects are not
     // deleted). False for a null or dead window or one without timers.
+    // kept: no caller in this program
     static bool RemoveWindowTimers(HWND window);
 
     // The registered message "UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}",

@@ -26,6 +26,7 @@ public:
     // Deletes a subkey that has no subkeys of its own.
     bool DeleteSubKey(const wchar_t* name);
     // Deletes a subkey with everything under it.
+    // kept: no caller in this program
     bool RecurseDeleteKey(const wchar_t* name);
 
     bool SetBool(const wchar_t* name, bool value);
