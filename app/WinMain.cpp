@@ -10,17 +10,18 @@
 #include "app/ZDConvertThreadManager.h"
 #include "engine/EncoderLibrary.h"
 #include "services/Localization.h"
+#include "services/ZDMyTimer.h"
 #include "services/ZDSettings.h"
 #include "winui/CAppModule.h"
 
-// The window message the timer service posts to windows that own timers.
-static const UINT g_timerMessage = RegisterWindowMessageA("UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}");
+// The window message the timer service posts to windows that own timers,
+// registered at start-up with the other process-wide objects.
+static const UINT g_timerMessage = ZDMyTimer::TimerMessage();
 
 // How long the teardown waits for the UI thread to end.
 #define UI_THREAD_END_WAIT_MS 30000
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showCommand) {
-    (void)g_timerMessage;
     EnsureEncoderInit();
     SetLanguage(ZDSettings::Shared()->LanguageId());
 

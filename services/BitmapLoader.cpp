@@ -11,11 +11,11 @@ namespace {
 // Decodes the stream; NULL when GDI+ cannot make a valid bitmap of it.
 Gdiplus::Bitmap* DecodeStream(IStream* stream) {
     LARGE_INTEGER start = {};
-    stream->Seek(start, STREAM_SEEK_SET, NULL);
+    stream->Seek(start, STREAM_SEEK_SET, nullptr);
     Gdiplus::Bitmap* bitmap = new Gdiplus::Bitmap(stream, FALSE);
     if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) {
         delete bitmap;
-        return NULL;
+        return nullptr;
     }
     return bitmap;
 }
@@ -24,18 +24,18 @@ Gdiplus::Bitmap* DecodeStream(IStream* stream) {
 Gdiplus::Bitmap* BitmapFromCopy(const void* bytes, size_t length) {
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     if (!memory)
-        return NULL;
+        return nullptr;
     void* target = GlobalLock(memory);
     if (!target) {
         GlobalFree(memory);
-        return NULL;
+        return nullptr;
     }
     memcpy(target, bytes, length);
     GlobalUnlock(memory);
-    IStream* stream = NULL;
+    IStream* stream = nullptr;
     if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream)) || !stream) {
         GlobalFree(memory);
-        return NULL;
+        return nullptr;
     }
     // The stream's size is the block's, which may be rounded up: set it exactly.
     ULARGE_INTEGER size;
@@ -50,18 +50,18 @@ Gdiplus::Bitmap* BitmapFromCopy(const void* bytes, size_t length) {
 
 Gdiplus::Bitmap* BitmapFromMemory(const void* bytes, size_t length) {
     if (!bytes || length == 0)
-        return NULL;
+        return nullptr;
     return BitmapFromCopy(bytes, length);
 }
 
 Gdiplus::Bitmap* BitmapFromResource(HINSTANCE instance, const wchar_t* name, const wchar_t* type) {
     HRSRC resource = FindResourceW(instance, name, type);
     if (!resource)
-        return NULL;
+        return nullptr;
     DWORD length = SizeofResource(instance, resource);
     HGLOBAL loaded = LoadResource(instance, resource);
-    const void* bytes = loaded ? LockResource(loaded) : NULL;
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
     if (!bytes || length == 0)
-        return NULL;
+        return nullptr;
     return BitmapFromCopy(bytes, length);
 }

@@ -9,5 +9,7 @@ namespace Gdiplus {
 class Bitmap;
 }
 
+// kept: no caller in this program
 Gdiplus::Bitmap* BitmapFromMemory(const void* bytes, size_t length);
+// kept: no caller in this program
 Gdiplus::Bitmap* BitmapFromResource(HINSTANCE instance, const wchar_t* name, const wchar_t* type);

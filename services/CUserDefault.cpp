@@ -32,7 +32,7 @@ bool CUserDefault::Open(int type) {
 
 ZDRegKeyUtils* CUserDefault::ForReading(const char* name) {
     if (!name || !key.IsOpen())
-        return NULL;
+        return nullptr;
     key.Flush();
     return &key;
 }
@@ -126,7 +126,7 @@ bool CUserDefault::GetData(const char* name, ZDBaseBuffer** buffer) {
     // read again (the value may change in between).
     for (int attempt = 0; attempt < 4; attempt++) {
         DWORD length = data->GetLength();
-        void* bytes = length ? data->GetMutableBytes() : NULL;
+        void* bytes = length ? data->GetMutableBytes() : nullptr;
         if (length && !bytes)
             return false;
         if (reader->GetBinary(wideName.c_str(), bytes, length))

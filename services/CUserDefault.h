@@ -36,13 +36,19 @@ public:
     // A readable REG_SZ or REG_EXPAND_SZ value exists (an empty text counts).
     bool HasString(const char* name);
 
+    // kept: no caller in this program
     bool GetBool(const char* name);
+    // kept: no caller in this program
     void SetBool(const char* name, bool value);
     int GetInteger(const char* name);
     void SetInteger(const char* name, int value);
+    // kept: no caller in this program
     long long GetInt64(const char* name);
+    // kept: no caller in this program
     void SetInt64(const char* name, long long value);
+    // kept: no caller in this program
     GUID GetGUID(const char* name);
+    // kept: no caller in this program
     void SetGUID(const char* name, const GUID& value);
     // "" when missing or not a whole string value.
     std::string GetString(const char* name);
@@ -52,10 +58,13 @@ public:
     // value's size. An empty slot first receives a new 4096-byte buffer, which
     // belongs to the caller whatever the result. False for a NULL slot, a
     // missing value or one of another type.
+    // kept: no caller in this program
     bool GetData(const char* name, ZDBaseBuffer** buffer);
+    // kept: no caller in this program
     void SetData(const char* name, const void* bytes, unsigned int length);
 
     bool RemoveValue(const char* name);
+    // kept: no caller in this program
     bool RemoveSubKey(const char* name);
 
 private:

@@ -23,7 +23,7 @@ const std::string& CachedModuleName() {
 
 // UTF-8 to UTF-16; empty when the text does not convert.
 std::vector<wchar_t> WideOf(const char* text) {
-    int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, NULL, 0);
+    int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
     std::vector<wchar_t> wide(units > 0 ? (size_t)units + 1 : 1, L'\0');
     if (units > 0 && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), units) <= 0)
         wide.assign(1, L'\0');
@@ -98,9 +98,9 @@ void DebugPrintUtf8(const char* text) {
     OutputDebugStringW(wide.data());
     OutputDebugStringA("\n");
 
-    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, NULL, 0, NULL, NULL);
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
     std::vector<char> ansi(bytes > 0 ? (size_t)bytes + 1 : 1, '\0');
-    if (bytes > 0 && WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, ansi.data(), bytes, NULL, NULL) <= 0)
+    if (bytes > 0 && WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, ansi.data(), bytes, nullptr, nullptr) <= 0)
         ansi.assign(1, '\0');
     puts(ansi.data());
 }

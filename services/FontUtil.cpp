@@ -23,7 +23,7 @@ HFONT CreateFontFromDesc(const ZDFontDesc& desc) {
         return font;
     HGDIOBJ stock = GetStockObject(StringEqualsNoCase(desc.face, "System") ? SYSTEM_FONT : DEFAULT_GUI_FONT);
     if (!stock)
-        return NULL;
+        return nullptr;
     LOGFONTW record;
     ZeroMemory(&record, sizeof record);
     GetObjectW(stock, sizeof record, &record);

@@ -18,5 +18,7 @@ HFONT CreateArialFont(bool bold, int size);
 // The described font; when the face cannot be made, a stock font's record
 // (SYSTEM_FONT for "System", else DEFAULT_GUI_FONT) with the size, weight and
 // face applied. NULL when neither works.
+// kept: no caller in this program
 HFONT CreateFontFromDesc(const ZDFontDesc& desc);
+// kept: no caller in this program
 HGDIOBJ GetStockGdiObject(int index);

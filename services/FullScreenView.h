@@ -43,30 +43,42 @@ public:
     static const UINT_PTR kTimerFirst = 101;
     static const UINT_PTR kTimerLast = 105;
 
+    // kept: no caller in this program
     explicit CFullScreenView(CFullScreenOwner* owner = nullptr);
     virtual ~CFullScreenView();
     CFullScreenView(const CFullScreenView&) = delete;
     CFullScreenView& operator=(const CFullScreenView&) = delete;
 
-    void SetOwner(CFullScreenOwner* owner) { this->owner = owner; }
-    CFullScreenOwner* GetOwner() const { return owner; }
     HWND GetHostWindow() const { return hostWindow; }
 
+    // kept: no caller in this program
     void MoveTo(int x, int y);
+    // kept: no caller in this program
     void ResizeTo(int width, int height);
+    // kept: no caller in this program
     void SetBounds(int x, int y, int width, int height);
 
     // Start: SetTimer when the view exists and the timer is not running. Stop:
     // KillTimer when it runs.
+    // kept: no caller in this program
     void StartTimer101();
+    // kept: no caller in this program
     void StartTimer102();
+    // kept: no caller in this program
     void StartTimer103();
+    // kept: no caller in this program
     void StartTimer104();
+    // kept: no caller in this program
     void StartTimer105();
+    // kept: no caller in this program
     void StopTimer101();
+    // kept: no caller in this program
     void StopTimer102();
+    // kept: no caller in this program
     void StopTimer103();
+    // kept: no caller in this program
     void StopTimer104();
+    // kept: no caller in this program
     void StopTimer105();
     // The id SetTimer gave timer 101 to 105, 0 while it does not run.
     UINT_PTR TimerId(UINT_PTR timer) const;
@@ -85,11 +97,13 @@ public:
     LRESULT ForwardMessageB(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     void ForwardWindowNotify(UINT, int, int);
 
+    // kept: no caller in this program
     void SetCommandFlag(int flag) { commandFlag = flag; }
     int GetCommandFlag() const { return commandFlag; }
 
     // Enters full screen in mode 0 and leaves it in mode 1, then tells the
     // owner; nothing without a normal host.
+    // kept: no caller in this program
     void ToggleFullScreen(int ignored = 0);
     // The monitor under the centre of the owner's saved rectangle, else the
     // primary monitor, else the saved rectangle itself; 1 when out was filled.

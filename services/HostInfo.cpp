@@ -55,7 +55,7 @@ bool GetHostName(std::string& out) {
 
 bool GetFirstMacAddress(ZDMacAddress* out) {
     ULONG size = 0;
-    DWORD result = GetAdaptersInfo(NULL, &size);
+    DWORD result = GetAdaptersInfo(nullptr, &size);
     if ((result != ERROR_SUCCESS && result != ERROR_BUFFER_OVERFLOW) || size == 0)
         return false;
     HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size);
@@ -83,7 +83,7 @@ bool ListMacAddresses(std::list<ZDMacAddress>& out) {
     const ULONG flags = GAA_FLAG_INCLUDE_PREFIX;
     ULONG size = sizeof(IP_ADAPTER_ADDRESSES);
     HANDLE heap = GetProcessHeap();
-    IP_ADAPTER_ADDRESSES* adapters = NULL;
+    IP_ADAPTER_ADDRESSES* adapters = nullptr;
     // The list may grow between the size query and the read: ask again.
     ULONG result = ERROR_BUFFER_OVERFLOW;
     for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; attempt++) {
@@ -92,7 +92,7 @@ bool ListMacAddresses(std::list<ZDMacAddress>& out) {
         adapters = (IP_ADAPTER_ADDRESSES*)HeapAlloc(heap, HEAP_ZERO_MEMORY, size);
         if (!adapters)
             return false;
-        result = GetAdaptersAddresses(AF_INET, flags, NULL, adapters, &size);
+        result = GetAdaptersAddresses(AF_INET, flags, nullptr, adapters, &size);
     }
     if (result == ERROR_SUCCESS)
         AppendMacRecords(adapters, out);

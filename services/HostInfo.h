@@ -21,10 +21,12 @@ bool GetHostName(std::string& out);
 // The first adapter's address; out (may be NULL) is cleared, then its first six bytes set.
 bool GetFirstMacAddress(ZDMacAddress* out);
 // "00:1A:2B:3C:4D:5E", or the upper-case pairs joined by the separator.
+// kept: no caller in this program
 bool FormatFirstMacAddress(std::string& out, const char* separator);
 // The addresses of the IPv4 adapters, up to the first all-zero address.
 bool ListMacAddresses(std::list<ZDMacAddress>& out);
 // One text per address: "001a2b3c4d5e", or the upper-case pairs joined by the separator.
+// kept: no caller in this program
 bool FormatMacAddressList(std::list<std::string>& out, const char* separator);
 
 // The text of six address bytes. With a separator: upper-case pairs joined by

@@ -20,15 +20,15 @@ bool LanguageFileExists(const std::string& path) {
 
 CFMutableDataRef LoadDataFromPath(const char* path) {
     if (!path || !*path)
-        return NULL;
+        return nullptr;
     return ReadFileData(path);
 }
 
 CFPropertyListRef LoadPropertyListFromPath(const char* path) {
     CFRef<CFMutableDataRef> data(LoadDataFromPath(path));
     if (!data)
-        return NULL;
-    return ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, NULL, NULL);
+        return nullptr;
+    return ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, nullptr, nullptr);
 }
 
 bool SaveDataToPath(CFDataRef data, const char* path) {

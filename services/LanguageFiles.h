@@ -17,6 +17,8 @@ CFPropertyListRef LoadPropertyListFromPath(const char* path);
 
 // Writes the data's bytes to the file in text mode; false when the file cannot
 // be opened, written or closed.
+// kept: no caller in this program
 bool SaveDataToPath(CFDataRef data, const char* path);
 // Writes the property list as XML; 0 on success, -1 on failure.
+// kept: no caller in this program
 int SavePropertyListToPath(CFPropertyListRef list, const char* path);

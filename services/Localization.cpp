@@ -21,10 +21,10 @@ const char kEnglish[] = "en";
 // Process-wide state of this module; made on first use, never freed. Every
 // field is read and written with lock held.
 struct LanguageState {
-    ZDMyMutex lock;          // recursive
-    CFArrayRef list = NULL;  // the parsed language list, kept once read
-    CFStringRef currentId = NULL;
-    CFDictionaryRef cachedPack = NULL;
+    ZDMyMutex lock;             // recursive
+    CFArrayRef list = nullptr;  // the parsed language list, kept once read
+    CFStringRef currentId = nullptr;
+    CFDictionaryRef cachedPack = nullptr;
     std::string folderOverride;
 
     LanguageState() { currentId = CFStringCreateWithCString(kCFAllocatorDefault, kEnglish, kCFStringEncodingUTF8); }
@@ -46,7 +46,7 @@ std::wstring DescriptionToWString(CFTypeRef value) {
         return std::wstring();
     if (ZDIsString(value) && CFStringGetLength((CFStringRef)value) == 0)
         return std::wstring();
-    CFRef<CFStringRef> text(CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@"), value));
+    CFRef<CFStringRef> text(CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%@"), value));
     if (!text)
         return std::wstring();
     CFIndex length = CFStringGetLength(text);
@@ -58,9 +58,9 @@ std::wstring DescriptionToWString(CFTypeRef value) {
 
 CFTypeRef DictionaryValue(CFTypeRef dictionary, CFTypeRef key) {
     if (!dictionary || !key || CFGetTypeID(dictionary) != CFDictionaryGetTypeID())
-        return NULL;
+        return nullptr;
     if (CFDictionaryGetCount((CFDictionaryRef)dictionary) < 1)
-        return NULL;
+        return nullptr;
     return CFDictionaryGetValue((CFDictionaryRef)dictionary, key);
 }
 
@@ -73,7 +73,7 @@ bool IsBareFileName(const std::string& name) {
 
 std::string DefaultLanguageFolder() {
     wchar_t module[260];
-    DWORD n = GetModuleFileNameW(NULL, module, 260);
+    DWORD n = GetModuleFileNameW(nullptr, module, 260);
     if (n == 0 || n >= 260)
         return std::string();
     std::string exe = WideToAnsi(module);
@@ -88,7 +88,7 @@ void DropCachedPack() {
     LanguageState& s = State();
     if (s.cachedPack) {
         CFRelease(s.cachedPack);
-        s.cachedPack = NULL;
+        s.cachedPack = nullptr;
     }
 }
 
@@ -97,7 +97,7 @@ CFArrayRef LanguageArrayLocked() {
     LanguageState& s = State();
     if (!s.list)
         s.list = LoadLanguageInfo();
-    return s.list && CFGetTypeID(s.list) == CFArrayGetTypeID() ? s.list : NULL;
+    return s.list && CFGetTypeID(s.list) == CFArrayGetTypeID() ? s.list : nullptr;
 }
 
 // True for English's entry and for an entry whose pack file exists.
@@ -111,18 +111,18 @@ bool IsUsableEntry(CFTypeRef entry) {
 // The list entry of the id (borrowed), or NULL.
 CFDictionaryRef FindLanguageEntryLocked(CFStringRef languageId, bool packRequired) {
     if (!languageId)
-        return NULL;
+        return nullptr;
     CFArrayRef list = LanguageArrayLocked();
     if (!list)
-        return NULL;
+        return nullptr;
     CFIndex count = CFArrayGetCount(list);
     for (CFIndex i = 0; i < count; i++) {
         CFTypeRef entry = CFArrayGetValueAtIndex(list, i);
         if (!entry || !StringsEqual(DictionaryValue(entry, CFSTR("lang-id")), languageId))
             continue;
-        return IsUsableEntry(entry) || !packRequired ? (CFDictionaryRef)entry : NULL;
+        return IsUsableEntry(entry) || !packRequired ? (CFDictionaryRef)entry : nullptr;
     }
-    return NULL;
+    return nullptr;
 }
 
 // Switches to the id (NULL: the current one) and gives its pack (borrowed,
@@ -142,18 +142,18 @@ CFDictionaryRef LanguagePacketsLocked(CFStringRef languageId) {
         DropCachedPack();
     }
     if (IsEnglish(languageId))
-        return NULL;
+        return nullptr;
     CFDictionaryRef entry = FindLanguageEntryLocked(languageId, true);
-    CFRef<CFStringRef> path(entry ? CopyPacketsFilePath(entry) : NULL);
+    CFRef<CFStringRef> path(entry ? CopyPacketsFilePath(entry) : nullptr);
     if (!path)
-        return NULL;
+        return nullptr;
     CFIndex size = CFStringGetLength(path) * 4 + 4;
     char* buffer = (char*)malloc((size_t)size);
     if (!buffer) {
         printf("malloc buffer error size: %d\n", (int)size);
-        return NULL;
+        return nullptr;
     }
-    CFDictionaryRef pack = NULL;
+    CFDictionaryRef pack = nullptr;
     if (CFStringGetCString(path, buffer, size, CFStringGetSystemEncoding())) {
         CFPropertyListRef list = LoadPropertyListFromPath(buffer);
         if (list && CFGetTypeID(list) == CFDictionaryGetTypeID())
@@ -181,7 +181,7 @@ void SetLanguageFolder(const std::string& folder) {
     s.folderOverride = folder;
     if (s.list) {
         CFRelease(s.list);
-        s.list = NULL;
+        s.list = nullptr;
     }
     DropCachedPack();
 }
@@ -189,7 +189,7 @@ void SetLanguageFolder(const std::string& folder) {
 CFArrayRef LoadLanguageInfo() {
     std::string folder = GetLanguageFolder();
     if (folder.empty())
-        return NULL;
+        return nullptr;
     std::string path = PathAppendComponent(folder, "language.info.xml");
     return (CFArrayRef)LoadPropertyListFromPath(path.c_str());
 }
@@ -203,22 +203,22 @@ CFArrayRef CopyLanguageList() {
 CFStringRef CopyPacketsFilePath(CFDictionaryRef entry) {
     CFTypeRef file = DictionaryValue(entry, CFSTR("packets-file"));
     if (!ZDIsString(file))
-        return NULL;
+        return nullptr;
     std::string name = ZDStringToStdString(file);
     if (!IsBareFileName(name))
-        return NULL;
+        return nullptr;
     // The entry's name is UTF-8 in the list; paths here are in the system code page.
     std::string folder = GetLanguageFolder();
     if (folder.empty())
-        return NULL;
+        return nullptr;
     // The conversion may map characters onto dots or separators (full-width
     // forms), so the name is checked again in the code page it is used in.
     std::string ansiName = Utf8ToAnsi(name.c_str());
     if (!IsBareFileName(ansiName))
-        return NULL;
+        return nullptr;
     std::string path = PathAppendComponent(folder, ansiName);
     if (!LanguageFileExists(path))
-        return NULL;
+        return nullptr;
     return CFStringCreateWithCString(kCFAllocatorDefault, path.c_str(), CFStringGetSystemEncoding());
 }
 
@@ -230,7 +230,7 @@ CFDictionaryRef CopyLanguageEntry(CFStringRef languageId, bool packRequired) {
 bool SetCurrentLanguage(CFStringRef languageId) {
     ZDMyMutexLocker lock(State().lock);
     DropCachedPack();
-    return LanguagePacketsLocked(languageId) != NULL;
+    return LanguagePacketsLocked(languageId) != nullptr;
 }
 
 void SetLanguage(const std::string& languageId) {
@@ -250,7 +250,7 @@ CFStringRef CopyLocalizedString(CFStringRef key) {
     if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
         return CFStringCreateMutable(kCFAllocatorDefault, 0);
     ZDMyMutexLocker lock(State().lock);
-    CFDictionaryRef pack = LanguagePacketsLocked(NULL);
+    CFDictionaryRef pack = LanguagePacketsLocked(nullptr);
     CFTypeRef localization = DictionaryValue(pack, CFSTR("localization"));
     CFTypeRef entry = DictionaryValue(localization, key);
     CFTypeRef value = DictionaryValue(entry, CFSTR("text"));
@@ -258,7 +258,7 @@ CFStringRef CopyLocalizedString(CFStringRef key) {
         value = key;
     if (ZDIsString(value))
         return CFStringCreateCopy(kCFAllocatorDefault, (CFStringRef)value);
-    return CFStringCreateWithFormat(kCFAllocatorDefault, NULL, CFSTR("%@"), value);
+    return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%@"), value);
 }
 
 std::wstring GetLocalizedWString(CFStringRef key) {
@@ -289,7 +289,7 @@ CFTypeRef CopyPackText(CFStringRef key) {
     if (!key || !ZDIsString(key) || CFStringGetLength(key) == 0)
         return CFStringCreateMutable(kCFAllocatorDefault, 0);
     ZDMyMutexLocker lock(State().lock);
-    CFDictionaryRef pack = LanguagePacketsLocked(NULL);
+    CFDictionaryRef pack = LanguagePacketsLocked(nullptr);
     CFTypeRef value = DictionaryValue(DictionaryValue(pack, key), CFSTR("text"));
     return CFRetain(value ? value : key);
 }

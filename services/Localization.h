@@ -17,8 +17,10 @@
 // file is missing becomes "en".
 void SetLanguage(const std::string& languageId);
 // The same as SetLanguage.
+// kept: no caller in this program
 void ApplyLanguageId(const std::string& languageId);
 // "en".
+// kept: no caller in this program
 std::string DefaultLanguageId();
 
 // The current language's text for an English key, the key itself when the pack
@@ -32,12 +34,14 @@ CFStringRef CopyLocalizedString(CFStringRef key);
 bool SetCurrentLanguage(CFStringRef languageId);
 // The list entry of the id, or NULL; with packRequired, an entry whose pack
 // file is missing counts as absent. Retained: the caller releases it.
+// kept: no caller in this program
 CFDictionaryRef CopyLanguageEntry(CFStringRef languageId, bool packRequired);
 // The full path of the entry's pack file, NULL when the entry names no bare
 // file name or the file does not exist. New string.
 CFStringRef CopyPacketsFilePath(CFDictionaryRef entry);
 // The language list, read on the first call that succeeds, or NULL. Retained:
 // the caller releases it.
+// kept: no caller in this program
 CFArrayRef CopyLanguageList();
 // Reads and parses "language.info.xml"; new array or NULL.
 CFArrayRef LoadLanguageInfo();
@@ -46,6 +50,7 @@ CFArrayRef CopyAvailableLanguages();
 // The pack's direct entry key -> "text" (without the "localization" level),
 // else the key; an empty key gives an empty string. Retained: the caller
 // releases it.
+// kept: no caller in this program
 CFTypeRef CopyPackText(CFStringRef key);
 
 // The folder "language" beside the executable (system code page), or the

@@ -72,7 +72,7 @@ int GetPrimaryMonitor(HMONITOR* out) {
     if (!out)
         return MONITOR_ERROR_NULL;
     HMONITOR found = *out;
-    if (EnumDisplayMonitors(NULL, NULL, PrimaryMonitorEnumProc, (LPARAM)&found) != 1)
+    if (EnumDisplayMonitors(nullptr, nullptr, PrimaryMonitorEnumProc, (LPARAM)&found) != 1)
         return MONITOR_ERROR_SYSTEM;
     if (!found)
         return MONITOR_ERROR_NOT_FOUND;
@@ -82,7 +82,7 @@ int GetPrimaryMonitor(HMONITOR* out) {
 
 int EnumAllMonitors(std::vector<HMONITOR>& monitors) {
     monitors.clear();
-    if (EnumDisplayMonitors(NULL, NULL, MonitorListEnumProc, (LPARAM)&monitors) != 1)
+    if (EnumDisplayMonitors(nullptr, nullptr, MonitorListEnumProc, (LPARAM)&monitors) != 1)
         return MONITOR_ERROR_SYSTEM;
     return monitors.empty() ? MONITOR_ERROR_NOT_FOUND : MONITOR_OK;
 }
@@ -119,5 +119,6 @@ int MonitorFromPointOrPrimary(POINT point, HMONITOR* out) {
 
 int MonitorFromRectOrPrimary(const RECT* rect, HMONITOR* out) {
     // No rectangle: the primary monitor.
-    return LocatedOrPrimary([rect](DWORD flags) { return rect ? MonitorFromRect(rect, flags) : (HMONITOR)NULL; }, out);
+    return LocatedOrPrimary([rect](DWORD flags) { return rect ? MonitorFromRect(rect, flags) : (HMONITOR) nullptr; },
+                            out);
 }

@@ -20,13 +20,19 @@ int GetPrimaryMonitor(HMONITOR* out);
 int EnumAllMonitors(std::vector<HMONITOR>& monitors);
 
 int GetMonitorRect(HMONITOR monitor, RECT* out);
+// kept: no caller in this program
 int GetMonitorWorkArea(HMONITOR monitor, RECT* out);
+// kept: no caller in this program
 int QueryMonitorInfo(HMONITOR monitor, MONITORINFOEXW* out);
 // *out = 1 for the primary monitor, else 0.
+// kept: no caller in this program
 int IsPrimaryMonitor(HMONITOR monitor, int* out);
 
 // The monitor of the window, point or rectangle, else the nearest one, else
 // the primary monitor.
+// kept: no caller in this program
 int MonitorFromWindowOrPrimary(HWND window, HMONITOR* out);
+// kept: no caller in this program
 int MonitorFromPointOrPrimary(POINT point, HMONITOR* out);
+// kept: no caller in this program
 int MonitorFromRectOrPrimary(const RECT* rect, HMONITOR* out);

@@ -4,7 +4,9 @@
 
 // Switches the screen saver on (nonzero) or off for this session, broadcasting
 // the change; the user profile is not written. True when the setting was changed.
+// kept: no caller in this program
 bool SetScreenSaverActive(int active);
 // Allows sleep (nonzero) or keeps the system out of it (0) until called again
 // from the same thread; the display is never held on. True when the call succeeded.
+// kept: no caller in this program
 bool SetSystemSleepAllowed(int allow);

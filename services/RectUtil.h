@@ -5,7 +5,9 @@
 
 inline LONG RectWidth(const RECT& r) { return r.right - r.left; }
 inline LONG RectHeight(const RECT& r) { return r.bottom - r.top; }
+// kept: no caller in this program
 inline LONG RectLeft(const RECT& r) { return r.left; }
+// kept: no caller in this program
 inline LONG RectTop(const RECT& r) { return r.top; }
 // The centre, truncated toward zero.
 inline LONG RectCenterX(const RECT& r) { return (LONG)(r.left + (r.right - r.left) * 0.5); }
@@ -26,4 +28,5 @@ inline POINT MakePoint(LONG x, LONG y) {
     return p;
 }
 
+// kept: no caller in this program
 inline POINT ZeroPoint() { return MakePoint(0, 0); }

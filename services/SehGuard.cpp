@@ -52,7 +52,7 @@ LONG CALLBACK RegionExceptionHandler(EXCEPTION_POINTERS* info) {
         return EXCEPTION_CONTINUE_SEARCH;
 
     // First the filters, innermost first, find the handling region.
-    SehRegion* target = NULL;
+    SehRegion* target = nullptr;
     for (SehRegion* region = top; region && !target; region = region->outer) {
         if (!region->filter)
             continue;
@@ -84,7 +84,7 @@ LONG CALLBACK RegionExceptionHandler(EXCEPTION_POINTERS* info) {
 void InstallRegionHandler() {
     static const bool installed = [] {
         g_regionSlot = TlsAlloc();
-        return g_regionSlot != TLS_OUT_OF_INDEXES && AddVectoredExceptionHandler(1, RegionExceptionHandler) != NULL;
+        return g_regionSlot != TLS_OUT_OF_INDEXES && AddVectoredExceptionHandler(1, RegionExceptionHandler) != nullptr;
     }();
     (void)installed;
 }

@@ -34,7 +34,7 @@ void SehRunFinally(void (*body)(void*), void* context, void (*termination)(void*
 // The same for callables: handler() runs when filter accepted an exception.
 template <class Body, class Handler>
 void SehTryExcept(Body body, SehFilterProc filter, Handler handler) {
-    if (!SehRunExcept([](void* p) { (*static_cast<Body*>(p))(); }, &body, filter, NULL))
+    if (!SehRunExcept([](void* p) { (*static_cast<Body*>(p))(); }, &body, filter, nullptr))
         handler();
 }
 

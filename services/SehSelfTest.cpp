@@ -93,7 +93,7 @@ void SehTestAccessViolation() {
             SehTryFinally(
                 [] {
                     puts("in try");
-                    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, NULL);
+                    RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
                 },
                 PrintTermination);
         },

@@ -24,7 +24,7 @@ const FixedPreset kFixedPresets[] = {
 };
 const int kNamedPresets = 4;
 
-std::vector<RECT> (*gMonitorSource)() = nullptr;  // set by tests before use
+std::vector<RECT> (*g_monitorSource)() = nullptr;  // set by tests before use
 
 CFStringRef NewText(const std::string& text) {
     return CFStringCreateWithCString(kCFAllocatorDefault, text.c_str(), kCFStringEncodingUTF8);
@@ -83,6 +83,6 @@ CFDictionaryRef CreateScreenPresets(const std::vector<RECT>& monitorRects) {
     return sizes;
 }
 
-std::vector<RECT> PresetMonitorRects() { return gMonitorSource ? gMonitorSource() : AttachedMonitorRects(); }
+std::vector<RECT> PresetMonitorRects() { return g_monitorSource ? g_monitorSource() : AttachedMonitorRects(); }
 
-void SetPresetMonitorSource(std::vector<RECT> (*source)()) { gMonitorSource = source; }
+void SetPresetMonitorSource(std::vector<RECT> (*source)()) { g_monitorSource = source; }

@@ -70,8 +70,8 @@ std::string FormatDurationMsWithMillis(int64_t ms, bool alwaysShowHours) {
 }
 
 std::string FormatRfc1123Date(CFAbsoluteTime t) {
-    CFGregorianDate date = CFAbsoluteTimeGetGregorianDate(t, NULL);
-    int day = CFAbsoluteTimeGetDayOfWeek(t, NULL);
+    CFGregorianDate date = CFAbsoluteTimeGetGregorianDate(t, nullptr);
+    int day = CFAbsoluteTimeGetDayOfWeek(t, nullptr);
     std::string text = FormatString("%s, ", DayName(day));
     text += FormatString("%02d %s %04d ", (int)date.day, MonthName(date.month), (int)date.year);
     text += FormatString("%02d:%02d:%02d ", (int)date.hour, (int)date.minute, (int)date.second);

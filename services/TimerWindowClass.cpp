@@ -13,7 +13,7 @@ ZDMyMutex& ClassLock() {
     return *lock;
 }
 bool g_classRegistered = false;
-HINSTANCE g_classInstance = NULL;
+HINSTANCE g_classInstance = nullptr;
 LONG_PTR g_classValue = 0;  // kept for the caller; nothing reads it
 
 }  // namespace
@@ -35,9 +35,9 @@ ATOM RegisterTimerWindowClass(HINSTANCE instance) {
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = TimerWindowProc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconW(NULL, IDI_APPLICATION);
-    wc.hIconSm = LoadIconW(NULL, IDI_APPLICATION);
-    wc.hCursor = LoadCursorW(NULL, IDC_ARROW);
+    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hIconSm = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
     wc.lpszClassName = kTimerWindowClass;
     return RegisterClassExW(&wc);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 // Registers the class once per process: 1 when it is (or already was) registered.
+// kept: no caller in this program
 int InitTimerWindowClass(HINSTANCE instance, LONG_PTR value);
 // RegisterClassExW of the class; its atom, 0 on failure.
 ATOM RegisterTimerWindowClass(HINSTANCE instance);

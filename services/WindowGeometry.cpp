@@ -46,17 +46,17 @@ RECT WindowSizeForClientSize(HWND window, const RECT& wantedClient) {
 BOOL MoveWindowTo(HWND window, int x, int y) {
     if (!IsWindow(window))
         return FALSE;
-    return SetWindowPos(window, NULL, x, y, 0, 0, PlaceFlags() | SWP_NOSIZE);
+    return SetWindowPos(window, nullptr, x, y, 0, 0, PlaceFlags() | SWP_NOSIZE);
 }
 
 BOOL ResizeWindowTo(HWND window, int width, int height) {
     if (!IsWindow(window))
         return FALSE;
-    return SetWindowPos(window, NULL, 0, 0, width, height, PlaceFlags() | SWP_NOMOVE);
+    return SetWindowPos(window, nullptr, 0, 0, width, height, PlaceFlags() | SWP_NOMOVE);
 }
 
 BOOL SetWindowBounds(HWND window, int x, int y, int width, int height) {
     if (!IsWindow(window))
         return FALSE;
-    return SetWindowPos(window, NULL, x, y, width, height, PlaceFlags());
+    return SetWindowPos(window, nullptr, x, y, width, height, PlaceFlags());
 }

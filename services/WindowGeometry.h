@@ -10,6 +10,7 @@
 RECT WindowRectForClientSize(HWND window, const RECT& wantedClient);
 // 0, 0, width, height of that window rectangle (each at least 0); all zeros
 // for a NULL or destroyed window.
+// kept: no caller in this program
 RECT WindowSizeForClientSize(HWND window, const RECT& wantedClient);
 
 // SetWindowPos without activating or changing the z-order; FALSE for a window

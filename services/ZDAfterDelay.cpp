@@ -2,15 +2,15 @@
 
 #include <new>
 
-#include "services/DetachedThread.h"
+#include "services/ZDThread.h"
 
-ZDAfterDelay::ZDAfterDelay() : fired(false), timer(NULL), delay(0), callback(NULL), context(NULL) {}
+ZDAfterDelay::ZDAfterDelay() : fired(false), timer(nullptr), delay(0), callback(nullptr), context(nullptr) {}
 
 ZDAfterDelay::~ZDAfterDelay() {
     if (timer) {
         timer->Stop();
         ZDMyTimer::RemoveCallbackTimer(timer);
-        timer = NULL;
+        timer = nullptr;
     }
 }
 
@@ -50,7 +50,7 @@ void ZDAfterDelay::TimerCallback(void* delayObject) {
     // to delete its own timer.
     ZDMyTimer* delayTimer = object->timer;
     ZDMyTimer::RemoveCallbackTimer(delayTimer);
-    object->timer = NULL;
+    object->timer = nullptr;
     delete delayTimer;
     delete object;
 }
@@ -58,7 +58,7 @@ void ZDAfterDelay::TimerCallback(void* delayObject) {
 void ZDAfterDelay::Fire() {
     if (!fired && callback) {
         callback(context);
-        callback = NULL;
+        callback = nullptr;
     }
     fired = true;
 }
@@ -66,17 +66,17 @@ void ZDAfterDelay::Fire() {
 bool ZDAfterDelay::StartCleanupThread(ZDAfterDelay* delayObject) {
     if (!delayObject)
         return false;
-    return StartDetachedThread(CleanupThreadProc, delayObject);
+    return ZDThread::StartDetached(CleanupThreadProc, delayObject);
 }
 
-DWORD WINAPI ZDAfterDelay::CleanupThreadProc(void* delayObject) {
+unsigned __stdcall ZDAfterDelay::CleanupThreadProc(void* delayObject) {
     ZDAfterDelay* object = static_cast<ZDAfterDelay*>(delayObject);
     Sleep(10);
     if (object->timer) {
         object->timer->Stop();
         ZDMyTimer::RemoveCallbackTimer(object->timer);
         delete object->timer;
-        object->timer = NULL;
+        object->timer = nullptr;
     }
     delete object;
     return 0;

@@ -10,6 +10,7 @@ class ZDAfterDelay {
 public:
     // Schedules callback(context) in delayMs; false for a null callback or
     // when the timer cannot be made or started. The caller gets no handle.
+    // kept: no caller in this program
     static bool Perform(ZDTimerProc callback, void* context, DWORD delayMs);
 
     ZDAfterDelay(const ZDAfterDelay&) = delete;
@@ -24,7 +25,7 @@ private:
     static void TimerCallback(void* delayObject);
     void Fire();
     static bool StartCleanupThread(ZDAfterDelay* delayObject);
-    static DWORD WINAPI CleanupThreadProc(void* delayObject);
+    static unsigned __stdcall CleanupThreadProc(void* delayObject);
 
     // Set by Perform before the timer starts; from then on used by the timer
     // callback on the worker thread (under the timer service's lock) and, once

@@ -38,8 +38,8 @@ ZDHighTimer::ZDHighTimer(bool usePerformanceCounter)
       resolution(1),
       period(10),
       periodSeconds(0.01),
-      userData(NULL),
-      callback(NULL),
+      userData(nullptr),
+      callback(nullptr),
       hasCallback(false),
       spinThreshold(0),
       usePerformanceCounter(false),
@@ -69,7 +69,7 @@ int ZDHighTimer::SetCallback(ZDHighTimerProc callbackProc, void* data) {
     ZDMyMutexLocker hold(lock);
     callback = callbackProc;
     userData = data;
-    hasCallback = callbackProc != NULL;
+    hasCallback = callbackProc != nullptr;
     return 0;
 }
 
@@ -105,8 +105,8 @@ int ZDHighTimer::Stop() {
 int ZDHighTimer::Reset() {
     ZDMyMutexLocker hold(lock);
     Stop();
-    callback = NULL;
-    userData = NULL;
+    callback = nullptr;
+    userData = nullptr;
     hasCallback = false;
     return 0;
 }

@@ -20,6 +20,7 @@ typedef void (*ZDHighTimerProc)(void* userData);
 class ZDHighTimer {
 public:
     // Counter mode when the argument is true and the performance counter exists.
+    // kept: no caller in this program
     explicit ZDHighTimer(bool usePerformanceCounter = false);
     virtual ~ZDHighTimer();
 
@@ -27,11 +28,13 @@ public:
     ZDHighTimer& operator=(const ZDHighTimer&) = delete;
 
     // Resets the timer, then keeps the callback and its argument; 0.
+    // kept: no caller in this program
     int SetCallback(ZDHighTimerProc callback, void* userData);
     // Starts the periodic event with the given period and resolution (ms),
     // stopping a started one first: a timer has one event at most, also when
     // several threads start it at once. 0 on success, -2 without a callback,
     // -1 when the multimedia timer refuses the event (for example a period of 0).
+    // kept: no caller in this program
     int Start(UINT periodMs, UINT resolutionMs);
     // Kills the event and clears the tick counters; 0.
     int Stop();

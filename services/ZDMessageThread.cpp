@@ -1,7 +1,5 @@
 #include "services/ZDMessageThread.h"
 
-#include <process.h>
-
 namespace {
 
 const int kMaxIdleWaitMs = 16;
@@ -9,18 +7,17 @@ const int kMaxIdleWaitMs = 16;
 }  // namespace
 
 ZDMessageThread::ZDMessageThread(bool manualReset, bool useWin32Queue)
-    : thread(NULL), startEvent(NULL), useWin32Queue(useWin32Queue), delegate(NULL), userValue(0), idleCount(0) {
-    startEvent = CreateEventW(NULL, manualReset, FALSE, NULL);
+    : startEvent(nullptr), useWin32Queue(useWin32Queue), delegate(nullptr), userValue(0), idleCount(0) {
+    startEvent = CreateEventW(nullptr, manualReset, FALSE, nullptr);
 }
 
 ZDMessageThread::~ZDMessageThread() {
     if (thread)
         Stop();
-    if (thread)
-        CloseHandle(thread);
+    thread.Close();
     if (startEvent)
         CloseHandle(startEvent);
-    delegate = NULL;
+    delegate = nullptr;
     userValue = 0;
 }
 
@@ -31,7 +28,7 @@ void ZDMessageThread::SetDelegate(ZDMessageThreadDelegate* threadDelegate, LONG_
 
 bool ZDMessageThread::Start() {
     if (thread) {
-        if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
+        if (thread.IsRunning())
             return true;
         // An ended thread (its start refused) is replaced.
         Stop();
@@ -40,17 +37,16 @@ bool ZDMessageThread::Start() {
     startAccepted = false;
     state = 0;
     if (!startEvent)
-        startEvent = CreateEventW(NULL, FALSE, FALSE, NULL);
+        startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!startEvent)
         return false;
     threadId = 0;
-    thread = (HANDLE)_beginthreadex(NULL, 0, ThreadEntry, this, CREATE_SUSPENDED, NULL);
-    if (!thread)
+    if (!thread.StartSuspended(ThreadEntry, this))
         return false;
-    ResumeThread(thread);
+    thread.Resume();
     WaitForSingleObject(startEvent, INFINITE);
     CloseHandle(startEvent);
-    startEvent = NULL;
+    startEvent = nullptr;
     return startAccepted.load();
 }
 
@@ -110,7 +106,7 @@ void ZDMessageThread::CloseWin32Queue() {
     }
     // Nothing is posted from here on; what came in behind the quit is handled.
     MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message != WM_QUIT && msg.message != UWM_THREAD_QUIT)
             Dispatch(msg);
     }
@@ -124,16 +120,17 @@ void ZDMessageThread::Stop() {
     quit.message = UWM_THREAD_QUIT;
     PostNow(quit);
     // The thread cannot wait for itself; it ends once this message returns.
-    if (GetCurrentThreadId() == threadId.load())
+    // It is known by the id it was started with: the loop's id is already 0
+    // while it handles what came in behind its quit and ends.
+    if (thread.IsCurrentThread())
         return;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    thread = NULL;
+    thread.Wait();
+    thread.Close();
     DrainQueue();
     FreeUnclaimedBuffers();
 }
 
-bool ZDMessageThread::IsRunning() const { return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT; }
+bool ZDMessageThread::IsRunning() const { return thread.IsRunning(); }
 
 int ZDMessageThread::OnThreadStart() { return delegate ? delegate->OnThreadStart(this) : 1; }
 
@@ -169,7 +166,7 @@ void ZDMessageThread::Run() {
     state |= kLoopEntered;
     MSG msg;
     if (useWin32Queue)
-        PeekMessageW(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+        PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
     state |= kQueueReady;
     threadId = GetCurrentThreadId();
     idleCount = 0;
@@ -184,7 +181,7 @@ void ZDMessageThread::Run() {
     while (goOn && !(state.load() & kEndLoop)) {
         if (useWin32Queue) {
             // WM_QUIT (0) and errors (-1) do not end the loop; only UWM_THREAD_QUIT does.
-            if (GetMessageW(&msg, NULL, 0, 0) <= 0)
+            if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
                 continue;
         } else {
             bool got = false;

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "core/ZDMyMutex.h"
+#include "services/ZDThread.h"
 
 // wParam is a buffer made with new[] and handed over by Post; the thread frees
 // it with delete[]. Such a message that did not come through Post frees nothing.
@@ -42,6 +43,7 @@ public:
 
 class ZDMessageThread {
 public:
+    // kept: no caller in this program
     explicit ZDMessageThread(bool manualReset = false, bool useWin32Queue = false);
     virtual ~ZDMessageThread();
 
@@ -49,12 +51,14 @@ public:
     ZDMessageThread& operator=(const ZDMessageThread&) = delete;
 
     // The delegate is not owned.
+    // kept: no caller in this program
     void SetDelegate(ZDMessageThreadDelegate* delegate, LONG_PTR userValue);
     LONG_PTR GetUserValue() const { return userValue; }
 
     // Starts the thread and waits until it has called OnThreadStart: true when
     // it runs (at once when it already does), false when it could not start or
     // OnThreadStart refused.
+    // kept: no caller in this program
     bool Start();
     // Queues a copy of the message: false for null, after Stop, or when no
     // thread runs (the caller then keeps any buffer the message carries). A
@@ -65,6 +69,7 @@ public:
     // Posts UWM_THREAD_QUIT, refuses further posts, waits for the thread and
     // handles what is left in the queue on the caller's thread.
     void Stop();
+    // kept: no caller in this program
     bool IsRunning() const;
     // The thread's id while its loop runs, else 0.
     DWORD GetThreadId() const { return threadId.load(); }
@@ -99,7 +104,7 @@ private:
     };
 
     std::atomic<DWORD> threadId{0};
-    HANDLE thread;      // owner's thread only
+    ZDThread thread;    // owner's thread only
     HANDLE startEvent;  // owner's thread only; signalled by the thread once started
     bool useWin32Queue;
     std::atomic<bool> stopping{false};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ZDMyMutex.h"
+#include "services/ZDThread.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ const LONG kEarlyMs = 10;
 const LONG kMinSleepMs = 20;
 const LONG kMaxSleepMs = 200;
 
-std::atomic<ZDMyTimer::TickSource> g_tickSource{NULL};
+std::atomic<ZDMyTimer::TickSource> g_tickSource{nullptr};
 
 DWORD Now() {
     ZDMyTimer::TickSource source = g_tickSource.load();
@@ -57,8 +58,10 @@ public:
     std::vector<ZDMyTimer*> callbackTimers;
     // Window timers; those of one window in registration order.
     std::multimap<HWND, ZDMyTimer*> windowTimers;
-    HANDLE worker = NULL;
-    HANDLE wake = NULL;  // auto-reset
+    // Made by the first registration; its handle is never closed, as the
+    // service itself is never destroyed.
+    ZDThread worker;
+    HANDLE wake = nullptr;  // auto-reset
     bool workerAwake = false;
     bool walking = false;
     bool removedDuringWalk = false;
@@ -68,11 +71,10 @@ public:
         if (worker)
             return;
         if (!wake)
-            wake = CreateEventW(NULL, FALSE, FALSE, NULL);
-        worker = CreateThread(NULL, 0, WorkerThread, this, CREATE_SUSPENDED, NULL);
-        if (worker) {
+            wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (worker.StartSuspended(WorkerThread, this)) {
             workerAwake = true;
-            ResumeThread(worker);
+            worker.Resume();
         }
     }
 
@@ -83,7 +85,7 @@ public:
         if (it == callbackTimers.end())
             return false;
         if (walking) {
-            *it = NULL;
+            *it = nullptr;
             removedDuringWalk = true;
         } else {
             callbackTimers.erase(it);
@@ -102,7 +104,7 @@ public:
 
     size_t CountCallbackTimers() const {
         return (size_t)std::count_if(callbackTimers.begin(), callbackTimers.end(),
-                                     [](ZDMyTimer* t) { return t != NULL; });
+                                     [](ZDMyTimer* t) { return t != nullptr; });
     }
 
 private:
@@ -114,7 +116,7 @@ private:
         return service;
     }
 
-    static DWORD WINAPI WorkerThread(void* param) {
+    static unsigned __stdcall WorkerThread(void* param) {
         static_cast<ZDMyTimerService*>(param)->RunWorker();
         return 0;
     }
@@ -134,7 +136,7 @@ private:
         }
         walking = false;
         if (removedDuringWalk) {
-            callbackTimers.erase(std::remove(callbackTimers.begin(), callbackTimers.end(), (ZDMyTimer*)NULL),
+            callbackTimers.erase(std::remove(callbackTimers.begin(), callbackTimers.end(), (ZDMyTimer*)nullptr),
                                  callbackTimers.end());
             removedDuringWalk = false;
         }
@@ -206,13 +208,11 @@ private:
     }
 };
 
-std::atomic<ZDMyTimerService*> ZDMyTimerService::instance{NULL};
+std::atomic<ZDMyTimerService*> ZDMyTimerService::instance{nullptr};
 
 namespace {
 
-// The message is registered at start-up, and the worker is stopped at exit.
-[[maybe_unused]] const UINT g_registeredAtStartUp = ZDMyTimer::TimerMessage();
-
+// The worker is stopped at exit.
 struct StopWorkerAtExit {
     ~StopWorkerAtExit() { ZDMyTimerService::ShutDown(); }
 } g_stopWorkerAtExit;
@@ -220,7 +220,14 @@ struct StopWorkerAtExit {
 }  // namespace
 
 ZDMyTimer::ZDMyTimer()
-    : registered(false), running(false), kind(-1), timerId(-1), interval(0), due(0), callback(NULL), context(NULL) {
+    : registered(false),
+      running(false),
+      kind(-1),
+      timerId(-1),
+      interval(0),
+      due(0),
+      callback(nullptr),
+      context(nullptr) {
     ZDMyTimerService::Get();
 }
 

@@ -30,6 +30,7 @@ public:
     // window already has a timer with that id, the largest id of that window's
     // timers plus one. -1 for a null or dead window; the current id when the
     // timer is already registered.
+    // kept: no caller in this program
     int SetWindow(HWND window, int timerId, DWORD intervalMs);
 
     // Starts the timer, due one interval from now; a running timer keeps its
@@ -37,19 +38,21 @@ public:
     bool Start();
     bool Stop();
     // A shorter interval also brings the due time forward.
+    // kept: no caller in this program
     void SetInterval(DWORD intervalMs);
 
     bool IsRunning() const;
-    int GetTimerId() const { return timerId; }
 
     // Stops the callback timer and takes it out of the service (the object is
     // not deleted). False when it is not in the service.
     static bool RemoveCallbackTimer(ZDMyTimer* timer);
     // Takes every timer of the window out of the service (the objects are not
     // deleted). False for a null or dead window or one without timers.
+    // kept: no caller in this program
     static bool RemoveWindowTimers(HWND window);
 
-    // The registered message "UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}".
+    // The registered message "UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}",
+    // registered on the first call (the program's start-up makes it).
     static UINT TimerMessage();
     // Callback timers currently in the service.
     static size_t CallbackTimerCount();

@@ -22,14 +22,14 @@ bool ZDRegKeyUtils::Close() {
     if (key) {
         RegFlushKey(key);
         RegCloseKey(key);
-        key = NULL;
+        key = nullptr;
     }
     return true;
 }
 
 bool ZDRegKeyUtils::Open(HKEY parent, const wchar_t* subkey) {
     Close();
-    HKEY opened = NULL;
+    HKEY opened = nullptr;
     if (RegOpenKeyExW(parent, subkey, 0, kAccess, &opened) != ERROR_SUCCESS)
         return false;
     key = opened;
@@ -39,8 +39,8 @@ bool ZDRegKeyUtils::Open(HKEY parent, const wchar_t* subkey) {
 bool ZDRegKeyUtils::OpenOrCreate(HKEY parent, const wchar_t* subkey) {
     if (Open(parent, subkey))
         return true;
-    HKEY created = NULL;
-    if (RegCreateKeyExW(parent, subkey, 0, NULL, REG_OPTION_NON_VOLATILE, kAccess, NULL, &created, NULL) !=
+    HKEY created = nullptr;
+    if (RegCreateKeyExW(parent, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, kAccess, nullptr, &created, nullptr) !=
         ERROR_SUCCESS)
         return false;
     key = created;
@@ -96,13 +96,13 @@ bool ZDRegKeyUtils::GetWideString(const wchar_t* name, std::wstring& text) {
     // The value may change between the size query and the read: ask again.
     for (int attempt = 0; attempt < 4; attempt++) {
         DWORD type = 0, size = 0;
-        if (RegQueryValueExW(key, name, NULL, &type, NULL, &size) != ERROR_SUCCESS)
+        if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
             return false;
         if ((type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || size % sizeof(wchar_t) != 0)
             return false;
         std::vector<wchar_t> units(size / sizeof(wchar_t));
         DWORD read = size;
-        LSTATUS status = RegQueryValueExW(key, name, NULL, &type, (BYTE*)units.data(), &read);
+        LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, (BYTE*)units.data(), &read);
         if (status == ERROR_MORE_DATA)
             continue;
         if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || read != size)
@@ -154,7 +154,7 @@ bool ZDRegKeyUtils::GetBinary(const wchar_t* name, void* buffer, DWORD& length) 
     if (!key)
         return false;
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, name, NULL, &type, NULL, &size) != ERROR_SUCCESS || type != REG_BINARY) {
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_BINARY) {
         return false;
     }
     if (size > length || (!buffer && size)) {
@@ -162,7 +162,7 @@ bool ZDRegKeyUtils::GetBinary(const wchar_t* name, void* buffer, DWORD& length) 
         return false;
     }
     DWORD read = length;
-    LSTATUS status = RegQueryValueExW(key, name, NULL, &type, (BYTE*)buffer, &read);
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, (BYTE*)buffer, &read);
     length = read;
     return status == ERROR_SUCCESS && type == REG_BINARY;
 }
@@ -176,7 +176,7 @@ bool ZDRegKeyUtils::GetFixed(const wchar_t* name, DWORD type, void* bytes, DWORD
         return false;
     DWORD actualType = 0, size = length;
     std::vector<BYTE> read(length);
-    if (RegQueryValueExW(key, name, NULL, &actualType, read.data(), &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name, nullptr, &actualType, read.data(), &size) != ERROR_SUCCESS)
         return false;
     if (actualType != type || size != length)
         return false;

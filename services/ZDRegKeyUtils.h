@@ -13,7 +13,7 @@ public:
     ZDRegKeyUtils(const ZDRegKeyUtils&) = delete;
     ZDRegKeyUtils& operator=(const ZDRegKeyUtils&) = delete;
 
-    bool IsOpen() const { return key != NULL; }
+    bool IsOpen() const { return key != nullptr; }
     bool Flush();
     // Flushes and closes an open key; always true.
     bool Close();
@@ -26,6 +26,7 @@ public:
     // Deletes a subkey that has no subkeys of its own.
     bool DeleteSubKey(const wchar_t* name);
     // Deletes a subkey with everything under it.
+    // kept: no caller in this program
     bool RecurseDeleteKey(const wchar_t* name);
 
     bool SetBool(const wchar_t* name, bool value);
@@ -55,5 +56,5 @@ private:
     // Reads a value of exactly the given type and size.
     bool GetFixed(const wchar_t* name, DWORD type, void* bytes, DWORD length);
 
-    HKEY key = NULL;
+    HKEY key = nullptr;
 };

@@ -188,7 +188,7 @@ bool ZDSettings::HasServicePassword() { return !StoredText("ServicePassword").em
 
 CFStringRef ZDSettings::CopyServicePassword() {
     std::string password = ServicePassword();
-    return password.empty() ? NULL : CreateUtf8String(password);
+    return password.empty() ? nullptr : CreateUtf8String(password);
 }
 
 void ZDSettings::RegisterDefaults() {
@@ -219,8 +219,8 @@ void ZDSettings::RegisterDefaults() {
 }
 
 HMONITOR ZDSettings::PrimaryMonitor() {
-    HMONITOR monitor = NULL;
-    return GetPrimaryMonitor(&monitor) == MONITOR_OK ? monitor : NULL;
+    HMONITOR monitor = nullptr;
+    return GetPrimaryMonitor(&monitor) == MONITOR_OK ? monitor : nullptr;
 }
 
 RECT ZDSettings::PrimaryScreenRect() {

@@ -32,16 +32,23 @@ public:
 
     // The boolean settings: on when the low 8 bits of the stored number are not
     // zero; default stored when missing.
-    bool WorkInIPv6();        // default off
-    bool LaunchOnStart();     // default off
-    bool ActiveAccess();      // default on
+    // kept: no caller in this program
+    bool WorkInIPv6();  // default off
+    // kept: no caller in this program
+    bool LaunchOnStart();  // default off
+    bool ActiveAccess();   // default on
+    // kept: no caller in this program
     bool LaunchFullscreen();  // default off
     bool AlwaysOnTop();       // default on
-    bool ShowWelcome();       // default on
-    bool ExtraAirPort();      // default off
+    // kept: no caller in this program
+    bool ShowWelcome();  // default on
+    // kept: no caller in this program
+    bool ExtraAirPort();  // default off
     // LaunchFullscreen with the whole 32-bit number tested: 1 or 0.
+    // kept: no caller in this program
     int LaunchFullscreenValue();
     // 2.0 when ActiveAccess is on, else 1.0.
+    // kept: no caller in this program
     double ActiveAccessScale();
 
     // The stored language id as it is (an empty one stays empty); "en", stored, when missing.
@@ -53,13 +60,15 @@ public:
     // The stored folder, else the default one; the folder is made when missing.
     // Nothing is stored.
     std::string ProjectPath();  // default: ProjectsFolder()
-    std::string OutputPath();   // default: BaseFolder() + "\Exports"
+    // kept: no caller in this program
+    std::string OutputPath();  // default: BaseFolder() + "\Exports"
     // "Lumovane" in the common documents folder, and "Projects" inside it; made when missing.
     std::string BaseFolder();
     std::string ProjectsFolder();
 
     // The receiver's service name (UTF-8): the stored one, else DefaultServiceName().
     std::string ServiceName();
+    // kept: no caller in this program
     CFStringRef CopyServiceName();  // new CF string
     // "Lumovane[HOST]" with the host name in upper case ("NONAME" without one).
     std::string DefaultServiceName();
@@ -67,10 +76,13 @@ public:
     // The receiver's service password (UTF-8); stored as a plain REG_SZ text,
     // which the receiver reads. Never log it.
     std::string ServicePassword();
+    // kept: no caller in this program
     bool HasServicePassword();
+    // kept: no caller in this program
     CFStringRef CopyServicePassword();  // new CF string, NULL when empty
 
     // Writes the default of every receiver setting that is missing.
+    // kept: no caller in this program
     void RegisterDefaults();
 
     // The primary monitor, NULL when it cannot be found.
@@ -78,6 +90,7 @@ public:
     // The primary monitor's rectangle, else 0, 0, 1280, 720.
     RECT PrimaryScreenRect();
     int PrimaryScreenWidth();
+    // kept: no caller in this program
     ZDScreenFrame PrimaryScreenFrame();
 
     // Output-size presets (services/SizePresets.h). The fixed tables are made
@@ -89,16 +102,20 @@ public:
     // and the monitors' merged, and the fixed names followed by the monitors' names.
     CFDictionaryRef ScreenSizes();
     CFDictionaryRef AllSizePresets();
+    // kept: no caller in this program
     CFArrayRef SizePresetLists();
+    // kept: no caller in this program
     void ReleasePresetCaches();
 
     // Stores DisplayString and its size text OptimizeSize when the name is a
     // known preset; stores nothing otherwise.
+    // kept: no caller in this program
     void SetDisplayString(const std::string& presetName);
     // The size of the stored DisplayString (else the default name by the
     // primary monitor's width). A name that is no preset gives the default
     // size; a preset of no positive size also removes both values.
     ZDSize OptimizeSize();
+    // kept: no caller in this program
     ZDSize OptimizeSizeValue();
     ZDSize DefaultOptimizeSize();  // 1280, 720
 
@@ -120,5 +137,7 @@ private:
 };
 
 // LanguageId and SetLanguageId of the shared instance.
+// kept: no caller in this program
 void LoadLanguageId(std::string& id);
+// kept: no caller in this program
 void SaveLanguageId(const std::string& id);

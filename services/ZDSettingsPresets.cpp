@@ -19,7 +19,7 @@ void AppendKeys(CFMutableArrayRef array, CFDictionaryRef dictionary) {
     CFIndex count = CFDictionaryGetCount(dictionary);
     std::vector<const void*> keys((size_t)count);
     if (count > 0)
-        CFDictionaryGetKeysAndValues(dictionary, keys.data(), NULL);
+        CFDictionaryGetKeysAndValues(dictionary, keys.data(), nullptr);
     for (const void* key : keys)
         CFArrayAppendValue(array, key);
 }

@@ -1,11 +1,7 @@
 #include "services/ZDThreadTimer.h"
 
-#include <process.h>
-
 #include <algorithm>
 #include <new>
-
-#include "services/DetachedThread.h"
 
 namespace {
 
@@ -23,21 +19,20 @@ struct DestroyLaterRecord {
 ZDThreadTimer::ZDThreadTimer()
     : interval(0),
       due(0),
-      wake(NULL),
-      thread(NULL),
+      wake(nullptr),
       created(false),
       running(false),
       quit(false),
       awake(false),
       threadId(0),
-      callback(NULL),
-      context(NULL) {}
+      callback(nullptr),
+      context(nullptr) {}
 
 ZDThreadTimer::~ZDThreadTimer() {
     Stop();
     Quit(0);
-    callback = NULL;
-    context = NULL;
+    callback = nullptr;
+    context = nullptr;
 }
 
 bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext, DWORD intervalMs) {
@@ -58,23 +53,22 @@ bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext
     running = false;
     quit = false;
     awake = false;
-    wake = CreateEventW(NULL, FALSE, FALSE, NULL);
+    wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!wake)
         return false;
-    thread = (HANDLE)_beginthreadex(NULL, 0, ThreadEntry, this, CREATE_SUSPENDED, NULL);
-    if (!thread) {
+    if (!thread.StartSuspended(ThreadEntry, this)) {
         CloseHandle(wake);
-        wake = NULL;
+        wake = nullptr;
         return false;
     }
-    SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
+    SetThreadPriority(thread.Handle(), THREAD_PRIORITY_BELOW_NORMAL);
     created = true;
-    ResumeThread(thread);
+    thread.Resume();
     return true;
 }
 
 bool ZDThreadTimer::Start() {
-    HANDLE signal = NULL;
+    HANDLE signal = nullptr;
     {
         ZDMyMutexLocker hold(lock);
         if (!created)
@@ -130,7 +124,7 @@ bool ZDThreadTimer::Quit(DWORD timeoutMs) {
         // The thread cannot wait for itself; a later Quit closes its handles.
         if (GetCurrentThreadId() == threadId)
             return false;
-        ending = thread;
+        ending = thread.Handle();
     }
     if (WaitForSingleObject(ending, timeoutMs ? timeoutMs : INFINITE) != WAIT_OBJECT_0)
         return false;
@@ -142,18 +136,17 @@ void ZDThreadTimer::CloseThread() {
     HANDLE ending;
     {
         ZDMyMutexLocker hold(lock);
-        ending = thread;
+        ending = thread.Handle();
     }
     if (!ending)
         return;
     WaitForSingleObject(ending, INFINITE);
     ZDMyMutexLocker hold(lock);
-    if (thread != ending)
+    if (thread.Handle() != ending)
         return;
-    CloseHandle(thread);
-    thread = NULL;
+    thread.Close();
     CloseHandle(wake);
-    wake = NULL;
+    wake = nullptr;
 }
 
 bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy) {
@@ -165,16 +158,16 @@ bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy) {
     DestroyLaterRecord* record = new (std::nothrow) DestroyLaterRecord{destroy, timer};
     if (!record)
         return false;
-    if (StartDetachedThread(DestroyLaterProc, record))
+    if (ZDThread::StartDetached(DestroyLaterProc, record))
         return true;
     delete record;
     return false;
 }
 
-DWORD WINAPI ZDThreadTimer::DestroyLaterProc(void* param) {
+unsigned __stdcall ZDThreadTimer::DestroyLaterProc(void* param) {
     DestroyLaterRecord* record = static_cast<DestroyLaterRecord*>(param);
     if (!record)
-        return (DWORD)-1;
+        return (unsigned)-1;
     Sleep(100);
     record->timer->Stop();
     if (record->destroy) {
@@ -191,7 +184,7 @@ unsigned __stdcall ZDThreadTimer::ThreadEntry(void* timer) {
 }
 
 void ZDThreadTimer::Tick() {
-    ZDThreadTimerProc dueCallback = NULL;
+    ZDThreadTimerProc dueCallback = nullptr;
     {
         ZDMyMutexLocker hold(lock);
         if (running && (LONG)(GetTickCount() + 1 - due) >= 0) {

@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include "core/ZDMyMutex.h"
+#include "services/ZDThread.h"
 
 class ZDThreadTimer;
 typedef void (*ZDThreadTimerProc)(ZDThreadTimer* timer);
 
 class ZDThreadTimer {
 public:
+    // kept: no caller in this program
     ZDThreadTimer();
     // Stops and quits (waiting for the thread). Not from the timer's own
     // callback: use DestroyLater there.
@@ -24,13 +26,17 @@ public:
     // Starts the timer's thread, waiting and not yet running; true when the
     // timer is created (also when it already was), false when the thread or
     // its event cannot be made.
+    // kept: no caller in this program
     bool Create(ZDThreadTimerProc callback, void* context, DWORD intervalMs);
     // Runs the timer, first due one interval from now; false before Create.
+    // kept: no caller in this program
     bool Start();
     // False before Create.
     bool Stop();
     // A shorter interval also brings the due time forward.
+    // kept: no caller in this program
     void SetInterval(DWORD intervalMs);
+    // kept: no caller in this program
     bool IsRunning() const;
     // Ends the thread, waiting at most timeoutMs (0: without limit). True once
     // the thread has ended and its handles are closed; the timer is then ready
@@ -43,11 +49,12 @@ public:
     // Stops the timer; with destroy, a thread of its own quits and deletes it
     // 100 ms later (so a callback can end its own timer). False for null, or
     // when that thread cannot start.
+    // kept: no caller in this program
     static bool DestroyLater(ZDThreadTimer* timer, bool destroy);
 
 private:
     static unsigned __stdcall ThreadEntry(void* timer);
-    static DWORD WINAPI DestroyLaterProc(void* record);
+    static unsigned __stdcall DestroyLaterProc(void* record);
     void Run();
     void Tick();
     void CloseThread();
@@ -58,7 +65,7 @@ private:
     DWORD interval;
     DWORD due;
     HANDLE wake;  // auto-reset
-    HANDLE thread;
+    ZDThread thread;
     bool created;
     bool running;
     bool quit;

@@ -96,33 +96,33 @@ TEST_F(UserDefaultTest, DwordIsNoStringAndEmptyStringIsPresent) {
 }
 
 TEST_F(UserDefaultTest, NullNameTouchesNothing) {
-    store.SetString(NULL, "x");
-    store.SetInteger(NULL, 1);
-    store.SetBool(NULL, true);
-    store.SetInt64(NULL, 1);
-    store.SetGUID(NULL, GUID());
-    store.SetData(NULL, "ab", 2);
+    store.SetString(nullptr, "x");
+    store.SetInteger(nullptr, 1);
+    store.SetBool(nullptr, true);
+    store.SetInt64(nullptr, 1);
+    store.SetGUID(nullptr, GUID());
+    store.SetData(nullptr, "ab", 2);
     EXPECT_EQ(0u, ValueCount());
 
     store.SetString("", "default value");
-    EXPECT_FALSE(store.HasString(NULL));
-    EXPECT_FALSE(store.HasInteger(NULL));
-    EXPECT_EQ("", store.GetString(NULL));
-    EXPECT_EQ(0, store.GetInteger(NULL));
-    EXPECT_FALSE(store.RemoveValue(NULL));
-    ZDBaseBuffer* buffer = NULL;
-    EXPECT_FALSE(store.GetData(NULL, &buffer));
+    EXPECT_FALSE(store.HasString(nullptr));
+    EXPECT_FALSE(store.HasInteger(nullptr));
+    EXPECT_EQ("", store.GetString(nullptr));
+    EXPECT_EQ(0, store.GetInteger(nullptr));
+    EXPECT_FALSE(store.RemoveValue(nullptr));
+    ZDBaseBuffer* buffer = nullptr;
+    EXPECT_FALSE(store.GetData(nullptr, &buffer));
     delete buffer;
     EXPECT_EQ(L"default value", StoredText(L""));
 }
 
 TEST_F(UserDefaultTest, GetDataReadsWholeValuesOnly) {
     // A missing value: false, and the new buffer is the caller's.
-    ZDBaseBuffer* buffer = NULL;
+    ZDBaseBuffer* buffer = nullptr;
     EXPECT_FALSE(store.GetData("Blob", &buffer));
     ASSERT_NE(nullptr, buffer);
     EXPECT_EQ(4096u, buffer->GetLength());
-    EXPECT_FALSE(store.GetData("Blob", NULL));
+    EXPECT_FALSE(store.GetData("Blob", nullptr));
 
     // Longer than the default buffer: read whole.
     std::string big(10000, '\0');
@@ -143,7 +143,7 @@ TEST_F(UserDefaultTest, GetDataReadsWholeValuesOnly) {
 
     // A string value is no data.
     store.SetString("Text", "abc");
-    ZDBaseBuffer* other = NULL;
+    ZDBaseBuffer* other = nullptr;
     EXPECT_FALSE(store.GetData("Text", &other));
     delete other;
 }
@@ -189,7 +189,7 @@ TEST_F(UserDefaultTest, KeyUtilsBinarySizeAndDeletes) {
     ZDRegKeyUtils key;
     EXPECT_FALSE(key.Flush());
     DWORD length = 4;
-    EXPECT_FALSE(key.GetBinary(L"Blob", NULL, length));
+    EXPECT_FALSE(key.GetBinary(L"Blob", nullptr, length));
     ASSERT_TRUE(key.OpenOrCreate(HKEY_CURRENT_USER, kUserDefaultKey));
     ASSERT_TRUE(key.SetBinary(L"Blob", "0123456789", 10));
     char small[4];

@@ -37,14 +37,14 @@ TEST(DebugOutput, PrefixLayout) {
         DWORD* id;
     } args{&fromThread, &threadId};
     HANDLE thread = CreateThread(
-        NULL, 0,
+        nullptr, 0,
         [](void* p) -> DWORD {
             Args* a = (Args*)p;
             *a->out = DebugLogPrefix();
             *a->id = GetCurrentThreadId();
             return 0;
         },
-        &args, 0, NULL);
+        &args, 0, nullptr);
     ASSERT_TRUE(thread);
     ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
     CloseHandle(thread);
@@ -86,20 +86,20 @@ TEST(DebugOutput, PrintUtf8WritesCodePageLineToStandardOutput) {
     std::string expected = GetACP() == 1252 ? "caf\xe9 ?\n" : "";
     if (expected.empty()) {
         char ansi[32] = {};
-        WideCharToMultiByte(CP_ACP, 0, L"caf\u00e9 \u65e5", -1, ansi, sizeof ansi, NULL, NULL);
+        WideCharToMultiByte(CP_ACP, 0, L"caf\u00e9 \u65e5", -1, ansi, sizeof ansi, nullptr, nullptr);
         expected = std::string(ansi) + "\n";
     }
     fflush(stdout);
     testing::internal::CaptureStdout();
     DebugPrintUtf8(text);
-    DebugPrintUtf8(NULL);
+    DebugPrintUtf8(nullptr);
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + "\n");
 }
 
 // Runs in a child process started by DebuggerReceivesMessages.
 TEST(DebugOutputChild, Emit) {
-    if (!GetEnvironmentVariableA(kChildVariable, NULL, 0))
+    if (!GetEnvironmentVariableA(kChildVariable, nullptr, 0))
         GTEST_SKIP() << "runs only as the debuggee";
     DebugPrintUtf8("caf\xc3\xa9 \xe6\x97\xa5");
     DebugPrintf("%s=%d", "value", 42);
@@ -132,15 +132,15 @@ std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& inf
 // The debugger output of a child process, collected as a debugger does.
 TEST(DebugOutput, DebuggerReceivesMessages) {
     wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(NULL, exe, MAX_PATH);
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=DebugOutputChild.Emit";
     SetEnvironmentVariableA(kChildVariable, "1");
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child = {};
-    BOOL started = CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, DEBUG_ONLY_THIS_PROCESS | CREATE_NO_WINDOW,
-                                  NULL, NULL, &startup, &child);
-    SetEnvironmentVariableA(kChildVariable, NULL);
+    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE,
+                                  DEBUG_ONLY_THIS_PROCESS | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA(kChildVariable, nullptr);
     ASSERT_TRUE(started);
 
     std::wstring received;

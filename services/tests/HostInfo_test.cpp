@@ -19,10 +19,10 @@ struct AdapterChain {
             memset(&a, 0, sizeof a);
             a.PhysicalAddressLength = (ULONG)addresses[i].size();
             memcpy(a.PhysicalAddress, addresses[i].data(), addresses[i].size());
-            a.Next = i + 1 < addresses.size() ? &adapters[i + 1] : NULL;
+            a.Next = i + 1 < addresses.size() ? &adapters[i + 1] : nullptr;
         }
     }
-    const IP_ADAPTER_ADDRESSES* First() const { return adapters.empty() ? NULL : &adapters[0]; }
+    const IP_ADAPTER_ADDRESSES* First() const { return adapters.empty() ? nullptr : &adapters[0]; }
 
     std::vector<IP_ADAPTER_ADDRESSES> adapters;
 };
@@ -40,9 +40,9 @@ std::string Hex(const ZDMacAddress& record) {
 }  // namespace
 
 TEST(HostInfo, MacTexts) {
-    EXPECT_EQ("00:1A:2B:3C:4D:5E", FormatMacBytes(kAddress, NULL, true));
+    EXPECT_EQ("00:1A:2B:3C:4D:5E", FormatMacBytes(kAddress, nullptr, true));
     EXPECT_EQ("00-1A-2B-3C-4D-5E", FormatMacBytes(kAddress, "-", true));
-    EXPECT_EQ("001a2b3c4d5e", FormatMacBytes(kAddress, NULL, false));
+    EXPECT_EQ("001a2b3c4d5e", FormatMacBytes(kAddress, nullptr, false));
     EXPECT_EQ("00-1A-2B-3C-4D-5E", FormatMacBytes(kAddress, "-", false));
     // A separator too long for 31 characters is written whole all the same.
     EXPECT_EQ("00<-->1A<-->2B<-->3C<-->4D<-->5E", FormatMacBytes(kAddress, "<-->", true));
@@ -63,7 +63,7 @@ TEST(HostInfo, AdapterRecordsEndAtTheFirstZeroAddress) {
     EXPECT_EQ("001a2b3c4d5e0000", Hex(*it++));
     EXPECT_EQ("aabbccdd00000000", Hex(*it++));
 
-    AppendMacRecords(NULL, records);
+    AppendMacRecords(nullptr, records);
     EXPECT_EQ(3u, records.size());
 }
 
@@ -103,8 +103,8 @@ TEST(HostInfo, LiveHostAndAdapters) {
         EXPECT_EQ(0, first.bytes[6]);
         EXPECT_EQ(0, first.bytes[7]);
         std::string text;
-        EXPECT_TRUE(FormatFirstMacAddress(text, NULL));
+        EXPECT_TRUE(FormatFirstMacAddress(text, nullptr));
         EXPECT_EQ(17u, text.size());
     }
-    EXPECT_TRUE(GetFirstMacAddress(NULL) || !GetFirstMacAddress(&first));
+    EXPECT_TRUE(GetFirstMacAddress(nullptr) || !GetFirstMacAddress(&first));
 }

@@ -18,14 +18,14 @@ namespace {
 const std::string kFixtureFolder = std::string(LUMO_TEST_DIR) + "\\tests\\data\\language";
 
 std::wstring L(const char* key) {
-    CFStringRef k = CFStringCreateWithCString(NULL, key, kCFStringEncodingUTF8);
+    CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);
     std::wstring s = GetLocalizedWString(k);
     CFRelease(k);
     return s;
 }
 
 bool HasEntry(const char* id, bool packRequired) {
-    CFRef<CFStringRef> key(CFStringCreateWithCString(NULL, id, kCFStringEncodingUTF8));
+    CFRef<CFStringRef> key(CFStringCreateWithCString(nullptr, id, kCFStringEncodingUTF8));
     CFRef<CFDictionaryRef> entry(CopyLanguageEntry(key, packRequired));
     return (bool)entry;
 }
@@ -50,15 +50,15 @@ TEST_F(LocalizationTest, GermanPackTranslatesItsKeysAndKeepsTheRest) {
     EXPECT_EQ(L("NoText"), L"NoText");     // entry without "text": the key
     EXPECT_EQ(L("Number"), L"3");          // a number is shown as its digits
     EXPECT_EQ(L("Direct"), L"Direct");     // only the "localization" level counts
-    EXPECT_EQ(GetLocalizedWString(NULL), L"");
+    EXPECT_EQ(GetLocalizedWString(nullptr), L"");
     EXPECT_EQ(GetLocalizedWString(CFSTR("")), L"");
 
     CFStringRef copy = CopyLocalizedString(CFSTR("File"));
-    ASSERT_TRUE(copy != NULL);
+    ASSERT_TRUE(copy != nullptr);
     EXPECT_EQ(CFStringCompare(copy, CFSTR("Datei"), 0), kCFCompareEqualTo);
     CFRelease(copy);
-    CFStringRef empty = CopyLocalizedString(NULL);
-    ASSERT_TRUE(empty != NULL);
+    CFStringRef empty = CopyLocalizedString(nullptr);
+    ASSERT_TRUE(empty != nullptr);
     EXPECT_EQ(CFStringGetLength(empty), 0);
     CFRelease(empty);
 
@@ -99,10 +99,10 @@ TEST_F(LocalizationTest, EnglishNeedsNoPackAndOtherEntriesAreFound) {
     EXPECT_TRUE(HasEntry("de", true));
     EXPECT_FALSE(HasEntry("fr", true));
     EXPECT_TRUE(HasEntry("fr", false));
-    EXPECT_TRUE(CopyLanguageEntry(NULL, false) == NULL);
+    EXPECT_TRUE(CopyLanguageEntry(nullptr, false) == nullptr);
 
     CFArrayRef available = CopyAvailableLanguages();
-    ASSERT_TRUE(available != NULL);
+    ASSERT_TRUE(available != nullptr);
     std::vector<std::string> ids;
     for (CFIndex i = 0; i < CFArrayGetCount(available); i++) {
         CFDictionaryRef entry = (CFDictionaryRef)CFArrayGetValueAtIndex(available, i);
@@ -134,13 +134,13 @@ TEST_F(LocalizationTest, PackPathStaysInsideTheLanguageFolder) {
          false},
     };
     for (const Case& c : cases) {
-        CFStringRef file = CFStringCreateWithCString(NULL, c.file, kCFStringEncodingUTF8);
+        CFStringRef file = CFStringCreateWithCString(nullptr, c.file, kCFStringEncodingUTF8);
         const void* keys[] = {CFSTR("lang-id"), CFSTR("packets-file")};
         const void* values[] = {CFSTR("de"), file};
-        CFDictionaryRef entry =
-            CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        CFDictionaryRef entry = CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks,
+                                                   &kCFTypeDictionaryValueCallBacks);
         CFStringRef path = CopyPacketsFilePath(entry);
-        EXPECT_EQ(path != NULL, c.accepted) << c.file;
+        EXPECT_EQ(path != nullptr, c.accepted) << c.file;
         if (path) {
             char buf[MAX_PATH] = {0};
             CFStringGetCString(path, buf, sizeof buf, CFStringGetSystemEncoding());
@@ -189,7 +189,7 @@ TEST_F(LocalizationTest, LookupsFromSeveralThreadsWhileTheLanguageChanges) {
                     if (!text || CFGetTypeID(text) != CFStringGetTypeID())
                         bad++;
                 } else {
-                    CFRef<CFStringRef> id(CFStringCreateWithCString(NULL, "de", kCFStringEncodingUTF8));
+                    CFRef<CFStringRef> id(CFStringCreateWithCString(nullptr, "de", kCFStringEncodingUTF8));
                     CFRef<CFDictionaryRef> entry(CopyLanguageEntry(id, false));
                     if (entry && CFGetTypeID(entry) != CFDictionaryGetTypeID())
                         bad++;
@@ -221,31 +221,31 @@ TEST(LanguageFiles, CrLfFileIsReadInTextModeWithExactlyTheBytesRead) {
     ASSERT_LT(expected.size(), raw.size());
 
     CFMutableDataRef data = LoadDataFromPath(path.c_str());
-    ASSERT_TRUE(data != NULL);
+    ASSERT_TRUE(data != nullptr);
     EXPECT_EQ((size_t)CFDataGetLength(data), expected.size());
     EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(data), CFDataGetLength(data)), expected);
     CFRelease(data);
 
     CFPropertyListRef list = LoadPropertyListFromPath(path.c_str());
-    ASSERT_TRUE(list != NULL);
+    ASSERT_TRUE(list != nullptr);
     EXPECT_EQ(CFGetTypeID(list), CFDictionaryGetTypeID());
     CFRelease(list);
 }
 
 TEST(LanguageFiles, FailuresGiveNullOrFalse) {
-    EXPECT_TRUE(LoadDataFromPath(NULL) == NULL);
-    EXPECT_TRUE(LoadDataFromPath("") == NULL);
-    EXPECT_TRUE(LoadDataFromPath((kFixtureFolder + "\\missing.xml").c_str()) == NULL);
-    EXPECT_TRUE(LoadPropertyListFromPath((kFixtureFolder + "\\missing.xml").c_str()) == NULL);
+    EXPECT_TRUE(LoadDataFromPath(nullptr) == nullptr);
+    EXPECT_TRUE(LoadDataFromPath("") == nullptr);
+    EXPECT_TRUE(LoadDataFromPath((kFixtureFolder + "\\missing.xml").c_str()) == nullptr);
+    EXPECT_TRUE(LoadPropertyListFromPath((kFixtureFolder + "\\missing.xml").c_str()) == nullptr);
     EXPECT_FALSE(LanguageFileExists(""));
     EXPECT_TRUE(LanguageFileExists(kFixtureFolder));  // a folder counts
     EXPECT_FALSE(LanguageFileExists(kFixtureFolder + "\\missing.xml"));
 
-    CFDataRef data = CFDataCreate(NULL, (const UInt8*)"x", 1);
-    EXPECT_FALSE(SaveDataToPath(NULL, "a.txt"));
+    CFDataRef data = CFDataCreate(nullptr, (const UInt8*)"x", 1);
+    EXPECT_FALSE(SaveDataToPath(nullptr, "a.txt"));
     EXPECT_FALSE(SaveDataToPath(data, ""));
     EXPECT_FALSE(SaveDataToPath(data, (kFixtureFolder + "\\no-such-folder\\a.txt").c_str()));
-    EXPECT_EQ(SavePropertyListToPath(NULL, "a.plist"), -1);
+    EXPECT_EQ(SavePropertyListToPath(nullptr, "a.plist"), -1);
     CFRelease(data);
 }
 
@@ -253,11 +253,11 @@ TEST(LanguageFiles, SavedDataAndPropertyListsReadBack) {
     testfiles::ScratchFolder scratch(L"lumo-langfiles");
     std::string path = scratch.Ansi(L"data.txt");
     const char text[] = "line one\nline two\n";
-    CFDataRef data = CFDataCreate(NULL, (const UInt8*)text, sizeof text - 1);
+    CFDataRef data = CFDataCreate(nullptr, (const UInt8*)text, sizeof text - 1);
     ASSERT_TRUE(SaveDataToPath(data, path.c_str()));
     EXPECT_EQ(testfiles::ReadFileBytes(scratch.Wide(L"data.txt")), "line one\r\nline two\r\n");  // text mode on disk
     CFMutableDataRef back = LoadDataFromPath(path.c_str());
-    ASSERT_TRUE(back != NULL);
+    ASSERT_TRUE(back != nullptr);
     EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(back), CFDataGetLength(back)), text);
     CFRelease(back);
     CFRelease(data);
@@ -266,10 +266,10 @@ TEST(LanguageFiles, SavedDataAndPropertyListsReadBack) {
     const void* keys[] = {CFSTR("lang-id"), CFSTR("packets-file")};
     const void* values[] = {CFSTR("de"), CFSTR("de.xml")};
     CFDictionaryRef dict =
-        CFDictionaryCreate(NULL, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     ASSERT_EQ(SavePropertyListToPath(dict, plistPath.c_str()), 0);
     CFPropertyListRef read = LoadPropertyListFromPath(plistPath.c_str());
-    ASSERT_TRUE(read != NULL);
+    ASSERT_TRUE(read != nullptr);
     EXPECT_TRUE(CFEqual(read, dict));
     CFRelease(read);
     CFRelease(dict);

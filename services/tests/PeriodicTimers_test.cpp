@@ -123,11 +123,11 @@ TEST(ZDHighTimerTest, ConcurrentStartsLeaveNoEventBehind) {
         timer->SetCallback([](void* p) { static_cast<TickProbe*>(p)->ticks++; }, probe);
         StartRace race;
         race.timer = timer;
-        race.go = CreateEventW(NULL, TRUE, FALSE, NULL);
+        race.go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         race.starts = 300;
         HANDLE threads[2];
         for (HANDLE& t : threads)
-            t = CreateThread(NULL, 0, StartRepeatedly, &race, 0, NULL);
+            t = CreateThread(nullptr, 0, StartRepeatedly, &race, 0, nullptr);
         SetEvent(race.go);
         ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 120000), WAIT_OBJECT_0);
         for (HANDLE t : threads)
@@ -163,7 +163,7 @@ namespace {
 struct ThreadTimerProbe {
     std::atomic<int> ticks{0};
     std::atomic<DWORD> threadId{0};
-    std::atomic<HANDLE> release{NULL};  // when set, a tick waits for it
+    std::atomic<HANDLE> release{nullptr};  // when set, a tick waits for it
 
     static void OnTick(ZDThreadTimer* timer) {
         ThreadTimerProbe* probe = static_cast<ThreadTimerProbe*>(timer->GetContext());
@@ -217,7 +217,7 @@ TEST(ZDThreadTimerTest, StartStopQuitAndASecondCreate) {
 
 TEST(ZDThreadTimerTest, QuitThatTimesOutKeepsTheThreadUntilItEnds) {
     ThreadTimerProbe probe;
-    HANDLE release = CreateEventW(NULL, TRUE, FALSE, NULL);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     probe.release = release;
     ZDThreadTimer timer;
     ASSERT_TRUE(timer.Create(ThreadTimerProbe::OnTick, &probe, 10));
@@ -238,7 +238,7 @@ TEST(ZDThreadTimerTest, QuitThatTimesOutKeepsTheThreadUntilItEnds) {
     EXPECT_FALSE(timer.Quit(20));
     SetEvent(release);
     ASSERT_TRUE(timer.Create(ThreadTimerProbe::OnTick, &probe, 10));
-    probe.release = NULL;
+    probe.release = nullptr;
     timer.Start();
     EXPECT_TRUE(WaitUntil([&] { return probe.ticks.load() >= 4; }));
     EXPECT_TRUE(timer.Quit(0));
@@ -259,7 +259,7 @@ struct SelfDestroying {
 }  // namespace
 
 TEST(ZDThreadTimerTest, DestroyLaterEndsATimerFromItsOwnCallback) {
-    EXPECT_FALSE(ZDThreadTimer::DestroyLater(NULL, true));
+    EXPECT_FALSE(ZDThreadTimer::DestroyLater(nullptr, true));
 
     SelfDestroying s;
     ZDThreadTimer* timer = new ZDThreadTimer();

@@ -15,7 +15,7 @@ const wchar_t kUserDefaultKey[] = L"Software\\Lumovane\\UserDefault";
 inline void DeleteKey(const wchar_t* path) { RegDeleteTreeW(HKEY_CURRENT_USER, path); }
 
 inline bool KeyExists(const wchar_t* path) {
-    HKEY key = NULL;
+    HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
@@ -24,23 +24,23 @@ inline bool KeyExists(const wchar_t* path) {
 
 // Writes a value with exactly these bytes, creating the key.
 inline void SetRaw(const wchar_t* name, DWORD type, const void* bytes, DWORD length) {
-    HKEY key = NULL;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL));
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, (const BYTE*)bytes, length));
     RegCloseKey(key);
 }
 
 // The stored value's type and bytes; false when it is missing.
 inline bool GetRaw(const wchar_t* name, DWORD& type, std::string& bytes) {
-    HKEY key = NULL;
+    HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     DWORD size = 0;
-    bool found = RegQueryValueExW(key, name, NULL, &type, NULL, &size) == ERROR_SUCCESS;
+    bool found = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
     if (found) {
         bytes.assign(size, '\0');
-        found = RegQueryValueExW(key, name, NULL, &type, (BYTE*)&bytes[0], &size) == ERROR_SUCCESS;
+        found = RegQueryValueExW(key, name, nullptr, &type, (BYTE*)&bytes[0], &size) == ERROR_SUCCESS;
         bytes.resize(size);
     }
     RegCloseKey(key);
@@ -77,11 +77,12 @@ inline long long StoredNumber(const wchar_t* name) {
 }
 
 inline DWORD ValueCount() {
-    HKEY key = NULL;
+    HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kUserDefaultKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return 0;
     DWORD count = 0;
-    RegQueryInfoKeyW(key, NULL, NULL, NULL, NULL, NULL, NULL, &count, NULL, NULL, NULL, NULL);
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                     nullptr);
     RegCloseKey(key);
     return count;
 }

@@ -92,7 +92,7 @@ TEST(SehGuardTest, RealAccessViolationIsCaughtWithTheTerminationHandlerAbnormal)
 
 namespace {
 
-std::vector<std::string>* g_filterLog = NULL;
+std::vector<std::string>* g_filterLog = nullptr;
 int DeclineAll(DWORD code) {
     g_filterLog->push_back("decline");
     return EXCEPTION_CONTINUE_SEARCH;
@@ -111,14 +111,14 @@ TEST(SehGuardTest, FiltersRunInnermostFirstBeforeTheUnwinding) {
         [&] {
             SehTryFinally(
                 [&] {
-                    SehTryExcept([&] { RaiseException(0xE0000001, 0, 0, NULL); }, DeclineAll,
+                    SehTryExcept([&] { RaiseException(0xE0000001, 0, 0, nullptr); }, DeclineAll,
                                  [&] { log.push_back("inner handler"); });
                 },
                 [&](bool abnormal) { log.push_back(abnormal ? "finally abnormal" : "finally normal"); });
             log.push_back("not reached");
         },
         AcceptAll, [&] { log.push_back("outer handler"); });
-    g_filterLog = NULL;
+    g_filterLog = nullptr;
     EXPECT_EQ(log, (std::vector<std::string>{"decline", "accept", "finally abnormal", "outer handler"}));
 }
 
@@ -132,10 +132,11 @@ TEST(SehGuardTest, CppExceptionLeavingARegionTakesTheRegionAlong) {
             } catch (int) {
                 log.push_back("caught 7");
             }
-            SehTryExcept([] { RaiseException(0xE0000003, 0, 0, NULL); }, DeclineAll, [&] { log.push_back("inner"); });
+            SehTryExcept([] { RaiseException(0xE0000003, 0, 0, nullptr); }, DeclineAll,
+                         [&] { log.push_back("inner"); });
         },
         AcceptAll, [&] { log.push_back("outer handler"); });
-    g_filterLog = NULL;
+    g_filterLog = nullptr;
     EXPECT_EQ(log, (std::vector<std::string>{"caught 7", "decline", "accept", "outer handler"}));
 }
 
@@ -145,7 +146,7 @@ TEST(SehGuardTest, RegionsBelongToTheirThreadAndLetCppExceptionsPass) {
     for (int i = 0; i < 4; i++) {
         threads.emplace_back([&] {
             for (int round = 0; round < 20; round++)
-                SehTryExcept([] { RaiseException(0xE0000002, 0, 0, NULL); }, SehHandleAll, [&] { caught++; });
+                SehTryExcept([] { RaiseException(0xE0000002, 0, 0, nullptr); }, SehHandleAll, [&] { caught++; });
         });
     }
     for (std::thread& t : threads)

@@ -28,12 +28,12 @@ void PumpMessages(DWORD ms, Seen seen) {
     DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) {
         MSG msg;
-        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             seen(msg);
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
 }
 
@@ -51,8 +51,8 @@ inline ChildResult RunChild(const std::string& mode, DWORD watchdogMs = 60000) {
     std::wstring command = L"\"" LUMO_BIN_DIR L"\\services_test_child.exe\" ";
     command += std::wstring(mode.begin(), mode.end());
 
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), NULL, TRUE};
-    HANDLE readEnd = NULL, writeEnd = NULL;
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
         return result;
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
@@ -64,7 +64,7 @@ inline ChildResult RunChild(const std::string& mode, DWORD watchdogMs = 60000) {
     si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi = {};
-    result.started = CreateProcessW(NULL, &command[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi) != 0;
+    result.started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
     CloseHandle(writeEnd);
     if (!result.started) {
         CloseHandle(readEnd);
@@ -75,10 +75,10 @@ inline ChildResult RunChild(const std::string& mode, DWORD watchdogMs = 60000) {
     for (;;) {
         bool ended = WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
         DWORD available = 0;
-        while (PeekNamedPipe(readEnd, NULL, 0, NULL, &available, NULL) && available > 0) {
+        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
             char buffer[4096];
             DWORD n = 0;
-            if (!ReadFile(readEnd, buffer, sizeof(buffer), &n, NULL) || n == 0)
+            if (!ReadFile(readEnd, buffer, sizeof(buffer), &n, nullptr) || n == 0)
                 break;
             result.output.append(buffer, n);
         }

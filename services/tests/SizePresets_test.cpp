@@ -53,8 +53,8 @@ const std::map<std::string, std::string> kFixedSizes = {
 const std::vector<std::string> kFixedNames = {"1280x720 Normal HD", "1920x1080 Full HD", "1024x768 iPad2/New/Mini",
                                               "1136x640 iPhone4s/5/iPod5"};
 
-std::vector<RECT> gMonitors;
-std::vector<RECT> InjectedMonitors() { return gMonitors; }
+std::vector<RECT> g_monitors;
+std::vector<RECT> InjectedMonitors() { return g_monitors; }
 
 class SizePresets : public ::testing::Test {
 protected:
@@ -65,7 +65,7 @@ protected:
     }
 
     void Inject(std::vector<RECT> monitors) {
-        gMonitors = std::move(monitors);
+        g_monitors = std::move(monitors);
         SetPresetMonitorSource(InjectedMonitors);
     }
 

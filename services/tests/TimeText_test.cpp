@@ -52,9 +52,9 @@ TEST(TimeText, FormatRfc1123Date) {
 
 TEST(TimeText, CurrentNtpTimeFollowsTheSystemClock) {
     const uint64_t kSecondsFrom1900To1970 = 2208988800ULL;
-    uint64_t before = (uint64_t)time(NULL) + kSecondsFrom1900To1970;
+    uint64_t before = (uint64_t)time(nullptr) + kSecondsFrom1900To1970;
     uint64_t ntp = CurrentNtpTime();
-    uint64_t after = (uint64_t)time(NULL) + kSecondsFrom1900To1970;
+    uint64_t after = (uint64_t)time(nullptr) + kSecondsFrom1900To1970;
     uint64_t whole = ntp >> 32;  // the NTP time's whole seconds
     uint32_t micros = (uint32_t)ntp;
     EXPECT_GE(whole + 1, before);

@@ -24,7 +24,7 @@ const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x
 
 void PumpMessages() {
     MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -36,12 +36,12 @@ protected:
     void SetUp() override {
         WNDCLASSW wc = {};
         wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(NULL);
+        wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"LumoHelperTestWindow";
         wc.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
         RegisterClassW(&wc);
-        window = CreateWindowExW(0, wc.lpszClassName, L"helper test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, NULL, NULL,
-                                 wc.hInstance, NULL);
+        window = CreateWindowExW(0, wc.lpszClassName, L"helper test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
         ASSERT_NE(nullptr, window);
         ShowWindow(window, SW_SHOWNOACTIVATE);
         PumpMessages();
@@ -52,14 +52,14 @@ protected:
         PumpMessages();
     }
 
-    HWND window = NULL;
+    HWND window = nullptr;
 };
 
 class GdiplusTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token, &input, NULL));
+        ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&token, &input, nullptr));
     }
     void TearDown() override { Gdiplus::GdiplusShutdown(token); }
 
@@ -89,7 +89,7 @@ TEST_F(WindowTest, ClientSizeIsExactAfterSetWindowPos) {
     EXPECT_EQ(0, tall.top);
     EXPECT_EQ(RectCenterX(before) - (LONG)(RectWidth(tall) * 0.5), tall.left);
 
-    ASSERT_TRUE(SetWindowPos(window, NULL, target.left, target.top, RectWidth(target), RectHeight(target),
+    ASSERT_TRUE(SetWindowPos(window, nullptr, target.left, target.top, RectWidth(target), RectHeight(target),
                              SWP_NOZORDER | SWP_NOACTIVATE));
     PumpMessages();
     GetClientRect(window, &client);
@@ -126,45 +126,45 @@ TEST_F(WindowTest, PlacementHelpers) {
 
     HWND gone = window;
     DestroyWindow(window);
-    window = NULL;
+    window = nullptr;
     RECT zero = EmptyRect();
     RECT result = WindowRectForClientSize(gone, MakeRectXYWH(0, 0, 100, 100));
     EXPECT_EQ(0, memcmp(&zero, &result, sizeof zero));
-    result = WindowSizeForClientSize(NULL, MakeRectXYWH(0, 0, 100, 100));
+    result = WindowSizeForClientSize(nullptr, MakeRectXYWH(0, 0, 100, 100));
     EXPECT_EQ(0, memcmp(&zero, &result, sizeof zero));
     EXPECT_FALSE(MoveWindowTo(gone, 0, 0));
-    EXPECT_FALSE(SetWindowBounds(NULL, 0, 0, 1, 1));
+    EXPECT_FALSE(SetWindowBounds(nullptr, 0, 0, 1, 1));
 }
 
 TEST(Monitors, PrimaryMonitorAndRectangles) {
-    EXPECT_EQ(MONITOR_ERROR_NULL, GetPrimaryMonitor(NULL));
+    EXPECT_EQ(MONITOR_ERROR_NULL, GetPrimaryMonitor(nullptr));
     RECT untouched = {1, 2, 3, 4};
-    EXPECT_EQ(MONITOR_ERROR_NULL, GetMonitorRect(NULL, &untouched));
+    EXPECT_EQ(MONITOR_ERROR_NULL, GetMonitorRect(nullptr, &untouched));
     EXPECT_EQ(1, untouched.left);
     EXPECT_EQ(4, untouched.bottom);
-    EXPECT_EQ(MONITOR_ERROR_NULL, GetMonitorWorkArea(NULL, &untouched));
+    EXPECT_EQ(MONITOR_ERROR_NULL, GetMonitorWorkArea(nullptr, &untouched));
     EXPECT_EQ(2, untouched.top);
 
-    HMONITOR primary = NULL;
+    HMONITOR primary = nullptr;
     ASSERT_EQ(MONITOR_OK, GetPrimaryMonitor(&primary));
     ASSERT_NE(nullptr, primary);
     RECT screen;
     ASSERT_EQ(MONITOR_OK, GetMonitorRect(primary, &screen));
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), RectWidth(screen));
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), RectHeight(screen));
-    EXPECT_EQ(MONITOR_ERROR_NULL, GetMonitorRect(primary, NULL));
+    EXPECT_EQ(MONITOR_ERROR_NULL, GetMonitorRect(primary, nullptr));
 
     int isPrimary = -5;
     EXPECT_EQ(MONITOR_OK, IsPrimaryMonitor(primary, &isPrimary));
     EXPECT_EQ(1, isPrimary);
-    EXPECT_EQ(MONITOR_ERROR_NULL, IsPrimaryMonitor(primary, NULL));
+    EXPECT_EQ(MONITOR_ERROR_NULL, IsPrimaryMonitor(primary, nullptr));
 
     MONITORINFOEXW info;
     EXPECT_EQ(MONITOR_OK, QueryMonitorInfo(primary, &info));
     EXPECT_EQ(sizeof(MONITORINFOEXW), info.cbSize);
-    EXPECT_EQ(MONITOR_ERROR_NULL, QueryMonitorInfo(NULL, &info));
+    EXPECT_EQ(MONITOR_ERROR_NULL, QueryMonitorInfo(nullptr, &info));
 
-    std::vector<HMONITOR> all = {NULL, NULL, NULL};
+    std::vector<HMONITOR> all = {nullptr, nullptr, nullptr};
     EXPECT_EQ(MONITOR_OK, EnumAllMonitors(all));
     ASSERT_FALSE(all.empty());
     EXPECT_NE(all.end(), std::find(all.begin(), all.end(), primary));
@@ -172,11 +172,11 @@ TEST(Monitors, PrimaryMonitorAndRectangles) {
     HMONITOR found = (HMONITOR)(LONG_PTR)-1;  // overwritten even when not NULL on entry
     EXPECT_EQ(MONITOR_OK, MonitorFromPointOrPrimary(MakePoint(-50000, -50000), &found));
     EXPECT_EQ(primary, found);
-    EXPECT_EQ(MONITOR_OK, MonitorFromWindowOrPrimary(NULL, &found));
+    EXPECT_EQ(MONITOR_OK, MonitorFromWindowOrPrimary(nullptr, &found));
     EXPECT_NE(nullptr, found);
-    EXPECT_EQ(MONITOR_OK, MonitorFromRectOrPrimary(NULL, &found));
+    EXPECT_EQ(MONITOR_OK, MonitorFromRectOrPrimary(nullptr, &found));
     EXPECT_EQ(primary, found);
-    EXPECT_EQ(MONITOR_ERROR_NULL, MonitorFromRectOrPrimary(&screen, NULL));
+    EXPECT_EQ(MONITOR_ERROR_NULL, MonitorFromRectOrPrimary(&screen, nullptr));
 }
 
 TEST(Fonts, ArialAndDescribedFonts) {
@@ -228,8 +228,8 @@ TEST_F(GdiplusTest, BitmapsFromMemory) {
     corrupt.insert(corrupt.end(), 40, 0x5a);
     EXPECT_EQ(nullptr, BitmapFromMemory(corrupt.data(), corrupt.size()));
     EXPECT_EQ(nullptr, BitmapFromMemory(kPng, 20));
-    EXPECT_EQ(nullptr, BitmapFromMemory(NULL, 10));
+    EXPECT_EQ(nullptr, BitmapFromMemory(nullptr, 10));
     EXPECT_EQ(nullptr, BitmapFromMemory(kPng, 0));
 
-    EXPECT_EQ(nullptr, BitmapFromResource(GetModuleHandleW(NULL), L"NO_SUCH_IMAGE", RT_RCDATA));
+    EXPECT_EQ(nullptr, BitmapFromResource(GetModuleHandleW(nullptr), L"NO_SUCH_IMAGE", RT_RCDATA));
 }

@@ -41,7 +41,7 @@ namespace {
 // in its own destructor.
 class RecordingThread : public ZDMessageThread {
 public:
-    explicit RecordingThread(bool useWin32Queue, std::vector<std::string>* sink = NULL)
+    explicit RecordingThread(bool useWin32Queue, std::vector<std::string>* sink = nullptr)
         : ZDMessageThread(false, useWin32Queue), log(sink ? sink : &ownLog) {}
     ~RecordingThread() override { Stop(); }
 
@@ -75,7 +75,7 @@ class QueueKinds : public ::testing::TestWithParam<bool> {};
 TEST_P(QueueKinds, PostBeforeStartFails) {
     RecordingThread thread(GetParam());
     EXPECT_FALSE(thread.Post(WM_APP, 1, 0));
-    EXPECT_FALSE(thread.Post((const MSG*)NULL));
+    EXPECT_FALSE(thread.Post((const MSG*)nullptr));
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(thread.GetThreadId(), 0u);
 }
@@ -210,7 +210,7 @@ public:
     }
 
     int accept;
-    ZDMessageThread* seenThread = NULL;
+    ZDMessageThread* seenThread = nullptr;
     std::atomic<int> starts{0}, ends{0}, wakes{0}, messages{0};
     std::atomic<LPARAM> lastParam{0};
 };
@@ -317,14 +317,14 @@ TEST(ZDMessageThreadTest, PostRacingTheQuitIsDeliveredOrRefused) {
             thread.SetDelegate(&delegate, 0);
             ASSERT_TRUE(thread.Start());
             Poster posters[2];
-            HANDLE go = CreateEventW(NULL, TRUE, FALSE, NULL);
+            HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
             HANDLE workers[2];
             for (int i = 0; i < 2; i++) {
                 posters[i].thread = &thread;
                 posters[i].go = go;
                 posters[i].first = (WPARAM)i;
                 posters[i].limit = limit;
-                workers[i] = CreateThread(NULL, 0, PostUntilRefused, &posters[i], 0, NULL);
+                workers[i] = CreateThread(nullptr, 0, PostUntilRefused, &posters[i], 0, nullptr);
             }
             SetEvent(go);
             // Let the posters get going, then end the thread from inside while they post.
@@ -348,5 +348,39 @@ TEST(ZDMessageThreadTest, PostRacingTheQuitIsDeliveredOrRefused) {
             if (lost)
                 return;
         }
+    }
+}
+
+namespace {
+
+// Stops its own thread from the thread's end, as a delegate that winds its
+// thread up may.
+class StoppingDelegate : public ZDMessageThreadDelegate {
+public:
+    void OnThreadEnd(ZDMessageThread* thread) override {
+        thread->Stop();
+        endReturned = true;
+    }
+    std::atomic<bool> endReturned{false};
+};
+
+}  // namespace
+
+// Stop on the thread itself returns without waiting, also once the thread has
+// taken its quit message and closed its queue.
+TEST(ZDMessageThreadTest, StopFromTheThreadsOwnEndDoesNotWaitForItself) {
+    for (bool win32 : {false, true}) {
+        StoppingDelegate delegate;
+        // Kept when the thread hangs: its destructor would wait for ever.
+        ZDMessageThread* thread = new ZDMessageThread(false, win32);
+        thread->SetDelegate(&delegate, 0);
+        ASSERT_TRUE(thread->Start());
+        ASSERT_TRUE(thread->Post(UWM_THREAD_QUIT));
+        bool ended = WaitUntil([&] { return delegate.endReturned.load() && !thread->IsRunning(); }, 10000);
+        EXPECT_TRUE(ended) << (win32 ? "Win32 queue" : "own queue");
+        if (!ended)
+            continue;
+        EXPECT_FALSE(thread->Post(WM_APP, 0, 0));
+        delete thread;
     }
 }

@@ -22,9 +22,9 @@ void Count(void* counter) { static_cast<std::atomic<int>*>(counter)->fetch_add(1
 class TimerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(InitTimerWindowClass(GetModuleHandleW(NULL), 0), 1);
+        ASSERT_EQ(InitTimerWindowClass(GetModuleHandleW(nullptr), 0), 1);
         window = MakeWindow();
-        ASSERT_TRUE(window != NULL);
+        ASSERT_TRUE(window != nullptr);
     }
     void TearDown() override {
         if (window)
@@ -32,8 +32,8 @@ protected:
     }
 
     static HWND MakeWindow() {
-        return CreateWindowExW(0, L"Timer_WindowClass", L"timers", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, NULL, NULL,
-                               GetModuleHandleW(NULL), NULL);
+        return CreateWindowExW(0, L"Timer_WindowClass", L"timers", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
     }
 
     // Timer messages for this window per timer id, pumped for about ms.
@@ -44,7 +44,7 @@ protected:
         });
     }
 
-    HWND window = NULL;
+    HWND window = nullptr;
 };
 
 }  // namespace
@@ -89,7 +89,7 @@ TEST(ZDMyTimerTest, RemovedCallbackTimerNoLongerFires) {
     ASSERT_TRUE(WaitUntil([&] { return count.load() >= 2; }));
     EXPECT_TRUE(ZDMyTimer::RemoveCallbackTimer(&timer));
     EXPECT_FALSE(ZDMyTimer::RemoveCallbackTimer(&timer));
-    EXPECT_FALSE(ZDMyTimer::RemoveCallbackTimer(NULL));
+    EXPECT_FALSE(ZDMyTimer::RemoveCallbackTimer(nullptr));
     EXPECT_EQ(ZDMyTimer::CallbackTimerCount(), before);
     int fired = count.load();
     Sleep(200);
@@ -105,7 +105,7 @@ struct MidPassScene {
     ZDMyTimer* a = new ZDMyTimer();
     ZDMyTimer* b = new ZDMyTimer();
     ZDMyTimer* c = new ZDMyTimer();
-    ZDMyTimer* added = NULL;
+    ZDMyTimer* added = nullptr;
     std::atomic<int> aCalls{0}, bCalls{0}, cCalls{0}, addedCalls{0};
     std::atomic<bool> cDeleted{false};
     size_t countSeenInCallback = 0;
@@ -119,14 +119,14 @@ struct MidPassScene {
         s->added->Start();
         ZDMyTimer::RemoveCallbackTimer(s->a);
         delete s->b;
-        s->b = NULL;
+        s->b = nullptr;
     }
     static void OnB(void* p) { static_cast<MidPassScene*>(p)->bCalls++; }
     static void OnC(void* p) {
         MidPassScene* s = static_cast<MidPassScene*>(p);
         if (++s->cCalls == 3) {
             delete s->c;
-            s->c = NULL;
+            s->c = nullptr;
             s->cDeleted = true;
         }
     }
@@ -176,7 +176,7 @@ TEST(ZDMyTimerTest, TimersKeepFiringAcrossTheTickWrap) {
         Sleep(800);
         timer.Stop();
     }
-    ZDMyTimer::SetTickSource(NULL);
+    ZDMyTimer::SetTickSource(nullptr);
     // About 20: it neither stalls after the wrap nor fires on every pass.
     EXPECT_GE(count.load(), 5);
     EXPECT_LE(count.load(), 40);
@@ -194,7 +194,7 @@ TEST(ZDMyTimerTest, SetIntervalBringsTheDueTimeForward) {
 }
 
 TEST(ZDAfterDelayTest, RunsOnceThenReleasesItsTimer) {
-    EXPECT_FALSE(ZDAfterDelay::Perform(NULL, NULL, 10));
+    EXPECT_FALSE(ZDAfterDelay::Perform(nullptr, nullptr, 10));
 
     std::atomic<int> count{0};
     size_t before = ZDMyTimer::CallbackTimerCount();
@@ -210,7 +210,7 @@ TEST_F(TimerWindowTest, WindowTimersPostTheTimerMessage) {
     EXPECT_NE(ZDMyTimer::TimerMessage(), 0u);
     EXPECT_EQ(ZDMyTimer::TimerMessage(),
               RegisterWindowMessageA("UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}"));
-    EXPECT_EQ(InitTimerWindowClass(GetModuleHandleW(NULL), 5), 1);  // registered once, still 1
+    EXPECT_EQ(InitTimerWindowClass(GetModuleHandleW(nullptr), 5), 1);  // registered once, still 1
 
     ZDMyTimer fast, slow;
     ASSERT_EQ(fast.SetWindow(window, 3, 40), 3);
@@ -235,13 +235,13 @@ TEST_F(TimerWindowTest, SetWindowSearchesAFreeId) {
     EXPECT_EQ(askSeven.SetWindow(window, 7, 1000), 13);
     EXPECT_EQ(askEight.SetWindow(window, 8, 1000), 8);
     EXPECT_EQ(askSeven.SetWindow(window, 30, 1000), 13);  // registered: keeps its id
-    EXPECT_EQ(noWindow.SetWindow(NULL, 7, 1000), -1);
+    EXPECT_EQ(noWindow.SetWindow(nullptr, 7, 1000), -1);
     EXPECT_EQ(deadWindow.SetWindow((HWND)(INT_PTR)0x7654, 7, 1000), -1);
     EXPECT_FALSE(noWindow.Start());
 
     // Another window's ids are its own.
     HWND other = MakeWindow();
-    ASSERT_TRUE(other != NULL);
+    ASSERT_TRUE(other != nullptr);
     ZDMyTimer elsewhere;
     EXPECT_EQ(elsewhere.SetWindow(other, 7, 1000), 7);
     EXPECT_TRUE(ZDMyTimer::RemoveWindowTimers(other));
@@ -260,7 +260,7 @@ TEST_F(TimerWindowTest, RemoveWindowTimersStopsTheirMessages) {
 
     EXPECT_TRUE(ZDMyTimer::RemoveWindowTimers(window));
     EXPECT_FALSE(ZDMyTimer::RemoveWindowTimers(window));  // none left
-    EXPECT_FALSE(ZDMyTimer::RemoveWindowTimers(NULL));
+    EXPECT_FALSE(ZDMyTimer::RemoveWindowTimers(nullptr));
     counts.clear();
     CountTimerMessages(30, counts);  // what was already posted
     counts.clear();
@@ -274,7 +274,7 @@ TEST_F(TimerWindowTest, TimerOfADestroyedWindowIsDroppedQuietly) {
     ASSERT_EQ(windowTimer.SetWindow(window, 1, 20), 1);
     windowTimer.Start();
     DestroyWindow(window);
-    window = NULL;
+    window = nullptr;
     // The service goes on serving other timers.
     ASSERT_TRUE(callbackTimer.SetCallback(Count, &count, 20));
     callbackTimer.Start();

@@ -209,7 +209,7 @@ TEST_F(SettingsTest, RegisterDefaultsWritesOnlyMissingValues) {
 }
 
 TEST_F(SettingsTest, PrimaryMonitorFrame) {
-    HMONITOR primary = NULL;
+    HMONITOR primary = nullptr;
     ASSERT_EQ(MONITOR_OK, GetPrimaryMonitor(&primary));
     EXPECT_EQ(primary, settings.PrimaryMonitor());
     RECT rect;

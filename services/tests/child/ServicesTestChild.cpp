@@ -20,10 +20,10 @@ int TimersAtExit() {
     ZDMyTimer* timers[3];
     for (ZDMyTimer*& timer : timers) {
         timer = new ZDMyTimer();
-        timer->SetCallback(CountTick, NULL, 1);
+        timer->SetCallback(CountTick, nullptr, 1);
         timer->Start();
     }
-    staticTimer.SetCallback(CountTick, NULL, 1);
+    staticTimer.SetCallback(CountTick, nullptr, 1);
     staticTimer.Start();
     while (g_ticks < 20)
         Sleep(1);
@@ -52,9 +52,9 @@ int FilterAccessViolation() { return SehTestFilter(EXCEPTION_ACCESS_VIOLATION); 
 int FilterOtherCode() { return SehTestFilter(EXCEPTION_INT_DIVIDE_BY_ZERO); }
 
 int SafeReleasesOfNull() {
-    SehSafeFree(NULL);
-    SehSafeDelete(NULL);
-    SehSafeDeleteArray(NULL);
+    SehSafeFree(nullptr);
+    SehSafeDelete(nullptr);
+    SehSafeDeleteArray(nullptr);
     return 0;
 }
 
