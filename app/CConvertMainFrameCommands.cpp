@@ -3,10 +3,10 @@
 
 #include "app/CConvertMainFrame.h"
 
-#include <shellapi.h>
 
 #include "app/ExitThread.h"
 #include "app/OutputFileName.h"
+#include "app/ShellCommand.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
@@ -150,7 +150,7 @@ void CConvertMainFrame::OnSelectOutputDir(UINT, UINT, HWND) {
 
 void CConvertMainFrame::SelectInExplorer(const std::string& path) {
     std::wstring parameters = AnsiToWide(FormatString("/select,%s", path.c_str()).c_str());
-    ShellExecuteW(NULL, L"open", L"explorer.exe", parameters.c_str(), NULL, SW_SHOWNORMAL);
+    IssueShellCommand(L"open", L"explorer.exe", parameters.c_str());
 }
 
 void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
@@ -313,7 +313,7 @@ void CConvertMainFrame::OnConvertFinished(void*) {
         return;
     HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (openAfter == BST_CHECKED)
-        ShellExecuteW(NULL, L"open", AnsiToWide(path.c_str()).c_str(), NULL, NULL, SW_SHOWNORMAL);
+        IssueShellCommand(L"open", AnsiToWide(path.c_str()).c_str(), NULL);
     else
         SelectInExplorer(path);
     if (SUCCEEDED(com))
