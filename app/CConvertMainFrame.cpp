@@ -331,6 +331,9 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         while (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
             m_sizeCombo.SendMessage(CB_DELETESTRING, 0);
         ::SetWindowTextW(m_hWnd, NO_PROJECT_TITLE);
+        // No project has microphone tracks: the box is hidden, unchecked and disabled.
+        m_microphoneCheck.SendMessage(BM_SETCHECK, BST_UNCHECKED);
+        m_microphoneCheck.ShowWindow(SW_HIDE);
         ApplyPhase(MFP_NO_PROJECT);
         return false;
     }

@@ -647,3 +647,93 @@ TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
     EXPECT_EQ(p.Text(HintText).substr(0, 7), L"Zustand");
     EXPECT_EQ(Quit(p), 0);
 }
+namespace {
+
+// Types the path into the open-file dialog's file-name box and presses Open;
+// true once the dialog has gone and the command that showed it has ended.
+bool AnswerOpenDialog(const ConverterProcess& p, HWND dialog, const std::wstring& path) {
+    // The file-name box (control 0x47C) holds an edit field; the dialog has
+    // set it up once it shows the initial name.
+    HWND box = GetDlgItem(dialog, 0x47C);
+    HWND edit = box ? FindDescendant(box, L"Edit") : NULL;
+    if (!edit)
+        edit = GetDlgItem(dialog, 0x480);
+    if (!edit || !WaitUntil([&] { return !TextOf(edit).empty(); }, kStateWaitMs))
+        return false;
+    Ask(edit, WM_SETTEXT, 0, (LPARAM)path.c_str());
+    if (TextOf(edit) != path)
+        return false;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    if (!WaitUntil([&] { return !IsWindow(dialog); }, kStateWaitMs))
+        return false;
+    p.Settle();
+    return true;
+}
+
+std::wstring Upper(std::wstring text) {
+    CharUpperBuffW(&text[0], DWORD(text.size()));
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ConverterWindow, OpensProjectsThroughTheOpenDialog) {
+    std::string withMic = Folder(L"Mic Take");
+    std::string plain = Folder(L"Recording One");
+    std::string broken = Folder(L"Broken");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(withMic, true));
+    ASSERT_TRUE(sampleprojects::MakeGapProject(plain, false));
+    CreateDirectoryA(broken.c_str(), NULL);
+    ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict><key>tracks", CP_ACP));
+    SetUserDefault(L"ProjectPath", scratch.Wide());
+    std::wstring micInfo = testfiles::Wide(withMic, CP_ACP) + L"\\Info.plist";
+    std::wstring plainInfo = testfiles::Wide(plain, CP_ACP) + L"\\Info.plist";
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(withMic, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    ASSERT_TRUE(p.Visible(MicrophoneCheck) && p.Checked(MicrophoneCheck) && p.Enabled(MicrophoneCheck));
+    // A name of the user's own, which a reload would replace by the default.
+    Ask(p[FileNameEdit], WM_SETTEXT, 0, (LPARAM)L"mine.mp4");
+    ASSERT_EQ(p.Text(FileNameEdit), L"mine.mp4");
+
+    struct Step {
+        const char* label;
+        std::wstring chosen;
+        std::wstring title;  // "Null Info.plist": no project open
+        std::wstring source;
+        std::wstring fileName;
+        bool microphone;  // the box shown, checked and enabled; else hidden, unchecked and disabled
+        const wchar_t* screenshot;
+    };
+    const Step steps[] = {
+        {"the open project in other letter case", Upper(micInfo), L"Mic Take", micInfo, L"mine.mp4", true, NULL},
+        {"a broken Info.plist", testfiles::Wide(broken, CP_ACP) + L"\\Info.plist", L"Null Info.plist", L"null", L"null",
+         false, L"converter-failed-open.png"},
+        {"a project without microphone", plainInfo, L"Recording One", plainInfo, L"Recording One.export.mp4", false,
+         NULL},
+        {"a project with microphone", micInfo, L"Mic Take", micInfo, L"Mic Take.export.mp4", true,
+         L"converter-opened-by-dialog.png"},
+    };
+    for (const Step& s : steps) {
+        p.Click(OpenButton);
+        HWND dialog = p.WaitForDialog(L"Open");
+        ASSERT_TRUE(dialog) << s.label;
+        ASSERT_TRUE(AnswerOpenDialog(p, dialog, s.chosen)) << s.label;
+        EXPECT_EQ(TextOf(p.Main()), s.title) << s.label;
+        EXPECT_EQ(p.Text(SourceEdit), s.source) << s.label;
+        EXPECT_EQ(p.Text(FileNameEdit), s.fileName) << s.label;
+        EXPECT_EQ(p.Visible(MicrophoneCheck), s.microphone) << s.label;
+        EXPECT_EQ(p.Checked(MicrophoneCheck), s.microphone) << s.label;
+        EXPECT_EQ(p.Enabled(MicrophoneCheck), s.microphone) << s.label;
+        if (s.title == L"Null Info.plist")
+            ExpectNoProjectState(p, s.label);
+        else
+            ExpectProjectOpenState(p, s.label);
+        if (s.screenshot) {
+            Capture shot;
+            SaveAndCheckPainting(p.Main(), s.screenshot, &shot);
+        }
+    }
+    EXPECT_EQ(Quit(p), 0);
+}
