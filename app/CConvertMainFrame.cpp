@@ -387,12 +387,13 @@ CWindow& CConvertMainFrame::ControlOf(MainFrameControl control) {
     }
 }
 
-void CConvertMainFrame::ApplyPhase(MainFramePhase phase, bool holdStart) {
+void CConvertMainFrame::ApplyPhase(MainFramePhase phase, bool holdRefused) {
     // Disabling first: no moment shows a control enabled that the phase disables.
     for (MainFrameEnable pass : {MFE_DISABLE, MFE_ENABLE}) {
         for (int c = 0; c < MFC_COUNT; c++) {
             MainFrameEnable state = MainFrameControlState(phase, MainFrameControl(c));
-            if (holdStart && c == MFC_START_BUTTON && state == MFE_ENABLE)
+            // LoadProject and OnStartExport refuse while the worker runs.
+            if (holdRefused && (c == MFC_OPEN_BUTTON || c == MFC_START_BUTTON) && state == MFE_ENABLE)
                 state = MFE_DISABLE;
             if (state == pass)
                 ControlOf(MainFrameControl(c)).EnableWindow(state == MFE_ENABLE);

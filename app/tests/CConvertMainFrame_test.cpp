@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ShellCommand.h"
+#include "app/tests/ScreenCapture.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
@@ -214,6 +215,37 @@ TEST_F(MainFrame, APreviewThatCannotBeShownIsDeleted) {
     unshown.OnConvertPreview(WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap, handled);
     BITMAP info;
     EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), 0);
+}
+
+TEST_F(MainFrame, StopHoldsStartAndOpenUntilTheWorkerHasEnded) {
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    Start(project);
+    frame->ShowWindow(SW_SHOWNORMAL);
+    // An export whose worker is still ending when Stop Export is clicked.
+    frame->flags |= CONVERT_FLAG_CONVERTING;
+    SendMessageW(*frame, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)(HWND)frame->m_stopButton);
+
+    // Right then, in the step that handled the click: both commands that the
+    // window refuses until the worker has ended are disabled, the others are back.
+    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
+    for (HWND control : {(HWND)frame->m_showContentsButton, (HWND)frame->m_sizeCombo, (HWND)frame->m_outputDirButton,
+                         (HWND)frame->m_fileNameEdit, (HWND)frame->m_checkOutputButton})
+        EXPECT_TRUE(IsWindowEnabled(control));
+    Pump();
+    RECT client;
+    GetClientRect(*frame, &client);
+    MapWindowPoints(*frame, HWND_DESKTOP, (POINT*)&client, 2);
+    screencap::SavePng(screencap::Grab(client), screencap::BuildFolderFile(L"app_test_held_after_stop.png"));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
+
+    // The worker ends: both come back together.
+    frame->flags = 0;
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(frame->m_startButton) != FALSE; }));
+    EXPECT_TRUE(IsWindowEnabled(frame->m_openButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
 }
 
 TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {

@@ -443,9 +443,9 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
         StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
     p.Click(StopButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, false));
-    EXPECT_TRUE(p.Enabled(OpenButton));
-    // Start comes back once the worker has ended; the stopped export never
-    // says it finished, leaves no movie and opens nothing.
+    // Start and Open come back once the worker has ended (Open in the same
+    // step, before Start); the stopped export never says it finished, leaves
+    // no movie and opens nothing.
     bool sawFinished = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -453,6 +453,7 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
             return p.Enabled(StartButton);
         },
         kExportWaitMs));
+    EXPECT_TRUE(p.Enabled(OpenButton));
     Sleep(500);
     EXPECT_FALSE(sawFinished || p.Text(StatusText).find(L"Export Finished!") != std::wstring::npos);
     EXPECT_FALSE(testfiles::PathExists(movie));
