@@ -108,7 +108,15 @@ CConvertMainFrame::CConvertMainFrame() {
 CConvertMainFrame::~CConvertMainFrame() {
     // The finished hook uses the controls: the worker ends before they go.
     StopConvertAndWait();
-    if (m_menuBar)
+    // A window that is still there (its thread's loop was ended by a WM_QUIT
+    // of its own) goes while the whole frame exists, so that the frame's own
+    // destroy path runs: the exit thread starts and the program ends as after
+    // a close. The window layer's destructor would destroy it too late, with
+    // only the base's hooks left.
+    if (IsWindow() && ::GetWindowThreadProcessId(m_hWnd, NULL) == ::GetCurrentThreadId())
+        DestroyWindow();
+    // A menu still attached to a window goes with that window.
+    if (m_menuBar && !(IsWindow() && ::GetMenu(m_hWnd) == m_menuBar))
         DestroyMenu(m_menuBar);
 }
 

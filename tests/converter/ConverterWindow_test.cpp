@@ -247,6 +247,24 @@ TEST_F(ConverterWindow, StartsWithoutProject) {
     EXPECT_EQ(Quit(p), 0);
 }
 
+TEST_F(ConverterWindow, EndsWhenItsWindowThreadQuits) {
+    std::string project = Folder(L"Quit Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, true));
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    // A WM_QUIT that reaches the window's thread ends its loop: the window
+    // still goes through its own destroy path, and the program ends.
+    DWORD uiThread = p.WindowThreadId();
+    ASSERT_NE(uiThread, 0u);
+    ASSERT_NE(uiThread, p.MainThreadId());
+    ASSERT_TRUE(PostThreadMessageW(uiThread, WM_QUIT, 0, 0));
+    long code = p.WaitForExit();
+    if (code == -1)
+        fprintf(stderr, "the program did not end; its window %s\n", IsWindow(p.Main()) ? "is still there" : "is gone");
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ConverterWindow, OpensTheProjectTheCommandLineNames) {
     std::string plain = Folder(L"Recording One");
     std::string withMic = Folder(L"Mic Take");
