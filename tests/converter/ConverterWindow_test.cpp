@@ -756,3 +756,70 @@ TEST_F(ConverterWindow, OpensProjectsThroughTheOpenDialog) {
     }
     EXPECT_EQ(Quit(p), 0);
 }
+
+namespace {
+
+// A folder at the root of drive C:, removed with everything in it when the object goes.
+struct RootFolder {
+    explicit RootFolder(const wchar_t* prefix)
+        : path(L"C:\\" + std::wstring(prefix) + L"-" + std::to_wstring(GetCurrentProcessId())) {
+        CreateDirectoryW(path.c_str(), NULL);
+    }
+    ~RootFolder() { testfiles::RemoveTree(path); }
+    std::wstring path;
+};
+
+}  // namespace
+
+TEST_F(ConverterWindow, PicksTheOutputFolderInTheFolderDialog) {
+    std::string project = Folder(L"Folder Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    // The output field starts on a folder whose one subfolder is chosen. The
+    // folders are not in the temporary folder, which other tests change all
+    // the time, and each is read once before the dialog shows: wine's folder
+    // dialog finds a folder again by a record that holds its last access time,
+    // which the first read after a change moves.
+    RootFolder base(L"lumo-folder-dialog");
+    std::wstring outputs = base.path + L"\\exports";
+    std::wstring chosen = outputs + L"\\chosen";
+    CreateDirectoryW(outputs.c_str(), NULL);
+    CreateDirectoryW(chosen.c_str(), NULL);
+    for (const std::wstring& folder : {std::wstring(L"C:"), base.path, outputs, chosen})
+        testfiles::CountEntries(folder);
+    SetUserDefault(L"OutputPath", outputs);
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    ASSERT_EQ(p.Text(OutputDirEdit), outputs);
+    p.Click(OutputDirButton);
+    HWND dialog = p.WaitForDialog(L"Browse for Folder");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(FindChildWithText(dialog, L"Select Export Directory:"));
+
+    // The watcher: the dialog shows the field's folder selected (its status
+    // line names it); it opens that folder out and selects its subfolder.
+    HWND tree = FindDescendant(dialog, L"SysTreeView32");
+    ASSERT_TRUE(tree);
+    LRESULT start = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (start = Ask(tree, TVM_GETNEXTITEM, TVGN_CARET)) != 0 && FindChildWithText(dialog, outputs); },
+        kStateWaitMs));
+    Ask(tree, TVM_EXPAND, TVE_EXPAND, start);
+    LRESULT child = Ask(tree, TVM_GETNEXTITEM, TVGN_CHILD, start);
+    ASSERT_NE(child, 0);
+    Ask(tree, TVM_SELECTITEM, TVGN_CARET, child);
+    ASSERT_TRUE(WaitUntil([&] { return FindChildWithText(dialog, chosen) != NULL; }, kStateWaitMs));
+    RECT shown;
+    GetWindowRect(dialog, &shown);
+    EXPECT_TRUE(screencap::SavePng(screencap::Grab(shown), ScreenshotPath(L"converter-folder-dialog.png")));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kStateWaitMs));
+    p.Settle();
+
+    EXPECT_EQ(p.Text(OutputDirEdit), chosen);
+    EXPECT_EQ(GetUserDefault(L"OutputPath"), chosen);
+    Capture shot;
+    SaveAndCheckPainting(p.Main(), L"converter-output-folder.png", &shot);
+    EXPECT_EQ(Quit(p), 0);
+}
