@@ -3,7 +3,6 @@
 
 #include "app/CConvertMainFrame.h"
 
-
 #include "app/ExitThread.h"
 #include "app/OutputFileName.h"
 #include "app/ShellCommand.h"
