@@ -108,7 +108,15 @@ CConvertMainFrame::CConvertMainFrame() {
 CConvertMainFrame::~CConvertMainFrame() {
     // The finished hook uses the controls: the worker ends before they go.
     StopConvertAndWait();
-    if (m_menuBar)
+    // A window that is still there (its thread's loop was ended by a WM_QUIT
+    // of its own) goes while the whole frame exists, so that the frame's own
+    // destroy path runs: the exit thread starts and the program ends as after
+    // a close. The window layer's destructor would destroy it too late, with
+    // only the base's hooks left.
+    if (IsWindow() && ::GetWindowThreadProcessId(m_hWnd, NULL) == ::GetCurrentThreadId())
+        DestroyWindow();
+    // A menu still attached to a window goes with that window.
+    if (m_menuBar && !(IsWindow() && ::GetMenu(m_hWnd) == m_menuBar))
         DestroyMenu(m_menuBar);
 }
 
@@ -331,6 +339,9 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         while (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
             m_sizeCombo.SendMessage(CB_DELETESTRING, 0);
         ::SetWindowTextW(m_hWnd, NO_PROJECT_TITLE);
+        // No project has microphone tracks: the box is hidden, unchecked and disabled.
+        m_microphoneCheck.SendMessage(BM_SETCHECK, BST_UNCHECKED);
+        m_microphoneCheck.ShowWindow(SW_HIDE);
         ApplyPhase(MFP_NO_PROJECT);
         return false;
     }
@@ -384,12 +395,13 @@ CWindow& CConvertMainFrame::ControlOf(MainFrameControl control) {
     }
 }
 
-void CConvertMainFrame::ApplyPhase(MainFramePhase phase, bool holdStart) {
+void CConvertMainFrame::ApplyPhase(MainFramePhase phase, bool holdRefused) {
     // Disabling first: no moment shows a control enabled that the phase disables.
     for (MainFrameEnable pass : {MFE_DISABLE, MFE_ENABLE}) {
         for (int c = 0; c < MFC_COUNT; c++) {
             MainFrameEnable state = MainFrameControlState(phase, MainFrameControl(c));
-            if (holdStart && c == MFC_START_BUTTON && state == MFE_ENABLE)
+            // LoadProject and OnStartExport refuse while the worker runs.
+            if (holdRefused && (c == MFC_OPEN_BUTTON || c == MFC_START_BUTTON) && state == MFE_ENABLE)
                 state = MFE_DISABLE;
             if (state == pass)
                 ControlOf(MainFrameControl(c)).EnableWindow(state == MFE_ENABLE);

@@ -120,19 +120,21 @@ public:
     CWindow m_hintText;
     CWindow m_microphoneCheck;
 
-    // Frame operation: re-enables Start Export once the worker has ended.
+    // Frame operation: re-enables Open Info.plist and Start Export once the
+    // worker has ended.
     void OnTimer(UINT_PTR id) override;
 
 private:
-    // Applies a column of the state table to the controls; holdStart keeps
-    // Start Export disabled.
-    void ApplyPhase(MainFramePhase phase, bool holdStart = false);
+    // Applies a column of the state table to the controls; holdRefused keeps
+    // the commands that are refused while the worker runs (Open Info.plist,
+    // Start Export) disabled.
+    void ApplyPhase(MainFramePhase phase, bool holdRefused = false);
     CWindow& ControlOf(MainFrameControl control);
     // Explorer opens the folder that holds the path, with the path selected.
     static void SelectInExplorer(const std::string& path);
-    // Keeps Start Export disabled until the export's worker has ended: a new
-    // start is refused until then, so the button does not offer it.
-    void HoldStartUntilWorkerEnded();
+    // Keeps Open Info.plist and Start Export disabled until the export's
+    // worker has ended: both are refused until then, so neither is offered.
+    void HoldRefusedUntilWorkerEnded();
     bool ExportStillRunning();
 
     // UI thread only: set while OnFileNameChange refills the field, so that

@@ -3,10 +3,9 @@
 
 #include "app/CConvertMainFrame.h"
 
-#include <shellapi.h>
-
 #include "app/ExitThread.h"
 #include "app/OutputFileName.h"
+#include "app/ShellCommand.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
@@ -20,7 +19,7 @@
 #include "winui/CAppModule.h"
 #include "winui/FileDialogs.h"
 
-// Checks, while Start Export is held, whether the export's worker has ended.
+// Checks, while Open Info.plist and Start Export are held, whether the export's worker has ended.
 #define WORKER_END_TIMER 0x4C57
 #define WORKER_END_CHECK_MS 50
 
@@ -150,7 +149,7 @@ void CConvertMainFrame::OnSelectOutputDir(UINT, UINT, HWND) {
 
 void CConvertMainFrame::SelectInExplorer(const std::string& path) {
     std::wstring parameters = AnsiToWide(FormatString("/select,%s", path.c_str()).c_str());
-    ShellExecuteW(NULL, L"open", L"explorer.exe", parameters.c_str(), NULL, SW_SHOWNORMAL);
+    IssueShellCommand(L"open", L"explorer.exe", parameters.c_str());
 }
 
 void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
@@ -244,14 +243,18 @@ void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {
     }
 }
 
-void CConvertMainFrame::HoldStartUntilWorkerEnded() { SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL); }
+void CConvertMainFrame::HoldRefusedUntilWorkerEnded() { SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL); }
 
 void CConvertMainFrame::OnTimer(UINT_PTR id) {
     if (id != WORKER_END_TIMER || ExportStillRunning())
         return;
     KillTimer(m_hWnd, WORKER_END_TIMER);
-    // A project opened in the meantime has set the controls already.
-    if (session && !m_stopButton.IsWindowEnabled())
+    // Stop offered means an export runs again, whose state stands. Open
+    // comes back first: whenever Start is offered, Open is offered too.
+    if (m_stopButton.IsWindowEnabled())
+        return;
+    m_openButton.EnableWindow(TRUE);
+    if (session)
         m_startButton.EnableWindow(TRUE);
 }
 
@@ -290,7 +293,7 @@ LRESULT CConvertMainFrame::OnConvertEnded(UINT message, WPARAM, LPARAM, BOOL&) {
         bool running = ExportStillRunning();
         ApplyPhase(MFP_EXPORT_ENDED, running);
         if (running)
-            HoldStartUntilWorkerEnded();
+            HoldRefusedUntilWorkerEnded();
     }
     return 0;
 }
@@ -313,7 +316,7 @@ void CConvertMainFrame::OnConvertFinished(void*) {
         return;
     HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (openAfter == BST_CHECKED)
-        ShellExecuteW(NULL, L"open", AnsiToWide(path.c_str()).c_str(), NULL, NULL, SW_SHOWNORMAL);
+        IssueShellCommand(L"open", AnsiToWide(path.c_str()).c_str(), NULL);
     else
         SelectInExplorer(path);
     if (SUCCEEDED(com))

@@ -15,7 +15,7 @@ MainFrameEnable MainFrameControlState(MainFramePhase phase, MainFrameControl con
         "DDEDE",  // Check Output
         "DDEDE",  // Start Export
         "DDDED",  // Stop Export
-        "D  DE",  // Microphone
+        "DD DE",  // Microphone
     };
     if (phase < 0 || phase >= MFP_COUNT || control < 0 || control >= MFC_COUNT)
         return MFE_KEEP;

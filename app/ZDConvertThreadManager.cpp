@@ -1,5 +1,6 @@
 #include "app/ZDConvertThreadManager.h"
 
+#include <objbase.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -53,6 +54,9 @@ DWORD ZDConvertThreadManager::AddThread(const wchar_t* commandLine, int showComm
 DWORD WINAPI ZDConvertThreadManager::UiThreadProc(LPVOID param) {
     UiThreadParam* start = (UiThreadParam*)param;
     ZDConvertThreadManager* manager = start->manager;
+    // The thread's folder dialog and shell calls need a single-threaded COM
+    // apartment; it lasts for the thread's whole life.
+    HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     CMessageLoop loop;
     _Module.AddMessageLoop(&loop);
     int result = 0;
@@ -71,6 +75,8 @@ DWORD WINAPI ZDConvertThreadManager::UiThreadProc(LPVOID param) {
         manager->RemoveThread(manager->FindThread(GetCurrentThreadId()));
         // The frame goes only once its export worker has ended (its destructor waits).
     }
+    if (SUCCEEDED(com))
+        CoUninitialize();
     return (DWORD)result;
 }
 

@@ -1,10 +1,16 @@
 // The main window inside the test process, on the test's own thread: what the
-// outside cannot see (menu texts, fonts) and the rulings on its commands.
+// outside cannot see (menu texts, fonts, the shell commands it issues) and the
+// rulings on its commands.
 
 #include "app/CConvertMainFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <vector>
+
+#include "app/ShellCommand.h"
+#include "app/tests/ScreenCapture.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
@@ -28,6 +34,53 @@ void Pump() {
             DispatchMessageW(&msg);
     }
 }
+
+// Pumps this thread's messages until pred() holds; false on the watchdog.
+template <class Pred>
+bool PumpUntil(Pred pred, DWORD timeoutMs = 240000) {
+    DWORD start = GetTickCount();
+    while (!pred()) {
+        if (GetTickCount() - start > timeoutMs)
+            return false;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+        Pump();
+    }
+    return true;
+}
+
+// The shell commands the frame issues while an object of this class lives,
+// each as "verb|file|parameters"; they are recorded, not run. The list is
+// written by the thread that issues a command (the UI thread, or the worker
+// for the finished hook) and read by the test: one lock guards it.
+class RecordedShellCommands {
+public:
+    RecordedShellCommands() {
+        Clear();
+        previous = SetShellCommandRunner(Record);
+    }
+    ~RecordedShellCommands() { SetShellCommandRunner(previous); }
+    std::vector<std::wstring> Issued() {
+        std::lock_guard<std::mutex> hold(lock);
+        return issued;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> hold(lock);
+        issued.clear();
+    }
+
+private:
+    static HINSTANCE Record(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters) {
+        std::lock_guard<std::mutex> hold(lock);
+        issued.push_back(std::wstring(verb ? verb : L"") + L"|" + (file ? file : L"") + L"|" +
+                         (parameters ? parameters : L""));
+        return (HINSTANCE)42;  // what ShellExecuteW gives for a success
+    }
+    static inline std::mutex lock;
+    static inline std::vector<std::wstring> issued;
+    ShellCommandRunner previous = NULL;
+};
+
+void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
 class MainFrame : public ::testing::Test, protected ProjectFolders {
 protected:
@@ -162,4 +215,94 @@ TEST_F(MainFrame, APreviewThatCannotBeShownIsDeleted) {
     unshown.OnConvertPreview(WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap, handled);
     BITMAP info;
     EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), 0);
+}
+
+TEST_F(MainFrame, StopHoldsStartAndOpenUntilTheWorkerHasEnded) {
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    Start(project);
+    frame->ShowWindow(SW_SHOWNORMAL);
+    // An export whose worker is still ending when Stop Export is clicked.
+    frame->flags |= CONVERT_FLAG_CONVERTING;
+    SendMessageW(*frame, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)(HWND)frame->m_stopButton);
+
+    // Right then, in the step that handled the click: both commands that the
+    // window refuses until the worker has ended are disabled, the others are back.
+    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
+    for (HWND control : {(HWND)frame->m_showContentsButton, (HWND)frame->m_sizeCombo, (HWND)frame->m_outputDirButton,
+                         (HWND)frame->m_fileNameEdit, (HWND)frame->m_checkOutputButton})
+        EXPECT_TRUE(IsWindowEnabled(control));
+    Pump();
+    RECT client;
+    GetClientRect(*frame, &client);
+    MapWindowPoints(*frame, HWND_DESKTOP, (POINT*)&client, 2);
+    screencap::SavePng(screencap::Grab(client), screencap::BuildFolderFile(L"app_test_held_after_stop.png"));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
+
+    // The worker ends: both come back together.
+    frame->flags = 0;
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(frame->m_startButton) != FALSE; }));
+    EXPECT_TRUE(IsWindowEnabled(frame->m_openButton));
+    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
+}
+
+TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    Start(project);
+    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    frame->m_fileNameEdit.SetWindowText(L"movie");
+    std::string movie = output + "\\movie.mp4";
+    RecordedShellCommands commands;
+    struct Case {
+        const char* label;
+        bool movieExists;
+        std::vector<std::wstring> issued;
+    };
+    const Case cases[] = {
+        {"no movie yet", false, {}},
+        {"the movie", true, {L"open|explorer.exe|/select," + testfiles::Wide(movie, CP_ACP)}},
+    };
+    for (const Case& c : cases) {
+        if (c.movieExists) {
+            ASSERT_TRUE(testfiles::WriteFileBytes(movie, "movie", CP_ACP));
+        }
+        commands.Clear();
+        Click(frame->m_checkOutputButton);
+        EXPECT_EQ(commands.Issued(), c.issued) << c.label;
+        EXPECT_EQ(frame->GetOutputPath(), movie) << c.label;
+    }
+}
+
+TEST_F(MainFrame, FinishedExportOpensTheMovieOrShowsItInExplorer) {
+    ASSERT_TRUE(sampleprojects::MakeLongProject(project, 2.0));
+    Start(project);
+    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    RecordedShellCommands commands;
+    struct Case {
+        const wchar_t* name;
+        bool openAfter;  // "Open file after conversion is complete"
+        bool inExplorer;
+    };
+    const Case cases[] = {
+        {L"opened", true, false},
+        {L"shown", false, true},
+    };
+    for (const Case& c : cases) {
+        std::string label = testfiles::Utf8(c.name);
+        if ((SendMessageW(frame->m_openAfterCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) != c.openAfter)
+            Click(frame->m_openAfterCheck);
+        frame->m_fileNameEdit.SetWindowText(c.name);
+        std::wstring movie = testfiles::Wide(output, CP_ACP) + L"\\" + c.name + L".mp4";
+        commands.Clear();
+        Click(frame->m_startButton);
+        ASSERT_TRUE(IsWindowEnabled(frame->m_stopButton)) << label;
+        // The hook runs on the worker once the movie is written.
+        ASSERT_TRUE(PumpUntil([&] { return !commands.Issued().empty(); })) << label;
+        std::wstring expected = c.inExplorer ? L"open|explorer.exe|/select," + movie : L"open|" + movie + L"|";
+        EXPECT_EQ(commands.Issued(), std::vector<std::wstring>{expected}) << label;
+        EXPECT_TRUE(testfiles::PathExists(movie)) << label;
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(frame->m_startButton) != FALSE; })) << label;
+    }
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
+#include <atomic>
 #include <thread>
 
 #include "app/CommandLinePath.h"
@@ -106,18 +109,14 @@ TEST(ExitThread, PostsTheExitToTheRunningManager) {
     EXPECT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
 }
 
-TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
-    ZDConvertThreadManager manager;
-    DWORD id = manager.AddThread(L"", 0);
-    ASSERT_NE(id, 0u);
-    EXPECT_EQ(manager.ThreadCount(), 1);
-    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
-    ASSERT_TRUE(thread);
-    // The UI thread's window, found by its thread.
+namespace {
+
+// The UI thread's visible main window, found by its thread; NULL on the watchdog.
+HWND WaitForUiWindow(DWORD threadId) {
     HWND window = NULL;
     for (int i = 0; i < 3000 && !window; i++) {
         EnumThreadWindows(
-            id,
+            threadId,
             [](HWND w, LPARAM found) -> BOOL {
                 wchar_t name[64] = {};
                 GetClassNameW(w, name, 63);
@@ -130,6 +129,56 @@ TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
         if (!window)
             Sleep(10);
     }
+    return window;
+}
+
+// The COM apartment of the UI thread when it creates its main window: an
+// APTTYPE, -1 without COM, -2 until then. Written by that thread, read by the test.
+std::atomic<int> g_apartment{-2};
+
+LRESULT CALLBACK NoteApartment(int code, WPARAM wParam, LPARAM lParam) {
+    wchar_t name[64] = {};
+    if (code == HCBT_CREATEWND && GetClassNameW((HWND)wParam, name, 63) && wcscmp(name, L"BaseWindow") == 0) {
+        APTTYPE type;
+        APTTYPEQUALIFIER qualifier;
+        g_apartment = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? int(type) : -1;
+    }
+    return CallNextHookEx(NULL, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(ZDConvertThreadManager, AUiThreadIsASingleThreadedApartmentFromItsStart) {
+    // The folder dialog and the shell need it on the thread that runs them.
+    // The thread is started here, so that it is watched from its first step.
+    ZDConvertThreadManager manager;
+    UiThreadParam* start = new UiThreadParam{NULL, SW_SHOWNORMAL, &manager};
+    DWORD id = 0;
+    HANDLE thread = CreateThread(NULL, 0, ZDConvertThreadManager::UiThreadProc, start, CREATE_SUSPENDED, &id);
+    ASSERT_TRUE(thread);
+    g_apartment = -2;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteApartment, NULL, id);
+    EXPECT_TRUE(hook);
+    ResumeThread(thread);
+    HWND window = WaitForUiWindow(id);
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(g_apartment == APTTYPE_STA || g_apartment == APTTYPE_MAINSTA) << g_apartment;
+    if (window)
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+}
+
+TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
+    ZDConvertThreadManager manager;
+    DWORD id = manager.AddThread(L"", 0);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(manager.ThreadCount(), 1);
+    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
+    ASSERT_TRUE(thread);
+    // The UI thread's window, found by its thread.
+    HWND window = WaitForUiWindow(id);
     ASSERT_TRUE(window);
     PostMessageW(window, WM_CLOSE, 0, 0);
     ASSERT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);

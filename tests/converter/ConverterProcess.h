@@ -105,6 +105,45 @@ inline LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam =
     return (LRESULT)result;
 }
 
+// A child of the window, at any depth, whose text is the text (in any letter
+// case); NULL when there is none.
+inline HWND FindChildWithText(HWND window, const std::wstring& text) {
+    struct Search {
+        const std::wstring* text;
+        HWND found;
+    } search = {&text, NULL};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            Search* s = (Search*)param;
+            if (_wcsicmp(TextOf(child).c_str(), s->text->c_str()) != 0)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        (LPARAM)&search);
+    return search.found;
+}
+
+// The first descendant of the window of that class; NULL when there is none.
+inline HWND FindDescendant(HWND window, const wchar_t* className) {
+    struct Search {
+        const wchar_t* className;
+        HWND found;
+    } search = {className, NULL};
+    EnumChildWindows(
+        window,
+        [](HWND child, LPARAM param) -> BOOL {
+            Search* s = (Search*)param;
+            if (_wcsicmp(ClassOf(child).c_str(), s->className) != 0)
+                return TRUE;
+            s->found = child;
+            return FALSE;
+        },
+        (LPARAM)&search);
+    return search.found;
+}
+
 // Waits until pred() holds, pumping this thread's messages; false on the watchdog.
 template <class Pred>
 bool WaitUntil(Pred pred, DWORD timeoutMs) {
@@ -274,6 +313,38 @@ public:
         return WaitUntil([&] { return Enabled(c) == enabled; }, timeoutMs);
     }
 
+    // The program's visible dialog box (class "#32770") with that title, or NULL.
+    HWND FindDialog(const wchar_t* title) const {
+        struct Search {
+            DWORD pid;
+            const wchar_t* title;
+            HWND found;
+        } search = {info.dwProcessId, title, NULL};
+        EnumWindows(
+            [](HWND window, LPARAM param) -> BOOL {
+                Search* s = (Search*)param;
+                DWORD pid = 0;
+                GetWindowThreadProcessId(window, &pid);
+                if (pid != s->pid || ClassOf(window) != L"#32770" || !IsWindowVisible(window) ||
+                    TextOf(window) != s->title)
+                    return TRUE;
+                s->found = window;
+                return FALSE;
+            },
+            (LPARAM)&search);
+        return search.found;
+    }
+    HWND WaitForDialog(const wchar_t* title, DWORD timeoutMs = kStateWaitMs) const {
+        HWND dialog = NULL;
+        WaitUntil([&] { return (dialog = FindDialog(title)) != NULL; }, timeoutMs);
+        return dialog;
+    }
+
+    // Returns once the window's thread has handled what came before: after a
+    // dialog of a command has gone, the command has run to its end.
+    void Settle() const { Ask(main, WM_NULL); }
+
+    DWORD WindowThreadId() const { return GetWindowThreadProcessId(main, NULL); }
     DWORD ProcessId() const { return info.dwProcessId; }
     DWORD MainThreadId() const { return info.dwThreadId; }
     bool Running() const { return info.hProcess && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }

@@ -247,6 +247,24 @@ TEST_F(ConverterWindow, StartsWithoutProject) {
     EXPECT_EQ(Quit(p), 0);
 }
 
+TEST_F(ConverterWindow, EndsWhenItsWindowThreadQuits) {
+    std::string project = Folder(L"Quit Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, true));
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    // A WM_QUIT that reaches the window's thread ends its loop: the window
+    // still goes through its own destroy path, and the program ends.
+    DWORD uiThread = p.WindowThreadId();
+    ASSERT_NE(uiThread, 0u);
+    ASSERT_NE(uiThread, p.MainThreadId());
+    ASSERT_TRUE(PostThreadMessageW(uiThread, WM_QUIT, 0, 0));
+    long code = p.WaitForExit();
+    if (code == -1)
+        fprintf(stderr, "the program did not end; its window %s\n", IsWindow(p.Main()) ? "is still there" : "is gone");
+    EXPECT_EQ(code, 0);
+}
+
 TEST_F(ConverterWindow, OpensTheProjectTheCommandLineNames) {
     std::string plain = Folder(L"Recording One");
     std::string withMic = Folder(L"Mic Take");
@@ -443,9 +461,9 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
         StatusText, [](const std::wstring& t) { return t.find(L"Progress =") != std::wstring::npos; }, kExportWaitMs));
     p.Click(StopButton);
     ASSERT_TRUE(p.WaitForEnabled(StopButton, false));
-    EXPECT_TRUE(p.Enabled(OpenButton));
-    // Start comes back once the worker has ended; the stopped export never
-    // says it finished, leaves no movie and opens nothing.
+    // Start and Open come back once the worker has ended (Open in the same
+    // step, before Start); the stopped export never says it finished, leaves
+    // no movie and opens nothing.
     bool sawFinished = false;
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -453,6 +471,7 @@ TEST_F(ConverterWindow, StopsAnExportAndStartsAgain) {
             return p.Enabled(StartButton);
         },
         kExportWaitMs));
+    EXPECT_TRUE(p.Enabled(OpenButton));
     Sleep(500);
     EXPECT_FALSE(sawFinished || p.Text(StatusText).find(L"Export Finished!") != std::wstring::npos);
     EXPECT_FALSE(testfiles::PathExists(movie));
@@ -645,5 +664,162 @@ TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
     for (const auto& t : texts)
         EXPECT_EQ(p.Text(t.first), t.second) << "control " << t.first;
     EXPECT_EQ(p.Text(HintText).substr(0, 7), L"Zustand");
+    EXPECT_EQ(Quit(p), 0);
+}
+namespace {
+
+// Types the path into the open-file dialog's file-name box and presses Open;
+// true once the dialog has gone and the command that showed it has ended.
+bool AnswerOpenDialog(const ConverterProcess& p, HWND dialog, const std::wstring& path) {
+    // The file-name box (control 0x47C) holds an edit field; the dialog has
+    // set it up once it shows the initial name.
+    HWND box = GetDlgItem(dialog, 0x47C);
+    HWND edit = box ? FindDescendant(box, L"Edit") : NULL;
+    if (!edit)
+        edit = GetDlgItem(dialog, 0x480);
+    if (!edit || !WaitUntil([&] { return !TextOf(edit).empty(); }, kStateWaitMs))
+        return false;
+    Ask(edit, WM_SETTEXT, 0, (LPARAM)path.c_str());
+    if (TextOf(edit) != path)
+        return false;
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    if (!WaitUntil([&] { return !IsWindow(dialog); }, kStateWaitMs))
+        return false;
+    p.Settle();
+    return true;
+}
+
+std::wstring Upper(std::wstring text) {
+    CharUpperBuffW(&text[0], DWORD(text.size()));
+    return text;
+}
+
+}  // namespace
+
+TEST_F(ConverterWindow, OpensProjectsThroughTheOpenDialog) {
+    std::string withMic = Folder(L"Mic Take");
+    std::string plain = Folder(L"Recording One");
+    std::string broken = Folder(L"Broken");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(withMic, true));
+    ASSERT_TRUE(sampleprojects::MakeGapProject(plain, false));
+    CreateDirectoryA(broken.c_str(), NULL);
+    ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict><key>tracks", CP_ACP));
+    SetUserDefault(L"ProjectPath", scratch.Wide());
+    std::wstring micInfo = testfiles::Wide(withMic, CP_ACP) + L"\\Info.plist";
+    std::wstring plainInfo = testfiles::Wide(plain, CP_ACP) + L"\\Info.plist";
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(withMic, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    ASSERT_TRUE(p.Visible(MicrophoneCheck) && p.Checked(MicrophoneCheck) && p.Enabled(MicrophoneCheck));
+    // A name of the user's own, which a reload would replace by the default.
+    Ask(p[FileNameEdit], WM_SETTEXT, 0, (LPARAM)L"mine.mp4");
+    ASSERT_EQ(p.Text(FileNameEdit), L"mine.mp4");
+
+    struct Step {
+        const char* label;
+        std::wstring chosen;
+        std::wstring title;  // "Null Info.plist": no project open
+        std::wstring source;
+        std::wstring fileName;
+        bool microphone;  // the box shown, checked and enabled; else hidden, unchecked and disabled
+        const wchar_t* screenshot;
+    };
+    const Step steps[] = {
+        {"the open project in other letter case", Upper(micInfo), L"Mic Take", micInfo, L"mine.mp4", true, NULL},
+        {"a broken Info.plist", testfiles::Wide(broken, CP_ACP) + L"\\Info.plist", L"Null Info.plist", L"null", L"null",
+         false, L"converter-failed-open.png"},
+        {"a project without microphone", plainInfo, L"Recording One", plainInfo, L"Recording One.export.mp4", false,
+         NULL},
+        {"a project with microphone", micInfo, L"Mic Take", micInfo, L"Mic Take.export.mp4", true,
+         L"converter-opened-by-dialog.png"},
+    };
+    for (const Step& s : steps) {
+        p.Click(OpenButton);
+        HWND dialog = p.WaitForDialog(L"Open");
+        ASSERT_TRUE(dialog) << s.label;
+        ASSERT_TRUE(AnswerOpenDialog(p, dialog, s.chosen)) << s.label;
+        EXPECT_EQ(TextOf(p.Main()), s.title) << s.label;
+        EXPECT_EQ(p.Text(SourceEdit), s.source) << s.label;
+        EXPECT_EQ(p.Text(FileNameEdit), s.fileName) << s.label;
+        EXPECT_EQ(p.Visible(MicrophoneCheck), s.microphone) << s.label;
+        EXPECT_EQ(p.Checked(MicrophoneCheck), s.microphone) << s.label;
+        EXPECT_EQ(p.Enabled(MicrophoneCheck), s.microphone) << s.label;
+        if (s.title == L"Null Info.plist")
+            ExpectNoProjectState(p, s.label);
+        else
+            ExpectProjectOpenState(p, s.label);
+        if (s.screenshot) {
+            Capture shot;
+            SaveAndCheckPainting(p.Main(), s.screenshot, &shot);
+        }
+    }
+    EXPECT_EQ(Quit(p), 0);
+}
+
+namespace {
+
+// A folder at the root of drive C:, removed with everything in it when the object goes.
+struct RootFolder {
+    explicit RootFolder(const wchar_t* prefix)
+        : path(L"C:\\" + std::wstring(prefix) + L"-" + std::to_wstring(GetCurrentProcessId())) {
+        CreateDirectoryW(path.c_str(), NULL);
+    }
+    ~RootFolder() { testfiles::RemoveTree(path); }
+    std::wstring path;
+};
+
+}  // namespace
+
+TEST_F(ConverterWindow, PicksTheOutputFolderInTheFolderDialog) {
+    std::string project = Folder(L"Folder Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    // The output field starts on a folder whose one subfolder is chosen. The
+    // folders are not in the temporary folder, which other tests change all
+    // the time, and each is read once before the dialog shows: wine's folder
+    // dialog finds a folder again by a record that holds its last access time,
+    // which the first read after a change moves.
+    RootFolder base(L"lumo-folder-dialog");
+    std::wstring outputs = base.path + L"\\exports";
+    std::wstring chosen = outputs + L"\\chosen";
+    CreateDirectoryW(outputs.c_str(), NULL);
+    CreateDirectoryW(chosen.c_str(), NULL);
+    for (const std::wstring& folder : {std::wstring(L"C:"), base.path, outputs, chosen})
+        testfiles::CountEntries(folder);
+    SetUserDefault(L"OutputPath", outputs);
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    ASSERT_EQ(p.Text(OutputDirEdit), outputs);
+    p.Click(OutputDirButton);
+    HWND dialog = p.WaitForDialog(L"Browse for Folder");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(FindChildWithText(dialog, L"Select Export Directory:"));
+
+    // The watcher: the dialog shows the field's folder selected (its status
+    // line names it); it opens that folder out and selects its subfolder.
+    HWND tree = FindDescendant(dialog, L"SysTreeView32");
+    ASSERT_TRUE(tree);
+    LRESULT start = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return (start = Ask(tree, TVM_GETNEXTITEM, TVGN_CARET)) != 0 && FindChildWithText(dialog, outputs); },
+        kStateWaitMs));
+    Ask(tree, TVM_EXPAND, TVE_EXPAND, start);
+    LRESULT child = Ask(tree, TVM_GETNEXTITEM, TVGN_CHILD, start);
+    ASSERT_NE(child, 0);
+    Ask(tree, TVM_SELECTITEM, TVGN_CARET, child);
+    ASSERT_TRUE(WaitUntil([&] { return FindChildWithText(dialog, chosen) != NULL; }, kStateWaitMs));
+    RECT shown;
+    GetWindowRect(dialog, &shown);
+    EXPECT_TRUE(screencap::SavePng(screencap::Grab(shown), ScreenshotPath(L"converter-folder-dialog.png")));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kStateWaitMs));
+    p.Settle();
+
+    EXPECT_EQ(p.Text(OutputDirEdit), chosen);
+    EXPECT_EQ(GetUserDefault(L"OutputPath"), chosen);
+    Capture shot;
+    SaveAndCheckPainting(p.Main(), L"converter-output-folder.png", &shot);
     EXPECT_EQ(Quit(p), 0);
 }
