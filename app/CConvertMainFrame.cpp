@@ -12,6 +12,7 @@
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "engine/ZDConvertSession.h"
 #include "services/CUserDefault.h"
@@ -24,7 +25,6 @@
 #define CLIENT_HEIGHT 432
 #define NULL_TEXT L"null"
 #define NO_PROJECT_TITLE L"Null Info.plist"
-#define INFO_PLIST_NAME "Info.plist"
 #define MAIN_ICON_LARGE 131
 #define MAIN_ICON_SMALL 132
 

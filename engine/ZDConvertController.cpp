@@ -5,10 +5,9 @@
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDDictionary.h"
 #include "engine/ZDConvertSession.h"
-
-#define INFO_PLIST_NAME "Info.plist"
 
 ZDConvertController::ZDConvertController() { FrameSizeChoices = ZDDictionaryCreateMutable(); }
 

@@ -11,9 +11,9 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/TrackKeys.h"
 #include "core/ZDGeometry.h"
 #include "core/ZDMyMutex.h"
-#include "engine/TrackKeys.h"
 
 class ConvertSessionEvents;
 class IQZEnc2;
