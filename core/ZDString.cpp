@@ -48,9 +48,9 @@ CFIndex ClampToCFIndex(unsigned int value) { return value > (unsigned int)INT32_
 // so the library never reads from the string it is writing.
 class Operand {
 public:
-    Operand(CFTypeRef target, CFTypeRef string) : copy(NULL), string(Str(string)) {
-        if (target == string)
-            this->string = copy = CFStringCreateCopy(kCFAllocatorDefault, Str(string));
+    Operand(CFTypeRef target, CFTypeRef operand) : copy(NULL), string(Str(operand)) {
+        if (target == operand)
+            string = copy = CFStringCreateCopy(kCFAllocatorDefault, Str(operand));
     }
     ~Operand() {
         if (copy)

@@ -25,8 +25,7 @@ CFStringRef CreateKey(const void* callback) {
     return CFStringCreateWithCString(kCFAllocatorDefault, key.c_str(), kCFStringEncodingUTF8);
 }
 
-}  // namespace
-
+// The registry (borrowed), made on the first call.
 CFMutableDictionaryRef EncoderSessionRegistry() {
     ZDMyMutexLocker guard(RegistryLock());
     if (!registry)
@@ -34,6 +33,10 @@ CFMutableDictionaryRef EncoderSessionRegistry() {
                                              &kCFTypeDictionaryValueCallBacks);
     return registry;
 }
+
+}  // namespace
+
+void EnsureEncoderSessionRegistry() { EncoderSessionRegistry(); }
 
 std::string EncoderCallbackKey(const void* callback) { return FormatString("%p", callback); }
 

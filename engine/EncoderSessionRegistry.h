@@ -5,13 +5,12 @@
 
 #include <string>
 
-#include <CoreFoundation/CoreFoundation.h>
-
 class ZDConvertSession;
 class myenc2_cb;
 
-// The registry (borrowed), made on the first call.
-CFMutableDictionaryRef EncoderSessionRegistry();
+// Makes the registry when it does not exist yet; each export calls it before
+// it registers, so the registry is made under its lock once per process.
+void EnsureEncoderSessionRegistry();
 // The callback's address formatted with "%p".
 std::string EncoderCallbackKey(const void* callback);
 

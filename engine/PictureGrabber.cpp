@@ -14,25 +14,25 @@ PictureGrabber::PictureGrabber() = default;
 PictureGrabber::~PictureGrabber() { Release(); }
 
 void PictureGrabber::Release() {
-    if (!m_picture)
+    if (!picture)
         return;
-    av_freep(&m_picture->data[0]);
-    av_frame_free(&m_picture);
+    av_freep(&picture->data[0]);
+    av_frame_free(&picture);
 }
 
-int PictureGrabber::Width() const { return m_picture ? m_picture->width : 0; }
+int PictureGrabber::Width() const { return picture ? picture->width : 0; }
 
-int PictureGrabber::Height() const { return m_picture ? m_picture->height : 0; }
+int PictureGrabber::Height() const { return picture ? picture->height : 0; }
 
 const uint8_t* PictureGrabber::Picture(size_t* size) const {
-    if (!m_picture) {
+    if (!picture) {
         if (size)
             *size = 0;
         return nullptr;
     }
     if (size)
-        *size = size_t(av_image_get_buffer_size(AV_PIX_FMT_BGRA, m_picture->width, m_picture->height, 1));
-    return m_picture->data[0];
+        *size = size_t(av_image_get_buffer_size(AV_PIX_FMT_BGRA, picture->width, picture->height, 1));
+    return picture->data[0];
 }
 
 int PictureGrabber::Grab(const char* path) {
@@ -55,19 +55,19 @@ int PictureGrabber::TakePicture(const AVFrame* decoded) {
     if (!sws)
         return GRAB_NO_PICTURE;
     int status = GRAB_NO_PICTURE;
-    AVFrame* picture = av_frame_alloc();
-    if (picture && av_image_alloc(picture->data, picture->linesize, w, h, AV_PIX_FMT_BGRA, 1) >= 0 &&
-        sws_scale(sws, decoded->data, decoded->linesize, 0, h, picture->data, picture->linesize) == h) {
-        picture->format = AV_PIX_FMT_BGRA;
-        picture->width = w;
-        picture->height = h;
-        m_picture = picture;
-        picture = nullptr;
+    AVFrame* converted = av_frame_alloc();
+    if (converted && av_image_alloc(converted->data, converted->linesize, w, h, AV_PIX_FMT_BGRA, 1) >= 0 &&
+        sws_scale(sws, decoded->data, decoded->linesize, 0, h, converted->data, converted->linesize) == h) {
+        converted->format = AV_PIX_FMT_BGRA;
+        converted->width = w;
+        converted->height = h;
+        picture = converted;
+        converted = nullptr;
         status = GRAB_OK;
     }
-    if (picture)
-        av_freep(&picture->data[0]);
-    av_frame_free(&picture);
+    if (converted)
+        av_freep(&converted->data[0]);
+    av_frame_free(&converted);
     sws_freeContext(sws);
     return status;
 }

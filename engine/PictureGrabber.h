@@ -40,5 +40,6 @@ public:
 private:
     int TakePicture(const AVFrame* decoded);
 
-    AVFrame* m_picture = nullptr;
+    // The grabbed picture and its pixel buffer, both owned; freed by Release.
+    AVFrame* picture = nullptr;
 };

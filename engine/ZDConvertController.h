@@ -60,11 +60,11 @@ public:
     void CloseProject();
 
     // Frame-size choices and output names (system code page).
-    bool ListVideoSizes(ZDConvertSession* session, std::deque<std::string>& list);
+    bool ListVideoSizes(ZDConvertSession* project, std::deque<std::string>& list);
     std::string DefaultOutputName();
     // Corrects folder and name in place and gives the full output path.
     std::string MakeOutputPath(std::string& folder, std::string& name);
-    bool DescribeAudio(ZDConvertSession* session, std::string& text);
+    bool DescribeAudio(ZDConvertSession* project, std::string& text);
 
     // The movie to write (system code page), set by the window before each start.
     // An export works on the path it was started with.
@@ -98,8 +98,8 @@ public:
     int OnEncoderBegin(myenc2_cb* callback) override;
     int OnEncoderEnd(myenc2_cb* callback) override;
     int OnEncoderProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames) override;
-    int OnEncoderVideoPicture(uint32_t word8, uint32_t word24, uint32_t word28, int32_t width, int32_t height,
-                              const uint8_t* pixels, uint32_t length) override;
+    int OnEncoderVideoPicture(uint32_t bitsPerPixel, uint32_t pictureNumber, uint32_t timeMs, int32_t width,
+                              int32_t height, const uint8_t* pixels, uint32_t length) override;
     bool IsStopRequested() override;
 
     // PostMessageW to GetNotifyWindow; false when there is no window or the post fails.

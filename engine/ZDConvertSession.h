@@ -111,8 +111,8 @@ public:
     int NotifyBegin(myenc2_cb* callback);
     int NotifyEnd(myenc2_cb* callback);
     int NotifyProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames);
-    int NotifyVideoPicture(uint32_t word8, uint32_t word24, uint32_t word28, int32_t width, int32_t height,
-                           const uint8_t* pixels, uint32_t length);
+    int NotifyVideoPicture(uint32_t bitsPerPixel, uint32_t pictureNumber, uint32_t timeMs, int32_t width,
+                           int32_t height, const uint8_t* pixels, uint32_t length);
 
     // Preview of the video track at that position of the video list (0 = first), or NULL.
     HBITMAP PreviewBitmap(CFIndex index);

@@ -116,7 +116,7 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
     std::string micPath;
     if (!micXml.empty())
         micPath = writeDescription(PathAppendExtension(stem, "mic"), micXml, true);
-    EncoderSessionRegistry();
+    EnsureEncoderSessionRegistry();
     if (mainPath.empty()) {
         // The output's folder cannot take it: the temporary folder can.
         std::string temp = GetTempDirectory();
@@ -230,7 +230,9 @@ int ZDConvertSession::NotifyProgress(int64_t percent, uint64_t timeUs, uint64_t 
     return delegate ? delegate->OnEncoderProgress(percent, timeUs, bytes, frames) : 0;
 }
 
-int ZDConvertSession::NotifyVideoPicture(uint32_t word8, uint32_t word24, uint32_t word28, int32_t width,
+int ZDConvertSession::NotifyVideoPicture(uint32_t bitsPerPixel, uint32_t pictureNumber, uint32_t timeMs, int32_t width,
                                          int32_t height, const uint8_t* pixels, uint32_t length) {
-    return delegate ? delegate->OnEncoderVideoPicture(word8, word24, word28, width, height, pixels, length) : 0;
+    return delegate
+               ? delegate->OnEncoderVideoPicture(bitsPerPixel, pictureNumber, timeMs, width, height, pixels, length)
+               : 0;
 }
