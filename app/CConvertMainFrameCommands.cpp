@@ -238,10 +238,9 @@ void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
 }
 
 void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {
-    if (StopConvert()) {
-        BOOL handled = TRUE;
-        OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
-    }
+    StopConvert();
+    BOOL handled = TRUE;
+    OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
 }
 
 void CConvertMainFrame::HoldStartUntilWorkerEnded() { SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL); }

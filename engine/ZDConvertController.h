@@ -75,7 +75,9 @@ public:
     // ExportSettings for the worker; it refuses while an export runs or its
     // worker is still ending.
     bool StartConvert();
-    bool StopConvert();
+    // Asks a running export to stop (RequestStop) and returns at once; the
+    // worker still ends as after a normal run. Nothing without an export.
+    void StopConvert();
     int RequestStop();
     unsigned ConvertThread(void* context);
     void DeleteTempFiles();

@@ -113,10 +113,7 @@ unsigned ZDConvertController::ConvertThread(void*) {
     return 0;
 }
 
-bool ZDConvertController::StopConvert() {
-    RequestStop();
-    return true;
-}
+void ZDConvertController::StopConvert() { RequestStop(); }
 
 int ZDConvertController::RequestStop() {
     uint32_t expected = flags.load();
