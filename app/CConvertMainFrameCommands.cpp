@@ -128,7 +128,7 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
     std::string chosen = WideToAnsi(dialog.m_szFileName);
-    std::string current = session ? session->infoPlistPath : std::string();
+    std::string current = session ? session->InfoPlistPath() : std::string();
     if (!StringEqualsNoCase(chosen, current))
         LoadProject(chosen);
 }
@@ -156,8 +156,8 @@ void CConvertMainFrame::SelectInExplorer(const std::string& path) {
 void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
     if (!session)
         return;
-    if (FileExists(AnsiToUtf8(session->projectFolder.c_str()).c_str()))
-        SelectInExplorer(session->projectFolder);
+    if (FileExists(AnsiToUtf8(session->ProjectFolder().c_str()).c_str()))
+        SelectInExplorer(session->ProjectFolder());
 }
 
 void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
@@ -175,7 +175,7 @@ void CConvertMainFrame::ComposeOutputPath(int) {
         return;
     std::string folder = WideToAnsi(m_outputDirEdit.GetWindowText().c_str());
     if (folder.empty())
-        folder = PathDeleteLastComponent(session->projectFolder);
+        folder = PathDeleteLastComponent(session->ProjectFolder());
     // A refused character that reached the field by any way never names
     // another folder or a stream.
     std::string name = SafeOutputFileName(m_fileNameEdit.GetWindowText());

@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/CFRef.h"
 #include "engine/ConvertSessionEvents.h"
 #include "engine/ExportResult.h"
 
@@ -47,7 +49,7 @@ public:
     ZDConvertController(const ZDConvertController&) = delete;
     ZDConvertController& operator=(const ZDConvertController&) = delete;
 
-    // The window that receives the messages; NULL: nothing is posted.
+    // The window that receives the messages; nullptr: nothing is posted.
     virtual HWND GetNotifyWindow();
     // Called on the worker thread at the end of each export, with the controller
     // as context; LastExportResult and LastExportOutcome already tell its end.
@@ -71,9 +73,9 @@ public:
     void SetOutputPath(const std::string& path);
     std::string GetOutputPath() const;
 
-    // Exports. StartConvert copies the output path and the session's
-    // ExportSettings for the worker; it refuses while an export runs or its
-    // worker is still ending.
+    // Exports. StartConvert copies the output path for the worker and hands
+    // the session a copy of its ExportSettings for the export; it refuses
+    // while an export runs or its worker is still ending.
     bool StartConvert();
     // Asks a running export to stop (RequestStop) and returns at once; the
     // worker still ends as after a normal run. Nothing without an export.
@@ -92,7 +94,6 @@ public:
     // or EXPORT_RESULT_NONE; set before WM_CONVERT_FINISHED and the hook.
     int LastExportResult() const;
     ConvertOutcome LastExportOutcome() const;
-    bool LastExportSucceeded() const { return LastExportOutcome() == CONVERT_OUTCOME_SUCCEEDED; }
 
     // Encoder events, on the encoder library's callback thread; each returns 0.
     int OnEncoderInit(myenc2_cb* callback) override;
@@ -111,11 +112,11 @@ public:
     // changes none of them while an export runs (OpenProject and CloseProject
     // refuse then). flags is shared through its atomic operations.
     std::atomic<uint32_t> flags{0};                  // CONVERT_FLAG_*
-    ZDConvertSession* session = NULL;                // the open project, owned
-    CFMutableDictionaryRef FrameSizeChoices = NULL;  // choice text -> size text, owned
+    std::unique_ptr<ZDConvertSession> session;       // the open project
+    CFRef<CFMutableDictionaryRef> FrameSizeChoices;  // choice text -> size text
     // The last started worker: written by StartConvert and by the thread that
     // waits for it (StopConvertAndWait), both on the UI thread; closed there.
-    std::atomic<HANDLE> workerThread{NULL};
+    std::atomic<HANDLE> workerThread{nullptr};
     std::atomic<uint32_t> workerThreadId{0};
     std::string outputPath;  // system code page
 
@@ -123,8 +124,6 @@ private:
     // The output path the running export was started with: written by
     // StartConvert before its worker exists, then only read until it ends.
     std::string exportOutputPath;
-    // The copy of ExportSettings the running export uses, owned like exportOutputPath.
-    CFMutableDictionaryRef exportSettings = NULL;
     std::atomic<int> lastResult{EXPORT_RESULT_NONE};
     std::atomic<int> lastOutcome{CONVERT_OUTCOME_NONE};
     // The output path the status texts name: the running export's, else outputPath.

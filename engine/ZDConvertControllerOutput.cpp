@@ -23,7 +23,7 @@ bool ZDConvertController::ListVideoSizes(ZDConvertSession* project, std::deque<s
     }
     ZDDictionaryRemoveAll(FrameSizeChoices);
 
-    FrameSizeScan scan = ScanFrameSizes(project->videoTracks);
+    FrameSizeScan scan = ScanFrameSizes(project->VideoTracks());
     ZDSize widest = scan.widest;
     ZDSize tallest = scan.tallest;
     float maxW = scan.largest.width;
@@ -68,7 +68,8 @@ std::string ZDConvertController::DefaultOutputName() {
     if (!session) {
         return std::string();
     }
-    return PathAppendExtension(PathDeleteExtension(PathLastComponent(session->projectFolder)), DEFAULT_NAME_EXTENSION);
+    return PathAppendExtension(PathDeleteExtension(PathLastComponent(session->ProjectFolder())),
+                               DEFAULT_NAME_EXTENSION);
 }
 
 std::string ZDConvertController::MakeOutputPath(std::string& folder, std::string& name) {
@@ -76,7 +77,7 @@ std::string ZDConvertController::MakeOutputPath(std::string& folder, std::string
         return std::string();
     }
     if (folder.empty()) {
-        folder = PathDeleteLastComponent(session->projectFolder);
+        folder = PathDeleteLastComponent(session->ProjectFolder());
     }
     if (name.empty()) {
         name = DefaultOutputName();
@@ -101,7 +102,7 @@ bool ZDConvertController::DescribeAudio(ZDConvertSession* project, std::string& 
     if (!project) {
         return false;
     }
-    CFTypeRef track = ZDArrayGetFirstObject(project->audioTracks);
+    CFTypeRef track = ZDArrayGetFirstObject(project->AudioTracks());
     if (!track) {
         return true;
     }

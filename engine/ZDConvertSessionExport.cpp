@@ -97,14 +97,28 @@ void RemoveFiles(const std::vector<std::string>& files) {
 int ZDConvertSession::Export(const std::string& mainXml, const std::string& outputPath, const std::string& micXml) {
     myenc2_cb callback;
     EnsureEncoderInit();
-    int result = EXPORT_RESULT_DONE;
     if (mainXml.empty() || outputPath.empty())
         return EXPORT_RESULT_NO_INPUT;
+    const std::string output = Utf8ToAnsi(outputPath.c_str());
+    const DescriptionPaths paths = WriteDescriptionFiles(mainXml, micXml, output);
+    if (paths.main.empty()) {
+        DeleteDescriptionFiles();
+        return EXPORT_RESULT_NO_DESCRIPTION;
+    }
+    RegisterForEvents(&callback);
+    const int result = RunEncoder(&callback, paths, !micXml.empty(), output);
+    CleanUpExport(&callback);
+    return result;
+}
 
-    std::string output = Utf8ToAnsi(outputPath.c_str());
-    std::string stem = PathDeleteExtension(output);
+// Writes the descriptions beside the output (the main one in the temporary
+// folder when the output's folder cannot take it) and lists every file
+// written for removal at the end of the run.
+ZDConvertSession::DescriptionPaths ZDConvertSession::WriteDescriptionFiles(const std::string& mainXml,
+                                                                           const std::string& micXml,
+                                                                           const std::string& output) {
+    const std::string stem = PathDeleteExtension(output);
     std::vector<std::string> created;
-    // Each file written is listed for removal at the end.
     auto writeDescription = [&created](const std::string& base, const std::string& text, bool makeFolder) {
         std::string path = WriteDescriptionFile(base, "xml", text, makeFolder);
         if (!path.empty())
@@ -112,29 +126,32 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         return path;
     };
 
-    std::string mainPath = writeDescription(stem, mainXml, true);
-    std::string micPath;
+    DescriptionPaths paths;
+    paths.main = writeDescription(stem, mainXml, true);
     if (!micXml.empty())
-        micPath = writeDescription(PathAppendExtension(stem, "mic"), micXml, true);
+        paths.mic = writeDescription(PathAppendExtension(stem, "mic"), micXml, true);
     EnsureEncoderSessionRegistry();
-    if (mainPath.empty()) {
-        // The output's folder cannot take it: the temporary folder can.
+    if (paths.main.empty()) {
         std::string temp = GetTempDirectory();
         std::string name = PathLastComponent(stem);
         if (!temp.empty() && !name.empty())
-            mainPath = writeDescription(PathAppendComponent(temp, name), mainXml, false);
+            paths.main = writeDescription(PathAppendComponent(temp, name), mainXml, false);
     }
-    {
-        ZDMyMutexLocker guard(liveEncoderLock);
-        createdDescriptionFiles = created;
-    }
-    if (mainPath.empty()) {
-        DeleteDescriptionFiles();
-        return EXPORT_RESULT_NO_DESCRIPTION;
-    }
+    ZDMyMutexLocker guard(liveEncoderLock);
+    createdDescriptionFiles = created;
+    return paths;
+}
 
-    liveCallback = &callback;
-    RegisterEncoderSession(&callback, this);
+// From here until CleanUpExport the library's events find this session.
+void ZDConvertSession::RegisterForEvents(myenc2_cb* callback) {
+    liveCallback = callback;
+    RegisterEncoderSession(callback, this);
+}
+
+// Drives one encoder instance through its option pairs and its blocking run;
+// EXPORT_RESULT_DONE, or EXPORT_RESULT_RUN_FAILED.
+int ZDConvertSession::RunEncoder(myenc2_cb* callback, const DescriptionPaths& paths, bool withMic,
+                                 const std::string& output) {
     IQZEnc2* encoder = CreateEncoder();
     {
         ZDMyMutexLocker guard(liveEncoderLock);
@@ -143,53 +160,61 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         if (encoder && delegate && delegate->IsStopRequested())
             encoder->Stop();
     }
-    if (encoder) {
-        encoder->SetCallback(&callback);
-        encoder->Open();
+    if (!encoder)
+        return EXPORT_RESULT_RUN_FAILED;
+    encoder->SetCallback(callback);
+    encoder->Open();
 
-        encoder->SetOption("f", "qzmulsrc");
-        encoder->SetOption("i", mainPath.c_str());
-        if (!micXml.empty()) {
-            encoder->SetOption("f", "qzmulsrc");
-            encoder->SetOption("i", micPath.c_str());
-            if (audioGroups && CFArrayGetCount(audioGroups) > 0)
-                encoder->SetOption("filter_complex", "amerge");
-        }
-        encoder->SetOption("acodec", "libfaac");
-        // "channels" is read after both descriptions were built: with a
-        // microphone description it is the microphone's channel count.
-        int channels = ExportChannels();
-        ZDSize size = ExportSize();
-        int width = TruncateToInt(size.width);
-        int height = TruncateToInt(size.height);
-        encoder->SetOption("ac", FormatString("%d", channels ? channels : 2).c_str());
-        if (width != 0 && height != 0) {
-            encoder->SetOption("s", FormatString("%dx%d", width, height).c_str());
-            encoder->SetOption("qzvideopic_cb", "1");
-            encoder->SetOption("qzvideopic_cb_interval", "500");
-            encoder->SetOption("c:v", "libx264");
-            encoder->SetOption("preset", "ultrafast");
-            encoder->SetOption("profile:v", "baseline");
-            encoder->SetOption("level", "30");
-            encoder->SetOption("crf", "20");
-        }
-        encoder->SetOption("threads", "0");
-        encoder->SetOption("", output.c_str());
-
-        if (encoder->Run() != 0)
-            result = EXPORT_RESULT_RUN_FAILED;
-        encoder->Close();
-        ZDMyMutexLocker guard(liveEncoderLock);
-        DestroyEncoder(encoder);
-        liveEncoder = NULL;
-    } else {
-        result = EXPORT_RESULT_RUN_FAILED;
+    // "channels" is read after both descriptions were built: with a
+    // microphone description it is the microphone's channel count.
+    const int channels = ExportChannels();
+    const ZDSize size = ExportSize();
+    const int width = TruncateToInt(size.width);
+    const int height = TruncateToInt(size.height);
+    const bool video = width != 0 && height != 0;
+    const bool mainAudio = audioGroups && CFArrayGetCount(audioGroups) > 0;
+    // The pairs in the order of the command line they stand for: the inputs,
+    // the audio, the video, the output.
+    const struct {
+        const char* key;
+        std::string value;
+        bool used;
+    } pairs[] = {
+        {"f", "qzmulsrc", true},
+        {"i", paths.main, true},
+        {"f", "qzmulsrc", withMic},
+        {"i", paths.mic, withMic},
+        {"filter_complex", "amerge", withMic && mainAudio},
+        {"acodec", "libfaac", true},
+        {"ac", FormatString("%d", channels ? channels : 2), true},
+        {"s", FormatString("%dx%d", width, height), video},
+        {"qzvideopic_cb", "1", video},
+        {"qzvideopic_cb_interval", "500", video},
+        {"c:v", "libx264", video},
+        {"preset", "ultrafast", video},
+        {"profile:v", "baseline", video},
+        {"level", "30", video},
+        {"crf", "20", video},
+        {"threads", "0", true},
+        {"", output, true},
+    };
+    for (const auto& pair : pairs) {
+        if (pair.used)
+            encoder->SetOption(pair.key, pair.value.c_str());
     }
 
-    UnregisterEncoderSession(&callback);
-    DeleteDescriptionFiles();
-    liveCallback = NULL;
+    const int result = encoder->Run() != 0 ? EXPORT_RESULT_RUN_FAILED : EXPORT_RESULT_DONE;
+    encoder->Close();
+    ZDMyMutexLocker guard(liveEncoderLock);
+    DestroyEncoder(encoder);
+    liveEncoder = nullptr;
     return result;
+}
+
+void ZDConvertSession::CleanUpExport(myenc2_cb* callback) {
+    UnregisterEncoderSession(callback);
+    DeleteDescriptionFiles();
+    liveCallback = nullptr;
 }
 
 int ZDConvertSession::ExportWithoutMic(const std::string& mainXml, const std::string& outputPath) {
@@ -204,7 +229,7 @@ void ZDConvertSession::Abort() {
 
 bool ZDConvertSession::IsExportRunning() {
     ZDMyMutexLocker guard(liveEncoderLock);
-    return liveEncoder != NULL;
+    return liveEncoder != nullptr;
 }
 
 bool ZDConvertSession::HasDescriptionFiles() {

@@ -35,14 +35,6 @@ bool HasKeys(CFDictionaryRef dict, const char* const (&keys)[N]) {
     return true;
 }
 
-std::string GetString(CFDictionaryRef dict, const char* key) {
-    ZDPlistHelp help;
-    if (!help.Attach(dict, 0)) {
-        return std::string();
-    }
-    return help.GetString(key);
-}
-
 std::string Attribute(const char* name, const std::string& value) {
     return std::string(name) + "=\"" + XmlEscapeAttribute(value) + "\"";
 }
@@ -120,30 +112,6 @@ std::string ZDConvertSession::XmlGroupClose() { return "</qzgroup>"; }
 std::string ZDConvertSession::XmlIndent() { return "\t"; }
 std::string ZDConvertSession::XmlLineEnd() { return "\r\n"; }
 
-uint64_t ZDConvertSession::GetTrackULongLong(CFDictionaryRef dict, const char* key) {
-    ZDPlistHelp help;
-    if (!key || !help.Attach(dict, 0)) {
-        return 0;
-    }
-    return help.GetULongLong(key);
-}
-
-float ZDConvertSession::GetTrackFloat(CFDictionaryRef dict, const char* key) {
-    ZDPlistHelp help;
-    if (!key || !help.Attach(dict, 0)) {
-        return 0;
-    }
-    return help.GetFloat(key);
-}
-
-bool ZDConvertSession::IsAudioTrack(CFDictionaryRef dict) {
-    return StringEqualsNoCase(GetString(dict, TRACK_KEY_TYPE), TRACK_TYPE_AUDIO);
-}
-
-bool ZDConvertSession::IsVideoTrack(CFDictionaryRef dict) {
-    return StringEqualsNoCase(GetString(dict, TRACK_KEY_TYPE), TRACK_TYPE_VIDEO);
-}
-
 bool ZDConvertSession::IsValidAudioTrack(CFDictionaryRef dict) {
     static const char* const keys[] = {TRACK_KEY_CHANNELS, TRACK_KEY_SAMPLE_RATE, TRACK_KEY_FILE,
                                        TRACK_KEY_START,    TRACK_KEY_END,         TRACK_KEY_TRACKID};
@@ -161,7 +129,7 @@ bool ZDConvertSession::IsValidTrack(CFDictionaryRef dict) {
 }
 
 std::string ZDConvertSession::TypeAttribute(CFDictionaryRef dict) {
-    std::string type = GetString(dict, TRACK_KEY_TYPE);
+    std::string type = GetTrackString(dict, TRACK_KEY_TYPE);
     return type.empty() ? std::string() : Attribute("type", type);
 }
 
@@ -210,7 +178,7 @@ std::string ZDConvertSession::VfAttribute(CFDictionaryRef dict) {
 }
 
 std::string ZDConvertSession::SectionFilePath(CFDictionaryRef piece) {
-    std::string name = GetString(piece, TRACK_KEY_FILE);
+    std::string name = GetTrackString(piece, TRACK_KEY_FILE);
     StringReplaceChar(name, '/', '\\');
     std::string joined = JoinProjectPath(projectFolder, name);
     if (!name.empty() && !StringEqualsNoCase(name, TRACK_FILE_NONE) && FileExists(joined.c_str())) {
@@ -225,8 +193,8 @@ std::string ZDConvertSession::SectionFilePath(CFDictionaryRef piece) {
     return joined;
 }
 
-CFMutableDictionaryRef ZDConvertSession::MakeVideoGroupInfo(float width, float height, uint64_t fps) {
-    CFMutableDictionaryRef info = ZDDictionaryCreateMutable();
+CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeVideoGroupInfo(float width, float height, uint64_t fps) {
+    CFRef<CFMutableDictionaryRef> info(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(info, 0);
     help.SetString(TRACK_TYPE_VIDEO, TRACK_KEY_TYPE);
@@ -236,8 +204,8 @@ CFMutableDictionaryRef ZDConvertSession::MakeVideoGroupInfo(float width, float h
     return info;
 }
 
-CFMutableDictionaryRef ZDConvertSession::MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels) {
-    CFMutableDictionaryRef info = ZDDictionaryCreateMutable();
+CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels) {
+    CFRef<CFMutableDictionaryRef> info(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(info, 0);
     help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
@@ -307,9 +275,7 @@ std::string ZDConvertSession::WriteVideoGroups(CFArrayRef groups) {
         width = size.width;
         height = size.height;
     }
-    CFMutableDictionaryRef info = MakeVideoGroupInfo(width, height, GROUP_FPS);
-    std::string open = VideoGroupOpen(info);
-    CFRelease(info);
+    std::string open = VideoGroupOpen(MakeVideoGroupInfo(width, height, GROUP_FPS));
     if (open.empty()) {
         return std::string();
     }
@@ -328,9 +294,7 @@ std::string ZDConvertSession::WriteAudioGroups(CFArrayRef groups) {
     if (format == 0) {
         format = (uint32_t)GetTrackULongLong(first, TRACK_KEY_FORMAT);
     }
-    CFMutableDictionaryRef info = MakeAudioGroupInfo(sampleRate, channels);
-    std::string open = AudioGroupOpen(info);
-    CFRelease(info);
+    std::string open = AudioGroupOpen(MakeAudioGroupInfo(sampleRate, channels));
     if (open.empty()) {
         return std::string();
     }
@@ -361,10 +325,9 @@ void ZDConvertSession::FillRangeList(CFArrayRef video, CFArrayRef audio) {
     if (ZDArrayGetCount(rangeList) != 0) {
         return;
     }
-    CFMutableArrayRef range = ComputeRange(video, audio);
+    CFRef<CFMutableArrayRef> range = ComputeRange(video, audio);
     if (range) {
         ZDArrayAppendArray(rangeList, range);
-        CFRelease(range);
     }
 }
 
@@ -375,12 +338,10 @@ void ZDConvertSession::BuildXml(std::string& xml) {
     if (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0) {
         return;
     }
-    CFMutableArrayRef audio = ZDArrayCreateMutableCopy(audioTracks);
-    CFMutableArrayRef video = ZDArrayCreateMutableCopy(videoTracks);
+    CFRef<CFMutableArrayRef> audio(ZDArrayCreateMutableCopy(audioTracks));
+    CFRef<CFMutableArrayRef> video(ZDArrayCreateMutableCopy(videoTracks));
     FillRangeList(video, audio);
     BuildGroups(video, audio);
-    CFRelease(audio);
-    CFRelease(video);
 
     std::string groups;
     if (ZDArrayGetCount(videoGroups) != 0) {
@@ -399,14 +360,13 @@ void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
     if (micCount == 0 || (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0)) {
         return;
     }
-    CFMutableArrayRef microphone = ZDArrayCreateMutable();
+    CFRef<CFMutableArrayRef> microphone(ZDArrayCreateMutable());
     for (unsigned int i = 0; i < micCount; i++) {
-        CFMutableDictionaryRef copy = ZDDictionaryCreateMutableCopy(ZDArrayGetObjectAtIndex(microphoneTracks, i));
+        CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(ZDArrayGetObjectAtIndex(microphoneTracks, i)));
         ZDPlistHelp help;
         help.Attach(copy, 0);
         help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
         ZDArrayAppendObject(microphone, copy);
-        CFRelease(copy);
     }
 
     // The microphone is laid on the main document's range, so that it starts
@@ -418,11 +378,8 @@ void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
     unsigned int rangeCount = ZDArrayGetCount(ranges);
     for (unsigned int i = 0; i < rangeCount; i++) {
         CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(ranges, i);
-        CFMutableArrayRef clipped = ClipAudioSections(range, microphone);
-        ZDArrayAppendArray(microphoneGroups, clipped);
-        CFRelease(clipped);
+        ZDArrayAppendArray(microphoneGroups, ClipAudioSections(range, microphone));
     }
-    CFRelease(microphone);
 
     // No microphone piece falls inside the range: no microphone input at all.
     if (ZDArrayGetCount(microphoneGroups) == 0) {

@@ -14,6 +14,7 @@
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
+#include "engine/tests/SessionTestAccess.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ const char kMicXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc
 // A session with its lists and settings, without any project file behind it.
 struct SessionFixture {
     ZDConvertSession session;
-    SessionFixture() { session.Init("C:\\project\\Info.plist"); }
+    SessionFixture() { ZDConvertSessionTestAccess::Init(session, "C:\\project\\Info.plist"); }
     void Settings(float width, float height, long long channels) {
         ZDPlistHelp settings;
-        settings.Attach(session.ExportSettings, 0);
+        settings.Attach(ZDConvertSessionTestAccess::ExportSettings(session), 0);
         settings.SetFloat(width, "width");
         settings.SetFloat(height, "height");
         if (channels >= 0)
@@ -38,7 +39,7 @@ struct SessionFixture {
         CFMutableDictionaryRef piece =
             CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFDictionarySetValue(piece, CFSTR("type"), CFSTR("audio"));
-        CFArrayAppendValue(session.audioGroups, piece);
+        CFArrayAppendValue(ZDConvertSessionTestAccess::AudioGroups(session), piece);
         CFRelease(piece);
     }
 };
@@ -171,7 +172,7 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         }
         EXPECT_FALSE(testfiles::PathExists(mainPath, CP_ACP)) << c.name;
         EXPECT_FALSE(testfiles::PathExists(micPath, CP_ACP)) << c.name;
-        EXPECT_FALSE(f.session.IsExportRunning());
+        EXPECT_FALSE(ZDConvertSessionTestAccess::IsExportRunning(f.session));
     }
 }
 
@@ -254,7 +255,7 @@ TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
     SetEnvironmentVariableW(L"TMP", had ? oldTmp : NULL);
     EXPECT_EQ(result, EXPORT_RESULT_NO_DESCRIPTION);
     EXPECT_EQ(FakeLog().created.load(), 0);
-    EXPECT_FALSE(f.session.HasDescriptionFiles());
+    EXPECT_FALSE(ZDConvertSessionTestAccess::HasDescriptionFiles(f.session));
     EXPECT_EQ(testfiles::ReadFileBytes(folder.Wide(L"blocker")), "x");
 }
 

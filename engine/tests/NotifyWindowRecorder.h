@@ -224,6 +224,8 @@ public:
         }
         return StartConvert() && WaitForTheEnd(hooks + 1, timeoutMs);
     }
+    // The last export wrote its movie.
+    bool LastExportSucceeded() const { return LastExportOutcome() == CONVERT_OUTCOME_SUCCEEDED; }
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {
         for (int waited = 0; waited < timeoutMs; waited += 10) {

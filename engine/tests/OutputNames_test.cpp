@@ -14,6 +14,7 @@
 #include "engine/FrameSize.h"
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
+#include "engine/tests/SessionTestAccess.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(FrameSize, NoProjectOrNoVideo) {
     EXPECT_EQ(std::deque<std::string>{"kept"}, list);
 
     ZDConvertSession session;
-    session.Init("C:\\Rec\\Info.plist");
+    ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
     EXPECT_FALSE(controller.ListVideoSizes(&session, list));
     EXPECT_EQ(std::deque<std::string>{"not has video file"}, list);
     EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices));
@@ -89,7 +90,7 @@ TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
     };
     for (const auto& c : cases) {
         ZDConvertSession session;
-        session.Init("C:\\Rec\\Info.plist");
+        ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
         long long id = 1;
         for (const Track& t : c.tracks) {
             CFMutableDictionaryRef track = ZDDictionaryCreateMutable();
@@ -99,7 +100,7 @@ TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
             help.SetLongLong(id++, TRACK_KEY_TRACKID);
             help.SetFloat(t.width, TRACK_KEY_WIDTH);
             help.SetFloat(t.height, TRACK_KEY_HEIGHT);
-            ZDArrayAppendObject(session.videoTracks, track);
+            ZDArrayAppendObject(ZDConvertSessionTestAccess::VideoTracks(session), track);
             CFRelease(track);
         }
         ZDConvertController controller;
@@ -166,11 +167,11 @@ TEST(OutputNames, DescribeAudio) {
     EXPECT_EQ("not has audio file", text);
 
     ASSERT_TRUE(controller.OpenProject((kProjects + "\\holes_1000000").c_str(), NULL));
-    EXPECT_TRUE(controller.DescribeAudio(controller.session, text));
+    EXPECT_TRUE(controller.DescribeAudio(controller.session.get(), text));
     EXPECT_EQ("Audio format=\"alac\"sample_rate=\"48000\"channels=\"1\"", text);
 
     ZDConvertSession videoOnly;
-    videoOnly.Init("C:\\Rec\\Info.plist");
+    ZDConvertSessionTestAccess::Init(videoOnly, "C:\\Rec\\Info.plist");
     EXPECT_TRUE(controller.DescribeAudio(&videoOnly, text));
     EXPECT_EQ("not has audio file", text);
 }

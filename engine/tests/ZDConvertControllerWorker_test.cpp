@@ -9,6 +9,7 @@
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
+#include "engine/tests/SessionTestAccess.h"
 #include "services/Localization.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
     EXPECT_NE(controller.hookThread, GetCurrentThreadId());
     EXPECT_EQ(controller.hookContext, (void*)&controller);
     EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_EQ(controller.session->sizeMode, SIZE_MODE_EXPORT);
+    EXPECT_EQ(ZDConvertSessionTestAccess::SizeMode(*controller.session), SIZE_MODE_EXPORT);
 
     std::vector<std::wstring> statuses = recorder.Statuses();
     ASSERT_EQ(statuses.size(), 5u);

@@ -50,7 +50,7 @@ TEST_F(SessionPreviewTest, PreviewsTheTrackAtTheIndex) {
     // third video track's file holds no video.
     ASSERT_TRUE(WriteProject(
         project, {VideoTrack("b.mov", 2, 0), VideoTrack("tone.m4a", 3, 2), VideoTrack("a.mov", 1, 2), kAudioTrack}));
-    ZDConvertSession* session = ZDConvertSession::Create((project + "\\Info.plist").c_str());
+    std::unique_ptr<ZDConvertSession> session = ZDConvertSession::Create((project + "\\Info.plist").c_str());
     ASSERT_NE(session, nullptr);
 
     struct Case {
@@ -79,7 +79,7 @@ TEST_F(SessionPreviewTest, PreviewsTheTrackAtTheIndex) {
         EXPECT_EQ(preview.GetHeight(), c.height);
         ExpectQuadrants(QuadrantsOf(preview), c.expected);
     }
-    delete session;
+    session.reset();
 
     // Without video tracks there is nothing to preview.
     const std::string audioOnly = Utf8(folder_) + "audioonly";
@@ -88,5 +88,5 @@ TEST_F(SessionPreviewTest, PreviewsTheTrackAtTheIndex) {
     session = ZDConvertSession::Create((audioOnly + "\\Info.plist").c_str());
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->PreviewBitmap(0), nullptr);
-    delete session;
+    session.reset();
 }
