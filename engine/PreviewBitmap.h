@@ -13,6 +13,7 @@
 
 // The first frame of the file, path in the system code page; NULL for a NULL
 // path or when no frame can be decoded.
+// kept: no caller in this program
 HBITMAP GrabFrameBitmap(const char* path);
 // The same with a UTF-8 path.
 HBITMAP GrabFrameBitmapUtf8(const char* path);

@@ -66,6 +66,8 @@ public:
     std::string DefaultOutputName();
     // Corrects folder and name in place and gives the full output path.
     std::string MakeOutputPath(std::string& folder, std::string& name);
+    // "Audio format=..." of the project's first audio track.
+    // kept: no caller in this program
     bool DescribeAudio(ZDConvertSession* project, std::string& text);
 
     // The movie to write (system code page), set by the window before each start.

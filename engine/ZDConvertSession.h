@@ -184,8 +184,6 @@ private:
     // withMic: a microphone description was given (its path may still be empty).
     int RunEncoder(myenc2_cb* callback, const DescriptionPaths& paths, bool withMic, const std::string& output);
     void CleanUpExport(myenc2_cb* callback);
-    bool IsExportRunning();
-    bool HasDescriptionFiles();
 
     // The settings the description and the run read: the export's copy, else
     // ExportSettings (exportSettingsLock held by the caller).

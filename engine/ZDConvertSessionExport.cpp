@@ -227,16 +227,6 @@ void ZDConvertSession::Abort() {
         liveEncoder->Stop();
 }
 
-bool ZDConvertSession::IsExportRunning() {
-    ZDMyMutexLocker guard(liveEncoderLock);
-    return liveEncoder != nullptr;
-}
-
-bool ZDConvertSession::HasDescriptionFiles() {
-    ZDMyMutexLocker guard(liveEncoderLock);
-    return !createdDescriptionFiles.empty();
-}
-
 void ZDConvertSession::DeleteDescriptionFiles() {
     ZDMyMutexLocker guard(liveEncoderLock);
     RemoveFiles(createdDescriptionFiles);

@@ -47,6 +47,14 @@ struct ZDConvertSessionTestAccess {
         return session.VideoTrackLine(piece);
     }
 
-    static bool IsExportRunning(ZDConvertSession& session) { return session.IsExportRunning(); }
-    static bool HasDescriptionFiles(ZDConvertSession& session) { return session.HasDescriptionFiles(); }
+    // True while an export's encoder exists.
+    static bool IsExportRunning(ZDConvertSession& session) {
+        ZDMyMutexLocker guard(session.liveEncoderLock);
+        return session.liveEncoder != nullptr;
+    }
+    // True while description files of the current or last export are on record.
+    static bool HasDescriptionFiles(ZDConvertSession& session) {
+        ZDMyMutexLocker guard(session.liveEncoderLock);
+        return !session.createdDescriptionFiles.empty();
+    }
 };
