@@ -10,16 +10,21 @@
 #include <vector>
 
 // 1 byte gives 2 characters, 2 bytes give 3, 3 bytes give 4. Empty for 0 bytes.
+// kept: no caller in this program
 void Base64Encode(const unsigned char* bytes, size_t count, std::string& out);
 // False for an empty text, a character outside the alphabet or a lone final
 // character; a text of only white space and '=' gives true with count 0.
+// kept: no caller in this program
 bool Base64Decode(const std::string& text, unsigned char** bytes, size_t* length);
 
 // With lineBreaks a line feed follows every 64 characters and the end;
 // without, one line with no line feed.
+// kept: no caller in this program
 void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out, bool lineBreaks);
 // The text is padded with '=' to a multiple of 4 base64 characters first
 // (white space not counted). False when OpenSSL decodes no bytes from it.
+// kept: no caller in this program
 bool Base64DecodeBio(const std::string& text, unsigned char** bytes, size_t* length);
 // The same into the caller's buffer, which is resized to the padded text length.
+// kept: no caller in this program
 bool Base64DecodeBioInto(const std::string& text, std::vector<unsigned char>& buffer, size_t* length);

@@ -20,10 +20,12 @@ int MakeDirectory(const char* path);
 // Makes the missing parents of a system-code-page path, then the folder itself.
 BOOL MakeDirectoryTree(const std::string& ansiPath);
 // 1 when the path does not exist or the empty folder was removed.
+// kept: no caller in this program
 int DeleteDirectory(const char* path);
 // 1 when the folder of a file path exists or was made.
 int MakeParentDirectory(const char* path);
 // An existing path gets the attributes; a missing one becomes an empty file.
+// kept: no caller in this program
 int CreateFileWithAttributes(const char* path, DWORD attributes);
 BOOL RemoveFile(const char* path);
 

@@ -12,5 +12,7 @@ std::string WideToAnsi(const wchar_t* text);
 std::string Utf8ToAnsi(const char* text);
 std::string AnsiToUtf8(const char* text);
 
+// kept: no caller in this program
 std::string Utf8StringFromAnsi(const char* text);
+// kept: no caller in this program
 std::string Utf8StringFromWide(const wchar_t* text);

@@ -22,12 +22,14 @@ public:
     static ZDBaseBuffer* Create(unsigned int length, const std::string& name1 = std::string(),
                                 const std::string& name2 = std::string(), int tag = 0);
     // A copy of source's bytes; NULL for a null or empty source.
+    // kept: no caller in this program
     static ZDBaseBuffer* CreateCopy(const ZDBaseBuffer* source, const std::string& name1 = std::string(),
                                     const std::string& name2 = std::string(), int tag = 0);
     // A buffer that reads the caller's bytes in place (see SetBytesNoCopy); an
     // empty buffer for NULL or 0 bytes, NULL on failure.
     static ZDBaseBuffer* CreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone);
     // The same, freeing the bytes (malloc'd) when the buffer is done with them.
+    // kept: no caller in this program
     static ZDBaseBuffer* CreateNoCopy(const void* bytes, unsigned int length);
 
     ZDBaseBuffer();
@@ -54,8 +56,11 @@ public:
     // Appends count zero bytes; false when that would pass the maximum.
     virtual bool IncreaseLength(unsigned int count);
     // Zeroes a range inside the buffer.
+    // kept: no caller in this program
     virtual bool ZeroRange(unsigned int offset, unsigned int count);
+    // kept: no caller in this program
     virtual bool ZeroFront(unsigned int count);
+    // kept: no caller in this program
     virtual bool AppendBytes(const void* bytes, unsigned int count);
     // The content becomes exactly these bytes.
     virtual bool Assign(const void* bytes, unsigned int count);
@@ -64,10 +69,13 @@ public:
     // Zeroes count destination bytes and copies what the buffer holds from
     // offset; count on success, 0 when nothing could be read.
     virtual unsigned int ReadAt(void* destination, unsigned int offset, unsigned int count) const;
+    // kept: no caller in this program
     virtual unsigned int ReadFront(void* destination, unsigned int count) const;
     // Overwrites (bytes given) or erases (bytes NULL) the first count bytes.
+    // kept: no caller in this program
     virtual bool ReplaceFront(unsigned int count, const void* bytes);
     // Replaces oldCount bytes at offset by newCount bytes (zeros when bytes is NULL).
+    // kept: no caller in this program
     virtual bool ReplaceRange(unsigned int offset, unsigned int oldCount, const void* bytes, unsigned int newCount);
     // With bytes: writes count bytes at offset, growing as needed (a gap before
     // offset is zeroed). Without: erases the count bytes at offset.
@@ -75,9 +83,11 @@ public:
     // A new plain buffer of count bytes holding this buffer's range (zeros
     // past its end); NULL when it cannot be made or count is 0.
     virtual ZDBaseBuffer* CopyRange(unsigned int offset, unsigned int count) const;
+    // kept: no caller in this program
     virtual ZDBaseBuffer* CopyFront(unsigned int count) const;
 
     // Diagnostic walk over the bytes; has no effect.
+    // kept: no caller in this program
     void Dump() const;
 
     int GetTag() const { return tag; }
@@ -111,19 +121,24 @@ private:
 
 class ZDBaseCache : public ZDBaseBuffer {
 public:
+    // kept: no caller in this program
     static ZDBaseCache* Create(unsigned int length, const std::string& name1 = std::string(),
                                const std::string& name2 = std::string(), int tag = 0);
 
     ZDBaseCache();
     ~ZDBaseCache() override;
 
+    // kept: no caller in this program
     unsigned int GetLength() const override;
     // Moves the logical length; the storage only ever grows here.
     bool SetLength(unsigned int length) override;
     int Reset(unsigned int length) override;
+    // kept: no caller in this program
     bool Clear() override;
+    // kept: no caller in this program
     bool IncreaseLength(unsigned int count) override;
     // Storage length becomes max(length, logical length).
+    // kept: no caller in this program
     virtual bool SetStorageLength(unsigned int length);
 
 private:
@@ -131,4 +146,5 @@ private:
 };
 
 // Walks the process-wide buffer registry under its lock; produces no output.
+// kept: no caller in this program
 void ListBufferRegistry();

@@ -201,10 +201,6 @@ bool ZDMyData::Reset() { return Clear(); }
 
 int32_t ZDMyData::GetLength() const { return length; }
 
-int32_t ZDMyData::GetCapacity() const { return capacity; }
-
-bool ZDMyData::OwnsBytes() const { return owns; }
-
 uint8_t* ZDMyData::GetBytes() const { return block; }
 
 bool ZDMyData::ReadBytes(void* destination, int32_t n) const {

@@ -23,6 +23,7 @@ int ZDObjectGetIntegerValue(CFTypeRef object);
 unsigned int ZDObjectGetUIntegerValue(CFTypeRef object);
 
 // The UTF-8 text of a CF string; empty for anything else.
+// kept: no caller in this program
 std::string ZDObjectGetStdString(CFTypeRef object);
 // A new CF string of a C string read as UTF-8, else as ASCII; NULL for NULL.
 CFStringRef ZDStringCreateWithUtf8OrAscii(const char* text);

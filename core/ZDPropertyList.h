@@ -25,18 +25,24 @@ CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList
 CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability, CFPropertyListFormat* format,
                                                   CFStringRef* errorString);
 // NULL for the old text format (1) and when no XML comes out.
+// kept: no caller in this program
 CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFPropertyListFormat format);
+// kept: no caller in this program
 int ZDPropertyListIsValid(CFPropertyListRef propertyList, CFPropertyListFormat format);
 
 // Paths as CF strings.
 CFDataRef ZDDataCreateWithContentsOfFile(CFTypeRef path);
 // 1 on success, 0 on failure.
 int ZDDataWriteToFile(CFTypeRef data, CFTypeRef path);
+// kept: no caller in this program
 CFPropertyListRef ZDDictionaryCreateWithContentsOfFile(CFTypeRef path);
 // 0 when written, -1 on failure or bad arguments.
+// kept: no caller in this program
 int ZDDictionaryWriteToFile(CFTypeRef dictionary, CFTypeRef path);
 CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encoding);
+// kept: no caller in this program
 CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding);
 // 1 on success, 0 on failure; the atomically flag is not used.
 int ZDStringWriteToFile(CFTypeRef string, CFTypeRef path, int atomically, unsigned int encoding);
+// kept: no caller in this program
 int ZDStringWriteToURL(CFTypeRef string, CFURLRef url, int atomically, unsigned int encoding);

@@ -10,6 +10,12 @@
 
 #include "tests/support/TestFiles.h"
 
+// The blob's capacity and ownership, which only the tests read.
+struct ZDMyDataTestAccess {
+    static int32_t Capacity(const ZDMyData& data) { return data.capacity; }
+    static bool OwnsBytes(const ZDMyData& data) { return data.owns; }
+};
+
 namespace {
 
 using Blob = std::unique_ptr<ZDMyData>;
@@ -57,7 +63,7 @@ TEST(ZDMyData, LengthChangesGrowInSteps) {
     Blob data(ZDMyData::CreateWithLength(5));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->GetLength(), 5);
-    EXPECT_EQ(data->GetCapacity(), 16);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 16);
     EXPECT_TRUE(AllZero(data->GetBytes(), 0, 16));
 
     struct {
@@ -68,7 +74,7 @@ TEST(ZDMyData, LengthChangesGrowInSteps) {
         memset(data->GetBytes(), 0x5a, (size_t)data->GetLength());
         ASSERT_TRUE(data->SetLength(s.length)) << s.length;
         EXPECT_EQ(data->GetLength(), s.length);
-        EXPECT_EQ(data->GetCapacity(), s.capacity) << s.length;
+        EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), s.capacity) << s.length;
     }
     // Growing back within the capacity shows zeros, not the earlier content.
     ASSERT_TRUE(data->SetLength(100));
@@ -82,7 +88,7 @@ TEST(ZDMyData, LengthChangesGrowInSteps) {
     EXPECT_FALSE(data->SetLength(-5));
 
     EXPECT_TRUE(data->SetLength(0));
-    EXPECT_EQ(data->GetCapacity(), 0);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 0);
     EXPECT_EQ(data->GetBytes(), (uint8_t*)NULL);
 }
 
@@ -107,7 +113,7 @@ TEST(ZDMyData, InitialisersAndFactories) {
     ZDMyData withCapacity;
     EXPECT_TRUE(withCapacity.InitWithCapacity(20));
     EXPECT_EQ(withCapacity.GetLength(), 0);
-    EXPECT_EQ(withCapacity.GetCapacity(), 32);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(withCapacity), 32);
     // Initialising again frees the old block (checked under a leak checker) and starts empty.
     EXPECT_TRUE(withCapacity.InitWithBytes("xy", 2));
     EXPECT_EQ(BytesOf(withCapacity), "xy");
@@ -115,16 +121,16 @@ TEST(ZDMyData, InitialisersAndFactories) {
     void* owned = malloc(8);
     memcpy(owned, "12345678", 8);
     Blob adopted(ZDMyData::CreateWithBytesNoCopy(owned, 8));
-    EXPECT_TRUE(adopted->OwnsBytes());
+    EXPECT_TRUE(ZDMyDataTestAccess::OwnsBytes(*adopted));
     EXPECT_EQ(adopted->GetBytes(), owned);
-    EXPECT_EQ(adopted->GetCapacity(), 8);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*adopted), 8);
 }
 
 TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
     char caller[8] = "abcdefg";
     Blob borrowed(ZDMyData::CreateWithBytesNoCopyFreeWhenDone(caller, 8, false));
     ASSERT_TRUE(borrowed);
-    EXPECT_FALSE(borrowed->OwnsBytes());
+    EXPECT_FALSE(ZDMyDataTestAccess::OwnsBytes(*borrowed));
     EXPECT_FALSE(borrowed->AppendBytes("x", 1));
     EXPECT_FALSE(borrowed->AppendData(borrowed.get()));
     EXPECT_EQ(borrowed->GetLength(), 8);
@@ -148,7 +154,7 @@ TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
         ZDMyData data;
         ASSERT_TRUE(data.InitWithBytesNoCopyFreeWhenDone(caller, 8, false));
         EXPECT_TRUE(a.init(data)) << a.name;
-        EXPECT_TRUE(data.OwnsBytes()) << a.name;
+        EXPECT_TRUE(ZDMyDataTestAccess::OwnsBytes(data)) << a.name;
         EXPECT_TRUE(data.AppendBytes("hi", 2)) << a.name;
         EXPECT_EQ(BytesOf(data), "hi") << a.name;
         EXPECT_NE((void*)data.GetBytes(), (void*)caller) << a.name;
@@ -163,11 +169,11 @@ TEST(ZDMyData, AppendAndSetBytes) {
     EXPECT_TRUE(data->AppendBytes("hello", 5));
     EXPECT_TRUE(data->AppendBytes(" world", 6));
     EXPECT_EQ(BytesOf(*data), "hello world");
-    EXPECT_EQ(data->GetCapacity(), 16);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 16);
     // Appending the blob to itself across a growth of its block.
     EXPECT_TRUE(data->AppendData(data.get()));
     EXPECT_EQ(BytesOf(*data), "hello worldhello world");
-    EXPECT_EQ(data->GetCapacity(), 32);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 32);
 
     EXPECT_TRUE(data->SetBytes("HE", 2));
     EXPECT_EQ(BytesOf(*data), "HEllo worldhello world");
@@ -255,7 +261,7 @@ TEST_F(ZDMyDataFile, LoadsTextModeContent) {
         Blob data(ZDMyData::CreateWithContentsOfFile(folder.Ansi(name).c_str()));
         ASSERT_TRUE(data) << c.content;
         EXPECT_EQ(BytesOf(*data), c.loaded);
-        EXPECT_TRUE(data->OwnsBytes());
+        EXPECT_TRUE(ZDMyDataTestAccess::OwnsBytes(*data));
     }
 }
 
