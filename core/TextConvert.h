@@ -1,6 +1,6 @@
 // Conversions between UTF-8, the system code page and UTF-16.
-// Every function takes a null-terminated text (NULL allowed) and gives an
-// empty string for NULL or when the platform cannot convert.
+// Every function takes a null-terminated text (nullptr allowed) and gives an
+// empty string for nullptr or when the platform cannot convert.
 #pragma once
 
 #include <string>

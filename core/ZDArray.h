@@ -1,5 +1,5 @@
-// Type-testing functions over CF arrays. A NULL or non-array argument gives
-// 0, NULL or ZD_NOT_FOUND; creators give a new object as documented per function.
+// Type-testing functions over CF arrays. A null or non-array argument gives
+// 0, nullptr or ZD_NOT_FOUND; creators give a new object as documented per function.
 // Indexes, locations and lengths are unsigned element counts.
 #pragma once
 
@@ -18,7 +18,7 @@ CFMutableArrayRef ZDArrayCreateMutableCopy(CFTypeRef array);
 // kept: no caller in this program
 CFMutableArrayRef ZDArrayCreateCopy(CFTypeRef array);
 CFArrayRef ZDArrayCreateWithObject(CFTypeRef object);
-// The list ends with NULL; at least one object is given.
+// The list ends with nullptr; at least one object is given.
 // kept: no caller in this program
 CFArrayRef ZDArrayCreateWithObjects(CFTypeRef object, ...);
 // kept: no caller in this program
@@ -51,7 +51,7 @@ unsigned int ZDArrayIndexOfObjectIdenticalTo(CFTypeRef array, CFTypeRef object);
 unsigned int ZDArrayIndexOfObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
                                                     unsigned int length);
 
-// Changing a mutable array: 1 on success, 0 for a NULL or non-array argument.
+// Changing a mutable array: 1 on success, 0 for a null or non-array argument.
 // 0 also when the array is immutable and kept its elements.
 int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object);
 int ZDArrayInsertObjectAtIndex(CFTypeRef array, CFTypeRef object, unsigned int index);

@@ -1,5 +1,5 @@
-// Type-testing functions over CF data objects. A NULL or non-data argument
-// gives 0 or NULL and changes nothing; lengths and ranges count bytes.
+// Type-testing functions over CF data objects. A null or non-data argument
+// gives 0 or nullptr and changes nothing; lengths and ranges count bytes.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>

@@ -1,5 +1,5 @@
-// Type-testing functions over CF dictionaries. A NULL or non-dictionary
-// argument gives 0 or NULL and changes nothing; copies give new empty objects.
+// Type-testing functions over CF dictionaries. A null or non-dictionary
+// argument gives 0 or nullptr and changes nothing; copies give new empty objects.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -15,7 +15,7 @@ CFMutableDictionaryRef ZDDictionaryCreateMutable();
 CFMutableDictionaryRef ZDDictionaryCreateMutableCopy(CFTypeRef dictionary);
 // kept: no caller in this program
 CFDictionaryRef ZDDictionaryCreateWithObjectsForKeys(CFTypeRef objects, CFTypeRef keys);
-// value, key, value, key, ..., NULL
+// value, key, value, key, ..., nullptr
 // kept: no caller in this program
 CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...);
 
@@ -38,6 +38,6 @@ void ZDDictionaryMergeOrClear(CFTypeRef target, CFTypeRef source);
 // kept: no caller in this program
 CFStringRef ZDDictionaryCopyDescription(CFTypeRef dictionary);
 
-// 1 for the same reference, CFEqual when both are non-NULL, 0 when either is NULL.
+// 1 for the same reference, CFEqual when both are non-null, 0 when either is nullptr.
 // kept: no caller in this program
 int ZDObjectIsEqual(CFTypeRef object, CFTypeRef other);

@@ -47,7 +47,7 @@ std::string ToStdString(CFStringRef text) {
     return result;
 }
 
-// One step of a parse: a fixed text, or an int into `value` (text NULL).
+// One step of a parse: a fixed text, or an int into `value` (text nullptr).
 struct Step {
     const char* text;
     int* value;

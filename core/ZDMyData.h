@@ -27,7 +27,7 @@ public:
     ZDMyData(const ZDMyData&) = delete;
     ZDMyData& operator=(const ZDMyData&) = delete;
 
-    // Factories: NULL when the initialiser fails; the caller deletes the result.
+    // Factories: nullptr when the initialiser fails; the caller deletes the result.
     // kept: no caller in this program
     static ZDMyData* Create();
     // kept: no caller in this program
@@ -88,7 +88,7 @@ public:
     // kept: no caller in this program
     int32_t CopyBytes(uint8_t** out, int32_t n) const;
     int32_t CopyBytesInRange(uint8_t** out, int32_t offset, int32_t n) const;
-    // A new owning blob with a copy of the range; NULL when nothing is copied.
+    // A new owning blob with a copy of the range; nullptr when nothing is copied.
     // kept: no caller in this program
     ZDMyData* Subdata(int32_t offset, int32_t n) const;
     // (offset, min(n, length - offset)) inside the blob, else (-1, 0).

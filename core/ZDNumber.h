@@ -1,6 +1,6 @@
 // CF numbers from C values and back, one function per C type.
 // The creators use the default allocator; results are owned by the caller.
-// The getters give 0 for NULL and for objects that are no CF number.
+// The getters give 0 for nullptr and for objects that are no CF number.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>

@@ -1,7 +1,7 @@
 // Path operations on CF strings: components, extensions, the drive-letter test
 // and the file-system representation. The backslash is the only separator.
-// Every string result is new and owned by the caller. A NULL or non-string
-// argument gives NULL (0 for the tests and the representation members).
+// Every string result is new and owned by the caller. A null or non-string
+// argument gives nullptr (0 for the tests and the representation members).
 // Members that read a string's units copy them, when the library offers no
 // direct pointer, into a buffer of ZD_PATH_MAX_UNITS units; a string that does
 // not fit gives the failure value. The append members always build in that
@@ -17,7 +17,7 @@
 int ZDPathIsAbsolute(CFTypeRef string);
 int ZDPathIsAbsoluteWithSeparator(CFTypeRef string, CFTypeRef separator);
 
-// The pieces between separators (NULL separator: the backslash).
+// The pieces between separators (nullptr separator: the backslash).
 // kept: no caller in this program
 CFArrayRef ZDPathComponents(CFTypeRef string);
 CFArrayRef ZDPathComponentsWithSeparator(CFTypeRef string, CFTypeRef separator);
@@ -43,7 +43,7 @@ CFStringRef ZDPathExtension(CFTypeRef string);
 CFStringRef ZDPathAppendComponent(CFTypeRef path, CFTypeRef component);
 // kept: no caller in this program
 CFStringRef ZDPathDeleteLastComponent(CFTypeRef string);
-// path (without its trailing backslash) + "." + extension; NULL when it would not fit.
+// path (without its trailing backslash) + "." + extension; nullptr when it would not fit.
 // kept: no caller in this program
 CFStringRef ZDPathAppendExtension(CFTypeRef path, CFTypeRef extension);
 // A trailing dot counts as the extension separator.

@@ -1,7 +1,7 @@
 // A view over one CF dictionary with typed getters and setters by UTF-8 key.
 // The view never retains the dictionary; with owns 1 it releases it when it
 // lets go. Setters take the value first and the key second and give 1 when
-// the key has a value afterwards; every method gives 0, NULL or an empty
+// the key has a value afterwards; every method gives 0, nullptr or an empty
 // string on a view that holds nothing. Booleans are CF numbers of int type.
 #pragma once
 
@@ -27,7 +27,7 @@ public:
     int Attach(CFTypeRef dictionary, int owns);
     int IsValid() const;
 
-    // A new CF string of the key (UTF-8, else ASCII); NULL for NULL.
+    // A new CF string of the key (UTF-8, else ASCII); nullptr for nullptr.
     static CFStringRef CreateKey(const char* key);
 
     // kept: no caller in this program
@@ -40,7 +40,7 @@ public:
     // kept: no caller in this program
     int RemoveKey(const char* key);
 
-    // Borrowed values; the typed ones are NULL for a value of another type.
+    // Borrowed values; the typed ones are nullptr for a value of another type.
     CFTypeRef GetObject(const char* key);
     CFNumberRef GetNumber(const char* key);
     // kept: no caller in this program

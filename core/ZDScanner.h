@@ -1,7 +1,7 @@
 // Reads numbers and fixed texts one after the other from a CF string.
 // Each scan starts at the scan location, moves it over what it consumed and
 // gives 1 on success, 0 on failure. Number scans write their out-parameter
-// only on success and fail at once for a NULL one; text scans accept NULL.
+// only on success and fail at once for a null one; text scans accept nullptr.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -81,5 +81,5 @@ private:
     int flag;
 };
 
-// A new scanner over a copy of the string; NULL for NULL. Delete it with delete.
+// A new scanner over a copy of the string; nullptr for nullptr. Delete it with delete.
 ZDScanner* ZDScannerCreate(CFStringRef string);

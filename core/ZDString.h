@@ -3,8 +3,8 @@
 // truth values, converting to narrow and wide text, changing mutable strings.
 // Lengths, indexes and ranges count UTF-16 units. Encodings are Foundation-style
 // numbers (ZD_UTF8_STRING_ENCODING, ZD_ASCII_STRING_ENCODING, ...).
-// A NULL or non-string argument gives the function's failure value
-// (0, NULL, false, an empty text or {ZD_NOT_FOUND, 0}) without reaching the library.
+// A null or non-string argument gives the function's failure value
+// (0, nullptr, false, an empty text or {ZD_NOT_FOUND, 0}) without reaching the library.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -26,7 +26,7 @@ CFMutableStringRef ZDStringCreateMutableCopyUnchecked(CFTypeRef string);
 unsigned int ZDStringGetDefaultCStringEncoding();
 // kept: no caller in this program
 CFStringRef ZDStringCreateWithUtf8CString(const char* text);
-// NULL when the bytes are not valid in the encoding.
+// nullptr when the bytes are not valid in the encoding.
 CFStringRef ZDStringCreateWithCString(const char* text, unsigned int encoding);
 // kept: no caller in this program
 CFStringRef ZDStringCreateWithCharacters(const UniChar* chars, unsigned int count);
@@ -42,7 +42,7 @@ CFStringRef ZDStringCreateWithBytes(const void* bytes, unsigned int count, unsig
 // kept: no caller in this program
 CFStringRef ZDStringCreateWithBytesNoCopy(const void* bytes, unsigned int count, unsigned int encoding,
                                           int freeWhenDone);
-// Elements joined with the separator ("," for NULL).
+// Elements joined with the separator ("," for nullptr).
 // kept: no caller in this program
 CFStringRef ZDArrayCreateJoinedString(CFTypeRef array, CFTypeRef separator);
 // The string's text parsed as an immutable XML property list.
@@ -179,7 +179,7 @@ bool ZDStringGetBoolValue(CFTypeRef string);
 unsigned int ZDStringGetFastestEncoding(CFTypeRef string);
 // kept: no caller in this program
 unsigned int ZDStringGetSmallestEncoding(CFTypeRef string);
-// A new empty mutable data for a NULL or non-string argument.
+// A new empty mutable data for a null or non-string argument.
 CFDataRef ZDStringCreateDataWithEncoding(CFTypeRef string, unsigned int encoding);
 CFDataRef ZDStringCreateDataWithEncodingAllowLossy(CFTypeRef string, unsigned int encoding, int allowLossy);
 // kept: no caller in this program
@@ -192,7 +192,7 @@ bool ZDStringGetCString(CFTypeRef string, char* buffer, unsigned int bufferSize,
 bool ZDStringGetBytes(CFTypeRef string, void* buffer, unsigned int maxBytes, unsigned int* usedLength,
                       unsigned int encoding, unsigned int options, CFRange range);
 
-// Narrow and wide text; empty for NULL, non-strings and empty strings.
+// Narrow and wide text; empty for nullptr, non-strings and empty strings.
 std::string ZDStringToStdString(CFTypeRef string);
 std::string ZDStringToAnsiStdString(CFTypeRef string);
 // kept: no caller in this program

@@ -13,7 +13,7 @@ HBITMAP CreateBitmapFromBits(int width, int height, int bitsPerPixel, const void
 
 HBITMAP BitmapExToHBitmap(const CBitmapEx* picture) {
     if (!picture || !picture->IsValid())
-        return NULL;
+        return nullptr;
     return picture->CreateBitmapHandle();
 }
 

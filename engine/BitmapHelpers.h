@@ -9,7 +9,7 @@ class CBitmapEx;
 
 // CreateBitmap(width, height, 1 plane, bitsPerPixel, bits).
 HBITMAP CreateBitmapFromBits(int width, int height, int bitsPerPixel, const void* bits);
-// A 32-bit bitmap of the picture; NULL for a NULL picture or one that holds nothing.
+// A 32-bit bitmap of the picture; nullptr for a null picture or one that holds nothing.
 HBITMAP BitmapExToHBitmap(const CBitmapEx* picture);
 // A picture of width x height from 32-bit pixels (rows of width pixels, top
 // first), each with its highest byte cleared; bitsPerPixel is not consulted.
@@ -18,7 +18,7 @@ HBITMAP BitmapExToHBitmap(const CBitmapEx* picture);
 // kept: no caller in this program
 int BitmapExFromPixels(int width, int height, int bitsPerPixel, const void* pixels, std::unique_ptr<CBitmapEx>* out);
 // Sets every pixel inside rect (left and top inclusive, right and bottom
-// exclusive; NULL for the whole picture) whose colour equals from to the colour
+// exclusive; nullptr for the whole picture) whose colour equals from to the colour
 // to. from and to are COLORREF values. -1 for a null or empty picture, else 0.
 // kept: no caller in this program
 int BitmapExReplaceColor(CBitmapEx* picture, const RECT* rect, COLORREF from, COLORREF to);

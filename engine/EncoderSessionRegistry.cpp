@@ -18,7 +18,7 @@ ZDMyMutex& RegistryLock() {
     return lock;
 }
 
-CFMutableDictionaryRef registry = NULL;
+CFMutableDictionaryRef registry = nullptr;
 
 CFStringRef CreateKey(const void* callback) {
     std::string key = EncoderCallbackKey(callback);
@@ -60,9 +60,9 @@ void UnregisterEncoderSession(const myenc2_cb* callback) {
 
 ZDConvertSession* LookupEncoderSession(const myenc2_cb* callback) {
     ZDMyMutexLocker guard(RegistryLock());
-    CFRef<CFStringRef> key(registry ? CreateKey(callback) : NULL);
+    CFRef<CFStringRef> key(registry ? CreateKey(callback) : nullptr);
     if (!key)
-        return NULL;
+        return nullptr;
     CFTypeRef value = CFDictionaryGetValue(registry, key);
     unsigned long long address = 0;
     if (value && CFGetTypeID(value) == CFNumberGetTypeID())

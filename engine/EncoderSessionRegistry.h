@@ -16,7 +16,7 @@ std::string EncoderCallbackKey(const void* callback);
 
 void RegisterEncoderSession(const myenc2_cb* callback, ZDConvertSession* session);
 void UnregisterEncoderSession(const myenc2_cb* callback);
-// The session registered for the callback, or NULL.
+// The session registered for the callback, or nullptr.
 ZDConvertSession* LookupEncoderSession(const myenc2_cb* callback);
 
 // Hands one event of the library to the callback's session; always 0.

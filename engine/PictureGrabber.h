@@ -30,7 +30,7 @@ public:
     // The same with a UTF-8 path.
     int GrabUtf8(const char* path);
 
-    // The picture's bytes with their count in size; NULL and 0 without a picture.
+    // The picture's bytes with their count in size; nullptr and 0 without a picture.
     const uint8_t* Picture(size_t* size) const;
     int Width() const;
     int Height() const;

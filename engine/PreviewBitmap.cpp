@@ -19,19 +19,19 @@ HBITMAP BitmapFromGrabber(PictureGrabber& grabber) {
 
 HBITMAP GrabFrameBitmap(const char* path) {
     if (!path)
-        return NULL;
+        return nullptr;
     PictureGrabber grabber;
     if (grabber.Grab(path) < 0)
-        return NULL;
+        return nullptr;
     return BitmapFromGrabber(grabber);
 }
 
 HBITMAP GrabFrameBitmapUtf8(const char* path) {
     if (!path)
-        return NULL;
+        return nullptr;
     PictureGrabber grabber;
     if (grabber.GrabUtf8(path) < 0)
-        return NULL;
+        return nullptr;
     return BitmapFromGrabber(grabber);
 }
 

@@ -35,8 +35,8 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
     std::wstring wide = AnsiToWide(path.c_str());
     if (wide.empty())
         return WRITE_FAILED;
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? WRITE_EXISTS : WRITE_FAILED;
@@ -48,7 +48,7 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
     while (ok && left > 0) {
         DWORD chunk = left > 0x40000000 ? 0x40000000 : (DWORD)left;
         DWORD written = 0;
-        ok = WriteFile(file, p, chunk, &written, NULL) && written == chunk;
+        ok = WriteFile(file, p, chunk, &written, nullptr) && written == chunk;
         p += written;
         left -= written;
     }

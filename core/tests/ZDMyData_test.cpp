@@ -89,13 +89,13 @@ TEST(ZDMyData, LengthChangesGrowInSteps) {
 
     EXPECT_TRUE(data->SetLength(0));
     EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 0);
-    EXPECT_EQ(data->GetBytes(), (uint8_t*)NULL);
+    EXPECT_EQ(data->GetBytes(), (uint8_t*)nullptr);
 }
 
 TEST(ZDMyData, InitialisersAndFactories) {
-    EXPECT_FALSE(ZDMyData::CreateWithBytes(NULL, 4));
+    EXPECT_FALSE(ZDMyData::CreateWithBytes(nullptr, 4));
     EXPECT_FALSE(ZDMyData::CreateWithBytes("abc", 0));
-    EXPECT_FALSE(ZDMyData::CreateWithBytesNoCopy(NULL, 4));
+    EXPECT_FALSE(ZDMyData::CreateWithBytesNoCopy(nullptr, 4));
     Blob empty(ZDMyData::CreateWithLength(0));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->GetLength(), 0);
@@ -106,7 +106,7 @@ TEST(ZDMyData, InitialisersAndFactories) {
     Blob copy(ZDMyData::CreateWithData(abc.get()));
     EXPECT_TRUE(copy->IsEqual(abc.get()));
     EXPECT_NE(copy->GetBytes(), abc->GetBytes());
-    Blob fromNull(ZDMyData::CreateWithData(NULL));
+    Blob fromNull(ZDMyData::CreateWithData(nullptr));
     ASSERT_TRUE(fromNull);
     EXPECT_EQ(fromNull->GetLength(), 0);
 
@@ -148,7 +148,7 @@ TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
     } again[] = {
         {"Init", [](ZDMyData& d) { return d.Init(); }},
         {"InitWithCapacity(0)", [](ZDMyData& d) { return d.InitWithCapacity(0); }},
-        {"InitWithData(NULL)", [](ZDMyData& d) { return d.InitWithData(NULL); }},
+        {"InitWithData(NULL)", [](ZDMyData& d) { return d.InitWithData(nullptr); }},
     };
     for (auto& a : again) {
         ZDMyData data;
@@ -165,7 +165,7 @@ TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
 
 TEST(ZDMyData, AppendAndSetBytes) {
     Blob data(ZDMyData::Create());
-    EXPECT_TRUE(data->AppendBytes(NULL, 3));
+    EXPECT_TRUE(data->AppendBytes(nullptr, 3));
     EXPECT_TRUE(data->AppendBytes("hello", 5));
     EXPECT_TRUE(data->AppendBytes(" world", 6));
     EXPECT_EQ(BytesOf(*data), "hello world");
@@ -177,7 +177,7 @@ TEST(ZDMyData, AppendAndSetBytes) {
 
     EXPECT_TRUE(data->SetBytes("HE", 2));
     EXPECT_EQ(BytesOf(*data), "HEllo worldhello world");
-    EXPECT_TRUE(data->SetBytes(NULL, 2));
+    EXPECT_TRUE(data->SetBytes(nullptr, 2));
     std::string longer(40, 'z');
     EXPECT_TRUE(data->SetBytes(longer.data(), 40));
     EXPECT_EQ(BytesOf(*data), longer);
@@ -185,7 +185,7 @@ TEST(ZDMyData, AppendAndSetBytes) {
 
 TEST(ZDMyData, CopiesAndRanges) {
     Blob ten(ZDMyData::CreateWithBytes("0123456789", 10));
-    uint8_t* out = NULL;
+    uint8_t* out = nullptr;
     EXPECT_EQ(ten->CopyBytesInRange(&out, 8, 4), 2);
     ASSERT_TRUE(out);
     EXPECT_EQ(std::string((char*)out, 4), std::string("89\0\0", 4));
@@ -197,13 +197,13 @@ TEST(ZDMyData, CopiesAndRanges) {
         int32_t copied;
     } cases[] = {{0, 3, 3}, {0, 20, 10}, {9, 1, 1}, {10, 1, 0}, {-1, 2, 0}, {2, 0, 0}, {2, -3, 0}};
     for (auto& c : cases) {
-        out = NULL;
+        out = nullptr;
         EXPECT_EQ(ten->CopyBytesInRange(&out, c.offset, c.count), c.copied) << c.offset << "," << c.count;
-        EXPECT_EQ(out != NULL, c.copied > 0);
+        EXPECT_EQ(out != nullptr, c.copied > 0);
         free(out);
     }
-    EXPECT_EQ(ten->CopyBytes(NULL, 4), 0);
-    out = NULL;
+    EXPECT_EQ(ten->CopyBytes(nullptr, 4), 0);
+    out = nullptr;
     EXPECT_EQ(ten->CopyBytes(&out, 4), 4);
     free(out);
 
@@ -227,14 +227,14 @@ TEST(ZDMyData, CopiesAndRanges) {
     EXPECT_EQ(std::string(read, 3), "012");
     EXPECT_TRUE(ten->ReadBytes(read, 0));
     EXPECT_EQ(std::string(read, 10), BytesOf(*ten));
-    EXPECT_FALSE(ten->ReadBytes(NULL, 3));
+    EXPECT_FALSE(ten->ReadBytes(nullptr, 3));
 }
 
 TEST(ZDMyData, Equality) {
     ZDMyData a, b;
     EXPECT_TRUE(IsEqualData(&a, &b));
-    EXPECT_FALSE(IsEqualData(&a, NULL));
-    EXPECT_FALSE(IsEqualData(NULL, NULL));
+    EXPECT_FALSE(IsEqualData(&a, nullptr));
+    EXPECT_FALSE(IsEqualData(nullptr, nullptr));
     a.AppendBytes("ab", 2);
     b.AppendBytes("ac", 2);
     EXPECT_FALSE(a.IsEqual(&b));
@@ -268,7 +268,7 @@ TEST_F(ZDMyDataFile, LoadsTextModeContent) {
 TEST_F(ZDMyDataFile, MissingOrEmptyFileFails) {
     ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"empty.txt"), ""));
     EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(folder.Ansi(L"empty.txt").c_str()));
-    EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(NULL));
+    EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(nullptr));
 
     std::string missing = folder.Ansi(L"missing.txt");
     testing::internal::CaptureStderr();

@@ -16,7 +16,7 @@ class OtherThread {
 public:
     template <class F>
     explicit OtherThread(F f) : fn(new Holder<F>(f)) {
-        thread = CreateThread(NULL, 0, Run, this, 0, NULL);
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     }
     ~OtherThread() {
         if (thread) {

@@ -37,7 +37,7 @@ struct SessionFixture {
     }
     void AddAudioGroup() {
         CFMutableDictionaryRef piece =
-            CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+            CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFDictionarySetValue(piece, CFSTR("type"), CFSTR("audio"));
         CFArrayAppendValue(ZDConvertSessionTestAccess::AudioGroups(session), piece);
         CFRelease(piece);
@@ -252,7 +252,7 @@ TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
     SessionFixture f;
     f.Settings(320, 240, 2);
     int result = f.session.Export(kMainXml, output, kMicXml);
-    SetEnvironmentVariableW(L"TMP", had ? oldTmp : NULL);
+    SetEnvironmentVariableW(L"TMP", had ? oldTmp : nullptr);
     EXPECT_EQ(result, EXPORT_RESULT_NO_DESCRIPTION);
     EXPECT_EQ(FakeLog().created.load(), 0);
     EXPECT_FALSE(ZDConvertSessionTestAccess::HasDescriptionFiles(f.session));
@@ -285,17 +285,17 @@ TEST(ExportRun, AbortStopsTheRunningEncoder) {
 TEST(EncoderSessionRegistry, KeepsTheWholeAddressAndForgetsUnregisteredCallbacks) {
     myenc2_cb callback;
     ZDConvertSession* farAway = (ZDConvertSession*)(uintptr_t)0x123456789ABCull;
-    EXPECT_TRUE(LookupEncoderSession(&callback) == NULL);
+    EXPECT_TRUE(LookupEncoderSession(&callback) == nullptr);
     RegisterEncoderSession(&callback, farAway);
     EXPECT_EQ(LookupEncoderSession(&callback), farAway);
     UnregisterEncoderSession(&callback);
-    EXPECT_TRUE(LookupEncoderSession(&callback) == NULL);
+    EXPECT_TRUE(LookupEncoderSession(&callback) == nullptr);
     EXPECT_NE(EncoderCallbackKey((void*)(uintptr_t)0x100001234ull), EncoderCallbackKey((void*)(uintptr_t)0x1234));
 
     // Events for a callback nobody registered find no session and answer 0.
     EncoderProgressInfo info = {};
     for (int type : {0, 1, 2, 3, 4, 5, 6, 7})
-        EXPECT_EQ(callback.OnEvent(type, type == 4 ? &info : NULL), 0);
+        EXPECT_EQ(callback.OnEvent(type, type == 4 ? &info : nullptr), 0);
 }
 
 TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
@@ -310,7 +310,7 @@ TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
         StdoutCapture capture(folder.Wide(L"stdout.txt"));
         for (myenc2_cb* callback : {&registered, &stray}) {
             for (int type : {0, 1, 2, 3, 4, 5, 6, 7}) {
-                void* data = type == 4 ? (void*)&info : type == 6 ? (void*)&picture : NULL;
+                void* data = type == 4 ? (void*)&info : type == 6 ? (void*)&picture : nullptr;
                 EXPECT_EQ(callback->OnEvent(type, data), 0) << type;
             }
         }
@@ -320,7 +320,7 @@ TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
     // Init, open, begin and end write their line whether the session is found
     // or not (then with a zero session); the other types write nothing.
     std::string expected;
-    for (const void* session : {(const void*)&f.session, (const void*)NULL}) {
+    for (const void* session : {(const void*)&f.session, (const void*)nullptr}) {
         const void* callback = session ? (const void*)&registered : (const void*)&stray;
         std::string tail = PointerText(session) + ", this " + PointerText(callback) + "\n";
         expected += "init  " + tail + "open  " + tail + "begin " + tail + "end\t  " + tail;

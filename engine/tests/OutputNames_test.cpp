@@ -48,7 +48,7 @@ TEST(FrameSize, FitsIntoTheBoxes) {
 TEST(FrameSize, NoProjectOrNoVideo) {
     ZDConvertController controller;
     std::deque<std::string> list = {"kept"};
-    EXPECT_FALSE(controller.ListVideoSizes(NULL, list));
+    EXPECT_FALSE(controller.ListVideoSizes(nullptr, list));
     EXPECT_EQ(std::deque<std::string>{"kept"}, list);
 
     ZDConvertSession session;
@@ -129,7 +129,7 @@ TEST(OutputNames, NothingWithoutAProject) {
 
 TEST(OutputNames, NamesAndFolders) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject((kProjects + "\\lead_hole").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject((kProjects + "\\lead_hole").c_str(), nullptr));
     EXPECT_EQ("lead_hole.export.mp4", controller.DefaultOutputName());
 
     struct {
@@ -163,10 +163,10 @@ TEST(OutputNames, NamesAndFolders) {
 TEST(OutputNames, DescribeAudio) {
     ZDConvertController controller;
     std::string text;
-    EXPECT_FALSE(controller.DescribeAudio(NULL, text));
+    EXPECT_FALSE(controller.DescribeAudio(nullptr, text));
     EXPECT_EQ("not has audio file", text);
 
-    ASSERT_TRUE(controller.OpenProject((kProjects + "\\holes_1000000").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject((kProjects + "\\holes_1000000").c_str(), nullptr));
     EXPECT_TRUE(controller.DescribeAudio(controller.session.get(), text));
     EXPECT_EQ("Audio format=\"alac\"sample_rate=\"48000\"channels=\"1\"", text);
 

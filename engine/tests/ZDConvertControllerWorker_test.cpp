@@ -124,7 +124,7 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
 TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
     FakeEncoderScope fake;
     WorkerProject project(true);
-    TestController controller(NULL);
+    TestController controller(nullptr);
     struct Case {
         bool chosen;
         size_t inputs;
@@ -148,7 +148,7 @@ TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
 TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     FakeEncoderScope fake;
     WorkerProject project;
-    TestController controller(NULL);
+    TestController controller(nullptr);
     EXPECT_FALSE(controller.StartConvert());  // no project
 
     ASSERT_TRUE(project.Open(controller, 0, 240));
@@ -163,7 +163,7 @@ TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     MoveFileA(moved.c_str(), project.project.c_str());
 
     EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_TRUE(controller.workerThread.load() == NULL);
+    EXPECT_TRUE(controller.workerThread.load() == nullptr);
     EXPECT_EQ(FakeLog().created.load(), 0);
     controller.StopConvert();  // nothing runs: nothing happens
     EXPECT_EQ(controller.flags.load(), 0u);
@@ -278,7 +278,7 @@ TEST(EncoderLibrary, InitRunsOnceAndEveryCallerWaitsForIt) {
     for (std::thread& t : threads)
         t.join();
     EnsureEncoderInit();
-    SetEncoderInit(NULL);
+    SetEncoderInit(nullptr);
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(early.load(), 0);
 }
@@ -319,7 +319,7 @@ TEST(ExportWorker, EarlyEndsOfTheWorkerClearTheFlags) {
     controller.flags = CONVERT_FLAG_CONVERTING;
     EXPECT_EQ(controller.ConvertThread(&controller), 0u);
     EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_EQ(ConvertThreadProc(NULL), 0u);
+    EXPECT_EQ(ConvertThreadProc(nullptr), 0u);
     recorder.Drain();
     EXPECT_EQ(recorder.Finished(), 0);
     EXPECT_EQ(controller.hookCount, 0);

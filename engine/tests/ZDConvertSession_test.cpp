@@ -75,7 +75,7 @@ class ProjectFixture : public testing::TestWithParam<ProjectCase> {};
 TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
     const ProjectCase& c = GetParam();
     ZDConvertController controller;
-    bool opened = controller.OpenProject(ProjectFolder(c.name).c_str(), NULL);
+    bool opened = controller.OpenProject(ProjectFolder(c.name).c_str(), nullptr);
     ASSERT_EQ(c.opens, opened);
     if (!c.opens) {
         EXPECT_EQ(nullptr, controller.session);
@@ -91,7 +91,7 @@ TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
     EXPECT_EQ(ExpectedText(c.name, "expected.xml"), xml);
 
     std::string mic;
-    session->BuildMicXml(mic, NULL);
+    session->BuildMicXml(mic, nullptr);
     if (c.microphone) {
         EXPECT_EQ(ExpectedText(c.name, "expected.mic.xml"), mic);
         std::string micOnRange;
@@ -166,7 +166,7 @@ TEST(ConvertSession, SortsDescendingAndByUnsignedTrackId) {
     CFRef<CFMutableArrayRef> descending = SortTracksByTrackId(list, true);
     EXPECT_EQ("0 5 7 -1 ", idsOf(ascending));
     EXPECT_EQ("-1 7 5 0 ", idsOf(descending));
-    CFRef<CFMutableArrayRef> none = SortTracksByTrackId(NULL, false);
+    CFRef<CFMutableArrayRef> none = SortTracksByTrackId(nullptr, false);
     EXPECT_EQ(0u, ZDArrayGetCount(none));
     CFRelease(list);
 }
@@ -179,23 +179,23 @@ TEST(ConvertSession, ArrayItemAtChecksTypeAndIndex) {
     EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(list, 1));
     EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(list, -1));
     EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(item, 0));
-    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(NULL, 0));
+    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(nullptr, 0));
     CFRelease(item);
     CFRelease(list);
 }
 
 TEST(ConvertSession, BuildingTwiceGivesTheSameTextAndLeavesTracksUnchanged) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), nullptr));
     ZDConvertSession* session = controller.session.get();
     CFDictionaryRef firstAudio = (CFDictionaryRef)ZDArrayGetObjectAtIndex(session->AudioTracks(), 0);
     CFDictionaryRef before = CFDictionaryCreateCopy(kCFAllocatorDefault, firstAudio);
 
     std::string first, mic, second, micSecond;
     session->BuildXml(first);
-    session->BuildMicXml(mic, NULL);
+    session->BuildMicXml(mic, nullptr);
     session->BuildXml(second);
-    session->BuildMicXml(micSecond, NULL);
+    session->BuildMicXml(micSecond, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(mic, micSecond);
     EXPECT_TRUE(CFEqual(before, firstAudio));
@@ -208,7 +208,7 @@ TEST(ConvertSession, BuildingTwiceGivesTheSameTextAndLeavesTracksUnchanged) {
 
 TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), nullptr));
     ZDConvertSession* session = controller.session.get();
     ZDPlistHelp settings;
     settings.Attach(ZDConvertSessionTestAccess::ExportSettings(*session), 0);
@@ -219,14 +219,14 @@ TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
     EXPECT_EQ(44100u, settings.GetULongLong(EXPORT_KEY_SAMPLE_RATE));
     EXPECT_EQ(AUDIO_FORMAT_AAC, settings.GetULongLong(EXPORT_KEY_FORMAT));
     // The microphone document is built second and leaves the microphone's values.
-    session->BuildMicXml(xml, NULL);
+    session->BuildMicXml(xml, nullptr);
     EXPECT_EQ(1u, settings.GetULongLong(EXPORT_KEY_CHANNELS));
     EXPECT_EQ(48000u, settings.GetULongLong(EXPORT_KEY_SAMPLE_RATE));
     EXPECT_EQ(AUDIO_FORMAT_LPCM, settings.GetULongLong(EXPORT_KEY_FORMAT));
 
     // The root's "format" is preferred to the piece's own.
     ZDConvertController other;
-    ASSERT_TRUE(other.OpenProject(ProjectFolder("Tom & Jerry").c_str(), NULL));
+    ASSERT_TRUE(other.OpenProject(ProjectFolder("Tom & Jerry").c_str(), nullptr));
     ZDPlistHelp otherSettings;
     otherSettings.Attach(ZDConvertSessionTestAccess::ExportSettings(*other.session), 0);
     EXPECT_EQ(AUDIO_FORMAT_ALAC, otherSettings.GetULongLong(EXPORT_KEY_FORMAT));
@@ -234,7 +234,7 @@ TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
 
 TEST(ConvertSession, ExportSizeOverridesTheGroupSizeTruncated) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("back_to_back").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("back_to_back").c_str(), nullptr));
     ZDConvertSession* session = controller.session.get();
     ZDPlistHelp settings;
     settings.Attach(ZDConvertSessionTestAccess::ExportSettings(*session), 0);
@@ -259,7 +259,7 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
 
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), nullptr));
     std::string xml;
     controller.session->BuildXml(xml);
     std::string utf8Folder = project.Utf8();
@@ -286,29 +286,29 @@ TEST(ConvertController, FailedOpensLeaveNoProject) {
                                    ProjectFolder("no_such_project")};
     for (const std::string& folder : failing) {
         ZDConvertController controller;
-        ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+        ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
         std::deque<std::string> sizes;
         controller.ListVideoSizes(controller.session.get(), sizes);
-        EXPECT_FALSE(controller.OpenProject(folder.c_str(), NULL)) << folder;
+        EXPECT_FALSE(controller.OpenProject(folder.c_str(), nullptr)) << folder;
         EXPECT_EQ(nullptr, controller.session) << folder;
         EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices)) << folder;
     }
-    EXPECT_EQ(nullptr, ZDConvertSession::Create(NULL));
+    EXPECT_EQ(nullptr, ZDConvertSession::Create(nullptr));
     EXPECT_EQ(nullptr, ZDConvertSession::Create(""));
 }
 
 TEST(ConvertController, SecondOpenLeavesOnlyTheSecondProject) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
     // A trailing backslash is joined with Info.plist through one backslash.
-    ASSERT_TRUE(controller.OpenProject((ProjectFolder("playpage") + "\\").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject((ProjectFolder("playpage") + "\\").c_str(), nullptr));
     EXPECT_EQ(ProjectFolder("playpage") + "\\Info.plist", controller.session->InfoPlistPath());
     EXPECT_EQ(3u, ZDArrayGetCount(controller.session->VideoTracks()));
 
     // While an export runs, the open project stays as it is.
     ZDConvertSession* open = controller.session.get();
     controller.flags |= CONVERT_FLAG_CONVERTING;
-    EXPECT_FALSE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+    EXPECT_FALSE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
     controller.CloseProject();
     EXPECT_EQ(open, controller.session.get());
     controller.flags = 0;
@@ -341,7 +341,7 @@ TEST(ConvertSession, MicrophoneOutsideTheRangeGivesNoMicrophoneDocument) {
         CFRelease(track);
     }
     std::string mic = "stale";
-    session.BuildMicXml(mic, NULL);
+    session.BuildMicXml(mic, nullptr);
     EXPECT_EQ("", mic);
     std::string xml;
     session.BuildXml(xml);
@@ -350,7 +350,7 @@ TEST(ConvertSession, MicrophoneOutsideTheRangeGivesNoMicrophoneDocument) {
 
 class WindowedController : public ZDConvertController {
 public:
-    HWND window = NULL;
+    HWND window = nullptr;
     HWND GetNotifyWindow() override { return window; }
 };
 
@@ -360,7 +360,7 @@ TEST(ConvertController, PostsOnlyToANotifyWindow) {
     EXPECT_FALSE(silent.PostToNotifyWindow(WM_CONVERT_PROGRESS, 0, 50));
 
     WindowedController windowed;
-    windowed.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    windowed.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, windowed.window);
     EXPECT_TRUE(windowed.PostToNotifyWindow(WM_CONVERT_PROGRESS, 0, 50));
     MSG msg;
