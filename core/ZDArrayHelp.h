@@ -5,6 +5,8 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/CFRef.h"
+
 class ZDArrayHelp {
 public:
     ZDArrayHelp();
@@ -67,7 +69,8 @@ public:
     int AddUInteger(unsigned int value);
 
 private:
-    int AddNew(CFTypeRef value);
+    // Appends a value it takes over (a Create result).
+    int AddNew(CFRef<CFTypeRef> value);
 
     int owns;
     CFTypeRef array;
