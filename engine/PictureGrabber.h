@@ -5,7 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+struct AVCodecContext;
+struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 
 // Results of PictureGrabber::Grab.
 enum PictureGrabResult {
@@ -39,6 +42,8 @@ public:
 
 private:
     int TakePicture(const AVFrame* decoded);
+    int DecodeFirstPicture(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, AVFrame* frame,
+                           int videoIndex);
 
     // The grabbed picture and its pixel buffer, both owned; freed by Release.
     AVFrame* picture = nullptr;
