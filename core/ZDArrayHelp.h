@@ -18,7 +18,7 @@ public:
     // kept: no caller in this program
     void Reset();
     // kept: no caller in this program
-    int Attach(CFTypeRef array, int owns);
+    int Attach(CFTypeRef newArray, int newOwns);
     int IsValid() const;
 
     int AddObject(CFTypeRef value);

@@ -20,11 +20,11 @@ public:
 
     // A buffer of length zero bytes (clamped to the maximum); the caller owns it.
     static ZDBaseBuffer* Create(unsigned int length, const std::string& name1 = std::string(),
-                                const std::string& name2 = std::string(), int tag = 0);
+                                const std::string& name2 = std::string(), int newTag = 0);
     // A copy of source's bytes; nullptr for a null or empty source.
     // kept: no caller in this program
     static ZDBaseBuffer* CreateCopy(const ZDBaseBuffer* source, const std::string& name1 = std::string(),
-                                    const std::string& name2 = std::string(), int tag = 0);
+                                    const std::string& name2 = std::string(), int newTag = 0);
     // A buffer that reads the caller's bytes in place (see SetBytesNoCopy); an
     // empty buffer for nullptr or 0 bytes, nullptr on failure.
     static ZDBaseBuffer* CreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone);
@@ -123,7 +123,7 @@ class ZDBaseCache : public ZDBaseBuffer {
 public:
     // kept: no caller in this program
     static ZDBaseCache* Create(unsigned int length, const std::string& name1 = std::string(),
-                               const std::string& name2 = std::string(), int tag = 0);
+                               const std::string& name2 = std::string(), int newTag = 0);
 
     ZDBaseCache();
     ~ZDBaseCache() override;

@@ -31,15 +31,15 @@ public:
     // kept: no caller in this program
     static ZDMyData* Create();
     // kept: no caller in this program
-    static ZDMyData* CreateWithLength(int32_t length);
+    static ZDMyData* CreateWithLength(int32_t n);
     // kept: no caller in this program
-    static ZDMyData* CreateWithBytes(const void* bytes, int32_t length);
+    static ZDMyData* CreateWithBytes(const void* bytes, int32_t n);
     // kept: no caller in this program
     static ZDMyData* CreateWithData(const ZDMyData* other);
     // The blob takes over a malloc block and frees it.
-    static ZDMyData* CreateWithBytesNoCopy(void* bytes, int32_t length);
+    static ZDMyData* CreateWithBytesNoCopy(void* bytes, int32_t n);
     // kept: no caller in this program
-    static ZDMyData* CreateWithBytesNoCopyFreeWhenDone(void* bytes, int32_t length, bool freeWhenDone);
+    static ZDMyData* CreateWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone);
     // kept: no caller in this program
     static ZDMyData* CreateWithContentsOfFile(const char* path);
 
@@ -47,12 +47,12 @@ public:
     // borrowed one let go), which then owns what it allocates.
     bool Init();
     // kept: no caller in this program
-    bool InitWithCapacity(int32_t capacity);
-    bool InitWithLength(int32_t length);
-    bool InitWithBytes(const void* bytes, int32_t length);
+    bool InitWithCapacity(int32_t n);
+    bool InitWithLength(int32_t n);
+    bool InitWithBytes(const void* bytes, int32_t n);
     bool InitWithData(const ZDMyData* other);
-    bool InitWithBytesNoCopy(void* bytes, int32_t length);
-    bool InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t length, bool freeWhenDone);
+    bool InitWithBytesNoCopy(void* bytes, int32_t n);
+    bool InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone);
     // The file read whole in text mode (CR LF arrives as LF): the blob holds
     // exactly the bytes read. False for a missing, unreadable or empty file;
     // prints "Cannot open `<path>' for reading." when it does not open.
@@ -99,7 +99,7 @@ public:
 private:
     friend struct ZDMyDataTestAccess;
     bool Grow(int32_t n);
-    bool Adopt(void* bytes, int32_t length, int32_t capacity, bool own);
+    bool Adopt(void* bytes, int32_t n, int32_t size, bool own);
 
     bool owns;
     int32_t length;

@@ -24,7 +24,7 @@ public:
     void Clear();
     // kept: no caller in this program
     void Reset();
-    int Attach(CFTypeRef dictionary, int owns);
+    int Attach(CFTypeRef newDictionary, int newOwns);
     int IsValid() const;
 
     // A new CF string of the key (UTF-8, else ASCII); nullptr for nullptr.

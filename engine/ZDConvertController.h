@@ -55,7 +55,7 @@ public:
     // as context; LastExportResult and LastExportOutcome already tell its end.
     virtual void OnConvertFinished(void* context);
     // Called by OpenProject with the newly kept session.
-    virtual bool OnProjectOpened(ZDConvertSession* session);
+    virtual bool OnProjectOpened(ZDConvertSession* opened);
 
     // Projects. folder is in the system code page; unused is not read.
     bool OpenProject(const char* folder, void* unused);

@@ -147,8 +147,12 @@ CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeVideoGap(float width, float 
 // piece before them, and the stretch after the last piece up to the range's end.
 class ZDConvertSession::SectionWalk {
 public:
-    SectionWalk(ZDConvertSession& session, CFDictionaryRef range, bool audio)
-        : session(session), range(range), r(ReadSpan(range)), audio(audio), result(ZDArrayCreateMutable()) {}
+    SectionWalk(ZDConvertSession& owner, CFDictionaryRef rangeRecord, bool audioWalk)
+        : session(owner),
+          range(rangeRecord),
+          r(ReadSpan(rangeRecord)),
+          audio(audioWalk),
+          result(ZDArrayCreateMutable()) {}
 
     CFRef<CFMutableArrayRef> Run(CFArrayRef list) {
         unsigned int count = ZDArrayGetCount(list);
