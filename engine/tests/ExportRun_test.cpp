@@ -14,7 +14,7 @@
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
-#include "engine/tests/SessionTestAccess.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {
 

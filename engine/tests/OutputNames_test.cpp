@@ -14,7 +14,7 @@
 #include "engine/FrameSize.h"
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
-#include "engine/tests/SessionTestAccess.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {
 

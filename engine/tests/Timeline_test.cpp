@@ -10,7 +10,7 @@
 #include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/CaseName.h"
-#include "engine/tests/SessionTestAccess.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {
 

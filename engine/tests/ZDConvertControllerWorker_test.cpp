@@ -9,7 +9,7 @@
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
-#include "engine/tests/SessionTestAccess.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "services/Localization.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/CaseName.h"
-#include "engine/tests/SessionTestAccess.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
