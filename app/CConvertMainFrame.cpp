@@ -12,6 +12,7 @@
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "engine/ZDConvertSession.h"
 #include "services/CUserDefault.h"
@@ -24,7 +25,6 @@
 #define CLIENT_HEIGHT 432
 #define NULL_TEXT L"null"
 #define NO_PROJECT_TITLE L"Null Info.plist"
-#define INFO_PLIST_NAME "Info.plist"
 #define MAIN_ICON_LARGE 131
 #define MAIN_ICON_SMALL 132
 
@@ -345,7 +345,7 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         ApplyPhase(MFP_NO_PROJECT);
         return false;
     }
-    m_sourceEdit.SetWindowText(AnsiToWide(session->infoPlistPath.c_str()).c_str());
+    m_sourceEdit.SetWindowText(AnsiToWide(session->InfoPlistPath().c_str()).c_str());
     std::string outputFolder;
     {
         CUserDefault defaults;
@@ -353,7 +353,7 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         outputFolder = defaults.GetString("OutputPath");
     }
     if (outputFolder.empty())
-        outputFolder = PathDeleteLastComponent(session->projectFolder);
+        outputFolder = PathDeleteLastComponent(session->ProjectFolder());
     m_outputDirEdit.SetWindowText(AnsiToWide(outputFolder.c_str()).c_str());
     m_fileNameEdit.SetWindowText(AnsiToWide(DefaultOutputName().c_str()).c_str());
     m_preview.SetPicture(session->PreviewBitmap(0), 0);
@@ -361,16 +361,16 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
     while (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
         m_sizeCombo.SendMessage(CB_DELETESTRING, 0);
     std::deque<std::string> sizes;
-    ListVideoSizes(session, sizes);
+    ListVideoSizes(session.get(), sizes);
     for (const std::string& text : sizes)
         m_sizeCombo.SendMessage(CB_ADDSTRING, 0, (LPARAM)AnsiToWide(text.c_str()).c_str());
     if (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
         m_sizeCombo.SendMessage(CB_SETCURSEL, 0);
 
-    ::SetWindowTextW(m_hWnd, AnsiToWide(PathLastComponent(session->projectFolder).c_str()).c_str());
+    ::SetWindowTextW(m_hWnd, AnsiToWide(PathLastComponent(session->ProjectFolder()).c_str()).c_str());
 
     m_microphoneCheck.SendMessage(BM_SETCHECK, BST_UNCHECKED);
-    bool microphone = ZDArrayGetCount(session->microphoneTracks) > 0;
+    bool microphone = ZDArrayGetCount(session->MicrophoneTracks()) > 0;
     m_microphoneCheck.EnableWindow(microphone);
     m_microphoneCheck.ShowWindow(microphone ? SW_SHOW : SW_HIDE);
     m_microphoneCheck.SendMessage(BM_SETCHECK, microphone ? BST_CHECKED : BST_UNCHECKED);

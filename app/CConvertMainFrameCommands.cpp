@@ -127,7 +127,7 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
     std::string chosen = WideToAnsi(dialog.m_szFileName);
-    std::string current = session ? session->infoPlistPath : std::string();
+    std::string current = session ? session->InfoPlistPath() : std::string();
     if (!StringEqualsNoCase(chosen, current))
         LoadProject(chosen);
 }
@@ -155,8 +155,8 @@ void CConvertMainFrame::SelectInExplorer(const std::string& path) {
 void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
     if (!session)
         return;
-    if (FileExists(AnsiToUtf8(session->projectFolder.c_str()).c_str()))
-        SelectInExplorer(session->projectFolder);
+    if (FileExists(AnsiToUtf8(session->ProjectFolder().c_str()).c_str()))
+        SelectInExplorer(session->ProjectFolder());
 }
 
 void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
@@ -174,7 +174,7 @@ void CConvertMainFrame::ComposeOutputPath(int) {
         return;
     std::string folder = WideToAnsi(m_outputDirEdit.GetWindowText().c_str());
     if (folder.empty())
-        folder = PathDeleteLastComponent(session->projectFolder);
+        folder = PathDeleteLastComponent(session->ProjectFolder());
     // A refused character that reached the field by any way never names
     // another folder or a stream.
     std::string name = SafeOutputFileName(m_fileNameEdit.GetWindowText());
@@ -237,10 +237,9 @@ void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
 }
 
 void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {
-    if (StopConvert()) {
-        BOOL handled = TRUE;
-        OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
-    }
+    StopConvert();
+    BOOL handled = TRUE;
+    OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
 }
 
 void CConvertMainFrame::HoldRefusedUntilWorkerEnded() { SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL); }

@@ -156,7 +156,7 @@ void Base64EncodeBio(const unsigned char* bytes, size_t count, std::string& out,
         BIO_set_flags(filter, BIO_FLAGS_BASE64_NO_NL);
     BIO* chain = BIO_push(filter, sink);
     if (BIO_write(chain, bytes, (int)count) == (int)count && BIO_flush(chain) == 1) {
-        BUF_MEM* memory = NULL;
+        BUF_MEM* memory = nullptr;
         BIO_get_mem_ptr(sink, &memory);
         if (memory && memory->length > 0)
             out.assign(memory->data, memory->length);

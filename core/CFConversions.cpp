@@ -13,14 +13,14 @@ namespace {
 
 ZDBaseBuffer* EmptyBuffer() { return ZDBaseBuffer::Create(0, std::string(), std::string(), 0); }
 
-// A new buffer holding a copy of the bytes; NULL when it cannot be made.
+// A new buffer holding a copy of the bytes; nullptr when it cannot be made.
 ZDBaseBuffer* BufferWithBytes(const void* bytes, unsigned int length) {
     ZDBaseBuffer* buffer = ZDBaseBuffer::Create(length, std::string(), std::string(), 0);
     if (!buffer)
-        return NULL;
+        return nullptr;
     if (!buffer->Assign(bytes, length) || buffer->GetLength() != length) {
         delete buffer;
-        return NULL;
+        return nullptr;
     }
     return buffer;
 }
@@ -51,13 +51,13 @@ std::string StdStringFromCFString(CFTypeRef string) {
     }
     // Units that no C string holds (lone surrogates) are converted as UTF-16.
     CFIndex length = CFStringGetLength((CFStringRef)string);
-    UniChar* units = (UniChar*)ZDZoneMalloc(NULL, 2 * (size_t)length + 2);
+    UniChar* units = (UniChar*)ZDZoneMalloc(nullptr, 2 * (size_t)length + 2);
     if (!units)
         return std::string();
     CFStringGetCharacters((CFStringRef)string, CFRangeMake(0, length), units);
     units[length] = 0;
     std::string result = WideToUtf8((const wchar_t*)units);
-    ZDZoneFree(NULL, units);
+    ZDZoneFree(nullptr, units);
     return result;
 }
 
@@ -83,7 +83,7 @@ ZDBaseBuffer* BufferFromCFData(CFTypeRef data) {
     if (length == 0)
         return EmptyBuffer();
     const UInt8* bytes = ZDDataGetBytePtr(data);
-    return bytes ? BufferWithBytes(bytes, length) : NULL;
+    return bytes ? BufferWithBytes(bytes, length) : nullptr;
 }
 
 ZDBaseBuffer* BufferFromCFString(CFTypeRef string) {
@@ -95,7 +95,7 @@ ZDBaseBuffer* BufferFromCFString(CFTypeRef string) {
     const UInt8* bytes = ZDDataGetBytePtr(data);
     unsigned int length = ZDDataGetLength(data);
     if (!bytes || length == 0)
-        return NULL;
+        return nullptr;
     return BufferWithBytes(bytes, length);
 }
 

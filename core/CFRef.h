@@ -11,7 +11,7 @@ template <class T>
 class CFRef {
 public:
     CFRef() = default;
-    // Adopts an owned reference (a Create or Copy result); NULL is allowed.
+    // Adopts an owned reference (a Create or Copy result); nullptr is allowed.
     explicit CFRef(T owned) : ref(owned) {}
     ~CFRef() { reset(); }
 
@@ -33,16 +33,16 @@ public:
 
     T get() const { return ref; }
     operator T() const { return ref; }
-    explicit operator bool() const { return ref != NULL; }
+    explicit operator bool() const { return ref != nullptr; }
 
     // Hands the reference to the caller, who then owns it.
-    T release() { return std::exchange(ref, (T)NULL); }
-    void reset(T owned = NULL) {
+    T release() { return std::exchange(ref, (T) nullptr); }
+    void reset(T owned = nullptr) {
         T old = std::exchange(ref, owned);
         if (old)
             CFRelease(old);
     }
 
 private:
-    T ref = NULL;
+    T ref = nullptr;
 };

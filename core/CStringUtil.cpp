@@ -18,7 +18,7 @@ const size_t kFirstWideCapacity = 0x8000;  // wide characters, terminator includ
 int ConvertFromWide(UINT codePage, const wchar_t* text, char** out) {
     if (!text || !out)
         return -1;
-    int n = WideCharToMultiByte(codePage, 0, text, -1, NULL, 0, NULL, NULL);
+    int n = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (n <= 0) {
         char* empty = (char*)calloc(1, 1);
         if (!empty)
@@ -29,7 +29,7 @@ int ConvertFromWide(UINT codePage, const wchar_t* text, char** out) {
     char* block = (char*)calloc((size_t)n + 1, 1);
     if (!block)
         return -1;
-    WideCharToMultiByte(codePage, 0, text, -1, block, n, NULL, NULL);
+    WideCharToMultiByte(codePage, 0, text, -1, block, n, nullptr, nullptr);
     block[n] = '\0';
     *out = block;
     return 0;
@@ -38,15 +38,15 @@ int ConvertFromWide(UINT codePage, const wchar_t* text, char** out) {
 int ConvertToWide(UINT codePage, const char* bytes, size_t byteCount, wchar_t** out) {
     if (!bytes || !out || byteCount > INT_MAX)
         return -1;
-    wchar_t* block = NULL;
-    int n = byteCount ? MultiByteToWideChar(codePage, 0, bytes, (int)byteCount, NULL, 0) : 0;
+    wchar_t* block = nullptr;
+    int n = byteCount ? MultiByteToWideChar(codePage, 0, bytes, (int)byteCount, nullptr, 0) : 0;
     if (n > 0) {
         block = (wchar_t*)calloc((size_t)n + 1, sizeof(wchar_t));
         if (!block)
             return -1;
         if (MultiByteToWideChar(codePage, 0, bytes, (int)byteCount, block, n) == 0) {
             free(block);
-            block = NULL;
+            block = nullptr;
         } else {
             block[n] = L'\0';
         }
@@ -70,7 +70,7 @@ Char* CopyToBlock(const std::basic_string<Char>& text) {
         n++;
     Char* block = (Char*)malloc((n + 1) * sizeof(Char));
     if (!block)
-        return NULL;
+        return nullptr;
     memcpy(block, text.data(), n * sizeof(Char));
     block[n] = 0;
     return block;
@@ -81,7 +81,7 @@ template <typename T>
 void FreeAndClear(T** pointer) {
     if (pointer && *pointer) {
         free(*pointer);
-        *pointer = NULL;
+        *pointer = nullptr;
     }
 }
 
@@ -100,15 +100,15 @@ int ConvertUtf8ToWideCString(const char* bytes, size_t byteCount, wchar_t** out)
 }
 
 char* WideToAnsiCString(const wchar_t* text) {
-    char* block = NULL;
-    return ConvertWideToAnsiCString(text, &block) == 0 ? block : NULL;
+    char* block = nullptr;
+    return ConvertWideToAnsiCString(text, &block) == 0 ? block : nullptr;
 }
 
 wchar_t* AnsiToWideCString(const char* text) {
-    wchar_t* block = NULL;
+    wchar_t* block = nullptr;
     if (!text)
-        return NULL;
-    return ConvertAnsiToWideCString(text, strlen(text), &block) == 0 ? block : NULL;
+        return nullptr;
+    return ConvertAnsiToWideCString(text, strlen(text), &block) == 0 ? block : nullptr;
 }
 
 void SafeFree(void* block) {
@@ -134,7 +134,7 @@ char* FormatCString(const char* format, ...) {
 
 char* FormatCStringV(const char* format, va_list args) {
     if (!format)
-        return NULL;
+        return nullptr;
     return CopyToBlock(FormatStringV(format, args));
 }
 
@@ -148,7 +148,7 @@ wchar_t* FormatWCString(const wchar_t* format, ...) {
 
 wchar_t* FormatWCStringV(const wchar_t* format, va_list args) {
     if (!format)
-        return NULL;
+        return nullptr;
     return CopyToBlock(GrowingWideFormat(format, args, kFirstWideCapacity));
 }
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-// INVALID_FILE_ATTRIBUTES when the path does not exist, and for NULL.
+// INVALID_FILE_ATTRIBUTES when the path does not exist, and for nullptr.
 DWORD GetPathAttributes(const char* path);
 BOOL SetPathAttributes(const char* path, DWORD attributes);
 // 1 when the file or folder exists; sets *isDirectory to 1 for a folder.
@@ -20,15 +20,17 @@ int MakeDirectory(const char* path);
 // Makes the missing parents of a system-code-page path, then the folder itself.
 BOOL MakeDirectoryTree(const std::string& ansiPath);
 // 1 when the path does not exist or the empty folder was removed.
+// kept: no caller in this program
 int DeleteDirectory(const char* path);
 // 1 when the folder of a file path exists or was made.
 int MakeParentDirectory(const char* path);
 // An existing path gets the attributes; a missing one becomes an empty file.
+// kept: no caller in this program
 int CreateFileWithAttributes(const char* path, DWORD attributes);
 BOOL RemoveFile(const char* path);
 
 // The whole file read in text mode (CR LF arrives as LF): a new mutable data
-// holding exactly the bytes read, or NULL. Prints "Cannot open %s for
+// holding exactly the bytes read, or nullptr. Prints "Cannot open %s for
 // reading.\n" to standard error when an existing file does not open.
 CFMutableDataRef ReadFileData(const char* path);
 // Writes the data in text mode (LF reaches the file as CR LF), making missing

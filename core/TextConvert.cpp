@@ -9,7 +9,7 @@ namespace {
 std::wstring MultiByteToWide(UINT codePage, const char* text) {
     if (!text)
         return std::wstring();
-    int count = MultiByteToWideChar(codePage, 0, text, -1, NULL, 0);
+    int count = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
     if (count <= 0)
         return std::wstring();
     wchar_t* buffer = (wchar_t*)calloc((size_t)count + 1, sizeof(wchar_t));
@@ -24,13 +24,13 @@ std::wstring MultiByteToWide(UINT codePage, const char* text) {
 std::string WideToMultiByte(UINT codePage, const wchar_t* text) {
     if (!text)
         return std::string();
-    int count = WideCharToMultiByte(codePage, 0, text, -1, NULL, 0, NULL, NULL);
+    int count = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (count <= 0)
         return std::string();
     char* buffer = (char*)calloc((size_t)count + 1, 1);
     if (!buffer)
         return std::string();
-    WideCharToMultiByte(codePage, 0, text, -1, buffer, count, NULL, NULL);
+    WideCharToMultiByte(codePage, 0, text, -1, buffer, count, nullptr, nullptr);
     std::string result(buffer);
     free(buffer);
     return result;

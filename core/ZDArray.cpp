@@ -26,10 +26,10 @@ bool IsValidRange(CFIndex count, unsigned int location, unsigned int length) {
 // so that changing the array the elements came from cannot free them under us.
 class ValueBlock {
 public:
-    ValueBlock(CFTypeRef array, CFRange range) : values(NULL), count(range.length) {
+    ValueBlock(CFTypeRef array, CFRange range) : values(nullptr), count(range.length) {
         if (count <= 0)
             return;
-        values = (const void**)ZDZoneCalloc(NULL, (size_t)count, sizeof(void*));
+        values = (const void**)ZDZoneCalloc(nullptr, (size_t)count, sizeof(void*));
         if (!values) {
             count = 0;
             return;
@@ -41,7 +41,7 @@ public:
     ~ValueBlock() {
         for (CFIndex i = 0; i < count; i++)
             CFRelease(values[i]);
-        ZDZoneFree(NULL, values);
+        ZDZoneFree(nullptr, values);
     }
     ValueBlock(const ValueBlock&) = delete;
     ValueBlock& operator=(const ValueBlock&) = delete;
@@ -117,17 +117,17 @@ CFArrayRef ZDArrayCreateWithObjects(CFTypeRef object, ...) {
             count++;
         va_end(counting);
     }
-    const void** values = (const void**)ZDZoneCalloc(NULL, (size_t)count, sizeof(void*));
+    const void** values = (const void**)ZDZoneCalloc(nullptr, (size_t)count, sizeof(void*));
     if (!values) {
         va_end(args);
-        return NULL;
+        return nullptr;
     }
     values[0] = object;
     for (CFIndex i = 1; i < count; i++)
         values[i] = va_arg(args, CFTypeRef);
     va_end(args);
     CFArrayRef result = CFArrayCreate(kCFAllocatorDefault, values, count, &kCFTypeArrayCallBacks);
-    ZDZoneFree(NULL, values);
+    ZDZoneFree(nullptr, values);
     return result;
 }
 
@@ -135,17 +135,17 @@ CFArrayRef ZDArrayCreateByAddingObject(CFTypeRef array, CFTypeRef object) {
     if (!object)
         return ZDArrayCreateMutableCopy(array);
     if (!ZDIsArray(array))
-        return NULL;
+        return nullptr;
     CFIndex count = Count(array);
     if (count == 0)
         return ZDArrayCreateWithObject(object);
-    const void** values = (const void**)ZDZoneCalloc(NULL, (size_t)count + 1, sizeof(void*));
+    const void** values = (const void**)ZDZoneCalloc(nullptr, (size_t)count + 1, sizeof(void*));
     if (!values)
-        return NULL;
+        return nullptr;
     CFArrayGetValues(AsArray(array), WholeArray(array), values);
     values[count] = object;
     CFArrayRef result = CFArrayCreate(kCFAllocatorDefault, values, count + 1, &kCFTypeArrayCallBacks);
-    ZDZoneFree(NULL, values);
+    ZDZoneFree(nullptr, values);
     return result;
 }
 
@@ -155,13 +155,13 @@ CFArrayRef ZDArrayCreateByAddingArray(CFTypeRef array, CFTypeRef other) {
     if (first && second) {
         CFIndex n1 = Count(array);
         CFIndex n2 = Count(other);
-        const void** values = (const void**)ZDZoneCalloc(NULL, (size_t)n1 + (size_t)n2, sizeof(void*));
+        const void** values = (const void**)ZDZoneCalloc(nullptr, (size_t)n1 + (size_t)n2, sizeof(void*));
         if (!values)
-            return NULL;
+            return nullptr;
         CFArrayGetValues(AsArray(array), WholeArray(array), values);
         CFArrayGetValues(AsArray(other), WholeArray(other), values + n1);
         CFArrayRef result = CFArrayCreate(kCFAllocatorDefault, values, n1 + n2, &kCFTypeArrayCallBacks);
-        ZDZoneFree(NULL, values);
+        ZDZoneFree(nullptr, values);
         return result;
     }
     if (first)
@@ -172,12 +172,12 @@ CFArrayRef ZDArrayCreateByAddingArray(CFTypeRef array, CFTypeRef other) {
 CFArrayRef ZDArrayCreateSubarray(CFTypeRef array, unsigned int location, unsigned int length) {
     if (length == 0 || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
         return ZDArrayCreateMutable();
-    const void** values = (const void**)ZDZoneCalloc(NULL, length, sizeof(void*));
+    const void** values = (const void**)ZDZoneCalloc(nullptr, length, sizeof(void*));
     if (!values)
-        return NULL;
+        return nullptr;
     CFArrayGetValues(AsArray(array), MakeRange(location, length), values);
     CFArrayRef result = CFArrayCreate(kCFAllocatorDefault, values, (CFIndex)length, &kCFTypeArrayCallBacks);
-    ZDZoneFree(NULL, values);
+    ZDZoneFree(nullptr, values);
     return result;
 }
 
@@ -198,7 +198,7 @@ unsigned int ZDArrayGetCount(CFTypeRef array) {
 
 CFTypeRef ZDArrayGetObjectAtIndex(CFTypeRef array, unsigned int index) {
     if (!ZDIsArray(array) || index >= (unsigned int)Count(array))
-        return NULL;
+        return nullptr;
     return CFArrayGetValueAtIndex(AsArray(array), (CFIndex)index);
 }
 
@@ -207,7 +207,7 @@ CFTypeRef ZDArrayGetFirstObject(CFTypeRef array) { return ZDArrayGetObjectAtInde
 CFTypeRef ZDArrayGetLastObject(CFTypeRef array) {
     unsigned int count = ZDArrayGetCount(array);
     if (count == 0)
-        return NULL;
+        return nullptr;
     return ZDArrayGetObjectAtIndex(array, count - 1);
 }
 
@@ -392,7 +392,7 @@ int ZDArrayRemoveObjectsInRange(CFTypeRef array, unsigned int location, unsigned
         return 1;
     if (!IsValidRange(Count(array), location, length))
         return 0;
-    CFArrayReplaceValues(AsMutable(array), MakeRange(location, length), NULL, 0);
+    CFArrayReplaceValues(AsMutable(array), MakeRange(location, length), nullptr, 0);
     return 1;
 }
 

@@ -81,25 +81,23 @@ int ZDArrayHelp::RemoveObjectAtIndex(unsigned int index) {
     return ZDArrayGetCount(array) == before - 1 ? 1 : 0;
 }
 
-int ZDArrayHelp::AddNew(CFTypeRef value) {
+int ZDArrayHelp::AddNew(CFRef<CFTypeRef> value) {
     if (!value)
         return 0;
-    int added = AddObject(value);
-    CFRelease(value);
-    return added;
+    return AddObject(value);
 }
 
 int ZDArrayHelp::AddString(const char* value) {
     if (!IsValid())
         return 0;
-    return AddNew(ZDStringCreateWithUtf8OrAscii(value));
+    return AddNew(CFRef<CFTypeRef>(ZDStringCreateWithUtf8OrAscii(value)));
 }
 
 #define ZD_ARRAY_ADD(Name, ArgType) \
     int ZDArrayHelp::Add##Name(ArgType value) { \
         if (!IsValid()) \
             return 0; \
-        return AddNew(ZDNumberCreate##Name(value)); \
+        return AddNew(CFRef<CFTypeRef>(ZDNumberCreate##Name(value))); \
     }
 
 ZD_ARRAY_ADD(Char, signed char)

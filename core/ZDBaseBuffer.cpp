@@ -39,7 +39,7 @@ ZDBaseBuffer* ZDBaseBuffer::Create(unsigned int length, const std::string& first
 ZDBaseBuffer* ZDBaseBuffer::CreateCopy(const ZDBaseBuffer* source, const std::string& first, const std::string& second,
                                        int newTag) {
     if (!source || !source->GetBytes() || source->GetLength() == 0)
-        return NULL;
+        return nullptr;
     ZDBaseBuffer* buffer = Create(source->GetLength());
     buffer->Assign(source->GetBytes(), source->GetLength());
     buffer->SetTags(first, second, newTag);
@@ -52,7 +52,7 @@ ZDBaseBuffer* ZDBaseBuffer::CreateWithBytesNoCopy(const void* bytes, unsigned in
         return buffer;
     if (!buffer->SetBytesNoCopy(bytes, length, freeWhenDone)) {
         delete buffer;
-        return NULL;
+        return nullptr;
     }
     return buffer;
 }
@@ -79,7 +79,7 @@ bool ZDBaseBuffer::SetBytesNoCopy(const void* bytes, unsigned int length, int fr
 
 UInt8* ZDBaseBuffer::GetMutableBytes() {
     CFMutableDataRef data = MutableStorage();
-    return data ? CFDataGetMutableBytePtr(data) : NULL;
+    return data ? CFDataGetMutableBytePtr(data) : nullptr;
 }
 
 unsigned int ZDBaseBuffer::GetLength() const { return StorageLength(); }
@@ -87,7 +87,7 @@ unsigned int ZDBaseBuffer::GetLength() const { return StorageLength(); }
 const UInt8* ZDBaseBuffer::GetBytes() const {
     if (readOnly)
         return CFDataGetBytePtr(readOnly);
-    return storage ? CFDataGetBytePtr(storage) : NULL;
+    return storage ? CFDataGetBytePtr(storage) : nullptr;
 }
 
 bool ZDBaseBuffer::SetLength(unsigned int length) {
@@ -120,14 +120,14 @@ bool ZDBaseBuffer::ZeroRange(unsigned int offset, unsigned int count) {
     unsigned int length = GetLength();
     if (offset == kBadOffset || !HasStorage() || offset >= length || (unsigned long long)offset + count > length)
         return false;
-    return PutBytes(offset, NULL, count);
+    return PutBytes(offset, nullptr, count);
 }
 
 bool ZDBaseBuffer::ZeroFront(unsigned int count) {
     unsigned int length = GetLength();
     if (!HasStorage() || count > length || length == 0)
         return false;
-    return PutBytes(0, NULL, count);
+    return PutBytes(0, nullptr, count);
 }
 
 bool ZDBaseBuffer::AppendBytes(const void* bytes, unsigned int count) {
@@ -197,12 +197,12 @@ bool ZDBaseBuffer::OverwriteOrErase(unsigned int offset, unsigned int count, con
         if (end > length && !IncreaseLength((unsigned int)(end - length)))
             return false;
         // A gap between the old end and offset reads as zeros.
-        if (offset > length && !PutBytes(length, NULL, offset - length))
+        if (offset > length && !PutBytes(length, nullptr, offset - length))
             return false;
         return PutBytes(offset, bytes, count);
     }
     if (offset > length)
-        return IncreaseLength(offset - length) && PutBytes(length, NULL, offset - length);
+        return IncreaseLength(offset - length) && PutBytes(length, nullptr, offset - length);
     if (offset == length)
         return true;
     if (end >= length)
@@ -232,7 +232,7 @@ bool ZDBaseBuffer::ReplaceRange(unsigned int offset, unsigned int oldCount, cons
         } else if (!IncreaseLength((unsigned int)(newEnd - length))) {
             return false;
         }
-        if (offset > length && !PutBytes(length, NULL, offset - length))
+        if (offset > length && !PutBytes(length, nullptr, offset - length))
             return false;
         return PutBytes(offset, bytes, newCount);
     }
@@ -259,12 +259,12 @@ bool ZDBaseBuffer::ReplaceRange(unsigned int offset, unsigned int oldCount, cons
 
 ZDBaseBuffer* ZDBaseBuffer::CopyRange(unsigned int offset, unsigned int count) const {
     if (offset == kBadOffset)
-        return NULL;
+        return nullptr;
     ZDBaseBuffer* copy = ZDBaseBuffer::Create(count);
     UInt8* target = copy->GetMutableBytes();
     if (!target) {
         delete copy;
-        return NULL;
+        return nullptr;
     }
     ReadAt(target, offset, Min(count, copy->GetLength()));
     return copy;
@@ -291,7 +291,7 @@ CFMutableDataRef ZDBaseBuffer::MutableStorage() {
     if (readOnly) {
         CFMutableDataRef copy = ZDDataCreateMutableCopy(readOnly);
         if (!copy)
-            return NULL;
+            return nullptr;
         storage.reset(copy);
         readOnly.reset();
     }

@@ -20,14 +20,16 @@ public:
 
     // A buffer of length zero bytes (clamped to the maximum); the caller owns it.
     static ZDBaseBuffer* Create(unsigned int length, const std::string& name1 = std::string(),
-                                const std::string& name2 = std::string(), int tag = 0);
-    // A copy of source's bytes; NULL for a null or empty source.
+                                const std::string& name2 = std::string(), int newTag = 0);
+    // A copy of source's bytes; nullptr for a null or empty source.
+    // kept: no caller in this program
     static ZDBaseBuffer* CreateCopy(const ZDBaseBuffer* source, const std::string& name1 = std::string(),
-                                    const std::string& name2 = std::string(), int tag = 0);
+                                    const std::string& name2 = std::string(), int newTag = 0);
     // A buffer that reads the caller's bytes in place (see SetBytesNoCopy); an
-    // empty buffer for NULL or 0 bytes, NULL on failure.
+    // empty buffer for nullptr or 0 bytes, nullptr on failure.
     static ZDBaseBuffer* CreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone);
     // The same, freeing the bytes (malloc'd) when the buffer is done with them.
+    // kept: no caller in this program
     static ZDBaseBuffer* CreateNoCopy(const void* bytes, unsigned int length);
 
     ZDBaseBuffer();
@@ -38,10 +40,10 @@ public:
     // Makes the buffer read the given bytes in place. The buffer never writes
     // into them: the first change copies them into storage of its own. With
     // freeWhenDone set the bytes are freed (free) once the buffer lets them go.
-    // NULL or 0 bytes empties the buffer.
+    // nullptr or 0 bytes empties the buffer.
     bool SetBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone);
 
-    // Writable pointer to the bytes (NULL when the buffer is empty or has no storage).
+    // Writable pointer to the bytes (nullptr when the buffer is empty or has no storage).
     virtual UInt8* GetMutableBytes();
     virtual unsigned int GetLength() const;
     // Read-only pointer to the bytes.
@@ -54,8 +56,11 @@ public:
     // Appends count zero bytes; false when that would pass the maximum.
     virtual bool IncreaseLength(unsigned int count);
     // Zeroes a range inside the buffer.
+    // kept: no caller in this program
     virtual bool ZeroRange(unsigned int offset, unsigned int count);
+    // kept: no caller in this program
     virtual bool ZeroFront(unsigned int count);
+    // kept: no caller in this program
     virtual bool AppendBytes(const void* bytes, unsigned int count);
     // The content becomes exactly these bytes.
     virtual bool Assign(const void* bytes, unsigned int count);
@@ -64,20 +69,25 @@ public:
     // Zeroes count destination bytes and copies what the buffer holds from
     // offset; count on success, 0 when nothing could be read.
     virtual unsigned int ReadAt(void* destination, unsigned int offset, unsigned int count) const;
+    // kept: no caller in this program
     virtual unsigned int ReadFront(void* destination, unsigned int count) const;
-    // Overwrites (bytes given) or erases (bytes NULL) the first count bytes.
+    // Overwrites (bytes given) or erases (bytes nullptr) the first count bytes.
+    // kept: no caller in this program
     virtual bool ReplaceFront(unsigned int count, const void* bytes);
-    // Replaces oldCount bytes at offset by newCount bytes (zeros when bytes is NULL).
+    // Replaces oldCount bytes at offset by newCount bytes (zeros when bytes is nullptr).
+    // kept: no caller in this program
     virtual bool ReplaceRange(unsigned int offset, unsigned int oldCount, const void* bytes, unsigned int newCount);
     // With bytes: writes count bytes at offset, growing as needed (a gap before
     // offset is zeroed). Without: erases the count bytes at offset.
     virtual bool OverwriteOrErase(unsigned int offset, unsigned int count, const void* bytes);
     // A new plain buffer of count bytes holding this buffer's range (zeros
-    // past its end); NULL when it cannot be made or count is 0.
+    // past its end); nullptr when it cannot be made or count is 0.
     virtual ZDBaseBuffer* CopyRange(unsigned int offset, unsigned int count) const;
+    // kept: no caller in this program
     virtual ZDBaseBuffer* CopyFront(unsigned int count) const;
 
     // Diagnostic walk over the bytes; has no effect.
+    // kept: no caller in this program
     void Dump() const;
 
     int GetTag() const { return tag; }
@@ -88,12 +98,12 @@ protected:
     // Length of the storage (for a cache it may exceed the logical length).
     unsigned int StorageLength() const;
     bool HasStorage() const { return storage || readOnly; }
-    // Gives the storage as mutable data, copying borrowed bytes first; NULL
+    // Gives the storage as mutable data, copying borrowed bytes first; nullptr
     // without storage or when the copy fails.
     CFMutableDataRef MutableStorage();
     // Sets the storage to exactly length bytes (making it when missing).
     bool SetStorageBytes(unsigned int length);
-    // Puts count bytes (zeros for NULL) at offset; the range must lie inside the storage.
+    // Puts count bytes (zeros for nullptr) at offset; the range must lie inside the storage.
     bool PutBytes(unsigned int offset, const void* bytes, unsigned int count);
     void SetTags(const std::string& first, const std::string& second, int newTag);
 
@@ -111,19 +121,24 @@ private:
 
 class ZDBaseCache : public ZDBaseBuffer {
 public:
+    // kept: no caller in this program
     static ZDBaseCache* Create(unsigned int length, const std::string& name1 = std::string(),
-                               const std::string& name2 = std::string(), int tag = 0);
+                               const std::string& name2 = std::string(), int newTag = 0);
 
     ZDBaseCache();
     ~ZDBaseCache() override;
 
+    // kept: no caller in this program
     unsigned int GetLength() const override;
     // Moves the logical length; the storage only ever grows here.
     bool SetLength(unsigned int length) override;
     int Reset(unsigned int length) override;
+    // kept: no caller in this program
     bool Clear() override;
+    // kept: no caller in this program
     bool IncreaseLength(unsigned int count) override;
     // Storage length becomes max(length, logical length).
+    // kept: no caller in this program
     virtual bool SetStorageLength(unsigned int length);
 
 private:
@@ -131,4 +146,5 @@ private:
 };
 
 // Walks the process-wide buffer registry under its lock; produces no output.
+// kept: no caller in this program
 void ListBufferRegistry();

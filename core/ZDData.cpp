@@ -37,7 +37,7 @@ unsigned int ZDDataGetLength(CFTypeRef data) {
 
 UInt8* ZDDataGetBytePtr(CFTypeRef data) {
     if (!ZDIsData(data))
-        return NULL;
+        return nullptr;
     UInt8* bytes = CFDataGetMutableBytePtr(AsMutable(data));
     if (bytes)
         return bytes;
@@ -46,7 +46,7 @@ UInt8* ZDDataGetBytePtr(CFTypeRef data) {
 
 UInt8* ZDDataGetMutableBytePtr(CFTypeRef data) {
     if (!ZDIsData(data))
-        return NULL;
+        return nullptr;
     return CFDataGetMutableBytePtr(AsMutable(data));
 }
 
@@ -54,7 +54,7 @@ CFMutableDataRef ZDDataCreateMutable() { return CFDataCreateMutable(kCFAllocator
 
 CFMutableDataRef ZDDataCreateMutableWithLength(unsigned int length) {
     if (!FitsCFIndex(length))
-        return NULL;
+        return nullptr;
     CFMutableDataRef data = ZDDataCreateMutable();
     if (data)
         CFDataSetLength(data, (CFIndex)length);
@@ -63,7 +63,7 @@ CFMutableDataRef ZDDataCreateMutableWithLength(unsigned int length) {
 
 CFMutableDataRef ZDDataCreateMutableWithBytes(const void* bytes, unsigned int length) {
     if (bytes && !FitsCFIndex(length))
-        return NULL;
+        return nullptr;
     CFMutableDataRef data = ZDDataCreateMutable();
     if (data && bytes)
         CFDataAppendBytes(data, (const UInt8*)bytes, (CFIndex)length);
@@ -72,19 +72,19 @@ CFMutableDataRef ZDDataCreateMutableWithBytes(const void* bytes, unsigned int le
 
 CFMutableDataRef ZDDataCreateMutableCopy(CFTypeRef data) {
     if (!ZDIsData(data))
-        return NULL;
+        return nullptr;
     return CFDataCreateMutableCopy(kCFAllocatorDefault, 0, AsData(data));
 }
 
 CFDataRef ZDDataCreate(const void* bytes, unsigned int length) {
     if (!bytes || !FitsCFIndex(length))
-        return NULL;
+        return nullptr;
     return CFDataCreate(kCFAllocatorDefault, (const UInt8*)bytes, (CFIndex)length);
 }
 
 CFDataRef ZDDataCreateWithBytesNoCopy(const void* bytes, unsigned int length, int freeWhenDone) {
     if (!bytes || !FitsCFIndex(length))
-        return NULL;
+        return nullptr;
     return CFDataCreateWithBytesNoCopy(kCFAllocatorDefault, (const UInt8*)bytes, (CFIndex)length,
                                        freeWhenDone ? kCFAllocatorDefault : kCFAllocatorNull);
 }
@@ -95,7 +95,7 @@ CFDataRef ZDDataCreateTakingBytes(const void* bytes, unsigned int length) {
 
 CFDataRef ZDDataCreateSubdata(CFTypeRef data, unsigned int start, unsigned int length) {
     if (!ZDIsData(data) || !IsInside(Length(data), start, length))
-        return NULL;
+        return nullptr;
     return CFDataCreate(kCFAllocatorDefault, CFDataGetBytePtr(AsData(data)) + start, (CFIndex)length);
 }
 
@@ -164,11 +164,11 @@ int ZDDataAppendData(CFTypeRef data, CFTypeRef other) {
         return 1;
     }
     // Appending a data to itself: the source bytes move when the data grows.
-    void* copy = ZDZoneMalloc(NULL, length);
+    void* copy = ZDZoneMalloc(nullptr, length);
     if (copy) {
         memcpy(copy, CFDataGetBytePtr(AsData(other)), length);
         CFDataAppendBytes(AsMutable(data), (const UInt8*)copy, (CFIndex)length);
-        ZDZoneFree(NULL, copy);
+        ZDZoneFree(nullptr, copy);
     }
     return 1;
 }
@@ -198,14 +198,14 @@ int ZDDataReplaceBytesWithLength(CFTypeRef data, unsigned int start, unsigned in
 int ZDDataResetBytes(CFTypeRef data, unsigned int start, unsigned int length) {
     if (!ZDIsData(data) || start >= Length(data))
         return 0;
-    void* zeros = NULL;
+    void* zeros = nullptr;
     if (length) {
-        zeros = ZDZoneMalloc(NULL, length);
+        zeros = ZDZoneMalloc(nullptr, length);
         if (!zeros)
             return 0;
     }
     int result = ZDDataReplaceBytes(data, start, length, zeros);
-    ZDZoneFree(NULL, zeros);
+    ZDZoneFree(nullptr, zeros);
     return result;
 }
 
@@ -221,6 +221,6 @@ int ZDDataSetData(CFTypeRef data, CFTypeRef other) {
 
 CFStringRef ZDDataCopyDescription(CFTypeRef data) {
     if (!ZDIsData(data))
-        return NULL;
+        return nullptr;
     return CFCopyDescription(data);
 }

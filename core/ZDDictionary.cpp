@@ -14,11 +14,11 @@ CFMutableDictionaryRef AsMutable(CFTypeRef object) { return (CFMutableDictionary
 
 // The keys and values of a dictionary in one temporary block: keys first, then values.
 struct EntryBlock {
-    explicit EntryBlock(CFTypeRef dictionary) : block(NULL), keys(NULL), values(NULL), count(0) {
+    explicit EntryBlock(CFTypeRef dictionary) : block(nullptr), keys(nullptr), values(nullptr), count(0) {
         CFIndex n = CFDictionaryGetCount(AsDictionary(dictionary));
         if (n <= 0)
             return;
-        block = (const void**)ZDZoneCalloc(NULL, (size_t)n * 2, sizeof(void*));
+        block = (const void**)ZDZoneCalloc(nullptr, (size_t)n * 2, sizeof(void*));
         if (!block)
             return;
         keys = block;
@@ -26,7 +26,7 @@ struct EntryBlock {
         count = n;
         CFDictionaryGetKeysAndValues(AsDictionary(dictionary), keys, values);
     }
-    ~EntryBlock() { ZDZoneFree(NULL, block); }
+    ~EntryBlock() { ZDZoneFree(nullptr, block); }
     EntryBlock(const EntryBlock&) = delete;
     EntryBlock& operator=(const EntryBlock&) = delete;
 
@@ -84,21 +84,21 @@ CFMutableDictionaryRef ZDDictionaryCreateMutableCopy(CFTypeRef dictionary) {
 
 CFDictionaryRef ZDDictionaryCreateWithObjectsForKeys(CFTypeRef objects, CFTypeRef keys) {
     if (!ZDIsArray(objects) || !ZDIsArray(keys))
-        return NULL;
+        return nullptr;
     CFIndex n = CFArrayGetCount((CFArrayRef)objects);
     if (CFArrayGetCount((CFArrayRef)keys) < n)
-        return NULL;
-    const void** block = NULL;
+        return nullptr;
+    const void** block = nullptr;
     if (n > 0) {
-        block = (const void**)ZDZoneCalloc(NULL, (size_t)n * 2, sizeof(void*));
+        block = (const void**)ZDZoneCalloc(nullptr, (size_t)n * 2, sizeof(void*));
         if (!block)
-            return NULL;
+            return nullptr;
         CFArrayGetValues((CFArrayRef)keys, CFRangeMake(0, n), block);
         CFArrayGetValues((CFArrayRef)objects, CFRangeMake(0, n), block + n);
     }
-    CFDictionaryRef result = CFDictionaryCreate(kCFAllocatorDefault, block, block ? block + n : NULL, n,
+    CFDictionaryRef result = CFDictionaryCreate(kCFAllocatorDefault, block, block ? block + n : nullptr, n,
                                                 &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    ZDZoneFree(NULL, block);
+    ZDZoneFree(nullptr, block);
     return result;
 }
 
@@ -117,13 +117,13 @@ CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...) 
     }
     if (count % 2) {
         va_end(args);
-        return NULL;
+        return nullptr;
     }
     CFIndex pairs = count / 2;
-    const void** block = (const void**)ZDZoneCalloc(NULL, (size_t)count, sizeof(void*));
+    const void** block = (const void**)ZDZoneCalloc(nullptr, (size_t)count, sizeof(void*));
     if (!block) {
         va_end(args);
-        return NULL;
+        return nullptr;
     }
     const void** values = block;
     const void** keys = block + pairs;
@@ -136,13 +136,13 @@ CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...) 
     va_end(args);
     CFDictionaryRef result = CFDictionaryCreate(kCFAllocatorDefault, keys, values, pairs,
                                                 &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    ZDZoneFree(NULL, block);
+    ZDZoneFree(nullptr, block);
     return result;
 }
 
 CFTypeRef ZDDictionaryGetValue(CFTypeRef dictionary, CFTypeRef key) {
     if (!key || !ZDIsDictionary(dictionary))
-        return NULL;
+        return nullptr;
     return CFDictionaryGetValue(AsDictionary(dictionary), key);
 }
 
@@ -219,7 +219,7 @@ void ZDDictionaryMergeOrClear(CFTypeRef target, CFTypeRef source) {
 
 CFStringRef ZDDictionaryCopyDescription(CFTypeRef dictionary) {
     if (!ZDIsDictionary(dictionary))
-        return NULL;
+        return nullptr;
     return CFCopyDescription(dictionary);
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/CFRef.h"
 #include "core/ZDCoreTypes.h"
 #include "core/ZDScanner.h"
 #include "core/ZDString.h"
@@ -40,14 +41,10 @@ CFStringRef g_pointFormat = nullptr;
 CFStringRef g_sizeFormat = nullptr;
 CFStringRef g_rectFormat = nullptr;
 
-std::string ToStdString(CFStringRef text) {
-    std::string result = ZDStringToAnsiStdString(text);
-    if (text)
-        CFRelease(text);
-    return result;
-}
+// The system-code-page text of a string it takes over (a Create result).
+std::string ToStdString(CFRef<CFStringRef> text) { return ZDStringToAnsiStdString(text); }
 
-// One step of a parse: a fixed text, or an int into `value` (text NULL).
+// One step of a parse: a fixed text, or an int into `value` (text nullptr).
 struct Step {
     const char* text;
     int* value;
@@ -227,12 +224,18 @@ CFStringRef ZDKeyedStringFromRect(ZDRect rect) {
                                     Truncate(rect.size.height));
 }
 
-std::string ZDStdStringFromPoint(ZDPoint point) { return ToStdString(ZDStringFromPoint(point)); }
-std::string ZDStdStringFromSize(ZDSize size) { return ToStdString(ZDStringFromSize(size)); }
-std::string ZDStdStringFromRect(ZDRect rect) { return ToStdString(ZDStringFromRect(rect)); }
-std::string ZDStdStringFromKeyedPoint(ZDPoint point) { return ToStdString(ZDKeyedStringFromPoint(point)); }
-std::string ZDStdStringFromKeyedSize(ZDSize size) { return ToStdString(ZDKeyedStringFromSize(size)); }
-std::string ZDStdStringFromKeyedRect(ZDRect rect) { return ToStdString(ZDKeyedStringFromRect(rect)); }
+std::string ZDStdStringFromPoint(ZDPoint point) { return ToStdString(CFRef<CFStringRef>(ZDStringFromPoint(point))); }
+std::string ZDStdStringFromSize(ZDSize size) { return ToStdString(CFRef<CFStringRef>(ZDStringFromSize(size))); }
+std::string ZDStdStringFromRect(ZDRect rect) { return ToStdString(CFRef<CFStringRef>(ZDStringFromRect(rect))); }
+std::string ZDStdStringFromKeyedPoint(ZDPoint point) {
+    return ToStdString(CFRef<CFStringRef>(ZDKeyedStringFromPoint(point)));
+}
+std::string ZDStdStringFromKeyedSize(ZDSize size) {
+    return ToStdString(CFRef<CFStringRef>(ZDKeyedStringFromSize(size)));
+}
+std::string ZDStdStringFromKeyedRect(ZDRect rect) {
+    return ToStdString(CFRef<CFStringRef>(ZDKeyedStringFromRect(rect)));
+}
 
 ZDPoint ZDPointFromString(CFStringRef text) {
     int x = 0, y = 0;

@@ -39,25 +39,25 @@ int32_t DataCapacityFor(int32_t n) {
     return (int32_t)std::min<int64_t>(size, INT32_MAX);
 }
 
-ZDMyData::ZDMyData() : owns(true), length(0), borrowedLength(0), capacity(0), block(NULL) {}
+ZDMyData::ZDMyData() : owns(true), length(0), borrowedLength(0), capacity(0), block(nullptr) {}
 
 ZDMyData::~ZDMyData() {
     length = 0;
     capacity = 0;
     if (owns)
         free(block);
-    block = NULL;
+    block = nullptr;
 }
 
 namespace {
 
-// Runs the initialiser on a new blob; NULL (and the blob deleted) when it fails.
+// Runs the initialiser on a new blob; nullptr (and the blob deleted) when it fails.
 template <class Init>
 ZDMyData* Make(Init init) {
     ZDMyData* data = new ZDMyData();
     if (!init(data)) {
         delete data;
-        return NULL;
+        return nullptr;
     }
     return data;
 }
@@ -189,7 +189,7 @@ bool ZDMyData::Adopt(void* bytes, int32_t n, int32_t size, bool own) {
 bool ZDMyData::Clear() {
     if (owns)
         free(block);
-    block = NULL;
+    block = nullptr;
     length = 0;
     borrowedLength = 0;
     capacity = 0;
@@ -200,10 +200,6 @@ bool ZDMyData::Clear() {
 bool ZDMyData::Reset() { return Clear(); }
 
 int32_t ZDMyData::GetLength() const { return length; }
-
-int32_t ZDMyData::GetCapacity() const { return capacity; }
-
-bool ZDMyData::OwnsBytes() const { return owns; }
 
 uint8_t* ZDMyData::GetBytes() const { return block; }
 
@@ -340,12 +336,12 @@ int32_t ZDMyData::CopyBytesInRange(uint8_t** out, int32_t offset, int32_t n) con
 
 ZDMyData* ZDMyData::Subdata(int32_t offset, int32_t n) const {
     if (offset >= length)
-        return NULL;
-    uint8_t* copy = NULL;
+        return nullptr;
+    uint8_t* copy = nullptr;
     int32_t count = CopyBytesInRange(&copy, offset, n);
     if (count == 0) {
         free(copy);
-        return NULL;
+        return nullptr;
     }
     ZDMyData* sub = CreateWithBytesNoCopy(copy, count);
     if (!sub)

@@ -13,6 +13,8 @@ int32_t DataCapacityFor(int32_t n);
 // The number of the highest set bit counted from 1 (bits 0 to 30); 0 for 0.
 int32_t BitLength(int32_t x);
 
+struct ZDMyDataTestAccess;
+
 struct ZDMyDataRange {
     int32_t location;
     int32_t length;
@@ -25,25 +27,32 @@ public:
     ZDMyData(const ZDMyData&) = delete;
     ZDMyData& operator=(const ZDMyData&) = delete;
 
-    // Factories: NULL when the initialiser fails; the caller deletes the result.
+    // Factories: nullptr when the initialiser fails; the caller deletes the result.
+    // kept: no caller in this program
     static ZDMyData* Create();
-    static ZDMyData* CreateWithLength(int32_t length);
-    static ZDMyData* CreateWithBytes(const void* bytes, int32_t length);
+    // kept: no caller in this program
+    static ZDMyData* CreateWithLength(int32_t n);
+    // kept: no caller in this program
+    static ZDMyData* CreateWithBytes(const void* bytes, int32_t n);
+    // kept: no caller in this program
     static ZDMyData* CreateWithData(const ZDMyData* other);
     // The blob takes over a malloc block and frees it.
-    static ZDMyData* CreateWithBytesNoCopy(void* bytes, int32_t length);
-    static ZDMyData* CreateWithBytesNoCopyFreeWhenDone(void* bytes, int32_t length, bool freeWhenDone);
+    static ZDMyData* CreateWithBytesNoCopy(void* bytes, int32_t n);
+    // kept: no caller in this program
+    static ZDMyData* CreateWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone);
+    // kept: no caller in this program
     static ZDMyData* CreateWithContentsOfFile(const char* path);
 
     // Initialisers; each first empties the blob (an owned block is freed, a
     // borrowed one let go), which then owns what it allocates.
     bool Init();
-    bool InitWithCapacity(int32_t capacity);
-    bool InitWithLength(int32_t length);
-    bool InitWithBytes(const void* bytes, int32_t length);
+    // kept: no caller in this program
+    bool InitWithCapacity(int32_t n);
+    bool InitWithLength(int32_t n);
+    bool InitWithBytes(const void* bytes, int32_t n);
     bool InitWithData(const ZDMyData* other);
-    bool InitWithBytesNoCopy(void* bytes, int32_t length);
-    bool InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t length, bool freeWhenDone);
+    bool InitWithBytesNoCopy(void* bytes, int32_t n);
+    bool InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone);
     // The file read whole in text mode (CR LF arrives as LF): the blob holds
     // exactly the bytes read. False for a missing, unreadable or empty file;
     // prints "Cannot open `<path>' for reading." when it does not open.
@@ -51,38 +60,46 @@ public:
 
     // Frees an owned block and leaves an empty owning blob.
     bool Clear();
+    // kept: no caller in this program
     bool Reset();
 
     int32_t GetLength() const;
-    int32_t GetCapacity() const;
-    bool OwnsBytes() const;
     uint8_t* GetBytes() const;
     // Copies n bytes (the whole length when n < 1 or n > length) to destination.
+    // kept: no caller in this program
     bool ReadBytes(void* destination, int32_t n) const;
 
     // Bytes that become part of an owned blob by growing its length are zero.
     bool SetLength(int32_t n);
+    // kept: no caller in this program
     bool IncreaseLength(int32_t n);
     // False for a borrowed block.
     bool AppendBytes(const void* bytes, int32_t n);
+    // kept: no caller in this program
     bool AppendData(const ZDMyData* other);
     // Overwrites the first n bytes; the length grows only when the block had to grow.
+    // kept: no caller in this program
     bool SetBytes(const void* bytes, int32_t n);
+    // kept: no caller in this program
     bool IsEqual(const ZDMyData* other) const;
 
     // A new malloc block of n bytes (the caller frees it) with the first
     // min(n, length) bytes, the rest zero; the count copied, or 0 and no block.
+    // kept: no caller in this program
     int32_t CopyBytes(uint8_t** out, int32_t n) const;
     int32_t CopyBytesInRange(uint8_t** out, int32_t offset, int32_t n) const;
-    // A new owning blob with a copy of the range; NULL when nothing is copied.
+    // A new owning blob with a copy of the range; nullptr when nothing is copied.
+    // kept: no caller in this program
     ZDMyData* Subdata(int32_t offset, int32_t n) const;
     // (offset, min(n, length - offset)) inside the blob, else (-1, 0).
     ZDMyDataRange ClampRange(int32_t offset, int32_t n) const;
+    // kept: no caller in this program
     bool ResetBytesInRange(int32_t offset, int32_t n);
 
 private:
+    friend struct ZDMyDataTestAccess;
     bool Grow(int32_t n);
-    bool Adopt(void* bytes, int32_t length, int32_t capacity, bool own);
+    bool Adopt(void* bytes, int32_t n, int32_t size, bool own);
 
     bool owns;
     int32_t length;

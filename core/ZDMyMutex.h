@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct ZDMyMutexTestAccess;
+
 class ZDMyMutex {
 public:
     ZDMyMutex();
@@ -15,14 +17,13 @@ public:
 
     void Lock();
     // Takes the lock when it is free or already held by this thread.
+    // kept: no caller in this program
     bool TryLock();
     void Unlock();
 
-    // Entries of the holding thread not yet released; 0 when free.
-    int GetDepth() const { return depth; }
-
 private:
-    int depth;
+    friend struct ZDMyMutexTestAccess;
+    int depth;  // entries of the holding thread not yet released; 0 when free
     int reserved;
     std::string text1;
     std::string text2;

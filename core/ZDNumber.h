@@ -1,10 +1,11 @@
 // CF numbers from C values and back, one function per C type.
 // The creators use the default allocator; results are owned by the caller.
-// The getters give 0 for NULL and for objects that are no CF number.
+// The getters give 0 for nullptr and for objects that are no CF number.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
 
+// kept: no caller in this program
 CFTypeID ZDNumberGetTypeID();
 
 CFNumberRef ZDNumberCreateChar(signed char value);
@@ -41,13 +42,18 @@ int ZDNumberGetIntegerValue(CFTypeRef number);
 unsigned int ZDNumberGetUIntegerValue(CFTypeRef number);
 
 // The value in the number's own type into *value; 1, or 0 on a bad argument.
+// kept: no caller in this program
 int ZDNumberGetValue(CFTypeRef number, void* value);
 // "c", "s", "i", "q", "f", "d", or "?" for anything else.
+// kept: no caller in this program
 const char* ZDNumberGetObjCType(CFTypeRef number);
 // New CF strings of the value ("%i", "%.3f", "%.8lf", ...); empty when it cannot be read.
 CFStringRef ZDNumberCreateStringValue(CFTypeRef number);
+// kept: no caller in this program
 CFStringRef ZDNumberCopyStringValue(CFTypeRef number);
 // -1, 0 or 1.
 CFComparisonResult ZDNumberCompare(CFTypeRef number, CFTypeRef other);
+// kept: no caller in this program
 int ZDNumberIsEqual(CFTypeRef number, CFTypeRef other);
+// kept: no caller in this program
 CFStringRef ZDNumberCopyDescription(CFTypeRef number);

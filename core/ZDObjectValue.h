@@ -1,5 +1,5 @@
 // C values from CF numbers and from CF strings that hold numbers or truth
-// values; NULL and every other object give 0.
+// values; nullptr and every other object give 0.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
@@ -23,6 +23,7 @@ int ZDObjectGetIntegerValue(CFTypeRef object);
 unsigned int ZDObjectGetUIntegerValue(CFTypeRef object);
 
 // The UTF-8 text of a CF string; empty for anything else.
+// kept: no caller in this program
 std::string ZDObjectGetStdString(CFTypeRef object);
-// A new CF string of a C string read as UTF-8, else as ASCII; NULL for NULL.
+// A new CF string of a C string read as UTF-8, else as ASCII; nullptr for nullptr.
 CFStringRef ZDStringCreateWithUtf8OrAscii(const char* text);

@@ -10,7 +10,7 @@ const UniChar kBackslash = '\\';
 CFStringRef Separator() { return CFSTR("\\"); }
 
 // The units of a string: the library's own pointer when it offers one, else a
-// copy in the caller's buffer of ZD_PATH_MAX_UNITS units. NULL when the string
+// copy in the caller's buffer of ZD_PATH_MAX_UNITS units. nullptr when the string
 // would have to be copied and does not fit.
 class PathUnits {
 public:
@@ -24,7 +24,7 @@ public:
     PathUnits(const PathUnits&) = delete;
     PathUnits& operator=(const PathUnits&) = delete;
 
-    const UniChar* units = NULL;
+    const UniChar* units = nullptr;
     CFIndex length;
 
 private:
@@ -51,15 +51,15 @@ CFIndex LengthWithoutTrailingBackslash(const PathUnits& text, CFIndex minLength)
 
 bool IsAsciiLetter(UniChar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// use(text) on the string's units; NULL when the string is none or its units
+// use(text) on the string's units; nullptr when the string is none or its units
 // do not fit the buffer.
 template <class Use>
 CFStringRef WithPathUnits(CFTypeRef string, Use use) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     PathUnits text((CFStringRef)string);
     if (!text.units)
-        return NULL;
+        return nullptr;
     return use(text);
 }
 
@@ -81,7 +81,7 @@ CFArrayRef ZDPathComponents(CFTypeRef string) { return ZDPathComponentsWithSepar
 
 CFArrayRef ZDPathComponentsWithSeparator(CFTypeRef string, CFTypeRef separator) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     if (!ZDIsString(separator))
         separator = Separator();
     return CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, (CFStringRef)string, (CFStringRef)separator);
@@ -93,11 +93,11 @@ int ZDStringCopyFileSystemRepresentation(CFTypeRef string, char** out) {
     CFIndex size = CFStringGetMaximumSizeOfFileSystemRepresentation((CFStringRef)string);
     if (size <= 0)
         return 0;
-    char* block = (char*)ZDZoneMalloc(NULL, (size_t)size + 1);
+    char* block = (char*)ZDZoneMalloc(nullptr, (size_t)size + 1);
     if (!block)
         return 0;
     if (!CFStringGetFileSystemRepresentation((CFStringRef)string, block, size)) {
-        ZDZoneFree(NULL, block);
+        ZDZoneFree(nullptr, block);
         return 0;
     }
     *out = block;
@@ -112,8 +112,8 @@ bool ZDStringGetFileSystemRepresentation(CFTypeRef string, char* buffer, CFIndex
 
 int ZDFreeAndClear(char** block) {
     if (block && *block) {
-        ZDZoneFree(NULL, *block);
-        *block = NULL;
+        ZDZoneFree(nullptr, *block);
+        *block = nullptr;
     }
     return 1;
 }
@@ -144,7 +144,7 @@ CFStringRef ZDPathExtension(CFTypeRef string) {
 
 CFStringRef ZDPathAppendComponent(CFTypeRef path, CFTypeRef component) {
     if (!ZDIsString(path))
-        return ZDIsString(component) ? MutableCopy(component) : NULL;
+        return ZDIsString(component) ? MutableCopy(component) : nullptr;
     if (!ZDIsString(component))
         return MutableCopy(path);
     CFIndex pathLength = CFStringGetLength((CFStringRef)path);
@@ -183,13 +183,13 @@ CFStringRef ZDPathDeleteLastComponent(CFTypeRef string) {
 
 CFStringRef ZDPathAppendExtension(CFTypeRef path, CFTypeRef extension) {
     if (!ZDIsString(path) || !ZDIsString(extension))
-        return NULL;
+        return nullptr;
     CFIndex pathLength = CFStringGetLength((CFStringRef)path);
     CFIndex extensionLength = CFStringGetLength((CFStringRef)extension);
     if (pathLength > 0 && CFStringGetCharacterAtIndex((CFStringRef)path, pathLength - 1) == kBackslash)
         pathLength--;
     if ((long long)pathLength + extensionLength + 1 >= ZD_PATH_MAX_UNITS)
-        return NULL;
+        return nullptr;
 
     UniChar joined[ZD_PATH_MAX_UNITS];
     CFStringGetCharacters((CFStringRef)path, CFRangeMake(0, pathLength), joined);

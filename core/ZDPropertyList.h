@@ -8,35 +8,41 @@
 
 #include <string>
 
-// The file's bytes (text mode) or NULL; "Cannot open `%s' for reading.\n"
+// The file's bytes (text mode) or nullptr; "Cannot open `%s' for reading.\n"
 // goes to standard error when the file cannot be opened at all.
 CFDataRef ZDDataCreateFromFile(const char* path);
-// An immutable property list parsed from the file, or NULL.
+// An immutable property list parsed from the file, or nullptr.
 CFPropertyListRef ZDPropertyListCreateFromFile(const char* path);
-// 0 when written, -1 on failure (also for a NULL path or property list).
+// 0 when written, -1 on failure (also for a null path or property list).
 int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path);
 // The first step of the property-list writers: the property list as XML data,
 // parsed back with mutable containers and leaves to prove that it reads. The
-// parsed copy is the result and the XML goes to *xml, both new; NULL, with
+// parsed copy is the result and the XML goes to *xml, both new; nullptr, with
 // nothing in *xml, when either step fails (a parser error text is shown with
 // CFShow).
 CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml);
 
 CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags mutability, CFPropertyListFormat* format,
                                                   CFStringRef* errorString);
-// NULL for the old text format (1) and when no XML comes out.
+// nullptr for the old text format (1) and when no XML comes out.
+// kept: no caller in this program
 CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFPropertyListFormat format);
+// kept: no caller in this program
 int ZDPropertyListIsValid(CFPropertyListRef propertyList, CFPropertyListFormat format);
 
 // Paths as CF strings.
 CFDataRef ZDDataCreateWithContentsOfFile(CFTypeRef path);
 // 1 on success, 0 on failure.
 int ZDDataWriteToFile(CFTypeRef data, CFTypeRef path);
+// kept: no caller in this program
 CFPropertyListRef ZDDictionaryCreateWithContentsOfFile(CFTypeRef path);
 // 0 when written, -1 on failure or bad arguments.
+// kept: no caller in this program
 int ZDDictionaryWriteToFile(CFTypeRef dictionary, CFTypeRef path);
 CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encoding);
+// kept: no caller in this program
 CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding);
 // 1 on success, 0 on failure; the atomically flag is not used.
 int ZDStringWriteToFile(CFTypeRef string, CFTypeRef path, int atomically, unsigned int encoding);
+// kept: no caller in this program
 int ZDStringWriteToURL(CFTypeRef string, CFURLRef url, int atomically, unsigned int encoding);

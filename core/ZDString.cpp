@@ -48,9 +48,9 @@ CFIndex ClampToCFIndex(unsigned int value) { return value > (unsigned int)INT32_
 // so the library never reads from the string it is writing.
 class Operand {
 public:
-    Operand(CFTypeRef target, CFTypeRef string) : copy(NULL), string(Str(string)) {
-        if (target == string)
-            this->string = copy = CFStringCreateCopy(kCFAllocatorDefault, Str(string));
+    Operand(CFTypeRef target, CFTypeRef operand) : copy(nullptr), string(Str(operand)) {
+        if (target == operand)
+            string = copy = CFStringCreateCopy(kCFAllocatorDefault, Str(operand));
     }
     ~Operand() {
         if (copy)
@@ -65,10 +65,10 @@ private:
     CFStringRef string;
 };
 
-// All units of a string followed by a zero unit, in a zone block; NULL when none can be had.
+// All units of a string followed by a zero unit, in a zone block; nullptr when none can be had.
 UniChar* CopyTerminatedUnits(CFTypeRef string) {
     CFIndex length = Length(string);
-    UniChar* units = (UniChar*)ZDZoneCalloc(NULL, (size_t)length + 1, sizeof(UniChar));
+    UniChar* units = (UniChar*)ZDZoneCalloc(nullptr, (size_t)length + 1, sizeof(UniChar));
     if (units && length)
         CFStringGetCharacters(Str(string), CFRangeMake(0, length), units);
     return units;
@@ -79,15 +79,15 @@ std::string UnitsToNarrow(CFTypeRef string, bool utf8) {
     if (!units)
         return std::string();
     std::string text = utf8 ? WideToUtf8((const wchar_t*)units) : WideToAnsi((const wchar_t*)units);
-    ZDZoneFree(NULL, units);
+    ZDZoneFree(nullptr, units);
     return text;
 }
 
 char* CopyNarrowCString(CFTypeRef string, bool utf8) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     std::string text = UnitsToNarrow(string, utf8);
-    char* block = (char*)ZDZoneMalloc(NULL, 4 * text.size() + 4);
+    char* block = (char*)ZDZoneMalloc(nullptr, 4 * text.size() + 4);
     if (block && !text.empty())
         memcpy(block, text.data(), text.size());
     return block;
@@ -111,9 +111,9 @@ CFStringRef Concatenate(CFStringRef first, CFStringRef second) {
     CFIndex length1 = CFStringGetLength(first);
     CFIndex length2 = CFStringGetLength(second);
     unsigned long long total = (unsigned long long)length1 + (unsigned long long)length2;
-    UniChar* units = NULL;
+    UniChar* units = nullptr;
     if (total > 0 && total <= (unsigned long long)INT32_MAX)
-        units = (UniChar*)ZDZoneCalloc(NULL, (size_t)total, sizeof(UniChar));
+        units = (UniChar*)ZDZoneCalloc(nullptr, (size_t)total, sizeof(UniChar));
     if (!units) {
         CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, first);
         if (copy)
@@ -123,13 +123,13 @@ CFStringRef Concatenate(CFStringRef first, CFStringRef second) {
     CFStringGetCharacters(first, CFRangeMake(0, length1), units);
     CFStringGetCharacters(second, CFRangeMake(0, length2), units + length1);
     CFStringRef result = CFStringCreateWithCharacters(kCFAllocatorDefault, units, (CFIndex)total);
-    ZDZoneFree(NULL, units);
+    ZDZoneFree(nullptr, units);
     return result;
 }
 
 CFStringRef CreateNormalized(CFTypeRef string, CFStringNormalizationForm form) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)
         CFStringNormalize(copy, form);
@@ -186,7 +186,7 @@ CFMutableStringRef ZDStringCreateMutableCopy(CFTypeRef object) {
 
 CFMutableStringRef ZDStringCreateMutableCopyUnchecked(CFTypeRef string) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     return CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
 }
 
@@ -194,25 +194,25 @@ unsigned int ZDStringGetDefaultCStringEncoding() { return ZD_UTF8_STRING_ENCODIN
 
 CFStringRef ZDStringCreateWithUtf8CString(const char* text) {
     if (!text)
-        return NULL;
+        return nullptr;
     return CFStringCreateWithCString(kCFAllocatorDefault, text, kCFStringEncodingUTF8);
 }
 
 CFStringRef ZDStringCreateWithCString(const char* text, unsigned int encoding) {
     if (!text)
-        return NULL;
+        return nullptr;
     return CFStringCreateWithCString(kCFAllocatorDefault, text, Encoding(encoding));
 }
 
 CFStringRef ZDStringCreateWithCharacters(const UniChar* chars, unsigned int count) {
     if ((!chars && count) || count > (unsigned int)INT32_MAX)
-        return NULL;
+        return nullptr;
     return CFStringCreateWithCharacters(kCFAllocatorDefault, chars, (CFIndex)count);
 }
 
 CFStringRef ZDStringCreateWithCharactersNoCopy(const UniChar* chars, unsigned int count, int freeWhenDone) {
     if (!chars || count > (unsigned int)INT32_MAX)
-        return NULL;
+        return nullptr;
     return CFStringCreateWithCharactersNoCopy(kCFAllocatorDefault, chars, (CFIndex)count,
                                               freeWhenDone ? kCFAllocatorDefault : kCFAllocatorNull);
 }
@@ -227,13 +227,13 @@ CFStringRef ZDStringCreateWithFormat(CFStringRef format, ...) {
 
 CFStringRef ZDStringCreateWithFormatAndArguments(CFStringRef format, va_list arguments) {
     if (!ZDIsString(format))
-        return NULL;
-    return CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, NULL, format, arguments);
+        return nullptr;
+    return CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, nullptr, format, arguments);
 }
 
 CFStringRef ZDStringCreateWithData(CFTypeRef data, unsigned int encoding) {
     if (!data || CFGetTypeID(data) != CFDataGetTypeID())
-        return NULL;
+        return nullptr;
     return CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, (CFDataRef)data, Encoding(encoding));
 }
 
@@ -241,7 +241,7 @@ CFStringRef ZDStringCreateWithBytes(const void* bytes, unsigned int count, unsig
     if (!bytes)
         return ZDStringCreateMutable();
     if (count > (unsigned int)INT32_MAX)
-        return NULL;
+        return nullptr;
     return CFStringCreateWithBytes(kCFAllocatorDefault, (const UInt8*)bytes, (CFIndex)count, Encoding(encoding), false);
 }
 
@@ -250,7 +250,7 @@ CFStringRef ZDStringCreateWithBytesNoCopy(const void* bytes, unsigned int count,
     if (!bytes)
         return ZDStringCreateMutable();
     if (count > (unsigned int)INT32_MAX)
-        return NULL;
+        return nullptr;
     return CFStringCreateWithBytesNoCopy(kCFAllocatorDefault, (const UInt8*)bytes, (CFIndex)count, Encoding(encoding),
                                          false, freeWhenDone ? kCFAllocatorDefault : kCFAllocatorNull);
 }
@@ -273,11 +273,11 @@ CFStringRef ZDArrayCreateJoinedString(CFTypeRef array, CFTypeRef separator) {
 
 CFTypeRef ZDStringCreatePropertyList(CFTypeRef string) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     CFDataRef data = CFStringCreateExternalRepresentation(kCFAllocatorDefault, Str(string), kCFStringEncodingUTF8, 0);
     if (!data)
-        return NULL;
-    CFPropertyListRef plist = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, 0, NULL);
+        return nullptr;
+    CFPropertyListRef plist = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, 0, nullptr);
     CFRelease(data);
     return plist;
 }
@@ -313,39 +313,39 @@ int ZDStringGetCharactersInRange(CFTypeRef string, UniChar* buffer, CFRange rang
 
 CFStringRef ZDStringCreateSubstringWithRange(CFTypeRef string, CFRange range) {
     if (!ZDIsString(string) || !IsInside(Length(string), range))
-        return NULL;
+        return nullptr;
     return CFStringCreateWithSubstring(kCFAllocatorDefault, Str(string), range);
 }
 
 CFStringRef ZDStringCreateSubstringFromIndex(CFTypeRef string, unsigned int index) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     CFIndex length = Length(string);
     if (length == 0 || index >= (unsigned int)length)
-        return NULL;
+        return nullptr;
     return CFStringCreateWithSubstring(kCFAllocatorDefault, Str(string),
                                        CFRangeMake((CFIndex)index, length - (CFIndex)index));
 }
 
 CFStringRef ZDStringCreateSubstringToIndex(CFTypeRef string, unsigned int index) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     CFIndex length = Length(string);
     if (length == 0)
-        return NULL;
+        return nullptr;
     CFIndex count = (CFIndex)(index < (unsigned int)(length - 1) ? index : (unsigned int)(length - 1));
     return CFStringCreateWithSubstring(kCFAllocatorDefault, Str(string), CFRangeMake(0, count));
 }
 
 const char* ZDStringGetAsciiCStringPtr(CFTypeRef string) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     return CFStringGetCStringPtr(Str(string), kCFStringEncodingASCII);
 }
 
 const char* ZDStringGetUtf8CStringPtr(CFTypeRef string) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     return CFStringGetCStringPtr(Str(string), kCFStringEncodingUTF8);
 }
 
@@ -467,7 +467,7 @@ int ZDStringGetLineBounds(CFTypeRef string, CFIndex* lineStart, CFIndex* lineEnd
 
 CFRange ZDStringGetLineRange(CFTypeRef string, CFRange range) {
     CFIndex start = 0, end = 0;
-    if (!ZDStringGetLineBounds(string, &start, &end, NULL, range))
+    if (!ZDStringGetLineBounds(string, &start, &end, nullptr, range))
         return NotFound();
     return CFRangeMake(start, end - start + 1);
 }
@@ -489,7 +489,7 @@ int ZDStringGetParagraphBounds(CFTypeRef string, CFIndex* paragraphStart, CFInde
 
 CFRange ZDStringGetParagraphRange(CFTypeRef string, CFRange range) {
     CFIndex start = 0, end = 0;
-    if (!ZDStringGetParagraphBounds(string, &start, &end, NULL, range))
+    if (!ZDStringGetParagraphBounds(string, &start, &end, nullptr, range))
         return NotFound();
     return CFRangeMake(start, end - start + 1);
 }
@@ -509,7 +509,7 @@ CFStringRef ZDStringCreateByAppendingFormat(CFTypeRef string, CFStringRef format
         return ZDStringCreateMutableCopy(string);
     va_list args;
     va_start(args, format);
-    CFStringRef text = CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, NULL, format, args);
+    CFStringRef text = CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, nullptr, format, args);
     va_end(args);
     // Without a first string the result is the formatted text alone.
     CFStringRef result = ZDStringCreateByAppendingString(string, text);
@@ -521,40 +521,40 @@ CFStringRef ZDStringCreateByAppendingFormat(CFTypeRef string, CFStringRef format
 CFStringRef ZDStringCreateUppercase(CFTypeRef string) {
     CFMutableStringRef copy = ZDStringCreateMutableCopy(string);
     if (copy)
-        CFStringUppercase(copy, NULL);
+        CFStringUppercase(copy, nullptr);
     return copy;
 }
 
 CFStringRef ZDStringCreateLowercase(CFTypeRef string) {
     CFMutableStringRef copy = ZDStringCreateMutableCopy(string);
     if (copy)
-        CFStringLowercase(copy, NULL);
+        CFStringLowercase(copy, nullptr);
     return copy;
 }
 
 CFStringRef ZDStringCreateCapitalized(CFTypeRef string) {
     CFMutableStringRef copy = ZDStringCreateMutableCopy(string);
     if (copy)
-        CFStringCapitalize(copy, NULL);
+        CFStringCapitalize(copy, nullptr);
     return copy;
 }
 
 CFArrayRef ZDStringCreateComponentsSeparatedByString(CFTypeRef string, CFTypeRef separator) {
     if (!ZDIsString(string) || !ZDIsString(separator))
-        return NULL;
+        return nullptr;
     return CFStringCreateArrayBySeparatingStrings(kCFAllocatorDefault, Str(string), Str(separator));
 }
 
 CFStringRef ZDStringCreateByTrimmingCharactersInSet(CFTypeRef string, CFCharacterSetRef set) {
     if (!ZDIsString(string) || !ZDIsCharacterSet(set))
-        return NULL;
+        return nullptr;
     CFIndex length = Length(string);
     if (length == 0)
         return ZDStringCreateMutable();
     const UniChar* units = CFStringGetCharactersPtr(Str(string));
-    UniChar* block = NULL;
+    UniChar* block = nullptr;
     if (!units) {
-        block = (UniChar*)ZDZoneCalloc(NULL, (size_t)length, sizeof(UniChar));
+        block = (UniChar*)ZDZoneCalloc(nullptr, (size_t)length, sizeof(UniChar));
         if (!block)
             return ZDStringCreateMutableCopy(string);
         CFStringGetCharacters(Str(string), CFRangeMake(0, length), block);
@@ -572,7 +572,7 @@ CFStringRef ZDStringCreateByTrimmingCharactersInSet(CFTypeRef string, CFCharacte
             last--;
         result = CFStringCreateWithCharacters(kCFAllocatorDefault, units + first, last - first + 1);
     }
-    ZDZoneFree(NULL, block);
+    ZDZoneFree(nullptr, block);
     return result;
 }
 
@@ -582,7 +582,7 @@ CFStringRef ZDStringCreateByPadding(CFTypeRef string, unsigned int newLength, CF
     // and the library must never read past the pad string's end.
     if (!ZDIsString(string) || !ZDIsString(padString) || padIndex >= (unsigned int)Length(string) ||
         padIndex >= (unsigned int)Length(padString) || newLength > (unsigned int)INT32_MAX)
-        return NULL;
+        return nullptr;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)
         CFStringPad(copy, Str(padString), (CFIndex)newLength, (CFIndex)padIndex);
@@ -607,7 +607,7 @@ CFStringRef ZDStringCreatePrecomposedWithCompatibilityMapping(CFTypeRef string) 
 
 CFStringRef ZDStringCreateByReplacingOccurrences(CFTypeRef string, CFTypeRef target, CFTypeRef replacement) {
     if (!ZDIsString(string))
-        return NULL;
+        return nullptr;
     return ZDStringCreateByReplacingOccurrencesWithOptionsInRange(string, target, replacement, 0, WholeString(string));
 }
 
@@ -615,7 +615,7 @@ CFStringRef ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFTypeRef str
                                                                    CFTypeRef replacement, CFOptionFlags options,
                                                                    CFRange range) {
     if (!ZDIsString(string) || !ZDIsString(target) || !ZDIsString(replacement) || !IsInside(Length(string), range))
-        return NULL;
+        return nullptr;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)
         CFStringFindAndReplace(copy, Str(target), Str(replacement), range, options);
@@ -624,7 +624,7 @@ CFStringRef ZDStringCreateByReplacingOccurrencesWithOptionsInRange(CFTypeRef str
 
 CFStringRef ZDStringCreateByReplacingCharactersInRange(CFTypeRef string, CFRange range, CFTypeRef replacement) {
     if (!ZDIsString(string) || !ZDIsString(replacement) || !IsInside(Length(string), range))
-        return NULL;
+        return nullptr;
     CFMutableStringRef copy = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, Str(string));
     if (copy)
         CFStringReplace(copy, range, Str(replacement));
@@ -648,7 +648,7 @@ int ZDStringAppendFormat(CFTypeRef string, CFStringRef format, ...) {
         return 0;
     va_list args;
     va_start(args, format);
-    CFStringAppendFormatAndArguments(MutStr(string), NULL, format, args);
+    CFStringAppendFormatAndArguments(MutStr(string), nullptr, format, args);
     va_end(args);
     return 1;
 }
@@ -863,7 +863,7 @@ std::wstring ZDStringToStdWString(CFTypeRef string) {
     if (!units)
         return std::wstring();
     std::wstring text((const wchar_t*)units);
-    ZDZoneFree(NULL, units);
+    ZDZoneFree(nullptr, units);
     return text;
 }
 
@@ -877,12 +877,12 @@ char* ZDStringCopyCString(CFTypeRef string, unsigned int encoding) {
 
 void ZDStringFreeCString(char* text) {
     if (text)
-        ZDZoneFree(NULL, text);
+        ZDZoneFree(nullptr, text);
 }
 
 void ZDStringFreeAnsiCString(char* text) {
     if (text)
-        ZDZoneFree(NULL, text);
+        ZDZoneFree(nullptr, text);
 }
 
 // Inline buffer.

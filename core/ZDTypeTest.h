@@ -1,4 +1,4 @@
-// Type tests of CF objects: true only for a non-NULL object of that type.
+// Type tests of CF objects: true only for a non-null object of that type.
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>

@@ -36,13 +36,13 @@ void ZDSetZoneName(ZDZone* zone, CFStringRef name) {
     zone->name = name;
 }
 
-ZDZone* ZDCreateZone() { return NULL; }
+ZDZone* ZDCreateZone() { return nullptr; }
 
 void ZDRecycleZone() {}
 
 void* ZDZoneMalloc(ZDZone* zone, size_t size) {
     if (!FitsCFIndex(size))
-        return NULL;
+        return nullptr;
     void* block = CFAllocatorAllocate(kCFAllocatorDefault, (CFIndex)size, 0);
     if (block)
         memset(block, 0, size);
@@ -51,13 +51,13 @@ void* ZDZoneMalloc(ZDZone* zone, size_t size) {
 
 void* ZDZoneCalloc(ZDZone* zone, size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size)
-        return NULL;
+        return nullptr;
     return ZDZoneMalloc(zone, count * size);
 }
 
 void* ZDZoneRealloc(ZDZone* zone, void* block, size_t size) {
     if (!FitsCFIndex(size))
-        return NULL;
+        return nullptr;
     return CFAllocatorReallocate(kCFAllocatorDefault, block, (CFIndex)size, 0);
 }
 

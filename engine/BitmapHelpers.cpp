@@ -13,20 +13,18 @@ HBITMAP CreateBitmapFromBits(int width, int height, int bitsPerPixel, const void
 
 HBITMAP BitmapExToHBitmap(const CBitmapEx* picture) {
     if (!picture || !picture->IsValid())
-        return NULL;
+        return nullptr;
     return picture->CreateBitmapHandle();
 }
 
-int BitmapExFromPixels(int width, int height, int bitsPerPixel, const void* pixels, CBitmapEx** out) {
+int BitmapExFromPixels(int width, int height, int bitsPerPixel, const void* pixels, std::unique_ptr<CBitmapEx>* out) {
     if (out)
-        *out = NULL;
+        out->reset();
     if (!pixels)
         return -1;
-    CBitmapEx* picture = new (std::nothrow) CBitmapEx;
-    if (!picture || !picture->Create(width, height)) {
-        delete picture;
+    std::unique_ptr<CBitmapEx> picture(new (std::nothrow) CBitmapEx);
+    if (!picture || !picture->Create(width, height))
         return -1;
-    }
     const uint8_t* src = static_cast<const uint8_t*>(pixels);
     CBitmapEx::Pixel* dst = picture->GetData();
     const size_t count = size_t(width) * size_t(height);
@@ -36,9 +34,7 @@ int BitmapExFromPixels(int width, int height, int bitsPerPixel, const void* pixe
         dst[i] = value & 0x00ffffff;
     }
     if (out)
-        *out = picture;
-    else
-        delete picture;
+        *out = std::move(picture);
     return 0;
 }
 

@@ -8,9 +8,9 @@ namespace {
 
 // The library's start-up runs once; every caller waits until it has finished.
 INIT_ONCE initOnce = INIT_ONCE_STATIC_INIT;
-std::atomic<int (*)()> initFunction{NULL};
-std::atomic<IQZEnc2* (*)()> factoryCreate{NULL};
-std::atomic<void (*)(IQZEnc2*)> factoryDestroy{NULL};
+std::atomic<int (*)()> initFunction{nullptr};
+std::atomic<IQZEnc2* (*)()> factoryCreate{nullptr};
+std::atomic<void (*)(IQZEnc2*)> factoryDestroy{nullptr};
 
 BOOL CALLBACK RunEncoderInit(PINIT_ONCE, PVOID, PVOID*) {
     int (*init)() = initFunction.load();
@@ -24,7 +24,7 @@ BOOL CALLBACK RunEncoderInit(PINIT_ONCE, PVOID, PVOID*) {
 }  // namespace
 
 bool EnsureEncoderInit() {
-    InitOnceExecuteOnce(&initOnce, RunEncoderInit, NULL, NULL);
+    InitOnceExecuteOnce(&initOnce, RunEncoderInit, nullptr, nullptr);
     return true;
 }
 

@@ -7,7 +7,7 @@
 // Starts the library once per process (qzenc2_init on the first call); true.
 // A caller on another thread during the first call returns after it has finished.
 bool EnsureEncoderInit();
-// Puts another start-up function in place of qzenc2_init (NULL: the library's)
+// Puts another start-up function in place of qzenc2_init (nullptr: the library's)
 // and lets the next EnsureEncoderInit run again. For tests, with no other
 // thread inside EnsureEncoderInit.
 void SetEncoderInit(int (*init)());
@@ -15,5 +15,5 @@ void SetEncoderInit(int (*init)());
 IQZEnc2* CreateEncoder();
 void DestroyEncoder(IQZEnc2* encoder);
 
-// Replaces Create_IQZEnc2 and Destroy_IQZEnc2 (both NULL: the library again).
+// Replaces Create_IQZEnc2 and Destroy_IQZEnc2 (both nullptr: the library again).
 void SetEncoderFactory(IQZEnc2* (*create)(), void (*destroy)(IQZEnc2*));

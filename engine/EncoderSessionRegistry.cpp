@@ -18,15 +18,14 @@ ZDMyMutex& RegistryLock() {
     return lock;
 }
 
-CFMutableDictionaryRef registry = NULL;
+CFMutableDictionaryRef registry = nullptr;
 
 CFStringRef CreateKey(const void* callback) {
     std::string key = EncoderCallbackKey(callback);
     return CFStringCreateWithCString(kCFAllocatorDefault, key.c_str(), kCFStringEncodingUTF8);
 }
 
-}  // namespace
-
+// The registry (borrowed), made on the first call.
 CFMutableDictionaryRef EncoderSessionRegistry() {
     ZDMyMutexLocker guard(RegistryLock());
     if (!registry)
@@ -34,6 +33,10 @@ CFMutableDictionaryRef EncoderSessionRegistry() {
                                              &kCFTypeDictionaryValueCallBacks);
     return registry;
 }
+
+}  // namespace
+
+void EnsureEncoderSessionRegistry() { EncoderSessionRegistry(); }
 
 std::string EncoderCallbackKey(const void* callback) { return FormatString("%p", callback); }
 
@@ -57,9 +60,9 @@ void UnregisterEncoderSession(const myenc2_cb* callback) {
 
 ZDConvertSession* LookupEncoderSession(const myenc2_cb* callback) {
     ZDMyMutexLocker guard(RegistryLock());
-    CFRef<CFStringRef> key(registry ? CreateKey(callback) : NULL);
+    CFRef<CFStringRef> key(registry ? CreateKey(callback) : nullptr);
     if (!key)
-        return NULL;
+        return nullptr;
     CFTypeRef value = CFDictionaryGetValue(registry, key);
     unsigned long long address = 0;
     if (value && CFGetTypeID(value) == CFNumberGetTypeID())

@@ -5,19 +5,18 @@
 
 #include <string>
 
-#include <CoreFoundation/CoreFoundation.h>
-
 class ZDConvertSession;
 class myenc2_cb;
 
-// The registry (borrowed), made on the first call.
-CFMutableDictionaryRef EncoderSessionRegistry();
+// Makes the registry when it does not exist yet; each export calls it before
+// it registers, so the registry is made under its lock once per process.
+void EnsureEncoderSessionRegistry();
 // The callback's address formatted with "%p".
 std::string EncoderCallbackKey(const void* callback);
 
 void RegisterEncoderSession(const myenc2_cb* callback, ZDConvertSession* session);
 void UnregisterEncoderSession(const myenc2_cb* callback);
-// The session registered for the callback, or NULL.
+// The session registered for the callback, or nullptr.
 ZDConvertSession* LookupEncoderSession(const myenc2_cb* callback);
 
 // Hands one event of the library to the callback's session; always 0.

@@ -5,7 +5,7 @@
 
 #include "core/ZDArray.h"
 #include "core/ZDPlistHelp.h"
-#include "engine/TrackKeys.h"
+#include "core/TrackKeys.h"
 
 ZDSize MakeFrameSize(float width, float height) { return ZDSizeMake(width, height); }
 

@@ -5,7 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+struct AVCodecContext;
+struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 
 // Results of PictureGrabber::Grab.
 enum PictureGrabResult {
@@ -30,7 +33,7 @@ public:
     // The same with a UTF-8 path.
     int GrabUtf8(const char* path);
 
-    // The picture's bytes with their count in size; NULL and 0 without a picture.
+    // The picture's bytes with their count in size; nullptr and 0 without a picture.
     const uint8_t* Picture(size_t* size) const;
     int Width() const;
     int Height() const;
@@ -39,6 +42,9 @@ public:
 
 private:
     int TakePicture(const AVFrame* decoded);
+    int DecodeFirstPicture(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, AVFrame* frame,
+                           int videoIndex);
 
-    AVFrame* m_picture = nullptr;
+    // The grabbed picture and its pixel buffer, both owned; freed by Release.
+    AVFrame* picture = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "engine/PreviewBitmap.h"
 
+#include <memory>
 #include <new>
 
 #include "bitmapex/CBitmapEx.h"
@@ -18,19 +19,19 @@ HBITMAP BitmapFromGrabber(PictureGrabber& grabber) {
 
 HBITMAP GrabFrameBitmap(const char* path) {
     if (!path)
-        return NULL;
+        return nullptr;
     PictureGrabber grabber;
     if (grabber.Grab(path) < 0)
-        return NULL;
+        return nullptr;
     return BitmapFromGrabber(grabber);
 }
 
 HBITMAP GrabFrameBitmapUtf8(const char* path) {
     if (!path)
-        return NULL;
+        return nullptr;
     PictureGrabber grabber;
     if (grabber.GrabUtf8(path) < 0)
-        return NULL;
+        return nullptr;
     return BitmapFromGrabber(grabber);
 }
 
@@ -39,14 +40,14 @@ HBITMAP PreviewFileBitmap(const char* path, int playpage) {
     if (!grabbed || (playpage != PLAYPAGE_TURN_90 && playpage != PLAYPAGE_TURN_270))
         return grabbed;
     // Turned the same way as the movie's transpose filter turns the section.
-    HBITMAP turned = NULL;
-    CBitmapEx* picture = new (std::nothrow) CBitmapEx;
+    HBITMAP turned = nullptr;
+    std::unique_ptr<CBitmapEx> picture(new (std::nothrow) CBitmapEx);
     if (picture && picture->Load(grabbed)) {
         picture->SetResampleMode(CBitmapEx::RM_BICUBIC);
         if (picture->Rotate(playpage == PLAYPAGE_TURN_90 ? 90 : 270, 0))
-            turned = BitmapExToHBitmap(picture);
+            turned = BitmapExToHBitmap(picture.get());
     }
-    delete picture;
+    picture.reset();
     DeleteObject(grabbed);
     return turned;
 }

@@ -11,8 +11,9 @@
 #define PLAYPAGE_TURN_270 1  // shown turned by 270 degrees (a quarter turn clockwise)
 #define PLAYPAGE_TURN_90 2   // shown turned by 90 degrees (a quarter turn counter-clockwise)
 
-// The first frame of the file, path in the system code page; NULL for a NULL
+// The first frame of the file, path in the system code page; nullptr for a null
 // path or when no frame can be decoded.
+// kept: no caller in this program
 HBITMAP GrabFrameBitmap(const char* path);
 // The same with a UTF-8 path.
 HBITMAP GrabFrameBitmapUtf8(const char* path);

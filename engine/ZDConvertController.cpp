@@ -5,30 +5,15 @@
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDDictionary.h"
 #include "engine/ZDConvertSession.h"
 
-#define INFO_PLIST_NAME "Info.plist"
+ZDConvertController::ZDConvertController() : FrameSizeChoices(ZDDictionaryCreateMutable()) {}
 
-ZDConvertController::ZDConvertController() { FrameSizeChoices = ZDDictionaryCreateMutable(); }
+ZDConvertController::~ZDConvertController() { StopConvertAndWait(); }
 
-ZDConvertController::~ZDConvertController() {
-    StopConvertAndWait();
-    if (exportSettings) {
-        CFRelease(exportSettings);
-        exportSettings = NULL;
-    }
-    if (FrameSizeChoices) {
-        ZDDictionaryRemoveAll(FrameSizeChoices);
-        CFRelease(FrameSizeChoices);
-        FrameSizeChoices = NULL;
-    }
-    delete session;
-    session = NULL;
-    outputPath.clear();
-}
-
-HWND ZDConvertController::GetNotifyWindow() { return NULL; }
+HWND ZDConvertController::GetNotifyWindow() { return nullptr; }
 
 void ZDConvertController::OnConvertFinished(void*) {}
 
@@ -56,21 +41,20 @@ bool ZDConvertController::OpenProject(const char* folder, void*) {
     if (!FileExists(AnsiToUtf8(plistPath.c_str()).c_str())) {
         return false;
     }
-    ZDConvertSession* opened = ZDConvertSession::Create(plistPath.c_str());
+    std::unique_ptr<ZDConvertSession> opened = ZDConvertSession::Create(plistPath.c_str());
     if (!opened) {
         return false;
     }
-    opened->sizeMode = SIZE_MODE_OPENED;
+    opened->SetSizeMode(SIZE_MODE_OPENED);
     // A project without audio and video has nothing to export.
     std::string xml;
     opened->BuildXml(xml);
     if (xml.empty()) {
-        delete opened;
         return false;
     }
-    session = opened;
-    session->delegate = this;
-    OnProjectOpened(session);
+    session = std::move(opened);
+    session->SetDelegate(this);
+    OnProjectOpened(session.get());
     return true;
 }
 
@@ -79,7 +63,5 @@ void ZDConvertController::CloseProject() {
         return;
     }
     ZDDictionaryRemoveAll(FrameSizeChoices);
-    ZDConvertSession* closing = session;
-    session = NULL;
-    delete closing;
+    session.reset();  // forgotten first, then deleted
 }

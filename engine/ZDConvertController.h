@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/CFRef.h"
 #include "engine/ConvertSessionEvents.h"
 #include "engine/ExportResult.h"
 
@@ -47,35 +49,39 @@ public:
     ZDConvertController(const ZDConvertController&) = delete;
     ZDConvertController& operator=(const ZDConvertController&) = delete;
 
-    // The window that receives the messages; NULL: nothing is posted.
+    // The window that receives the messages; nullptr: nothing is posted.
     virtual HWND GetNotifyWindow();
     // Called on the worker thread at the end of each export, with the controller
     // as context; LastExportResult and LastExportOutcome already tell its end.
     virtual void OnConvertFinished(void* context);
     // Called by OpenProject with the newly kept session.
-    virtual bool OnProjectOpened(ZDConvertSession* session);
+    virtual bool OnProjectOpened(ZDConvertSession* opened);
 
     // Projects. folder is in the system code page; unused is not read.
     bool OpenProject(const char* folder, void* unused);
     void CloseProject();
 
     // Frame-size choices and output names (system code page).
-    bool ListVideoSizes(ZDConvertSession* session, std::deque<std::string>& list);
+    bool ListVideoSizes(ZDConvertSession* project, std::deque<std::string>& list);
     std::string DefaultOutputName();
     // Corrects folder and name in place and gives the full output path.
     std::string MakeOutputPath(std::string& folder, std::string& name);
-    bool DescribeAudio(ZDConvertSession* session, std::string& text);
+    // "Audio format=..." of the project's first audio track.
+    // kept: no caller in this program
+    bool DescribeAudio(ZDConvertSession* project, std::string& text);
 
     // The movie to write (system code page), set by the window before each start.
     // An export works on the path it was started with.
     void SetOutputPath(const std::string& path);
     std::string GetOutputPath() const;
 
-    // Exports. StartConvert copies the output path and the session's
-    // ExportSettings for the worker; it refuses while an export runs or its
-    // worker is still ending.
+    // Exports. StartConvert copies the output path for the worker and hands
+    // the session a copy of its ExportSettings for the export; it refuses
+    // while an export runs or its worker is still ending.
     bool StartConvert();
-    bool StopConvert();
+    // Asks a running export to stop (RequestStop) and returns at once; the
+    // worker still ends as after a normal run. Nothing without an export.
+    void StopConvert();
     int RequestStop();
     unsigned ConvertThread(void* context);
     void DeleteTempFiles();
@@ -90,7 +96,6 @@ public:
     // or EXPORT_RESULT_NONE; set before WM_CONVERT_FINISHED and the hook.
     int LastExportResult() const;
     ConvertOutcome LastExportOutcome() const;
-    bool LastExportSucceeded() const { return LastExportOutcome() == CONVERT_OUTCOME_SUCCEEDED; }
 
     // Encoder events, on the encoder library's callback thread; each returns 0.
     int OnEncoderInit(myenc2_cb* callback) override;
@@ -98,8 +103,8 @@ public:
     int OnEncoderBegin(myenc2_cb* callback) override;
     int OnEncoderEnd(myenc2_cb* callback) override;
     int OnEncoderProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames) override;
-    int OnEncoderVideoPicture(uint32_t word8, uint32_t word24, uint32_t word28, int32_t width, int32_t height,
-                              const uint8_t* pixels, uint32_t length) override;
+    int OnEncoderVideoPicture(uint32_t bitsPerPixel, uint32_t pictureNumber, uint32_t timeMs, int32_t width,
+                              int32_t height, const uint8_t* pixels, uint32_t length) override;
     bool IsStopRequested() override;
 
     // PostMessageW to GetNotifyWindow; false when there is no window or the post fails.
@@ -109,11 +114,11 @@ public:
     // changes none of them while an export runs (OpenProject and CloseProject
     // refuse then). flags is shared through its atomic operations.
     std::atomic<uint32_t> flags{0};                  // CONVERT_FLAG_*
-    ZDConvertSession* session = NULL;                // the open project, owned
-    CFMutableDictionaryRef FrameSizeChoices = NULL;  // choice text -> size text, owned
+    std::unique_ptr<ZDConvertSession> session;       // the open project
+    CFRef<CFMutableDictionaryRef> FrameSizeChoices;  // choice text -> size text
     // The last started worker: written by StartConvert and by the thread that
     // waits for it (StopConvertAndWait), both on the UI thread; closed there.
-    std::atomic<HANDLE> workerThread{NULL};
+    std::atomic<HANDLE> workerThread{nullptr};
     std::atomic<uint32_t> workerThreadId{0};
     std::string outputPath;  // system code page
 
@@ -121,8 +126,6 @@ private:
     // The output path the running export was started with: written by
     // StartConvert before its worker exists, then only read until it ends.
     std::string exportOutputPath;
-    // The copy of ExportSettings the running export uses, owned like exportOutputPath.
-    CFMutableDictionaryRef exportSettings = NULL;
     std::atomic<int> lastResult{EXPORT_RESULT_NONE};
     std::atomic<int> lastOutcome{CONVERT_OUTCOME_NONE};
     // The output path the status texts name: the running export's, else outputPath.

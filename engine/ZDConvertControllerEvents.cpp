@@ -14,6 +14,7 @@ namespace {
 
 const DWORD kEventPauseMs = 500;
 
+// Takes the bitmap: the window receives it, or it is deleted when the post fails.
 void PostBitmap(HWND window, HBITMAP bitmap) {
     if (!bitmap)
         return;

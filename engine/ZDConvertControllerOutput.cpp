@@ -17,13 +17,13 @@
 #define OUTPUT_EXTENSION "mp4"
 #define DEFAULT_NAME_EXTENSION "export.mp4"
 
-bool ZDConvertController::ListVideoSizes(ZDConvertSession* session, std::deque<std::string>& list) {
-    if (!session) {
+bool ZDConvertController::ListVideoSizes(ZDConvertSession* project, std::deque<std::string>& list) {
+    if (!project) {
         return false;
     }
     ZDDictionaryRemoveAll(FrameSizeChoices);
 
-    FrameSizeScan scan = ScanFrameSizes(session->videoTracks);
+    FrameSizeScan scan = ScanFrameSizes(project->VideoTracks());
     ZDSize widest = scan.widest;
     ZDSize tallest = scan.tallest;
     float maxW = scan.largest.width;
@@ -68,7 +68,8 @@ std::string ZDConvertController::DefaultOutputName() {
     if (!session) {
         return std::string();
     }
-    return PathAppendExtension(PathDeleteExtension(PathLastComponent(session->projectFolder)), DEFAULT_NAME_EXTENSION);
+    return PathAppendExtension(PathDeleteExtension(PathLastComponent(session->ProjectFolder())),
+                               DEFAULT_NAME_EXTENSION);
 }
 
 std::string ZDConvertController::MakeOutputPath(std::string& folder, std::string& name) {
@@ -76,7 +77,7 @@ std::string ZDConvertController::MakeOutputPath(std::string& folder, std::string
         return std::string();
     }
     if (folder.empty()) {
-        folder = PathDeleteLastComponent(session->projectFolder);
+        folder = PathDeleteLastComponent(session->ProjectFolder());
     }
     if (name.empty()) {
         name = DefaultOutputName();
@@ -96,12 +97,12 @@ std::string ZDConvertController::MakeOutputPath(std::string& folder, std::string
     return PathAppendComponent(folder, name);
 }
 
-bool ZDConvertController::DescribeAudio(ZDConvertSession* session, std::string& text) {
+bool ZDConvertController::DescribeAudio(ZDConvertSession* project, std::string& text) {
     text = NO_AUDIO_TEXT;
-    if (!session) {
+    if (!project) {
         return false;
     }
-    CFTypeRef track = ZDArrayGetFirstObject(session->audioTracks);
+    CFTypeRef track = ZDArrayGetFirstObject(project->AudioTracks());
     if (!track) {
         return true;
     }

@@ -9,6 +9,7 @@
 #include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/TextConvert.h"
+#include "core/ZDArray.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/ConvertStatusText.h"
 #include "engine/ZDConvertSession.h"
@@ -16,11 +17,11 @@
 bool ZDConvertController::StartConvert() {
     if (!session || (flags.load() & CONVERT_FLAG_CONVERTING) || !ReleaseEndedWorker())
         return false;
-    if (!FileExists(AnsiToUtf8(session->infoPlistPath.c_str()).c_str()) ||
-        !FileExists(AnsiToUtf8(session->projectFolder.c_str()).c_str()))
+    if (!FileExists(AnsiToUtf8(session->InfoPlistPath().c_str()).c_str()) ||
+        !FileExists(AnsiToUtf8(session->ProjectFolder().c_str()).c_str()))
         return false;
-    // The worker reads only its own copies, so nothing the window changes
-    // during the export reaches it.
+    // The export reads only its own copies of the settings and the output
+    // path, so nothing the window changes during the export reaches it.
     CFRef<CFMutableDictionaryRef> settingsCopy(session->CopyExportSettings());
     ZDPlistHelp settings;
     settings.Attach(settingsCopy, 0);
@@ -38,15 +39,14 @@ bool ZDConvertController::StartConvert() {
             return false;
     } while (!flags.compare_exchange_weak(expected, expected | CONVERT_FLAG_CONVERTING));
 
-    if (exportSettings)
-        CFRelease(exportSettings);
-    exportSettings = settingsCopy.release();
+    session->UseExportSettings(std::move(settingsCopy));
     exportOutputPath = outputPath;
 
     unsigned threadId = 0;
-    HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, ConvertThreadProc, this, CREATE_SUSPENDED, &threadId);
+    HANDLE thread = (HANDLE)_beginthreadex(nullptr, 0, ConvertThreadProc, this, CREATE_SUSPENDED, &threadId);
     if (!thread) {
         printf("start thread failed,errno:%d\n", (int)GetLastError());
+        session->UseExportSettings(CFRef<CFMutableDictionaryRef>());
         flags.fetch_and(~CONVERT_FLAG_CONVERTING);
         return false;
     }
@@ -66,32 +66,29 @@ unsigned __stdcall ConvertThreadProc(void* argument) {
 unsigned ZDConvertController::ConvertThread(void*) {
     bool exported = false;
     int result = EXPORT_RESULT_NONE;
-    ZDConvertSession* current = session;
-    if (current && exportSettings) {
-        ZDPlistHelp settings;
-        settings.Attach(exportSettings, 0);
-        float width = settings.GetFloat(EXPORT_KEY_WIDTH);
-        float height = settings.GetFloat(EXPORT_KEY_HEIGHT);
-        if (width > 0 && height > 0) {
-            current->sizeMode = SIZE_MODE_EXPORT;
-            current->UseExportSettings(exportSettings);
+    ZDConvertSession* current = session.get();
+    // The export's settings are the copy StartConvert handed to the session.
+    if (current && current->HasExportSettingsCopy()) {
+        ZDSize size = current->ExportSize();
+        bool microphone = current->ExportMicrophone();
+        if (size.width > 0 && size.height > 0) {
+            current->SetSizeMode(SIZE_MODE_EXPORT);
             std::string xml;
             current->BuildXml(xml);
             if (!xml.empty()) {
                 std::string output = AnsiToUtf8(exportOutputPath.c_str());
-                bool withMic = settings.GetBool(EXPORT_KEY_MICROPHONE) && current->microphoneTracks &&
-                               CFArrayGetCount(current->microphoneTracks) > 0;
+                bool withMic = microphone && ZDArrayGetCount(current->MicrophoneTracks()) > 0;
                 if (withMic) {
                     std::string micXml;
-                    current->BuildMicXml(micXml, NULL);
+                    current->BuildMicXml(micXml, nullptr);
                     result = current->Export(xml, output, micXml);
                 } else {
                     result = current->ExportWithoutMic(xml, output);
                 }
                 exported = true;
             }
-            current->UseExportSettings(NULL);
         }
+        current->UseExportSettings(CFRef<CFMutableDictionaryRef>());
     }
     if (exported) {
         // The end is known before the window hears of it, so the window and
@@ -113,10 +110,7 @@ unsigned ZDConvertController::ConvertThread(void*) {
     return 0;
 }
 
-bool ZDConvertController::StopConvert() {
-    RequestStop();
-    return true;
-}
+void ZDConvertController::StopConvert() { RequestStop(); }
 
 int ZDConvertController::RequestStop() {
     uint32_t expected = flags.load();
@@ -152,7 +146,7 @@ bool ZDConvertController::ReleaseEndedWorker() {
         return true;
     if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
         return false;
-    workerThread = NULL;
+    workerThread = nullptr;
     workerThreadId = 0;
     CloseHandle(thread);
     return true;
@@ -160,7 +154,7 @@ bool ZDConvertController::ReleaseEndedWorker() {
 
 void ZDConvertController::StopConvertAndWait() {
     RequestStop();
-    HANDLE thread = workerThread.exchange(NULL);
+    HANDLE thread = workerThread.exchange(nullptr);
     if (!thread)
         return;
     DWORD id = workerThreadId.exchange(0);
@@ -170,7 +164,7 @@ void ZDConvertController::StopConvertAndWait() {
         // are handled while waiting, posted ones stay queued.
         while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
             MSG msg;
-            PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     }
     CloseHandle(thread);

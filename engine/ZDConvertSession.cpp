@@ -13,64 +13,36 @@
 #include "core/ZDPropertyList.h"
 #include "core/ZDString.h"
 
-static void ReleaseArray(CFMutableArrayRef& array) {
-    if (array) {
-        ZDArrayRemoveAll(array);
-        CFRelease(array);
-        array = NULL;
-    }
-}
-
 ZDConvertSession::ZDConvertSession() = default;
 
-ZDConvertSession::~ZDConvertSession() {
-    ReleaseArray(audioTracks);
-    ReleaseArray(videoTracks);
-    ReleaseArray(microphoneTracks);
-    ReleaseArray(rangeList);
-    ReleaseArray(audioGroups);
-    ReleaseArray(videoGroups);
-    ReleaseArray(microphoneGroups);
-    if (ExportSettings) {
-        ZDDictionaryRemoveAll(ExportSettings);
-        CFRelease(ExportSettings);
-        ExportSettings = NULL;
-    }
-    UseExportSettings(NULL);
-    tracks = NULL;
-    if (root) {
-        CFRelease(root);
-        root = NULL;
-    }
-}
+ZDConvertSession::~ZDConvertSession() = default;
 
-ZDConvertSession* ZDConvertSession::Create(const char* path) {
+std::unique_ptr<ZDConvertSession> ZDConvertSession::Create(const char* path) {
     if (!path) {
-        return NULL;
+        return nullptr;
     }
     std::string utf8 = AnsiToUtf8(path);
     if (!FileExists(utf8.c_str())) {
-        return NULL;
+        return nullptr;
     }
     CFRef<CFPropertyListRef> plist(ZDPropertyListCreateFromFile(utf8.c_str()));
     if (!plist) {
-        return NULL;
+        return nullptr;
     }
-    CFTypeRef tracksValue = NULL;
+    CFTypeRef tracksValue = nullptr;
     if (CFGetTypeID(plist) == CFDictionaryGetTypeID()) {
         ZDPlistHelp help;
         help.Attach(plist, 0);
         tracksValue = help.GetObject(TRACKS_KEY);
     }
     if (!tracksValue) {
-        return NULL;
+        return nullptr;
     }
-    ZDConvertSession* session = new ZDConvertSession();
+    std::unique_ptr<ZDConvertSession> session(new ZDConvertSession());
     if (!session->Init(path)) {
-        delete session;
-        return NULL;
+        return nullptr;
     }
-    session->root = (CFDictionaryRef)plist.release();
+    session->root.reset((CFDictionaryRef)plist.release());
     session->tracks = tracksValue;
     session->ClassifyTracks();
     return session;
@@ -82,17 +54,13 @@ bool ZDConvertSession::Init(const char* path) {
     }
     infoPlistPath = path;
     projectFolder = PathDeleteLastComponent(infoPlistPath);
-    CFMutableArrayRef* lists[] = {&audioTracks, &videoTracks, &microphoneTracks, &rangeList,
-                                  &audioGroups, &videoGroups, &microphoneGroups};
-    for (CFMutableArrayRef* list : lists) {
-        ReleaseArray(*list);
-        *list = ZDArrayCreateMutable();
+    CFRef<CFMutableArrayRef>* lists[] = {&audioTracks, &videoTracks, &microphoneTracks, &rangeList,
+                                         &audioGroups, &videoGroups, &microphoneGroups};
+    for (CFRef<CFMutableArrayRef>* list : lists) {
+        list->reset(ZDArrayCreateMutable());
     }
     ZDMyMutexLocker lock(exportSettingsLock);
-    if (ExportSettings) {
-        CFRelease(ExportSettings);
-    }
-    ExportSettings = ZDDictionaryCreateMutable();
+    ExportSettings.reset(ZDDictionaryCreateMutable());
     return true;
 }
 
@@ -117,16 +85,18 @@ void ZDConvertSession::SetExportMicrophone(bool microphone) {
     settings.SetBool(microphone ? 1 : 0, EXPORT_KEY_MICROPHONE);
 }
 
-void ZDConvertSession::UseExportSettings(CFMutableDictionaryRef copy) {
-    if (copy)
-        CFRetain(copy);
-    if (exportSettingsCopy)
-        CFRelease(exportSettingsCopy);
-    exportSettingsCopy = copy;
+void ZDConvertSession::UseExportSettings(CFRef<CFMutableDictionaryRef> copy) {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    exportSettingsCopy = std::move(copy);
+}
+
+bool ZDConvertSession::HasExportSettingsCopy() {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    return (bool)exportSettingsCopy;
 }
 
 CFMutableDictionaryRef ZDConvertSession::SettingsInUse() {
-    return exportSettingsCopy ? exportSettingsCopy : ExportSettings;
+    return exportSettingsCopy ? exportSettingsCopy.get() : ExportSettings.get();
 }
 
 ZDSize ZDConvertSession::ExportSize() {
@@ -134,6 +104,13 @@ ZDSize ZDConvertSession::ExportSize() {
     ZDPlistHelp settings;
     settings.Attach(SettingsInUse(), 0);
     return ZDSizeMake(settings.GetFloat(EXPORT_KEY_WIDTH), settings.GetFloat(EXPORT_KEY_HEIGHT));
+}
+
+bool ZDConvertSession::ExportMicrophone() {
+    ZDMyMutexLocker lock(exportSettingsLock);
+    ZDPlistHelp settings;
+    settings.Attach(SettingsInUse(), 0);
+    return settings.GetBool(EXPORT_KEY_MICROPHONE) != 0;
 }
 
 int ZDConvertSession::ExportChannels() {
@@ -159,10 +136,10 @@ void ZDConvertSession::StoreAudioSettings(uint32_t format, uint64_t channels, ui
 }
 
 bool ZDConvertSession::ClassifyTracks() {
-    CFMutableArrayRef audio = ZDArrayCreateMutable();
-    CFMutableArrayRef video = ZDArrayCreateMutable();
-    CFMutableArrayRef microphone = ZDArrayCreateMutable();
-    CFArrayRef values = ZDDictionaryCopyAllValues(tracks);
+    CFRef<CFMutableArrayRef> audio(ZDArrayCreateMutable());
+    CFRef<CFMutableArrayRef> video(ZDArrayCreateMutable());
+    CFRef<CFMutableArrayRef> microphone(ZDArrayCreateMutable());
+    CFRef<CFArrayRef> values(ZDDictionaryCopyAllValues(tracks));
     unsigned int count = ZDArrayGetCount(values);
     for (unsigned int i = 0; i < count; i++) {
         CFTypeRef track = ZDArrayGetObjectAtIndex(values, i);
@@ -185,45 +162,35 @@ bool ZDConvertSession::ClassifyTracks() {
             ZDArrayAppendObject(microphone, track);
         }
     }
-    if (values) {
-        CFRelease(values);
-    }
 
     CFMutableArrayRef temporary[] = {audio, video, microphone};
     CFMutableArrayRef target[] = {audioTracks, videoTracks, microphoneTracks};
     for (int i = 0; i < 3; i++) {
-        CFMutableArrayRef sorted = SortTracksByTrackId(temporary[i], false);
-        ZDArraySetArray(target[i], sorted);
-        CFRelease(sorted);
-        CFRelease(temporary[i]);
+        ZDArraySetArray(target[i], SortTracksByTrackId(temporary[i], false));
     }
     return true;
 }
 
 CFTypeRef ZDConvertSession::ArrayItemAt(CFTypeRef array, CFIndex index) {
     if (!array || CFGetTypeID(array) != CFArrayGetTypeID() || index < 0) {
-        return NULL;
+        return nullptr;
     }
     if (index >= CFArrayGetCount((CFArrayRef)array)) {
-        return NULL;
+        return nullptr;
     }
     return CFArrayGetValueAtIndex((CFArrayRef)array, index);
 }
 
-CFMutableArrayRef SortTracksByTrackId(CFTypeRef array, bool descending) {
+CFRef<CFMutableArrayRef> SortTracksByTrackId(CFTypeRef array, bool descending) {
     if (!array || CFGetTypeID(array) != CFArrayGetTypeID()) {
-        return ZDArrayCreateMutable();
+        return CFRef<CFMutableArrayRef>(ZDArrayCreateMutable());
     }
     if (ZDArrayGetCount(array) == 1) {
-        return ZDArrayCreateMutableCopy(array);
+        return CFRef<CFMutableArrayRef>(ZDArrayCreateMutableCopy(array));
     }
     int flag = descending ? 1 : 0;
-    CFNumberRef context = CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &flag);
-    CFMutableArrayRef sorted = ZDArrayCreateSortedCopy(array, TrackIdSortCallback, (void*)context);
-    if (context) {
-        CFRelease(context);
-    }
-    return sorted;
+    CFRef<CFNumberRef> context(CFNumberCreate(kCFAllocatorDefault, kCFNumberIntType, &flag));
+    return CFRef<CFMutableArrayRef>(ZDArrayCreateSortedCopy(array, TrackIdSortCallback, (void*)context.get()));
 }
 
 CFComparisonResult CompareTrackIds(const void* a, const void* b) {

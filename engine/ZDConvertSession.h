@@ -6,18 +6,21 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/CFRef.h"
+#include "core/TrackKeys.h"
 #include "core/ZDGeometry.h"
 #include "core/ZDMyMutex.h"
-#include "engine/TrackKeys.h"
 
 class ConvertSessionEvents;
 class IQZEnc2;
 class myenc2_cb;
+struct ZDConvertSessionTestAccess;
 
 // Smallest hole that becomes a gap record; largest audio hole that lengthens the piece before it.
 #define GAP_MIN_US 1000000ULL
@@ -41,47 +44,42 @@ public:
     ZDConvertSession(const ZDConvertSession&) = delete;
     ZDConvertSession& operator=(const ZDConvertSession&) = delete;
 
-    // Opening (project session). infoPlistPath is in the system code page.
-    static ZDConvertSession* Create(const char* infoPlistPath);
-    bool Init(const char* infoPlistPath);
-    bool ClassifyTracks();
-    static CFTypeRef ArrayItemAt(CFTypeRef array, CFIndex index);
+    // Opens the project of an Info.plist (path in the system code page);
+    // nullptr when it cannot be read or has no "tracks".
+    static std::unique_ptr<ZDConvertSession> Create(const char* plistPath);
 
-    // Timeline: range, clipping and gap records. Results marked new belong to the caller.
-    CFMutableArrayRef ComputeRange(CFArrayRef video, CFArrayRef audio);  // new, or NULL for two empty lists
-    CFMutableArrayRef ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone);  // new
-    void BuildGroups(CFArrayRef video, CFArrayRef audio);
-    CFMutableArrayRef ClipAudioSections(CFDictionaryRef range, CFArrayRef list);  // new
-    CFMutableArrayRef ClipVideoSections(CFDictionaryRef range, CFArrayRef list);  // new
-    bool ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef unused);
-    CFMutableDictionaryRef MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
-                                        uint64_t end);                                             // new
-    CFMutableDictionaryRef MakeVideoGap(float width, float height, uint64_t start, uint64_t end);  // new
-    ZDSize VideoGroupSize(CFArrayRef list);
-    bool SetDefaultClip(CFMutableDictionaryRef piece);
+    // The project as opened: paths in the system code page, and the tracks of
+    // each kind in ascending "trackid" (borrowed; fixed once opened).
+    const std::string& InfoPlistPath() const { return infoPlistPath; }
+    const std::string& ProjectFolder() const { return projectFolder; }
+    CFArrayRef AudioTracks() const { return audioTracks; }
+    CFArrayRef VideoTracks() const { return videoTracks; }
+    CFArrayRef MicrophoneTracks() const { return microphoneTracks; }
 
-    // Multi-source description (UTF-8, CR LF line ends).
+    // The owner that receives the encoder events (not owned; nullptr: none).
+    void SetDelegate(ConvertSessionEvents* owner) { delegate = owner; }
+    // SIZE_MODE_*: the opened project's, or an export's while it builds.
+    void SetSizeMode(int32_t mode) { sizeMode = mode; }
+
+    // Multi-source description (UTF-8, CR LF line ends); empty when the
+    // project has neither audio nor video.
     void BuildXml(std::string& xml);
-    // ranges may be NULL: the range of audio, video and microphone together is used.
+    // ranges may be nullptr: the main description's range is used.
     void BuildMicXml(std::string& xml, CFArrayRef ranges);
-    std::string WriteVideoGroups(CFArrayRef groups);
-    std::string WriteAudioGroups(CFArrayRef groups);
-    CFMutableDictionaryRef MakeVideoGroupInfo(float width, float height, uint64_t fps);  // new
-    CFMutableDictionaryRef MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels);   // new
-    std::string VideoGroupOpen(CFDictionaryRef info);
-    std::string AudioGroupOpen(CFDictionaryRef info);
-    std::string VideoTrackLine(CFMutableDictionaryRef piece);
-    std::string AudioTrackLine(CFMutableDictionaryRef piece);
-    // UTF-8 path of a piece's media file, or of the fill medium of its kind.
-    std::string SectionFilePath(CFDictionaryRef piece);
 
-    static uint64_t GetTrackULongLong(CFDictionaryRef dict, const char* key);
-    static float GetTrackFloat(CFDictionaryRef dict, const char* key);
-    static bool IsAudioTrack(CFDictionaryRef dict);
-    static bool IsVideoTrack(CFDictionaryRef dict);
-    static bool IsValidTrack(CFDictionaryRef dict);
-    static bool IsValidAudioTrack(CFDictionaryRef dict);
-    static bool IsValidVideoTrack(CFDictionaryRef dict);
+    // Export choices. ExportSettings is read and written under its lock only;
+    // these take it.
+    CFMutableDictionaryRef CopyExportSettings();
+    void SetExportSize(float width, float height);
+    void SetExportMicrophone(bool microphone);
+    // Takes the running export's own copy of the settings, which its
+    // description builds and its run then read instead of ExportSettings;
+    // an empty copy drops it again.
+    void UseExportSettings(CFRef<CFMutableDictionaryRef> copy);
+    bool HasExportSettingsCopy();
+    // "width" and "height", "microphone", of the settings in use.
+    ZDSize ExportSize();
+    bool ExportMicrophone();
 
     // Encoder run (on the export's worker thread). outputPath is UTF-8.
     int Export(const std::string& mainXml, const std::string& outputPath, const std::string& micXml);
@@ -90,20 +88,6 @@ public:
     void Abort();
     // Removes the description files that the current or last export created.
     void DeleteDescriptionFiles();
-    // True while an export's encoder exists.
-    bool IsExportRunning();
-    // True while description files of the current or last export are on record.
-    bool HasDescriptionFiles();
-
-    // Export choices. ExportSettings is read and written under its lock only;
-    // these take it.
-    // A new mutable copy of ExportSettings (the caller releases it).
-    CFMutableDictionaryRef CopyExportSettings();
-    void SetExportSize(float width, float height);
-    void SetExportMicrophone(bool microphone);
-    // While an export builds its descriptions and runs, it reads its own copy
-    // of the settings (NULL: ExportSettings again). The copy is retained.
-    void UseExportSettings(CFMutableDictionaryRef copy);
 
     // Encoder events, forwarded to the delegate; 0 without one.
     int NotifyInit(myenc2_cb* callback);
@@ -111,36 +95,65 @@ public:
     int NotifyBegin(myenc2_cb* callback);
     int NotifyEnd(myenc2_cb* callback);
     int NotifyProgress(int64_t percent, uint64_t timeUs, uint64_t bytes, int64_t frames);
-    int NotifyVideoPicture(uint32_t word8, uint32_t word24, uint32_t word28, int32_t width, int32_t height,
-                           const uint8_t* pixels, uint32_t length);
+    int NotifyVideoPicture(uint32_t bitsPerPixel, uint32_t pictureNumber, uint32_t timeMs, int32_t width,
+                           int32_t height, const uint8_t* pixels, uint32_t length);
 
-    // Preview of the video track at that position of the video list (0 = first), or NULL.
+    // Typed values of any track dictionary (0, empty or false for a missing dictionary or key).
+    static uint64_t GetTrackULongLong(CFDictionaryRef dict, const char* key);
+    static float GetTrackFloat(CFDictionaryRef dict, const char* key);
+    static std::string GetTrackString(CFDictionaryRef dict, const char* key);
+    static bool IsAudioTrack(CFDictionaryRef dict);
+    static bool IsVideoTrack(CFDictionaryRef dict);
+
+    // Preview of the video track at that position of the video list (0 =
+    // first), or nullptr; the caller owns the bitmap (DeleteObject).
     HBITMAP PreviewBitmap(CFIndex index);
 
-    // Fields. The project's fields are set when it is opened and only read
-    // afterwards; the lists of groups are built by BuildXml and BuildMicXml on
-    // the thread that runs them (the worker during an export, the UI thread
-    // otherwise, never both: OpenProject and CloseProject wait for no export).
-    std::string infoPlistPath;                  // system code page, as given to Create
-    std::string projectFolder;                  // infoPlistPath without its last component
-    CFDictionaryRef root = NULL;                // parsed Info.plist, owned
-    CFTypeRef tracks = NULL;                    // root's "tracks", borrowed
-    CFMutableArrayRef audioTracks = NULL;       // "audio" tracks, ascending "trackid"
-    CFMutableArrayRef videoTracks = NULL;       // "video" tracks, ascending "trackid"
-    CFMutableArrayRef microphoneTracks = NULL;  // "microphone" tracks, ascending "trackid"
-    // The export choices; read and written with exportSettingsLock held (the
-    // members above take it).
-    CFMutableDictionaryRef ExportSettings = NULL;
-    ZDMyMutex exportSettingsLock;
-    CFMutableArrayRef rangeList = NULL;    // range records, filled on the first description build
-    CFMutableArrayRef audioGroups = NULL;  // clipped pieces and gap records
-    CFMutableArrayRef videoGroups = NULL;
-    CFMutableArrayRef microphoneGroups = NULL;
-    int32_t sizeMode = SIZE_MODE_NONE;
-    ConvertSessionEvents* delegate = NULL;  // the owner (the controller), not owned
-
 private:
-    // One-line pieces of the description and its attributes.
+    friend struct ZDConvertSessionTestAccess;
+    class SectionWalk;
+    // Where the encoder reads the descriptions of one run (system code page).
+    struct DescriptionPaths {
+        std::string main;
+        std::string mic;  // empty without a microphone description or when it could not be written
+    };
+
+    // Opening.
+    bool Init(const char* path);
+    bool ClassifyTracks();
+    static CFTypeRef ArrayItemAt(CFTypeRef array, CFIndex index);
+
+    // Timeline: range, clipping and gap records.
+    // nullptr for two empty lists.
+    CFRef<CFMutableArrayRef> ComputeRange(CFArrayRef video, CFArrayRef audio);
+    // kept: no caller in this program
+    CFRef<CFMutableArrayRef> ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone);
+    void BuildGroups(CFArrayRef video, CFArrayRef audio);
+    CFRef<CFMutableArrayRef> ClipAudioSections(CFDictionaryRef range, CFArrayRef list);
+    CFRef<CFMutableArrayRef> ClipVideoSections(CFDictionaryRef range, CFArrayRef list);
+    bool ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef unused);
+    CFRef<CFMutableDictionaryRef> MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start, uint64_t end);
+    CFRef<CFMutableDictionaryRef> MakeVideoGap(float width, float height, uint64_t start, uint64_t end);
+    ZDSize VideoGroupSize(CFArrayRef list);
+    bool SetDefaultClip(CFMutableDictionaryRef piece);
+    // Fills rangeList with the range of video and audio when it is still empty.
+    void FillRangeList(CFArrayRef video, CFArrayRef audio);
+
+    // Description pieces.
+    std::string WriteVideoGroups(CFArrayRef groups);
+    std::string WriteAudioGroups(CFArrayRef groups);
+    CFRef<CFMutableDictionaryRef> MakeVideoGroupInfo(float width, float height, uint64_t fps);
+    CFRef<CFMutableDictionaryRef> MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels);
+    std::string VideoGroupOpen(CFDictionaryRef info);
+    std::string AudioGroupOpen(CFDictionaryRef info);
+    std::string VideoTrackLine(CFMutableDictionaryRef piece);
+    std::string AudioTrackLine(CFMutableDictionaryRef piece);
+    // kept: no caller in this program
+    static bool IsValidTrack(CFDictionaryRef dict);
+    static bool IsValidAudioTrack(CFDictionaryRef dict);
+    static bool IsValidVideoTrack(CFDictionaryRef dict);
+    // UTF-8 path of a piece's media file, or of the fill medium of its kind.
+    std::string SectionFilePath(CFDictionaryRef piece);
     std::string TypeAttribute(CFDictionaryRef dict);
     std::string WidthAttribute(CFDictionaryRef dict);
     std::string HeightAttribute(CFDictionaryRef dict);
@@ -163,41 +176,74 @@ private:
     // out), then its close.
     std::string GroupText(const std::string& open, CFArrayRef groups,
                           std::string (ZDConvertSession::*lineOf)(CFMutableDictionaryRef));
-    // Fills rangeList with the range of video and audio when it is still empty.
-    void FillRangeList(CFArrayRef video, CFArrayRef audio);
 
-    // The running export, set and cleared by Export on the worker thread.
-    myenc2_cb* liveCallback = NULL;  // its callback, else NULL
-    // Guards liveEncoder, its Stop and its destruction against each other,
-    // and createdDescriptionFiles.
-    ZDMyMutex liveEncoderLock;
-    IQZEnc2* liveEncoder = NULL;  // its encoder, else NULL
-    // Description files (system code page) made by the export, removed after it.
-    std::vector<std::string> createdDescriptionFiles;
+    // The stages of one export run.
+    DescriptionPaths WriteDescriptionFiles(const std::string& mainXml, const std::string& micXml,
+                                           const std::string& output);
+    void RegisterForEvents(myenc2_cb* callback);
+    // withMic: a microphone description was given (its path may still be empty).
+    int RunEncoder(myenc2_cb* callback, const DescriptionPaths& paths, bool withMic, const std::string& output);
+    void CleanUpExport(myenc2_cb* callback);
 
-    // The running export's copy of the settings, owned by its worker thread; else NULL.
-    CFMutableDictionaryRef exportSettingsCopy = NULL;
     // The settings the description and the run read: the export's copy, else
-    // ExportSettings (then with exportSettingsLock held by the caller).
+    // ExportSettings (exportSettingsLock held by the caller).
     CFMutableDictionaryRef SettingsInUse();
-    // "width" and "height", and "channels", of the settings in use.
-    ZDSize ExportSize();
+    // "channels" of the settings in use.
     int ExportChannels();
     // Stores the audio values of a written group in the settings in use and in ExportSettings.
     void StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate);
+
+    // The project's fields are set when it is opened and only read
+    // afterwards; the lists of groups are built by BuildXml and BuildMicXml on
+    // the thread that runs them (the worker during an export, the UI thread
+    // otherwise, never both: OpenProject and CloseProject wait for no export).
+    std::string infoPlistPath;                  // system code page, as given to Create
+    std::string projectFolder;                  // infoPlistPath without its last component
+    CFRef<CFDictionaryRef> root;                // parsed Info.plist
+    CFTypeRef tracks = nullptr;                 // root's "tracks", borrowed
+    CFRef<CFMutableArrayRef> audioTracks;       // "audio" tracks, ascending "trackid"
+    CFRef<CFMutableArrayRef> videoTracks;       // "video" tracks, ascending "trackid"
+    CFRef<CFMutableArrayRef> microphoneTracks;  // "microphone" tracks, ascending "trackid"
+    CFRef<CFMutableArrayRef> rangeList;         // range records, filled on the first description build
+    CFRef<CFMutableArrayRef> audioGroups;       // clipped pieces and gap records
+    CFRef<CFMutableArrayRef> videoGroups;
+    CFRef<CFMutableArrayRef> microphoneGroups;
+    int32_t sizeMode = SIZE_MODE_NONE;
+    ConvertSessionEvents* delegate = nullptr;  // the owner (the controller), not owned
+
+    // Guards ExportSettings and the running export's copy of it.
+    ZDMyMutex exportSettingsLock;
+    // The export choices.
+    CFRef<CFMutableDictionaryRef> ExportSettings;
+    // The running export's copy: taken before its worker starts, dropped by
+    // the worker at its end; else empty.
+    CFRef<CFMutableDictionaryRef> exportSettingsCopy;
+
+    // The running export, set and cleared by Export on the worker thread.
+    myenc2_cb* liveCallback = nullptr;  // its callback, else nullptr
+    // Guards liveEncoder, its Stop and its destruction against each other,
+    // and createdDescriptionFiles.
+    ZDMyMutex liveEncoderLock;
+    // Its encoder, else nullptr; a view of the instance the run holds.
+    IQZEnc2* liveEncoder = nullptr;
+    // Description files (system code page) made by the export, removed after it.
+    std::vector<std::string> createdDescriptionFiles;
 };
 
 // Sorting of track lists by "trackid" (low 32 bits, unsigned).
-CFMutableArrayRef SortTracksByTrackId(CFTypeRef array, bool descending);  // new
+CFRef<CFMutableArrayRef> SortTracksByTrackId(CFTypeRef array, bool descending);
 CFComparisonResult CompareTrackIds(const void* a, const void* b);
 CFComparisonResult TrackIdSortCallback(const void* a, const void* b, void* context);
 CFComparisonResult CompareUInt32(uint32_t a, uint32_t b);
+// kept: no caller in this program
 CFComparisonResult CompareInt32(int32_t a, int32_t b);
+// kept: no caller in this program
 CFComparisonResult CompareCFStrings(CFStringRef a, CFStringRef b);
 
 // "%02d:%02d:%02d.%03d" of milliseconds; the hours wrap at 24.
 std::string FormatXmlTime(uint64_t milliseconds);
 // The UTF-8 text of a CF string value, empty for anything else.
+// kept: no caller in this program
 std::string StringValueToStdString(CFTypeRef value);
 // Text with &, <, >, " and ' replaced by their XML entities.
 std::string XmlEscapeAttribute(const std::string& text);

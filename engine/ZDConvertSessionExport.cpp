@@ -35,8 +35,8 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
     std::wstring wide = AnsiToWide(path.c_str());
     if (wide.empty())
         return WRITE_FAILED;
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? WRITE_EXISTS : WRITE_FAILED;
@@ -48,7 +48,7 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
     while (ok && left > 0) {
         DWORD chunk = left > 0x40000000 ? 0x40000000 : (DWORD)left;
         DWORD written = 0;
-        ok = WriteFile(file, p, chunk, &written, NULL) && written == chunk;
+        ok = WriteFile(file, p, chunk, &written, nullptr) && written == chunk;
         p += written;
         left -= written;
     }
@@ -97,14 +97,28 @@ void RemoveFiles(const std::vector<std::string>& files) {
 int ZDConvertSession::Export(const std::string& mainXml, const std::string& outputPath, const std::string& micXml) {
     myenc2_cb callback;
     EnsureEncoderInit();
-    int result = EXPORT_RESULT_DONE;
     if (mainXml.empty() || outputPath.empty())
         return EXPORT_RESULT_NO_INPUT;
+    const std::string output = Utf8ToAnsi(outputPath.c_str());
+    const DescriptionPaths paths = WriteDescriptionFiles(mainXml, micXml, output);
+    if (paths.main.empty()) {
+        DeleteDescriptionFiles();
+        return EXPORT_RESULT_NO_DESCRIPTION;
+    }
+    RegisterForEvents(&callback);
+    const int result = RunEncoder(&callback, paths, !micXml.empty(), output);
+    CleanUpExport(&callback);
+    return result;
+}
 
-    std::string output = Utf8ToAnsi(outputPath.c_str());
-    std::string stem = PathDeleteExtension(output);
+// Writes the descriptions beside the output (the main one in the temporary
+// folder when the output's folder cannot take it) and lists every file
+// written for removal at the end of the run.
+ZDConvertSession::DescriptionPaths ZDConvertSession::WriteDescriptionFiles(const std::string& mainXml,
+                                                                           const std::string& micXml,
+                                                                           const std::string& output) {
+    const std::string stem = PathDeleteExtension(output);
     std::vector<std::string> created;
-    // Each file written is listed for removal at the end.
     auto writeDescription = [&created](const std::string& base, const std::string& text, bool makeFolder) {
         std::string path = WriteDescriptionFile(base, "xml", text, makeFolder);
         if (!path.empty())
@@ -112,29 +126,32 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         return path;
     };
 
-    std::string mainPath = writeDescription(stem, mainXml, true);
-    std::string micPath;
+    DescriptionPaths paths;
+    paths.main = writeDescription(stem, mainXml, true);
     if (!micXml.empty())
-        micPath = writeDescription(PathAppendExtension(stem, "mic"), micXml, true);
-    EncoderSessionRegistry();
-    if (mainPath.empty()) {
-        // The output's folder cannot take it: the temporary folder can.
+        paths.mic = writeDescription(PathAppendExtension(stem, "mic"), micXml, true);
+    EnsureEncoderSessionRegistry();
+    if (paths.main.empty()) {
         std::string temp = GetTempDirectory();
         std::string name = PathLastComponent(stem);
         if (!temp.empty() && !name.empty())
-            mainPath = writeDescription(PathAppendComponent(temp, name), mainXml, false);
+            paths.main = writeDescription(PathAppendComponent(temp, name), mainXml, false);
     }
-    {
-        ZDMyMutexLocker guard(liveEncoderLock);
-        createdDescriptionFiles = created;
-    }
-    if (mainPath.empty()) {
-        DeleteDescriptionFiles();
-        return EXPORT_RESULT_NO_DESCRIPTION;
-    }
+    ZDMyMutexLocker guard(liveEncoderLock);
+    createdDescriptionFiles = created;
+    return paths;
+}
 
-    liveCallback = &callback;
-    RegisterEncoderSession(&callback, this);
+// From here until CleanUpExport the library's events find this session.
+void ZDConvertSession::RegisterForEvents(myenc2_cb* callback) {
+    liveCallback = callback;
+    RegisterEncoderSession(callback, this);
+}
+
+// Drives one encoder instance through its option pairs and its blocking run;
+// EXPORT_RESULT_DONE, or EXPORT_RESULT_RUN_FAILED.
+int ZDConvertSession::RunEncoder(myenc2_cb* callback, const DescriptionPaths& paths, bool withMic,
+                                 const std::string& output) {
     IQZEnc2* encoder = CreateEncoder();
     {
         ZDMyMutexLocker guard(liveEncoderLock);
@@ -143,53 +160,61 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
         if (encoder && delegate && delegate->IsStopRequested())
             encoder->Stop();
     }
-    if (encoder) {
-        encoder->SetCallback(&callback);
-        encoder->Open();
+    if (!encoder)
+        return EXPORT_RESULT_RUN_FAILED;
+    encoder->SetCallback(callback);
+    encoder->Open();
 
-        encoder->SetOption("f", "qzmulsrc");
-        encoder->SetOption("i", mainPath.c_str());
-        if (!micXml.empty()) {
-            encoder->SetOption("f", "qzmulsrc");
-            encoder->SetOption("i", micPath.c_str());
-            if (audioGroups && CFArrayGetCount(audioGroups) > 0)
-                encoder->SetOption("filter_complex", "amerge");
-        }
-        encoder->SetOption("acodec", "libfaac");
-        // "channels" is read after both descriptions were built: with a
-        // microphone description it is the microphone's channel count.
-        int channels = ExportChannels();
-        ZDSize size = ExportSize();
-        int width = TruncateToInt(size.width);
-        int height = TruncateToInt(size.height);
-        encoder->SetOption("ac", FormatString("%d", channels ? channels : 2).c_str());
-        if (width != 0 && height != 0) {
-            encoder->SetOption("s", FormatString("%dx%d", width, height).c_str());
-            encoder->SetOption("qzvideopic_cb", "1");
-            encoder->SetOption("qzvideopic_cb_interval", "500");
-            encoder->SetOption("c:v", "libx264");
-            encoder->SetOption("preset", "ultrafast");
-            encoder->SetOption("profile:v", "baseline");
-            encoder->SetOption("level", "30");
-            encoder->SetOption("crf", "20");
-        }
-        encoder->SetOption("threads", "0");
-        encoder->SetOption("", output.c_str());
-
-        if (encoder->Run() != 0)
-            result = EXPORT_RESULT_RUN_FAILED;
-        encoder->Close();
-        ZDMyMutexLocker guard(liveEncoderLock);
-        DestroyEncoder(encoder);
-        liveEncoder = NULL;
-    } else {
-        result = EXPORT_RESULT_RUN_FAILED;
+    // "channels" is read after both descriptions were built: with a
+    // microphone description it is the microphone's channel count.
+    const int channels = ExportChannels();
+    const ZDSize size = ExportSize();
+    const int width = TruncateToInt(size.width);
+    const int height = TruncateToInt(size.height);
+    const bool video = width != 0 && height != 0;
+    const bool mainAudio = audioGroups && CFArrayGetCount(audioGroups) > 0;
+    // The pairs in the order of the command line they stand for: the inputs,
+    // the audio, the video, the output.
+    const struct {
+        const char* key;
+        std::string value;
+        bool used;
+    } pairs[] = {
+        {"f", "qzmulsrc", true},
+        {"i", paths.main, true},
+        {"f", "qzmulsrc", withMic},
+        {"i", paths.mic, withMic},
+        {"filter_complex", "amerge", withMic && mainAudio},
+        {"acodec", "libfaac", true},
+        {"ac", FormatString("%d", channels ? channels : 2), true},
+        {"s", FormatString("%dx%d", width, height), video},
+        {"qzvideopic_cb", "1", video},
+        {"qzvideopic_cb_interval", "500", video},
+        {"c:v", "libx264", video},
+        {"preset", "ultrafast", video},
+        {"profile:v", "baseline", video},
+        {"level", "30", video},
+        {"crf", "20", video},
+        {"threads", "0", true},
+        {"", output, true},
+    };
+    for (const auto& pair : pairs) {
+        if (pair.used)
+            encoder->SetOption(pair.key, pair.value.c_str());
     }
 
-    UnregisterEncoderSession(&callback);
-    DeleteDescriptionFiles();
-    liveCallback = NULL;
+    const int result = encoder->Run() != 0 ? EXPORT_RESULT_RUN_FAILED : EXPORT_RESULT_DONE;
+    encoder->Close();
+    ZDMyMutexLocker guard(liveEncoderLock);
+    DestroyEncoder(encoder);
+    liveEncoder = nullptr;
     return result;
+}
+
+void ZDConvertSession::CleanUpExport(myenc2_cb* callback) {
+    UnregisterEncoderSession(callback);
+    DeleteDescriptionFiles();
+    liveCallback = nullptr;
 }
 
 int ZDConvertSession::ExportWithoutMic(const std::string& mainXml, const std::string& outputPath) {
@@ -200,16 +225,6 @@ void ZDConvertSession::Abort() {
     ZDMyMutexLocker guard(liveEncoderLock);
     if (liveEncoder)
         liveEncoder->Stop();
-}
-
-bool ZDConvertSession::IsExportRunning() {
-    ZDMyMutexLocker guard(liveEncoderLock);
-    return liveEncoder != NULL;
-}
-
-bool ZDConvertSession::HasDescriptionFiles() {
-    ZDMyMutexLocker guard(liveEncoderLock);
-    return !createdDescriptionFiles.empty();
 }
 
 void ZDConvertSession::DeleteDescriptionFiles() {
@@ -230,7 +245,9 @@ int ZDConvertSession::NotifyProgress(int64_t percent, uint64_t timeUs, uint64_t 
     return delegate ? delegate->OnEncoderProgress(percent, timeUs, bytes, frames) : 0;
 }
 
-int ZDConvertSession::NotifyVideoPicture(uint32_t word8, uint32_t word24, uint32_t word28, int32_t width,
+int ZDConvertSession::NotifyVideoPicture(uint32_t bitsPerPixel, uint32_t pictureNumber, uint32_t timeMs, int32_t width,
                                          int32_t height, const uint8_t* pixels, uint32_t length) {
-    return delegate ? delegate->OnEncoderVideoPicture(word8, word24, word28, width, height, pixels, length) : 0;
+    return delegate
+               ? delegate->OnEncoderVideoPicture(bitsPerPixel, pictureNumber, timeMs, width, height, pixels, length)
+               : 0;
 }

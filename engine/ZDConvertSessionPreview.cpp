@@ -8,14 +8,14 @@
 
 HBITMAP ZDConvertSession::PreviewBitmap(CFIndex index) {
     if (!videoTracks || ZDArrayGetCount(videoTracks) == 0)
-        return NULL;
+        return nullptr;
     CFTypeRef track = ArrayItemAt(videoTracks, index);
     if (!track || CFGetTypeID(track) != CFDictionaryGetTypeID())
-        return NULL;
+        return nullptr;
     // The track's media file, else the black fill video.
     const std::string path = SectionFilePath((CFDictionaryRef)track);
     if (!FileExists(path.c_str()))
-        return NULL;
+        return nullptr;
     ZDPlistHelp help;
     help.Attach(track, 0);
     const int playpage = help.GetInt(TRACK_KEY_PLAYPAGE);

@@ -45,24 +45,23 @@ bool RangeOver(std::initializer_list<CFArrayRef> lists, Span* range) {
 }
 
 // A new range list holding one range record.
-CFMutableArrayRef MakeRangeList(Span span) {
-    CFMutableDictionaryRef range = ZDDictionaryCreateMutable();
+CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
+    CFRef<CFMutableDictionaryRef> range(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(range, 0);
     help.SetULongLong(span.start, TRACK_KEY_START);
     help.SetULongLong(span.end, TRACK_KEY_END);
-    CFMutableArrayRef result = ZDArrayCreateMutable();
+    CFRef<CFMutableArrayRef> result(ZDArrayCreateMutable());
     ZDArrayAppendObject(result, range);
-    CFRelease(range);
     return result;
 }
 
 // A gap record: the "none" file standing in for a piece of the type from start
 // to end at 30 fps; setFormat adds the keys of its kind after the "trackid".
 template <typename SetFormat>
-CFMutableDictionaryRef MakeGapRecord(const char* type, long long trackid, uint64_t start, uint64_t end,
-                                     SetFormat setFormat) {
-    CFMutableDictionaryRef gap = ZDDictionaryCreateMutable();
+CFRef<CFMutableDictionaryRef> MakeGapRecord(const char* type, long long trackid, uint64_t start, uint64_t end,
+                                            SetFormat setFormat) {
+    CFRef<CFMutableDictionaryRef> gap(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(gap, 0);
     help.SetString(type, TRACK_KEY_TYPE);
@@ -76,13 +75,6 @@ CFMutableDictionaryRef MakeGapRecord(const char* type, long long trackid, uint64
     return gap;
 }
 
-void AppendAll(CFMutableArrayRef target, CFMutableArrayRef source) {
-    if (source) {
-        ZDArrayAppendArray(target, source);
-        CFRelease(source);
-    }
-}
-
 void AddToTotal(CFMutableDictionaryRef piece, uint64_t amount) {
     ZDPlistHelp help;
     help.Attach(piece, 0);
@@ -91,17 +83,17 @@ void AddToTotal(CFMutableDictionaryRef piece, uint64_t amount) {
 
 }  // namespace
 
-CFMutableArrayRef ZDConvertSession::ComputeRange(CFArrayRef video, CFArrayRef audio) {
+CFRef<CFMutableArrayRef> ZDConvertSession::ComputeRange(CFArrayRef video, CFArrayRef audio) {
     Span range;
     if (!RangeOver({video, audio}, &range)) {
-        return NULL;
+        return CFRef<CFMutableArrayRef>();
     }
     return MakeRangeList(range);
 }
 
-CFMutableArrayRef ZDConvertSession::ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone) {
+CFRef<CFMutableArrayRef> ZDConvertSession::ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone) {
     if (!video && !audio) {
-        return NULL;
+        return CFRef<CFMutableArrayRef>();
     }
     Span range;
     RangeOver({video, audio, microphone}, &range);
@@ -112,8 +104,8 @@ void ZDConvertSession::BuildGroups(CFArrayRef video, CFArrayRef audio) {
     unsigned int count = ZDArrayGetCount(rangeList);
     for (unsigned int i = 0; i < count; i++) {
         CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(rangeList, i);
-        AppendAll(audioGroups, ClipAudioSections(range, audio));
-        AppendAll(videoGroups, ClipVideoSections(range, video));
+        ZDArrayAppendArray(audioGroups, ClipAudioSections(range, audio));
+        ZDArrayAppendArray(videoGroups, ClipVideoSections(range, video));
     }
 }
 
@@ -135,15 +127,15 @@ bool ZDConvertSession::ClipSection(CFDictionaryRef range, CFMutableDictionaryRef
     return true;
 }
 
-CFMutableDictionaryRef ZDConvertSession::MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
-                                                      uint64_t end) {
+CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
+                                                             uint64_t end) {
     return MakeGapRecord(TRACK_TYPE_AUDIO, GAP_TRACKID_SILENT_AUDIO, start, end, [&](ZDPlistHelp& help) {
         help.SetULongLong(sampleRate, TRACK_KEY_SAMPLE_RATE);
         help.SetULongLong(channels, TRACK_KEY_CHANNELS);
     });
 }
 
-CFMutableDictionaryRef ZDConvertSession::MakeVideoGap(float width, float height, uint64_t start, uint64_t end) {
+CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeVideoGap(float width, float height, uint64_t start, uint64_t end) {
     return MakeGapRecord(TRACK_TYPE_VIDEO, GAP_TRACKID_BLACK_VIDEO, start, end, [&](ZDPlistHelp& help) {
         help.SetFloat(width, TRACK_KEY_WIDTH);
         help.SetFloat(height, TRACK_KEY_HEIGHT);
@@ -153,58 +145,69 @@ CFMutableDictionaryRef ZDConvertSession::MakeVideoGap(float width, float height,
 // One walk over a list in "trackid" order: pieces clipped to the range, holes of
 // a second or more filled with gap records, shorter audio holes played by the
 // piece before them, and the stretch after the last piece up to the range's end.
-static CFMutableArrayRef ClipSections(ZDConvertSession* session, CFDictionaryRef range, CFArrayRef list, bool audio) {
-    CFMutableArrayRef result = ZDArrayCreateMutable();
-    Span r = ReadSpan(range);
+class ZDConvertSession::SectionWalk {
+public:
+    SectionWalk(ZDConvertSession& owner, CFDictionaryRef rangeRecord, bool audioWalk)
+        : session(owner),
+          range(rangeRecord),
+          r(ReadSpan(rangeRecord)),
+          audio(audioWalk),
+          result(ZDArrayCreateMutable()) {}
 
-    auto makeGap = [&](CFDictionaryRef from, uint64_t start, uint64_t end) {
-        CFMutableDictionaryRef gap;
-        if (audio) {
-            gap = session->MakeAudioGap(ZDConvertSession::GetTrackULongLong(from, TRACK_KEY_SAMPLE_RATE),
-                                        ZDConvertSession::GetTrackULongLong(from, TRACK_KEY_CHANNELS), start, end);
-        } else {
-            gap = session->MakeVideoGap(ZDConvertSession::GetTrackFloat(from, TRACK_KEY_WIDTH),
-                                        ZDConvertSession::GetTrackFloat(from, TRACK_KEY_HEIGHT), start, end);
-        }
-        ZDArrayAppendObject(result, gap);
-        CFRelease(gap);
-    };
+    CFRef<CFMutableArrayRef> Run(CFArrayRef list) {
+        unsigned int count = ZDArrayGetCount(list);
+        for (unsigned int i = 0; i < count; i++) {
+            CFTypeRef item = ZDArrayGetObjectAtIndex(list, i);
+            if (!item || CFGetTypeID(item) != CFDictionaryGetTypeID()) {
+                continue;
+            }
+            CFDictionaryRef piece = (CFDictionaryRef)item;
+            Span p = ReadSpan(piece);
 
-    bool haveQ = false;
-    Span q = {0, 0};
-    unsigned int count = ZDArrayGetCount(list);
-    for (unsigned int i = 0; i < count; i++) {
-        CFTypeRef item = ZDArrayGetObjectAtIndex(list, i);
-        if (!item || CFGetTypeID(item) != CFDictionaryGetTypeID()) {
-            continue;
-        }
-        CFDictionaryRef piece = (CFDictionaryRef)item;
-        Span p = ReadSpan(piece);
-
-        // Outside the range: not used, but it is the previous piece for the next one.
-        if (p.end < r.start || p.start > r.end) {
-            q = p;
-            haveQ = true;
-            if (p.start > r.end) {
+            // Outside the range: not used, but it is the previous piece for the next one.
+            if (p.end < r.start || p.start > r.end) {
+                q = p;
+                haveQ = true;
+                if (p.start > r.end) {
+                    break;
+                }
+                continue;
+            }
+            if (p.start >= GAP_START_LIMIT) {
+                continue;
+            }
+            // A piece that ends before it starts, or whose length is broken, counts as
+            // a piece of zero length at its start.
+            bool corrected = false;
+            if (p.end < p.start || p.end - p.start >= GAP_START_LIMIT) {
+                p.end = p.start;
+                corrected = true;
+            }
+            if (!FillHoleBefore(piece, p)) {
+                continue;
+            }
+            if (audio) {
+                PlayShortHoleByLast(p.start);
+            }
+            AppendClipped(piece, p, corrected);
+            if (i == count - 1) {
+                FillTail(piece, p);
                 break;
             }
-            continue;
+            q = p;
+            haveQ = true;
         }
-        if (p.start >= GAP_START_LIMIT) {
-            continue;
-        }
-        // A piece that ends before it starts, or whose length is broken, counts as
-        // a piece of zero length at its start.
-        bool corrected = false;
-        if (p.end < p.start || p.end - p.start >= GAP_START_LIMIT) {
-            p.end = p.start;
-            corrected = true;
-        }
+        return std::move(result);
+    }
 
+private:
+    // The hole before the piece: a gap record when it is a second or more;
+    // false when the piece lies wholly inside the previous one and is dropped.
+    bool FillHoleBefore(CFDictionaryRef piece, Span p) {
         if (!haveQ) {
             // Lead hole from the range's start; none for a piece that starts before it.
             if (p.start > r.start && p.start - r.start >= GAP_MIN_US) {
-                makeGap(piece, r.start, p.start);
+                AppendGap(piece, r.start, p.start);
             }
         } else if (p.start < q.end && p.end > q.end) {
             // Overlaps the previous piece: used whole, so the shared stretch plays twice.
@@ -212,59 +215,82 @@ static CFMutableArrayRef ClipSections(ZDConvertSession* session, CFDictionaryRef
             // A hole is measured inside the range only.
             uint64_t holeStart = std::max(r.start, q.end);
             if (p.start > holeStart && p.start - holeStart >= GAP_MIN_US) {
-                makeGap(piece, holeStart, p.start);
+                AppendGap(piece, holeStart, p.start);
             }
         } else if (p.end < q.end) {
             // Wholly inside the previous piece: dropped, and the previous piece stays.
-            continue;
+            return false;
         }
+        return true;
+    }
 
-        if (audio) {
-            // A hole under a second is played by the piece before it.
-            CFMutableDictionaryRef last = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
-            if (last) {
-                uint64_t lastEnd = ZDConvertSession::GetTrackULongLong(last, TRACK_KEY_END);
-                if (lastEnd != 0 && lastEnd < p.start && p.start - lastEnd <= GAP_MIN_US) {
-                    AddToTotal(last, p.start - lastEnd);
-                }
-            }
+    // Audio: a hole under a second before start is played by the piece before it.
+    void PlayShortHoleByLast(uint64_t start) {
+        CFMutableDictionaryRef last = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
+        if (!last) {
+            return;
         }
-        CFMutableDictionaryRef copy = ZDDictionaryCreateMutableCopy(piece);
+        uint64_t lastEnd = GetTrackULongLong(last, TRACK_KEY_END);
+        if (lastEnd != 0 && lastEnd < start && start - lastEnd <= GAP_MIN_US) {
+            AddToTotal(last, start - lastEnd);
+        }
+    }
+
+    // A copy of the piece (with its corrected end) clipped to the range.
+    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected) {
+        CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(piece));
         if (corrected) {
             ZDPlistHelp help;
             help.Attach(copy, 0);
             help.SetULongLong(p.end, TRACK_KEY_END);
         }
-        session->ClipSection(range, copy, NULL);
+        session.ClipSection(range, copy, nullptr);
         ZDArrayAppendObject(result, copy);
-        CFRelease(copy);
-
-        if (i == count - 1) {
-            if (p.end < r.end && r.end - p.end >= GAP_MIN_US) {
-                if (audio) {
-                    makeGap(piece, p.end, r.end);
-                } else {
-                    CFMutableDictionaryRef lastPiece = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
-                    uint64_t lastEnd = ZDConvertSession::GetTrackULongLong(lastPiece, TRACK_KEY_END);
-                    if (lastPiece && lastEnd != 0) {
-                        AddToTotal(lastPiece, r.end - lastEnd);
-                    }
-                }
-            }
-            break;
-        }
-        q = p;
-        haveQ = true;
     }
-    return result;
+
+    // The stretch of a second or more after the last piece: a silent record in
+    // the audio, the last piece lengthened in the video.
+    void FillTail(CFDictionaryRef piece, Span p) {
+        if (!(p.end < r.end && r.end - p.end >= GAP_MIN_US)) {
+            return;
+        }
+        if (audio) {
+            AppendGap(piece, p.end, r.end);
+            return;
+        }
+        CFMutableDictionaryRef lastPiece = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
+        uint64_t lastEnd = GetTrackULongLong(lastPiece, TRACK_KEY_END);
+        if (lastPiece && lastEnd != 0) {
+            AddToTotal(lastPiece, r.end - lastEnd);
+        }
+    }
+
+    // A gap record from start to end in the format of the piece it stands beside.
+    void AppendGap(CFDictionaryRef from, uint64_t start, uint64_t end) {
+        CFRef<CFMutableDictionaryRef> gap =
+            audio ? session.MakeAudioGap(GetTrackULongLong(from, TRACK_KEY_SAMPLE_RATE),
+                                         GetTrackULongLong(from, TRACK_KEY_CHANNELS), start, end)
+                  : session.MakeVideoGap(GetTrackFloat(from, TRACK_KEY_WIDTH), GetTrackFloat(from, TRACK_KEY_HEIGHT),
+                                         start, end);
+        ZDArrayAppendObject(result, gap);
+    }
+
+    ZDConvertSession& session;
+    CFDictionaryRef range;  // borrowed
+    Span r;
+    bool audio;
+    CFRef<CFMutableArrayRef> result;
+    // The previous piece of the list, once there is one.
+    bool haveQ = false;
+    Span q = {0, 0};
+};
+
+CFRef<CFMutableArrayRef> ZDConvertSession::ClipAudioSections(CFDictionaryRef range, CFArrayRef list) {
+    return SectionWalk(*this, range, true).Run(list);
 }
 
-CFMutableArrayRef ZDConvertSession::ClipAudioSections(CFDictionaryRef range, CFArrayRef list) {
-    return ClipSections(this, range, list, true);
-}
-
-CFMutableArrayRef ZDConvertSession::ClipVideoSections(CFDictionaryRef range, CFArrayRef list) {
-    return ClipSections(this, range, list, false);
+CFRef<CFMutableArrayRef> ZDConvertSession::ClipVideoSections(CFDictionaryRef range, CFArrayRef list) {
+    return SectionWalk(*this, range, false).Run(list);
 }
 
 ZDSize ZDConvertSession::VideoGroupSize(CFArrayRef list) {

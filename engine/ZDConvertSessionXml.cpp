@@ -1,6 +1,6 @@
-// The multi-source description ("qzmulsrc") handed to the encoder library:
-// one video group and one audio group of the timeline's pieces, or one audio
-// group of the microphone pieces. UTF-8, tab indentation, CR LF line ends.
+// The writer of the multi-source description ("qzmulsrc") handed to the
+// encoder library: its groups, track lines and attributes, written from the
+// timeline's pieces. UTF-8, tab indentation, CR LF line ends.
 
 #include "engine/ZDConvertSession.h"
 
@@ -33,14 +33,6 @@ bool HasKeys(CFDictionaryRef dict, const char* const (&keys)[N]) {
         }
     }
     return true;
-}
-
-std::string GetString(CFDictionaryRef dict, const char* key) {
-    ZDPlistHelp help;
-    if (!help.Attach(dict, 0)) {
-        return std::string();
-    }
-    return help.GetString(key);
 }
 
 std::string Attribute(const char* name, const std::string& value) {
@@ -120,30 +112,6 @@ std::string ZDConvertSession::XmlGroupClose() { return "</qzgroup>"; }
 std::string ZDConvertSession::XmlIndent() { return "\t"; }
 std::string ZDConvertSession::XmlLineEnd() { return "\r\n"; }
 
-uint64_t ZDConvertSession::GetTrackULongLong(CFDictionaryRef dict, const char* key) {
-    ZDPlistHelp help;
-    if (!key || !help.Attach(dict, 0)) {
-        return 0;
-    }
-    return help.GetULongLong(key);
-}
-
-float ZDConvertSession::GetTrackFloat(CFDictionaryRef dict, const char* key) {
-    ZDPlistHelp help;
-    if (!key || !help.Attach(dict, 0)) {
-        return 0;
-    }
-    return help.GetFloat(key);
-}
-
-bool ZDConvertSession::IsAudioTrack(CFDictionaryRef dict) {
-    return StringEqualsNoCase(GetString(dict, TRACK_KEY_TYPE), TRACK_TYPE_AUDIO);
-}
-
-bool ZDConvertSession::IsVideoTrack(CFDictionaryRef dict) {
-    return StringEqualsNoCase(GetString(dict, TRACK_KEY_TYPE), TRACK_TYPE_VIDEO);
-}
-
 bool ZDConvertSession::IsValidAudioTrack(CFDictionaryRef dict) {
     static const char* const keys[] = {TRACK_KEY_CHANNELS, TRACK_KEY_SAMPLE_RATE, TRACK_KEY_FILE,
                                        TRACK_KEY_START,    TRACK_KEY_END,         TRACK_KEY_TRACKID};
@@ -161,7 +129,7 @@ bool ZDConvertSession::IsValidTrack(CFDictionaryRef dict) {
 }
 
 std::string ZDConvertSession::TypeAttribute(CFDictionaryRef dict) {
-    std::string type = GetString(dict, TRACK_KEY_TYPE);
+    std::string type = GetTrackString(dict, TRACK_KEY_TYPE);
     return type.empty() ? std::string() : Attribute("type", type);
 }
 
@@ -210,7 +178,7 @@ std::string ZDConvertSession::VfAttribute(CFDictionaryRef dict) {
 }
 
 std::string ZDConvertSession::SectionFilePath(CFDictionaryRef piece) {
-    std::string name = GetString(piece, TRACK_KEY_FILE);
+    std::string name = GetTrackString(piece, TRACK_KEY_FILE);
     StringReplaceChar(name, '/', '\\');
     std::string joined = JoinProjectPath(projectFolder, name);
     if (!name.empty() && !StringEqualsNoCase(name, TRACK_FILE_NONE) && FileExists(joined.c_str())) {
@@ -225,8 +193,8 @@ std::string ZDConvertSession::SectionFilePath(CFDictionaryRef piece) {
     return joined;
 }
 
-CFMutableDictionaryRef ZDConvertSession::MakeVideoGroupInfo(float width, float height, uint64_t fps) {
-    CFMutableDictionaryRef info = ZDDictionaryCreateMutable();
+CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeVideoGroupInfo(float width, float height, uint64_t fps) {
+    CFRef<CFMutableDictionaryRef> info(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(info, 0);
     help.SetString(TRACK_TYPE_VIDEO, TRACK_KEY_TYPE);
@@ -236,8 +204,8 @@ CFMutableDictionaryRef ZDConvertSession::MakeVideoGroupInfo(float width, float h
     return info;
 }
 
-CFMutableDictionaryRef ZDConvertSession::MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels) {
-    CFMutableDictionaryRef info = ZDDictionaryCreateMutable();
+CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels) {
+    CFRef<CFMutableDictionaryRef> info(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(info, 0);
     help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
@@ -307,9 +275,7 @@ std::string ZDConvertSession::WriteVideoGroups(CFArrayRef groups) {
         width = size.width;
         height = size.height;
     }
-    CFMutableDictionaryRef info = MakeVideoGroupInfo(width, height, GROUP_FPS);
-    std::string open = VideoGroupOpen(info);
-    CFRelease(info);
+    std::string open = VideoGroupOpen(MakeVideoGroupInfo(width, height, GROUP_FPS));
     if (open.empty()) {
         return std::string();
     }
@@ -328,9 +294,7 @@ std::string ZDConvertSession::WriteAudioGroups(CFArrayRef groups) {
     if (format == 0) {
         format = (uint32_t)GetTrackULongLong(first, TRACK_KEY_FORMAT);
     }
-    CFMutableDictionaryRef info = MakeAudioGroupInfo(sampleRate, channels);
-    std::string open = AudioGroupOpen(info);
-    CFRelease(info);
+    std::string open = AudioGroupOpen(MakeAudioGroupInfo(sampleRate, channels));
     if (open.empty()) {
         return std::string();
     }
@@ -355,78 +319,4 @@ std::string ZDConvertSession::GroupText(const std::string& open, CFArrayRef grou
 
 std::string ZDConvertSession::XmlDocument(const std::string& groups) {
     return XmlDeclaration() + XmlLineEnd() + XmlRootOpen() + XmlLineEnd() + groups + XmlRootClose() + XmlLineEnd();
-}
-
-void ZDConvertSession::FillRangeList(CFArrayRef video, CFArrayRef audio) {
-    if (ZDArrayGetCount(rangeList) != 0) {
-        return;
-    }
-    CFMutableArrayRef range = ComputeRange(video, audio);
-    if (range) {
-        ZDArrayAppendArray(rangeList, range);
-        CFRelease(range);
-    }
-}
-
-void ZDConvertSession::BuildXml(std::string& xml) {
-    xml.clear();
-    ZDArrayRemoveAll(audioGroups);
-    ZDArrayRemoveAll(videoGroups);
-    if (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0) {
-        return;
-    }
-    CFMutableArrayRef audio = ZDArrayCreateMutableCopy(audioTracks);
-    CFMutableArrayRef video = ZDArrayCreateMutableCopy(videoTracks);
-    FillRangeList(video, audio);
-    BuildGroups(video, audio);
-    CFRelease(audio);
-    CFRelease(video);
-
-    std::string groups;
-    if (ZDArrayGetCount(videoGroups) != 0) {
-        groups += WriteVideoGroups(videoGroups);
-    }
-    if (ZDArrayGetCount(audioGroups) != 0) {
-        groups += WriteAudioGroups(audioGroups);
-    }
-    xml = XmlDocument(groups);
-}
-
-void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
-    xml.clear();
-    ZDArrayRemoveAll(microphoneGroups);
-    unsigned int micCount = ZDArrayGetCount(microphoneTracks);
-    if (micCount == 0 || (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0)) {
-        return;
-    }
-    CFMutableArrayRef microphone = ZDArrayCreateMutable();
-    for (unsigned int i = 0; i < micCount; i++) {
-        CFMutableDictionaryRef copy = ZDDictionaryCreateMutableCopy(ZDArrayGetObjectAtIndex(microphoneTracks, i));
-        ZDPlistHelp help;
-        help.Attach(copy, 0);
-        help.SetString(TRACK_TYPE_AUDIO, TRACK_KEY_TYPE);
-        ZDArrayAppendObject(microphone, copy);
-        CFRelease(copy);
-    }
-
-    // The microphone is laid on the main document's range, so that it starts
-    // together with the movie's audio and video.
-    if (ZDArrayGetCount(ranges) == 0) {
-        FillRangeList(videoTracks, audioTracks);
-        ranges = rangeList;
-    }
-    unsigned int rangeCount = ZDArrayGetCount(ranges);
-    for (unsigned int i = 0; i < rangeCount; i++) {
-        CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(ranges, i);
-        CFMutableArrayRef clipped = ClipAudioSections(range, microphone);
-        ZDArrayAppendArray(microphoneGroups, clipped);
-        CFRelease(clipped);
-    }
-    CFRelease(microphone);
-
-    // No microphone piece falls inside the range: no microphone input at all.
-    if (ZDArrayGetCount(microphoneGroups) == 0) {
-        return;
-    }
-    xml = XmlDocument(WriteAudioGroups(microphoneGroups));
 }

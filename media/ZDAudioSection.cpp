@@ -2,7 +2,7 @@
 
 #include "core/ZDBaseBuffer.h"
 #include "core/ZDPlistHelp.h"
-#include "engine/TrackKeys.h"
+#include "core/TrackKeys.h"
 #include "media/AirTunesPacket.h"
 #include "media/RtpClock.h"
 #include "media/ZDStreamAudioSave.h"

@@ -15,7 +15,7 @@
 #include "core/ZDPlistHelp.h"
 #include "core/ZDString.h"
 #include "core/CFConversions.h"
-#include "engine/TrackKeys.h"
+#include "core/TrackKeys.h"
 #include "media/UniqueFile.h"
 
 ZDBaseSection::ZDBaseSection(int type) : type(type) {}

@@ -1,7 +1,7 @@
 #include "media/ZDBlackSection.h"
 
 #include "core/ZDPlistHelp.h"
-#include "engine/TrackKeys.h"
+#include "core/TrackKeys.h"
 
 ZDBlackSection::ZDBlackSection() : ZDBaseSection(SECTION_TYPE_BLACK) {}
 

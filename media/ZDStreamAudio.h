@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include "engine/TrackKeys.h"  // AUDIO_FORMAT_*
+#include "core/TrackKeys.h"  // AUDIO_FORMAT_*
 #include "media/IStreamAudioDelegate.h"
 #include "media/PaddedInput.h"
 #include "media/ZDStreamDecoder.h"

@@ -4,7 +4,7 @@
 
 #include "core/ZDBaseBuffer.h"
 #include "core/ZDPlistHelp.h"
-#include "engine/TrackKeys.h"
+#include "core/TrackKeys.h"
 #include "media/H264StreamParse.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDStreamVideoSave.h"

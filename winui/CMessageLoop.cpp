@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+// Appends any non-null item, also one the list holds already (it is then
+// called as often as it was added).
 template <class T>
-static BOOL AddOnce(std::vector<T*>& list, T* item) {
+static BOOL AppendNonNull(std::vector<T*>& list, T* item) {
     if (item == nullptr)
         return FALSE;
     list.push_back(item);
@@ -19,9 +21,9 @@ static BOOL RemoveOne(std::vector<T*>& list, T* item) {
     return TRUE;
 }
 
-BOOL CMessageLoop::AddMessageFilter(CMessageFilter* filter) { return AddOnce(m_filters, filter); }
+BOOL CMessageLoop::AddMessageFilter(CMessageFilter* filter) { return AppendNonNull(m_filters, filter); }
 BOOL CMessageLoop::RemoveMessageFilter(CMessageFilter* filter) { return RemoveOne(m_filters, filter); }
-BOOL CMessageLoop::AddIdleHandler(CIdleHandler* handler) { return AddOnce(m_idleHandlers, handler); }
+BOOL CMessageLoop::AddIdleHandler(CIdleHandler* handler) { return AppendNonNull(m_idleHandlers, handler); }
 BOOL CMessageLoop::RemoveIdleHandler(CIdleHandler* handler) { return RemoveOne(m_idleHandlers, handler); }
 
 BOOL CMessageLoop::PreTranslateMessage(MSG* msg) {

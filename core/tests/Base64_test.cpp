@@ -13,7 +13,7 @@ namespace {
 
 // The decoded bytes as text; "<failed>" when the decoder refuses.
 std::string Decoded(bool (*decode)(const std::string&, unsigned char**, size_t*), const std::string& text) {
-    unsigned char* bytes = NULL;
+    unsigned char* bytes = nullptr;
     size_t length = 12345;
     if (!decode(text, &bytes, &length))
         return "<failed>";
@@ -75,10 +75,10 @@ TEST(Base64, LenientDecode) {
     // The text is read as a C string: a zero byte ends it.
     EXPECT_EQ(Decoded(Base64Decode, std::string("QUJD\0QUJD", 9)), "ABC");
 
-    unsigned char* bytes = NULL;
+    unsigned char* bytes = nullptr;
     size_t length = 0;
-    EXPECT_FALSE(Base64Decode("QUJD", NULL, &length));
-    EXPECT_FALSE(Base64Decode("QUJD", &bytes, NULL));
+    EXPECT_FALSE(Base64Decode("QUJD", nullptr, &length));
+    EXPECT_FALSE(Base64Decode("QUJD", &bytes, nullptr));
 }
 
 TEST(Base64, RoundTripsForLengths0To64) {
@@ -133,10 +133,10 @@ TEST(Base64, BioDecodeRefusesMalformedInput) {
     for (const char* text : malformed)
         EXPECT_EQ(Decoded(Base64DecodeBio, text), "<failed>") << text;
 
-    unsigned char* bytes = NULL;
+    unsigned char* bytes = nullptr;
     size_t length = 0;
-    EXPECT_FALSE(Base64DecodeBio("QUJD", NULL, &length));
-    EXPECT_FALSE(Base64DecodeBio("QUJD", &bytes, NULL));
+    EXPECT_FALSE(Base64DecodeBio("QUJD", nullptr, &length));
+    EXPECT_FALSE(Base64DecodeBio("QUJD", &bytes, nullptr));
 }
 
 TEST(Base64, BioDecodeIntoCallersBuffer) {
@@ -148,7 +148,7 @@ TEST(Base64, BioDecodeIntoCallersBuffer) {
     EXPECT_EQ(std::string((char*)buffer.data(), length), "ABCD");
     EXPECT_FALSE(Base64DecodeBioInto("QU*D", buffer, &length));
     EXPECT_EQ(length, 0u);
-    EXPECT_FALSE(Base64DecodeBioInto("QUJD", buffer, NULL));
+    EXPECT_FALSE(Base64DecodeBioInto("QUJD", buffer, nullptr));
     EXPECT_FALSE(Base64DecodeBioInto("", buffer, &length));
 }
 

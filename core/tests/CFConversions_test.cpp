@@ -23,7 +23,7 @@ const char kUtf8[] = "R\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5";  // "Résumé 日"
 const char kNotUtf8[] = "caf\xe9\xff";                     // Latin-1 bytes, not UTF-8
 
 TEST(CFConversions, StdStringFromCFString) {
-    EXPECT_EQ(StdStringFromCFString(NULL), "");
+    EXPECT_EQ(StdStringFromCFString(nullptr), "");
     CFRef<CFNumberRef> number(NewNumber(5));
     EXPECT_EQ(StdStringFromCFString(number), "");
     EXPECT_EQ(StdStringFromCFString(CFSTR("")), "");
@@ -70,7 +70,7 @@ TEST(CFConversions, BufferFromStdString) {
 }
 
 TEST(CFConversions, BufferFromCFStringAndData) {
-    Buffer fromNull(BufferFromCFString(NULL));
+    Buffer fromNull(BufferFromCFString(nullptr));
     ASSERT_TRUE(fromNull);
     EXPECT_EQ(fromNull->GetLength(), 0u);
     Buffer fromEmpty(BufferFromCFString(CFSTR("")));
@@ -80,10 +80,10 @@ TEST(CFConversions, BufferFromCFStringAndData) {
     Buffer fromText(BufferFromCFString(text));
     EXPECT_EQ(BytesOf(fromText.get()), kUtf8);
 
-    Buffer dataNull(BufferFromCFData(NULL));
+    Buffer dataNull(BufferFromCFData(nullptr));
     ASSERT_TRUE(dataNull);
     EXPECT_EQ(dataNull->GetLength(), 0u);
-    CFRef<CFDataRef> emptyData(CFDataCreate(kCFAllocatorDefault, NULL, 0));
+    CFRef<CFDataRef> emptyData(CFDataCreate(kCFAllocatorDefault, nullptr, 0));
     Buffer dataEmpty(BufferFromCFData(emptyData));
     ASSERT_TRUE(dataEmpty);
     EXPECT_EQ(dataEmpty->GetLength(), 0u);
@@ -98,7 +98,7 @@ TEST(CFConversions, BufferFromCFStringAndData) {
 }
 
 TEST(CFConversions, CFStringFromBuffer) {
-    CFRef<CFStringRef> fromNull(CFStringFromBuffer(NULL));
+    CFRef<CFStringRef> fromNull(CFStringFromBuffer(nullptr));
     ASSERT_TRUE(fromNull);
     EXPECT_EQ(CFStringGetLength(fromNull), 0);
     Buffer empty(ZDBaseBuffer::Create(0));

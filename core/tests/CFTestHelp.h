@@ -20,7 +20,7 @@ inline CFMutableStringRef NewMutableString(const char* utf8) {
     return m;
 }
 
-// The UTF-8 text of a CF string, read through the library alone; "<null>" for NULL
+// The UTF-8 text of a CF string, read through the library alone; "<null>" for nullptr
 // and "<not a string>" for any other object.
 inline std::string TextOf(CFTypeRef object) {
     if (!object)
@@ -35,7 +35,7 @@ inline std::string TextOf(CFTypeRef object) {
     return std::string(buffer.data());
 }
 
-// The texts of an array of strings; {"<null>"} for NULL.
+// The texts of an array of strings; {"<null>"} for nullptr.
 inline std::vector<std::string> TextsOf(CFTypeRef array) {
     if (!array)
         return {"<null>"};

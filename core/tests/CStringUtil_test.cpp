@@ -8,21 +8,21 @@
 #include <string>
 
 TEST(CStringUtil, ConversionsOfNullAndEmpty) {
-    EXPECT_EQ(nullptr, WideToAnsiCString(NULL));
-    EXPECT_EQ(nullptr, AnsiToWideCString(NULL));
-    char* narrow = NULL;
-    EXPECT_EQ(-1, ConvertWideToUtf8CString(NULL, &narrow));
-    EXPECT_EQ(-1, ConvertWideToUtf8CString(L"x", NULL));
-    wchar_t* wide = NULL;
-    EXPECT_EQ(-1, ConvertUtf8ToWideCString(NULL, 3, &wide));
+    EXPECT_EQ(nullptr, WideToAnsiCString(nullptr));
+    EXPECT_EQ(nullptr, AnsiToWideCString(nullptr));
+    char* narrow = nullptr;
+    EXPECT_EQ(-1, ConvertWideToUtf8CString(nullptr, &narrow));
+    EXPECT_EQ(-1, ConvertWideToUtf8CString(L"x", nullptr));
+    wchar_t* wide = nullptr;
+    EXPECT_EQ(-1, ConvertUtf8ToWideCString(nullptr, 3, &wide));
 
     char* empty = WideToAnsiCString(L"");
     ASSERT_NE(nullptr, empty);
     EXPECT_STREQ("", empty);
     FreeCString(&empty);
     EXPECT_EQ(nullptr, empty);
-    FreeCString(&empty);  // already NULL: nothing happens
-    FreeCString(NULL);
+    FreeCString(&empty);  // already nullptr: nothing happens
+    FreeCString(nullptr);
 
     wchar_t* emptyWide = AnsiToWideCString("");
     ASSERT_NE(nullptr, emptyWide);
@@ -46,13 +46,13 @@ TEST(CStringUtil, ConversionsOfText) {
         {"\xEF\xBB\xBF", 3, L""},
     };
     for (const Case& c : utf8Cases) {
-        wchar_t* wide = NULL;
+        wchar_t* wide = nullptr;
         ASSERT_EQ(0, ConvertUtf8ToWideCString(c.bytes, c.count, &wide)) << c.bytes;
         EXPECT_STREQ(c.wide, wide) << c.bytes;
         free(wide);
     }
 
-    char* utf8 = NULL;
+    char* utf8 = nullptr;
     ASSERT_EQ(0, ConvertWideToUtf8CString(L"\xe9\x4e2d", &utf8));
     EXPECT_STREQ("\xC3\xA9\xE4\xB8\xAD", utf8);
     FreeUtf8CString((void**)&utf8);
@@ -66,14 +66,14 @@ TEST(CStringUtil, ConversionsOfText) {
     wchar_t* back = AnsiToWideCString("a\xe9");
     EXPECT_STREQ(L"a\xe9", back);
     SafeFree(back);
-    SafeFree(NULL);
+    SafeFree(nullptr);
 }
 
 TEST(CStringUtil, FormattingGrowsToTheWholeResult) {
     char* small = FormatCString("%d-%s", 42, "x");
     EXPECT_STREQ("42-x", small);
     free(small);
-    EXPECT_EQ(nullptr, FormatCString(NULL));
+    EXPECT_EQ(nullptr, FormatCString(nullptr));
 
     const size_t lengths[] = {32767, 32768, 40000, 200000};
     for (size_t length : lengths) {
@@ -97,14 +97,14 @@ TEST(CStringUtil, FormattingGrowsToTheWholeResult) {
     wchar_t* mixed = FormatWCString(L"%s/%hs/%d", L"w", "n", 7);
     EXPECT_STREQ(L"w/n/7", mixed);
     free(mixed);
-    EXPECT_EQ(nullptr, FormatWCString(NULL));
+    EXPECT_EQ(nullptr, FormatWCString(nullptr));
 }
 
 TEST(CStringUtil, BoundedLengths) {
-    EXPECT_EQ(0u, CStringLengthBounded(NULL, 5));
+    EXPECT_EQ(0u, CStringLengthBounded(nullptr, 5));
     EXPECT_EQ(3u, CStringLengthBounded("abcdef", 3));
     EXPECT_EQ(6u, CStringLengthBounded("abcdef", 100));
-    EXPECT_EQ(0u, WCStringLengthBounded(NULL, 5));
+    EXPECT_EQ(0u, WCStringLengthBounded(nullptr, 5));
     EXPECT_EQ(2u, WCStringLengthBounded(L"ab", 9));
     SleepMilliseconds(0);
 }

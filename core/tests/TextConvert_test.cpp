@@ -34,18 +34,18 @@ std::wstring (*const kNarrowToWide[])(const char*) = {Utf8ToWide, AnsiToWide};
 TEST(TextConvert, NullEmptyAndAsciiInEveryDirection) {
     for (const NarrowCase& c : kNarrowToNarrow) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ("", c.convert(NULL));
+        EXPECT_EQ("", c.convert(nullptr));
         EXPECT_EQ("", c.convert(""));
         EXPECT_EQ("abc", c.convert("abc"));
     }
     for (const WideCase& c : kWideToNarrow) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ("", c.convert(NULL));
+        EXPECT_EQ("", c.convert(nullptr));
         EXPECT_EQ("", c.convert(L""));
         EXPECT_EQ("abc", c.convert(L"abc"));
     }
     for (auto convert : kNarrowToWide) {
-        EXPECT_EQ(L"", convert(NULL));
+        EXPECT_EQ(L"", convert(nullptr));
         EXPECT_EQ(L"", convert(""));
         EXPECT_EQ(L"abc", convert("abc"));
     }

@@ -23,14 +23,14 @@ TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput) {
     std::vector<std::function<CFArrayRef()>> makers = {
         [] { return ZDArrayCreateMutable(); },
         [] { return ZDArrayCreate(); },
-        [] { return ZDArrayCreateMutableCopy(NULL); },
+        [] { return ZDArrayCreateMutableCopy(nullptr); },
         [&] { return ZDArrayCreateCopy(number); },
-        [] { return ZDArrayCreateWithObject(NULL); },
-        [] { return ZDArrayCreateByAddingArray(NULL, NULL); },
+        [] { return ZDArrayCreateWithObject(nullptr); },
+        [] { return ZDArrayCreateByAddingArray(nullptr, nullptr); },
         [&] { return ZDArrayCreateByAddingArray(number, number); },
-        [] { return ZDArrayCreateSubarray(NULL, 0, 1); },
-        [] { return ZDArrayCreateSortedCopy(NULL, CompareStrings, NULL); },
-        [&] { return ZDArrayCreateByAddingObject(NULL, NULL); },
+        [] { return ZDArrayCreateSubarray(nullptr, 0, 1); },
+        [] { return ZDArrayCreateSortedCopy(nullptr, CompareStrings, nullptr); },
+        [&] { return ZDArrayCreateByAddingObject(nullptr, nullptr); },
     };
     for (size_t i = 0; i < makers.size(); i++) {
         CFRef<CFArrayRef> array(makers[i]());
@@ -45,7 +45,7 @@ TEST(ZDArray, CreatorsGiveNewEmptyMutableArraysForBadInput) {
 TEST(ZDArray, CreateWithObjectsAndAdding) {
     CFRef<CFArrayRef> one(ZDArrayCreateWithObject(CFSTR("a")));
     EXPECT_EQ(Strings({"a"}), TextsOf(one));
-    CFRef<CFArrayRef> three(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), CFSTR("c"), NULL));
+    CFRef<CFArrayRef> three(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), CFSTR("c"), nullptr));
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(three));
 
     CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
@@ -56,8 +56,8 @@ TEST(ZDArray, CreateWithObjectsAndAdding) {
         CFTypeRef object;
         std::vector<std::string> expected;
     } cases[] = {
-        {NULL, CFSTR("c"), {"<null>"}}, {number, CFSTR("c"), {"<null>"}},  {ab, NULL, {"a", "b"}},
-        {empty, CFSTR("c"), {"c"}},     {ab, CFSTR("c"), {"a", "b", "c"}},
+        {nullptr, CFSTR("c"), {"<null>"}}, {number, CFSTR("c"), {"<null>"}},  {ab, nullptr, {"a", "b"}},
+        {empty, CFSTR("c"), {"c"}},        {ab, CFSTR("c"), {"a", "b", "c"}},
     };
     for (auto& c : cases) {
         CFRef<CFArrayRef> result(ZDArrayCreateByAddingObject(c.array, c.object));
@@ -75,8 +75,8 @@ TEST(ZDArray, CreateByAddingArray) {
         CFTypeRef other;
         std::vector<std::string> expected;
     } cases[] = {
-        {a, xy, {"a", "x", "y"}}, {a, NULL, {"a"}},   {a, empty, {"a"}},  {NULL, xy, {"x", "y"}},
-        {empty, xy, {"x", "y"}},  {a, a, {"a", "a"}}, {empty, empty, {}},
+        {a, xy, {"a", "x", "y"}}, {a, nullptr, {"a"}}, {a, empty, {"a"}},  {nullptr, xy, {"x", "y"}},
+        {empty, xy, {"x", "y"}},  {a, a, {"a", "a"}},  {empty, empty, {}},
     };
     for (auto& c : cases) {
         CFRef<CFArrayRef> result(ZDArrayCreateByAddingArray(c.array, c.other));
@@ -108,17 +108,17 @@ TEST(ZDArray, CreateSortedCopy) {
     EXPECT_EQ(Strings({"c", "a", "b"}), TextsOf(cab));
 
     CFRef<CFMutableArrayRef> single(NewArray({"z"}));
-    CFRef<CFMutableArrayRef> copy(ZDArrayCreateSortedCopy(single, CompareStrings, NULL));
+    CFRef<CFMutableArrayRef> copy(ZDArrayCreateSortedCopy(single, CompareStrings, nullptr));
     EXPECT_EQ(Strings({"z"}), TextsOf(copy));
     EXPECT_NE(single.get(), copy.get());
 
-    CFRef<CFMutableArrayRef> unsorted(ZDArrayCreateSortedCopy(cab, NULL, NULL));
+    CFRef<CFMutableArrayRef> unsorted(ZDArrayCreateSortedCopy(cab, nullptr, nullptr));
     EXPECT_EQ(Strings({"c", "a", "b"}), TextsOf(unsorted));
 
-    EXPECT_EQ(1, ZDArraySort(cab, CompareStrings, NULL));
+    EXPECT_EQ(1, ZDArraySort(cab, CompareStrings, nullptr));
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(cab));
-    EXPECT_EQ(1, ZDArraySort(NULL, CompareStrings, NULL));
-    EXPECT_EQ(1, ZDArraySort(cab, NULL, NULL));
+    EXPECT_EQ(1, ZDArraySort(nullptr, CompareStrings, nullptr));
+    EXPECT_EQ(1, ZDArraySort(cab, nullptr, nullptr));
 }
 
 TEST(ZDArray, Reading) {
@@ -127,7 +127,7 @@ TEST(ZDArray, Reading) {
     CFRef<CFNumberRef> number(NewNumber(1));
 
     EXPECT_EQ(2u, ZDArrayGetCount(ab));
-    EXPECT_EQ(0u, ZDArrayGetCount(NULL));
+    EXPECT_EQ(0u, ZDArrayGetCount(nullptr));
     EXPECT_EQ(0u, ZDArrayGetCount(number));
     EXPECT_EQ("b", TextOf(ZDArrayGetObjectAtIndex(ab, 1)));
     EXPECT_EQ(nullptr, ZDArrayGetObjectAtIndex(ab, 2));
@@ -136,15 +136,15 @@ TEST(ZDArray, Reading) {
     EXPECT_EQ("b", TextOf(ZDArrayGetLastObject(ab)));
     EXPECT_EQ(nullptr, ZDArrayGetFirstObject(empty));
     EXPECT_EQ(nullptr, ZDArrayGetLastObject(empty));
-    EXPECT_EQ(nullptr, ZDArrayGetLastObject(NULL));
+    EXPECT_EQ(nullptr, ZDArrayGetLastObject(nullptr));
 
     CFTypeRef buffer[4] = {};
     EXPECT_EQ(1, ZDArrayGetObjects(ab, buffer));
     EXPECT_EQ("a", TextOf(buffer[0]));
     EXPECT_EQ("b", TextOf(buffer[1]));
-    EXPECT_EQ(0, ZDArrayGetObjects(ab, NULL));
+    EXPECT_EQ(0, ZDArrayGetObjects(ab, nullptr));
     EXPECT_EQ(1, ZDArrayGetObjects(empty, buffer));
-    EXPECT_EQ(0, ZDArrayGetObjects(NULL, buffer));
+    EXPECT_EQ(0, ZDArrayGetObjects(nullptr, buffer));
 
     struct {
         unsigned int location, length;
@@ -158,12 +158,12 @@ TEST(ZDArray, Reading) {
     EXPECT_EQ(1, ZDArrayGetObjectsInRange(ab, out, 1, 1));
     EXPECT_EQ("b", TextOf(out[0]));
     EXPECT_EQ(1, ZDArrayGetObjectsInRange(empty, out, 5, 5));
-    EXPECT_EQ(0, ZDArrayGetObjectsInRange(ab, NULL, 0, 1));
+    EXPECT_EQ(0, ZDArrayGetObjectsInRange(ab, nullptr, 0, 1));
 
     CFRef<CFStringRef> otherA(NewString("a"));
     EXPECT_EQ(1, ZDArrayContainsObject(ab, otherA));
     EXPECT_EQ(0, ZDArrayContainsObject(ab, CFSTR("z")));
-    EXPECT_EQ(0, ZDArrayContainsObject(ab, NULL));
+    EXPECT_EQ(0, ZDArrayContainsObject(ab, nullptr));
     EXPECT_EQ(0, ZDArrayContainsObject(empty, CFSTR("a")));
 }
 
@@ -176,8 +176,8 @@ TEST(ZDArray, IsEqual) {
         CFTypeRef a, b;
         int expected;
     } cases[] = {
-        {NULL, NULL, 1}, {ab, ab, 1},   {ab, ab2, 1},        {ab, ba, 0},
-        {ab, NULL, 0},   {NULL, ab, 0}, {number, number, 1}, {ab, number, 0},
+        {nullptr, nullptr, 1}, {ab, ab, 1},      {ab, ab2, 1},        {ab, ba, 0},
+        {ab, nullptr, 0},      {nullptr, ab, 0}, {number, number, 1}, {ab, number, 0},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].expected, ZDArrayIsEqual(cases[i].a, cases[i].b)) << i;
@@ -186,14 +186,14 @@ TEST(ZDArray, IsEqual) {
 TEST(ZDArray, SearchesByValueAndByIdentity) {
     CFRef<CFStringRef> x1(NewString("x"));
     CFRef<CFStringRef> x2(NewString("x"));
-    CFRef<CFArrayRef> array(ZDArrayCreateWithObjects(CFSTR("a"), x1.get(), CFSTR("b"), x2.get(), NULL));
+    CFRef<CFArrayRef> array(ZDArrayCreateWithObjects(CFSTR("a"), x1.get(), CFSTR("b"), x2.get(), nullptr));
     CFRef<CFMutableArrayRef> empty(NewArray({}));
 
     EXPECT_EQ(1u, ZDArrayIndexOfObject(array, x2));
     EXPECT_EQ(kNotFound, ZDArrayIndexOfObject(array, CFSTR("z")));
     EXPECT_EQ(kNotFound, ZDArrayIndexOfObject(empty, CFSTR("a")));
-    EXPECT_EQ(kNotFound, ZDArrayIndexOfObject(array, NULL));
-    EXPECT_EQ(kNotFound, ZDArrayIndexOfObject(NULL, x1));
+    EXPECT_EQ(kNotFound, ZDArrayIndexOfObject(array, nullptr));
+    EXPECT_EQ(kNotFound, ZDArrayIndexOfObject(nullptr, x1));
 
     EXPECT_EQ(3u, ZDArrayIndexOfObjectInRange(array, x1, 2, 2));
     EXPECT_EQ(kNotFound, ZDArrayIndexOfObjectInRange(array, x1, 2, 1));
@@ -216,23 +216,23 @@ TEST(ZDArray, InsertReplaceExchange) {
     EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(array, CFSTR("x"), 4));
     EXPECT_EQ(1, ZDArrayInsertObjectAtIndex(array, CFSTR("d"), 3));
     EXPECT_EQ(1, ZDArrayInsertObjectAtIndex(array, CFSTR("0"), 0));
-    EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(array, NULL, 0));
+    EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(array, nullptr, 0));
     EXPECT_EQ(Strings({"0", "a", "b", "c", "d"}), TextsOf(array));
 
     EXPECT_EQ(1, ZDArrayReplaceObjectAtIndex(array, 0, CFSTR("z")));
     EXPECT_EQ(0, ZDArrayReplaceObjectAtIndex(array, 5, CFSTR("y")));
-    EXPECT_EQ(0, ZDArrayReplaceObjectAtIndex(array, 1, NULL));
+    EXPECT_EQ(0, ZDArrayReplaceObjectAtIndex(array, 1, nullptr));
     EXPECT_EQ(1, ZDArrayExchangeObjects(array, 0, 4));
     EXPECT_EQ(0, ZDArrayExchangeObjects(array, 0, 5));
     EXPECT_EQ(Strings({"d", "a", "b", "c", "z"}), TextsOf(array));
 
     EXPECT_EQ(1, ZDArrayAppendObject(array, CFSTR("e")));
-    EXPECT_EQ(0, ZDArrayAppendObject(array, NULL));
+    EXPECT_EQ(0, ZDArrayAppendObject(array, nullptr));
     EXPECT_EQ(6u, ZDArrayGetCount(array));
 }
 
 TEST(ZDArray, AppendingToAnImmutableArrayFails) {
-    CFRef<CFArrayRef> fixed(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), NULL));
+    CFRef<CFArrayRef> fixed(ZDArrayCreateWithObjects(CFSTR("a"), CFSTR("b"), nullptr));
     EXPECT_EQ(0, ZDArrayAppendObject(fixed, CFSTR("c")));
     EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(fixed, CFSTR("c"), 0));
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(fixed));
@@ -261,11 +261,11 @@ TEST(ZDArray, RemoveObjectTakesOnlyTheFirstEqualElement) {
         {{"a", "b", "a"}, "a", 1, {"b", "a"}},
         {{"a", "b"}, "z", 1, {"a", "b"}},
         {{}, "a", 1, {}},
-        {{"a"}, NULL, 0, {"a"}},
+        {{"a"}, nullptr, 0, {"a"}},
     };
     for (auto& c : cases) {
         CFRef<CFMutableArrayRef> array(NewArray(c.start));
-        CFRef<CFStringRef> object(c.object ? NewString(c.object) : NULL);
+        CFRef<CFStringRef> object(c.object ? NewString(c.object) : nullptr);
         EXPECT_EQ(c.result, ZDArrayRemoveObject(array, object));
         EXPECT_EQ(c.after, TextsOf(array));
     }
@@ -277,7 +277,7 @@ TEST(ZDArray, RemoveInRanges) {
     EXPECT_EQ(1, ZDArrayRemoveObjectInRange(aba, CFSTR("a"), 1, 2));
     EXPECT_EQ(Strings({"a", "b"}), TextsOf(aba));
     EXPECT_EQ(1, ZDArrayRemoveObjectInRange(aba, CFSTR("z"), 0, 2));
-    EXPECT_EQ(0, ZDArrayRemoveObjectInRange(aba, NULL, 0, 2));
+    EXPECT_EQ(0, ZDArrayRemoveObjectInRange(aba, nullptr, 0, 2));
 
     CFRef<CFStringRef> x1(NewString("x"));
     CFRef<CFStringRef> x2(NewString("x"));
@@ -303,10 +303,10 @@ TEST(ZDArray, RemoveObjectsInArray) {
     CFRef<CFMutableArrayRef> remove(NewArray({"a", "c", "z"}));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, remove));
     EXPECT_EQ(Strings({"b", "a"}), TextsOf(array));
-    EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, NULL));
+    EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, nullptr));
     CFRef<CFNumberRef> number(NewNumber(1));
     EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, number));
-    EXPECT_EQ(0, ZDArrayRemoveObjectsInArray(NULL, remove));
+    EXPECT_EQ(0, ZDArrayRemoveObjectsInArray(nullptr, remove));
     // An array emptied by its own elements.
     EXPECT_EQ(1, ZDArrayRemoveObjectsInArray(array, array));
     EXPECT_EQ(0, CFArrayGetCount(array));
@@ -318,7 +318,7 @@ TEST(ZDArray, AppendAndReplaceArrays) {
     CFRef<CFNumberRef> number(NewNumber(1));
     EXPECT_EQ(1, ZDArrayAppendArray(ab, empty));
     EXPECT_EQ(0, ZDArrayAppendArray(ab, number));
-    EXPECT_EQ(0, ZDArrayAppendArray(ab, NULL));
+    EXPECT_EQ(0, ZDArrayAppendArray(ab, nullptr));
     EXPECT_EQ(1, ZDArrayAppendArray(ab, ab));
     EXPECT_EQ(Strings({"a", "b", "a", "b"}), TextsOf(ab));
 
@@ -340,7 +340,7 @@ TEST(ZDArray, AppendAndReplaceArrays) {
     }
 
     CFRef<CFMutableArrayRef> abc(NewArray({"a", "b", "c"}));
-    EXPECT_EQ(0, ZDArrayReplaceObjectsInRangeFromRange(abc, 0, 1, NULL, 0, 0));
+    EXPECT_EQ(0, ZDArrayReplaceObjectsInRangeFromRange(abc, 0, 1, nullptr, 0, 0));
     EXPECT_EQ(1, ZDArrayReplaceObjectsInRange(abc, 0, 1, empty));
     EXPECT_EQ(1, ZDArrayReplaceObjectsInRange(abc, 2, 2, xyz));
     EXPECT_EQ(Strings({"a", "b", "c"}), TextsOf(abc));
@@ -389,7 +389,7 @@ TEST(ZDArray, ElementsKeepTheirRetainCounts) {
 TEST(ZDArray, ChangesOnNullOrWrongObjectsFail) {
     CFRef<CFNumberRef> number(NewNumber(1));
     CFRef<CFMutableArrayRef> ab(NewArray({"a", "b"}));
-    for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)number.get()}) {
+    for (CFTypeRef bad : {(CFTypeRef) nullptr, (CFTypeRef)number.get()}) {
         EXPECT_EQ(0, ZDArrayAppendObject(bad, CFSTR("a")));
         EXPECT_EQ(0, ZDArrayInsertObjectAtIndex(bad, CFSTR("a"), 0));
         EXPECT_EQ(0, ZDArrayReplaceObjectAtIndex(bad, 0, CFSTR("a")));

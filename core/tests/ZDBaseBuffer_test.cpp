@@ -52,7 +52,7 @@ TEST(ZDBaseBuffer, AssignWriteAtAndAppend) {
     BufferPtr buffer = Filled("0123456789");
     EXPECT_TRUE(buffer->Assign("abc", 3));
     EXPECT_EQ("abc", Bytes(*buffer));
-    EXPECT_FALSE(buffer->Assign(NULL, 3));
+    EXPECT_FALSE(buffer->Assign(nullptr, 3));
 
     EXPECT_TRUE(buffer->WriteAt("de", 3, 2));  // at L: appends
     EXPECT_EQ("abcde", Bytes(*buffer));
@@ -64,7 +64,7 @@ TEST(ZDBaseBuffer, AssignWriteAtAndAppend) {
     EXPECT_TRUE(ten->WriteAt("xy", 1, 2));
     EXPECT_EQ("0xy", Bytes(*ten));
 
-    EXPECT_TRUE(ten->AppendBytes(NULL, 4));
+    EXPECT_TRUE(ten->AppendBytes(nullptr, 4));
     EXPECT_TRUE(ten->AppendBytes("!!", 2));
     EXPECT_EQ("0xy!!", Bytes(*ten));
 }
@@ -87,7 +87,7 @@ TEST(ZDBaseBuffer, ReadAtZeroesTheDestination) {
     EXPECT_EQ(std::string("6789") + Z(4), std::string(out, 8));
     EXPECT_EQ(0u, buffer->ReadAt(out, 10, 2));
     EXPECT_EQ(0u, buffer->ReadAt(out, 11, 2));
-    EXPECT_EQ(0u, buffer->ReadAt(NULL, 0, 2));
+    EXPECT_EQ(0u, buffer->ReadAt(nullptr, 0, 2));
     EXPECT_EQ(3u, buffer->ReadFront(out, 3));
     EXPECT_EQ("012", std::string(out, 3));
 }
@@ -112,10 +112,10 @@ TEST(ZDBaseBuffer, OverwriteOrEraseCases) {
     };
     const std::string ten = "0123456789";
     const Case cases[] = {
-        {12, 2, NULL, ten + Z(2)},         // erase past the end: grows to offset
-        {10, 3, NULL, ten},                // erase at the end: nothing
-        {8, 5, NULL, "01234567"},          // erase reaching the end: cut
-        {2, 3, NULL, "0156789"},           // erase inside: tail moves down
+        {12, 2, nullptr, ten + Z(2)},      // erase past the end: grows to offset
+        {10, 3, nullptr, ten},             // erase at the end: nothing
+        {8, 5, nullptr, "01234567"},       // erase reaching the end: cut
+        {2, 3, nullptr, "0156789"},        // erase inside: tail moves down
         {12, 2, "ab", ten + Z(2) + "ab"},  // write past the end: zero gap, then the bytes
         {10, 2, "ab", ten + "ab"},         // write at the end: appends
         {9, 3, "abc", "012345678abc"},     // write over the end: grows
@@ -140,11 +140,11 @@ TEST(ZDBaseBuffer, ReplaceRangeAndFront) {
     };
     const Case cases[] = {
         {2, 1, "xyz", 3, "abxyzdef"},
-        {2, 1, NULL, 3, std::string("ab") + Z(3) + "def"},
-        {1, 4, "X", 1, "aXf"},        // shrinking inside
-        {4, 5, "XYZ", 3, "abcdXYZ"},  // range reaching the end, growing
-        {3, 3, "X", 1, "abcX"},       // range reaching the end, cut
-        {6, 0, NULL, 0, "abcdef"},    // at the end, nothing new
+        {2, 1, nullptr, 3, std::string("ab") + Z(3) + "def"},
+        {1, 4, "X", 1, "aXf"},         // shrinking inside
+        {4, 5, "XYZ", 3, "abcdXYZ"},   // range reaching the end, growing
+        {3, 3, "X", 1, "abcX"},        // range reaching the end, cut
+        {6, 0, nullptr, 0, "abcdef"},  // at the end, nothing new
         {8, 0, "XY", 2, std::string("abcdef") + Z(2) + "XY"},
     };
     for (const Case& c : cases) {
@@ -154,10 +154,10 @@ TEST(ZDBaseBuffer, ReplaceRangeAndFront) {
     }
 
     BufferPtr four = Filled("abcd");
-    EXPECT_TRUE(four->ReplaceFront(4, NULL));
+    EXPECT_TRUE(four->ReplaceFront(4, nullptr));
     EXPECT_EQ(0u, four->GetLength());
     BufferPtr front = Filled("abcd");
-    EXPECT_TRUE(front->ReplaceFront(2, NULL));
+    EXPECT_TRUE(front->ReplaceFront(2, nullptr));
     EXPECT_EQ("cd", Bytes(*front));
 }
 
@@ -176,7 +176,7 @@ TEST(ZDBaseBuffer, CopiesAreNewPlainBuffers) {
 
     BufferPtr empty(ZDBaseBuffer::Create(0));
     EXPECT_EQ(nullptr, ZDBaseBuffer::CreateCopy(empty.get()));
-    EXPECT_EQ(nullptr, ZDBaseBuffer::CreateCopy(NULL));
+    EXPECT_EQ(nullptr, ZDBaseBuffer::CreateCopy(nullptr));
     BufferPtr copy(ZDBaseBuffer::CreateCopy(buffer.get(), "n", "m", 3));
     ASSERT_TRUE(copy);
     EXPECT_EQ("0123456789", Bytes(*copy));
@@ -208,7 +208,7 @@ TEST(ZDBaseBuffer, NoCopyBytesAreNeverWritten) {
     EXPECT_NE((UInt8*)caller, mutableBytes);
     EXPECT_STREQ("abcdef", caller);
 
-    BufferPtr empty(ZDBaseBuffer::CreateWithBytesNoCopy(NULL, 4, 0));
+    BufferPtr empty(ZDBaseBuffer::CreateWithBytesNoCopy(nullptr, 4, 0));
     ASSERT_TRUE(empty);
     EXPECT_EQ(0u, empty->GetLength());
 

@@ -27,20 +27,20 @@ CFMutableDataRef NewData(const char* bytes) {
 TEST(ZDData, Creators) {
     CFRef<CFDataRef> copy(ZDDataCreate("abc", 3));
     EXPECT_EQ("abc", BytesOf(copy));
-    EXPECT_EQ(nullptr, ZDDataCreate(NULL, 3));
+    EXPECT_EQ(nullptr, ZDDataCreate(nullptr, 3));
 
     CFRef<CFMutableDataRef> zeros(ZDDataCreateMutableWithLength(5));
     EXPECT_EQ(std::string(5, '\0'), BytesOf(zeros));
     CFRef<CFMutableDataRef> withBytes(ZDDataCreateMutableWithBytes("xy", 2));
     EXPECT_EQ("xy", BytesOf(withBytes));
-    CFRef<CFMutableDataRef> withNull(ZDDataCreateMutableWithBytes(NULL, 2));
+    CFRef<CFMutableDataRef> withNull(ZDDataCreateMutableWithBytes(nullptr, 2));
     EXPECT_EQ("", BytesOf(withNull));
     CFRef<CFMutableDataRef> empty(ZDDataCreateMutable());
     EXPECT_EQ(0u, ZDDataGetLength(empty));
 
     CFRef<CFMutableDataRef> mcopy(ZDDataCreateMutableCopy(copy));
     EXPECT_EQ("abc", BytesOf(mcopy));
-    EXPECT_EQ(nullptr, ZDDataCreateMutableCopy(NULL));
+    EXPECT_EQ(nullptr, ZDDataCreateMutableCopy(nullptr));
     EXPECT_EQ(nullptr, ZDDataCreateMutableCopy(CFSTR("abc")));
 }
 
@@ -57,7 +57,7 @@ TEST(ZDData, NoCopyDataOverCallerBytes) {
     memcpy(owned, "own", 3);
     CFRef<CFDataRef> taking(ZDDataCreateTakingBytes(owned, 3));
     EXPECT_EQ("own", BytesOf(taking));
-    EXPECT_EQ(nullptr, ZDDataCreateWithBytesNoCopy(NULL, 3, 1));
+    EXPECT_EQ(nullptr, ZDDataCreateWithBytesNoCopy(nullptr, 3, 1));
 }
 
 TEST(ZDData, BytePointers) {
@@ -71,7 +71,7 @@ TEST(ZDData, BytePointers) {
     CFRef<CFDataRef> fixed(CFDataCreate(kCFAllocatorDefault, (const UInt8*)"abc", 3));
     EXPECT_EQ(CFDataGetBytePtr(fixed), ZDDataGetBytePtr(fixed));
     EXPECT_EQ(nullptr, ZDDataGetMutableBytePtr(fixed));
-    EXPECT_EQ(nullptr, ZDDataGetBytePtr(NULL));
+    EXPECT_EQ(nullptr, ZDDataGetBytePtr(nullptr));
     EXPECT_EQ(nullptr, ZDDataGetBytePtr(CFSTR("abc")));
 }
 
@@ -90,15 +90,15 @@ TEST(ZDData, GetBytesInRangeOfTenBytes) {
             EXPECT_EQ("", std::string(buffer));
     }
     char buffer[16] = {};
-    EXPECT_EQ(0, ZDDataGetBytesInRange(data, NULL, 0, 1));
-    EXPECT_EQ(0, ZDDataGetBytesInRange(NULL, buffer, 0, 1));
+    EXPECT_EQ(0, ZDDataGetBytesInRange(data, nullptr, 0, 1));
+    EXPECT_EQ(0, ZDDataGetBytesInRange(nullptr, buffer, 0, 1));
 
     EXPECT_EQ(1, ZDDataGetBytes(data, buffer, 4));
     EXPECT_EQ("0123", std::string(buffer));
     memset(buffer, 0, sizeof(buffer));
     EXPECT_EQ(1, ZDDataGetBytes(data, buffer, 100));
     EXPECT_EQ("0123456789", std::string(buffer));
-    EXPECT_EQ(0, ZDDataGetBytes(data, NULL, 4));
+    EXPECT_EQ(0, ZDDataGetBytes(data, nullptr, 4));
 }
 
 TEST(ZDData, GetAllBytesRefusesBadArguments) {
@@ -107,9 +107,9 @@ TEST(ZDData, GetAllBytesRefusesBadArguments) {
     EXPECT_EQ(1, ZDDataGetAllBytes(data, buffer));
     EXPECT_EQ("abc", std::string(buffer));
     char untouched[8] = {};
-    EXPECT_EQ(0, ZDDataGetAllBytes(NULL, untouched));
+    EXPECT_EQ(0, ZDDataGetAllBytes(nullptr, untouched));
     EXPECT_EQ(0, ZDDataGetAllBytes(CFSTR("abc"), untouched));
-    EXPECT_EQ(0, ZDDataGetAllBytes(data, NULL));
+    EXPECT_EQ(0, ZDDataGetAllBytes(data, nullptr));
     EXPECT_EQ("", std::string(untouched));
 }
 
@@ -121,7 +121,7 @@ TEST(ZDData, Subdata) {
     EXPECT_EQ(nullptr, ZDDataCreateSubdata(data, 10, 0));
     CFRef<CFMutableDataRef> empty(ZDDataCreateMutable());
     EXPECT_EQ(nullptr, ZDDataCreateSubdata(empty, 0, 0));
-    EXPECT_EQ(nullptr, ZDDataCreateSubdata(NULL, 0, 0));
+    EXPECT_EQ(nullptr, ZDDataCreateSubdata(nullptr, 0, 0));
 }
 
 TEST(ZDData, ReplaceBytes) {
@@ -140,8 +140,8 @@ TEST(ZDData, ReplaceBytes) {
         {10, 1, "x", 1, 0, "0123456789"},
         {0, 10, "", 0, 1, ""},
         {2, 3, "xy", 2, 1, "01xy56789"},
-        {9, 1, NULL, 1, 0, "0123456789"},
-        {9, 1, NULL, 0, 1, "012345678"},
+        {9, 1, nullptr, 1, 0, "0123456789"},
+        {9, 1, nullptr, 0, 1, "012345678"},
     };
     for (auto& c : cases) {
         CFRef<CFMutableDataRef> data(NewData("0123456789"));
@@ -151,9 +151,9 @@ TEST(ZDData, ReplaceBytes) {
         EXPECT_EQ(c.result, result) << c.start << "," << c.length;
         EXPECT_EQ(c.after, BytesOf(data)) << c.start << "," << c.length;
     }
-    EXPECT_EQ(0, ZDDataReplaceBytes(NULL, 0, 1, "x"));
+    EXPECT_EQ(0, ZDDataReplaceBytes(nullptr, 0, 1, "x"));
     EXPECT_EQ(0, ZDDataReplaceBytes(CFSTR("abc"), 0, 1, "x"));
-    EXPECT_EQ(0, ZDDataReplaceBytesWithLength(NULL, 0, 1, "x", 1));
+    EXPECT_EQ(0, ZDDataReplaceBytesWithLength(nullptr, 0, 1, "x", 1));
 
     CFRef<CFMutableDataRef> data(NewData("0123456789"));
     EXPECT_EQ(1, ZDDataResetBytes(data, 2, 3));
@@ -164,7 +164,7 @@ TEST(ZDData, ReplaceBytes) {
     EXPECT_EQ(1, ZDDataResetBytes(data, 8, 4));
     EXPECT_EQ(12u, ZDDataGetLength(data));
     EXPECT_EQ(0, ZDDataResetBytes(data, 12, 1));
-    EXPECT_EQ(0, ZDDataResetBytes(NULL, 0, 1));
+    EXPECT_EQ(0, ZDDataResetBytes(nullptr, 0, 1));
 }
 
 TEST(ZDData, GrowingAndSetting) {
@@ -174,7 +174,7 @@ TEST(ZDData, GrowingAndSetting) {
     EXPECT_EQ(1, ZDDataSetLength(data, 1));
     EXPECT_EQ("a", BytesOf(data));
     EXPECT_EQ(1, ZDDataAppendBytes(data, "bc", 2));
-    EXPECT_EQ(1, ZDDataAppendBytes(data, NULL, 2));
+    EXPECT_EQ(1, ZDDataAppendBytes(data, nullptr, 2));
     EXPECT_EQ("abc", BytesOf(data));
     CFRef<CFMutableDataRef> other(NewData("de"));
     EXPECT_EQ(1, ZDDataAppendData(data, other));
@@ -185,15 +185,15 @@ TEST(ZDData, GrowingAndSetting) {
 
     EXPECT_EQ(1, ZDDataSetData(data, other));
     EXPECT_EQ("de", BytesOf(data));
-    EXPECT_EQ(0, ZDDataSetData(data, NULL));
-    EXPECT_EQ(0, ZDDataSetData(NULL, other));
+    EXPECT_EQ(0, ZDDataSetData(data, nullptr));
+    EXPECT_EQ(0, ZDDataSetData(nullptr, other));
     EXPECT_EQ("de", BytesOf(data));
 
     // These report 1 whatever they are given.
-    EXPECT_EQ(1, ZDDataSetLength(NULL, 4));
+    EXPECT_EQ(1, ZDDataSetLength(nullptr, 4));
     EXPECT_EQ(1, ZDDataIncreaseLength(CFSTR("x"), 4));
-    EXPECT_EQ(1, ZDDataAppendBytes(NULL, "x", 1));
-    EXPECT_EQ(1, ZDDataAppendData(NULL, other));
+    EXPECT_EQ(1, ZDDataAppendBytes(nullptr, "x", 1));
+    EXPECT_EQ(1, ZDDataAppendData(nullptr, other));
 }
 
 TEST(ZDData, EqualityAndDescription) {
@@ -203,7 +203,7 @@ TEST(ZDData, EqualityAndDescription) {
     struct {
         CFTypeRef x, y;
         int expected;
-    } cases[] = {{a, a, 1}, {a, a2, 1}, {a, b, 0}, {a, NULL, 0}, {NULL, a, 0}, {CFSTR("abc"), a, 0}};
+    } cases[] = {{a, a, 1}, {a, a2, 1}, {a, b, 0}, {a, nullptr, 0}, {nullptr, a, 0}, {CFSTR("abc"), a, 0}};
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].expected, ZDDataIsEqual(cases[i].x, cases[i].y)) << i;
 

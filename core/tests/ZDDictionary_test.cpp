@@ -48,7 +48,7 @@ TEST(ZDDictionary, CopyAllKeysAndValues) {
     }
 
     CFRef<CFMutableDictionaryRef> empty(NewDictionary({}));
-    for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)CFSTR("x"), (CFTypeRef)empty.get()}) {
+    for (CFTypeRef bad : {(CFTypeRef) nullptr, (CFTypeRef)CFSTR("x"), (CFTypeRef)empty.get()}) {
         CFRef<CFArrayRef> none(ZDDictionaryCopyAllKeys(bad));
         ASSERT_TRUE(none);
         EXPECT_EQ(0, CFArrayGetCount(none));
@@ -63,13 +63,13 @@ TEST(ZDDictionary, CopyAllKeysAndValues) {
 
 TEST(ZDDictionary, CreateWithObjectsAndKeys) {
     CFRef<CFDictionaryRef> two(
-        ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), CFSTR("b"), NULL));
+        ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), CFSTR("b"), nullptr));
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(two));
-    CFRef<CFDictionaryRef> one(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), NULL));
+    CFRef<CFDictionaryRef> one(ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), nullptr));
     EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(one));
-    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), NULL));
-    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), NULL));
-    CFRef<CFDictionaryRef> empty(ZDDictionaryCreateWithObjectsAndKeys(NULL));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), CFSTR("a"), CFSTR("2"), nullptr));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsAndKeys(CFSTR("1"), nullptr));
+    CFRef<CFDictionaryRef> empty(ZDDictionaryCreateWithObjectsAndKeys(nullptr));
     ASSERT_TRUE(empty);
     EXPECT_EQ(0, CFDictionaryGetCount(empty));
     CFDictionarySetValue((CFMutableDictionaryRef)empty.get(), CFSTR("k"), CFSTR("v"));
@@ -83,7 +83,7 @@ TEST(ZDDictionary, CreateWithObjectsForKeys) {
     CFRef<CFDictionaryRef> d(ZDDictionaryCreateWithObjectsForKeys(values, keys));
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "2"}}), EntriesOf(d));
     EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(values, oneKey));
-    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(values, NULL));
+    EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(values, nullptr));
     EXPECT_EQ(nullptr, ZDDictionaryCreateWithObjectsForKeys(CFSTR("1"), keys));
     CFRef<CFDictionaryRef> none(ZDDictionaryCreateWithObjectsForKeys(empty, empty));
     ASSERT_TRUE(none);
@@ -93,27 +93,27 @@ TEST(ZDDictionary, CreateWithObjectsForKeys) {
 TEST(ZDDictionary, GetSetRemove) {
     CFRef<CFMutableDictionaryRef> d(ZDDictionaryCreateMutable());
     ZDDictionarySetValue(d, CFSTR("1"), CFSTR("a"));
-    ZDDictionarySetValue(d, NULL, CFSTR("b"));
-    ZDDictionarySetValue(d, CFSTR("2"), NULL);
-    ZDDictionarySetValue(NULL, CFSTR("2"), CFSTR("b"));
+    ZDDictionarySetValue(d, nullptr, CFSTR("b"));
+    ZDDictionarySetValue(d, CFSTR("2"), nullptr);
+    ZDDictionarySetValue(nullptr, CFSTR("2"), CFSTR("b"));
     ZDDictionarySetValue(CFSTR("x"), CFSTR("2"), CFSTR("b"));
     EXPECT_EQ((Entries{{"a", "1"}}), EntriesOf(d));
 
     CFRef<CFStringRef> key(NewString("a"));
     EXPECT_EQ("1", TextOf(ZDDictionaryGetValue(d, key)));
     EXPECT_EQ("1", TextOf(ZDDictionaryGetObjectForKey(d, CFSTR("a"))));
-    EXPECT_EQ(nullptr, ZDDictionaryGetValue(d, NULL));
+    EXPECT_EQ(nullptr, ZDDictionaryGetValue(d, nullptr));
     EXPECT_EQ(nullptr, ZDDictionaryGetValue(d, CFSTR("z")));
     EXPECT_EQ(nullptr, ZDDictionaryGetValue(CFSTR("x"), CFSTR("a")));
 
-    ZDDictionaryRemoveValue(d, NULL);
+    ZDDictionaryRemoveValue(d, nullptr);
     ZDDictionaryRemoveValue(d, CFSTR("z"));
     EXPECT_EQ(1, CFDictionaryGetCount(d));
     ZDDictionaryRemoveValue(d, key);
     EXPECT_EQ(0, CFDictionaryGetCount(d));
 
     CFRef<CFMutableDictionaryRef> full(NewDictionary({{"a", "1"}, {"b", "2"}}));
-    ZDDictionaryRemoveAll(NULL);
+    ZDDictionaryRemoveAll(nullptr);
     ZDDictionaryRemoveAll(full);
     EXPECT_EQ(0, CFDictionaryGetCount(full));
 }
@@ -141,7 +141,7 @@ TEST(ZDDictionary, ObjectsForKeysAndKeysForObject) {
     CFRef<CFMutableArrayRef> keys(NewArray({"n", "missing", "a"}));
     CFRef<CFMutableArrayRef> values(ZDDictionaryCopyObjectsForKeys(d, keys));
     EXPECT_EQ(Strings({"other", "v"}), TextsOf(values));
-    CFRef<CFMutableArrayRef> none(ZDDictionaryCopyObjectsForKeys(d, NULL));
+    CFRef<CFMutableArrayRef> none(ZDDictionaryCopyObjectsForKeys(d, nullptr));
     ASSERT_TRUE(none);
     EXPECT_EQ(0, CFArrayGetCount(none));
 
@@ -150,7 +150,7 @@ TEST(ZDDictionary, ObjectsForKeysAndKeysForObject) {
     std::vector<std::string> texts = TextsOf(found);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(Strings({"a", "c"}), texts);
-    CFRef<CFMutableArrayRef> noKeys(ZDDictionaryCopyKeysForObject(d, NULL));
+    CFRef<CFMutableArrayRef> noKeys(ZDDictionaryCopyKeysForObject(d, nullptr));
     ASSERT_TRUE(noKeys);
     EXPECT_EQ(0, CFArrayGetCount(noKeys));
     CFRef<CFMutableArrayRef> wrong(ZDDictionaryCopyKeysForObject(CFSTR("x"), shared));
@@ -159,7 +159,7 @@ TEST(ZDDictionary, ObjectsForKeysAndKeysForObject) {
 
     ZDDictionaryRemoveObjectsForKeys(d, keys);
     EXPECT_EQ((Entries{{"b", "v"}, {"c", "v"}}), EntriesOf(d));
-    ZDDictionaryRemoveObjectsForKeys(d, NULL);
+    ZDDictionaryRemoveObjectsForKeys(d, nullptr);
     EXPECT_EQ(2, CFDictionaryGetCount(d));
 }
 
@@ -178,14 +178,14 @@ TEST(ZDDictionary, AddEntriesAndMergeOrClear) {
     ZDDictionaryAddEntries(target, source);
     EXPECT_EQ((Entries{{"a", "1"}, {"b", "20"}, {"c", "30"}}), EntriesOf(target));
     ZDDictionaryAddEntries(target, target);
-    ZDDictionaryAddEntries(target, NULL);
+    ZDDictionaryAddEntries(target, nullptr);
     EXPECT_EQ(3, CFDictionaryGetCount(target));
 
     ZDDictionaryMergeOrClear(target, source);
     EXPECT_EQ(3, CFDictionaryGetCount(target));
-    ZDDictionaryMergeOrClear(target, NULL);
+    ZDDictionaryMergeOrClear(target, nullptr);
     EXPECT_EQ(0, CFDictionaryGetCount(target));
-    ZDDictionaryMergeOrClear(NULL, NULL);
+    ZDDictionaryMergeOrClear(nullptr, nullptr);
 }
 
 TEST(ZDDictionary, ObjectIsEqualAndDescription) {
@@ -195,7 +195,8 @@ TEST(ZDDictionary, ObjectIsEqualAndDescription) {
     struct {
         CFTypeRef x, y;
         int expected;
-    } cases[] = {{NULL, NULL, 0}, {a, a, 1}, {a, a2, 1}, {a, CFSTR("b"), 0}, {a, NULL, 0}, {NULL, a, 0}, {a, one, 0}};
+    } cases[] = {{nullptr, nullptr, 0}, {a, a, 1},       {a, a2, 1}, {a, CFSTR("b"), 0},
+                 {a, nullptr, 0},       {nullptr, a, 0}, {a, one, 0}};
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         EXPECT_EQ(cases[i].expected, ZDObjectIsEqual(cases[i].x, cases[i].y)) << i;
 

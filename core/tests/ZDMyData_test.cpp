@@ -10,6 +10,12 @@
 
 #include "tests/support/TestFiles.h"
 
+// The blob's capacity and ownership, which only the tests read.
+struct ZDMyDataTestAccess {
+    static int32_t Capacity(const ZDMyData& data) { return data.capacity; }
+    static bool OwnsBytes(const ZDMyData& data) { return data.owns; }
+};
+
 namespace {
 
 using Blob = std::unique_ptr<ZDMyData>;
@@ -57,7 +63,7 @@ TEST(ZDMyData, LengthChangesGrowInSteps) {
     Blob data(ZDMyData::CreateWithLength(5));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->GetLength(), 5);
-    EXPECT_EQ(data->GetCapacity(), 16);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 16);
     EXPECT_TRUE(AllZero(data->GetBytes(), 0, 16));
 
     struct {
@@ -68,7 +74,7 @@ TEST(ZDMyData, LengthChangesGrowInSteps) {
         memset(data->GetBytes(), 0x5a, (size_t)data->GetLength());
         ASSERT_TRUE(data->SetLength(s.length)) << s.length;
         EXPECT_EQ(data->GetLength(), s.length);
-        EXPECT_EQ(data->GetCapacity(), s.capacity) << s.length;
+        EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), s.capacity) << s.length;
     }
     // Growing back within the capacity shows zeros, not the earlier content.
     ASSERT_TRUE(data->SetLength(100));
@@ -82,14 +88,14 @@ TEST(ZDMyData, LengthChangesGrowInSteps) {
     EXPECT_FALSE(data->SetLength(-5));
 
     EXPECT_TRUE(data->SetLength(0));
-    EXPECT_EQ(data->GetCapacity(), 0);
-    EXPECT_EQ(data->GetBytes(), (uint8_t*)NULL);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 0);
+    EXPECT_EQ(data->GetBytes(), (uint8_t*)nullptr);
 }
 
 TEST(ZDMyData, InitialisersAndFactories) {
-    EXPECT_FALSE(ZDMyData::CreateWithBytes(NULL, 4));
+    EXPECT_FALSE(ZDMyData::CreateWithBytes(nullptr, 4));
     EXPECT_FALSE(ZDMyData::CreateWithBytes("abc", 0));
-    EXPECT_FALSE(ZDMyData::CreateWithBytesNoCopy(NULL, 4));
+    EXPECT_FALSE(ZDMyData::CreateWithBytesNoCopy(nullptr, 4));
     Blob empty(ZDMyData::CreateWithLength(0));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->GetLength(), 0);
@@ -100,14 +106,14 @@ TEST(ZDMyData, InitialisersAndFactories) {
     Blob copy(ZDMyData::CreateWithData(abc.get()));
     EXPECT_TRUE(copy->IsEqual(abc.get()));
     EXPECT_NE(copy->GetBytes(), abc->GetBytes());
-    Blob fromNull(ZDMyData::CreateWithData(NULL));
+    Blob fromNull(ZDMyData::CreateWithData(nullptr));
     ASSERT_TRUE(fromNull);
     EXPECT_EQ(fromNull->GetLength(), 0);
 
     ZDMyData withCapacity;
     EXPECT_TRUE(withCapacity.InitWithCapacity(20));
     EXPECT_EQ(withCapacity.GetLength(), 0);
-    EXPECT_EQ(withCapacity.GetCapacity(), 32);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(withCapacity), 32);
     // Initialising again frees the old block (checked under a leak checker) and starts empty.
     EXPECT_TRUE(withCapacity.InitWithBytes("xy", 2));
     EXPECT_EQ(BytesOf(withCapacity), "xy");
@@ -115,16 +121,16 @@ TEST(ZDMyData, InitialisersAndFactories) {
     void* owned = malloc(8);
     memcpy(owned, "12345678", 8);
     Blob adopted(ZDMyData::CreateWithBytesNoCopy(owned, 8));
-    EXPECT_TRUE(adopted->OwnsBytes());
+    EXPECT_TRUE(ZDMyDataTestAccess::OwnsBytes(*adopted));
     EXPECT_EQ(adopted->GetBytes(), owned);
-    EXPECT_EQ(adopted->GetCapacity(), 8);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*adopted), 8);
 }
 
 TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
     char caller[8] = "abcdefg";
     Blob borrowed(ZDMyData::CreateWithBytesNoCopyFreeWhenDone(caller, 8, false));
     ASSERT_TRUE(borrowed);
-    EXPECT_FALSE(borrowed->OwnsBytes());
+    EXPECT_FALSE(ZDMyDataTestAccess::OwnsBytes(*borrowed));
     EXPECT_FALSE(borrowed->AppendBytes("x", 1));
     EXPECT_FALSE(borrowed->AppendData(borrowed.get()));
     EXPECT_EQ(borrowed->GetLength(), 8);
@@ -142,13 +148,13 @@ TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
     } again[] = {
         {"Init", [](ZDMyData& d) { return d.Init(); }},
         {"InitWithCapacity(0)", [](ZDMyData& d) { return d.InitWithCapacity(0); }},
-        {"InitWithData(NULL)", [](ZDMyData& d) { return d.InitWithData(NULL); }},
+        {"InitWithData(NULL)", [](ZDMyData& d) { return d.InitWithData(nullptr); }},
     };
     for (auto& a : again) {
         ZDMyData data;
         ASSERT_TRUE(data.InitWithBytesNoCopyFreeWhenDone(caller, 8, false));
         EXPECT_TRUE(a.init(data)) << a.name;
-        EXPECT_TRUE(data.OwnsBytes()) << a.name;
+        EXPECT_TRUE(ZDMyDataTestAccess::OwnsBytes(data)) << a.name;
         EXPECT_TRUE(data.AppendBytes("hi", 2)) << a.name;
         EXPECT_EQ(BytesOf(data), "hi") << a.name;
         EXPECT_NE((void*)data.GetBytes(), (void*)caller) << a.name;
@@ -159,19 +165,19 @@ TEST(ZDMyData, BorrowedBlockNeverGrowsOrAppends) {
 
 TEST(ZDMyData, AppendAndSetBytes) {
     Blob data(ZDMyData::Create());
-    EXPECT_TRUE(data->AppendBytes(NULL, 3));
+    EXPECT_TRUE(data->AppendBytes(nullptr, 3));
     EXPECT_TRUE(data->AppendBytes("hello", 5));
     EXPECT_TRUE(data->AppendBytes(" world", 6));
     EXPECT_EQ(BytesOf(*data), "hello world");
-    EXPECT_EQ(data->GetCapacity(), 16);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 16);
     // Appending the blob to itself across a growth of its block.
     EXPECT_TRUE(data->AppendData(data.get()));
     EXPECT_EQ(BytesOf(*data), "hello worldhello world");
-    EXPECT_EQ(data->GetCapacity(), 32);
+    EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), 32);
 
     EXPECT_TRUE(data->SetBytes("HE", 2));
     EXPECT_EQ(BytesOf(*data), "HEllo worldhello world");
-    EXPECT_TRUE(data->SetBytes(NULL, 2));
+    EXPECT_TRUE(data->SetBytes(nullptr, 2));
     std::string longer(40, 'z');
     EXPECT_TRUE(data->SetBytes(longer.data(), 40));
     EXPECT_EQ(BytesOf(*data), longer);
@@ -179,7 +185,7 @@ TEST(ZDMyData, AppendAndSetBytes) {
 
 TEST(ZDMyData, CopiesAndRanges) {
     Blob ten(ZDMyData::CreateWithBytes("0123456789", 10));
-    uint8_t* out = NULL;
+    uint8_t* out = nullptr;
     EXPECT_EQ(ten->CopyBytesInRange(&out, 8, 4), 2);
     ASSERT_TRUE(out);
     EXPECT_EQ(std::string((char*)out, 4), std::string("89\0\0", 4));
@@ -191,13 +197,13 @@ TEST(ZDMyData, CopiesAndRanges) {
         int32_t copied;
     } cases[] = {{0, 3, 3}, {0, 20, 10}, {9, 1, 1}, {10, 1, 0}, {-1, 2, 0}, {2, 0, 0}, {2, -3, 0}};
     for (auto& c : cases) {
-        out = NULL;
+        out = nullptr;
         EXPECT_EQ(ten->CopyBytesInRange(&out, c.offset, c.count), c.copied) << c.offset << "," << c.count;
-        EXPECT_EQ(out != NULL, c.copied > 0);
+        EXPECT_EQ(out != nullptr, c.copied > 0);
         free(out);
     }
-    EXPECT_EQ(ten->CopyBytes(NULL, 4), 0);
-    out = NULL;
+    EXPECT_EQ(ten->CopyBytes(nullptr, 4), 0);
+    out = nullptr;
     EXPECT_EQ(ten->CopyBytes(&out, 4), 4);
     free(out);
 
@@ -221,14 +227,14 @@ TEST(ZDMyData, CopiesAndRanges) {
     EXPECT_EQ(std::string(read, 3), "012");
     EXPECT_TRUE(ten->ReadBytes(read, 0));
     EXPECT_EQ(std::string(read, 10), BytesOf(*ten));
-    EXPECT_FALSE(ten->ReadBytes(NULL, 3));
+    EXPECT_FALSE(ten->ReadBytes(nullptr, 3));
 }
 
 TEST(ZDMyData, Equality) {
     ZDMyData a, b;
     EXPECT_TRUE(IsEqualData(&a, &b));
-    EXPECT_FALSE(IsEqualData(&a, NULL));
-    EXPECT_FALSE(IsEqualData(NULL, NULL));
+    EXPECT_FALSE(IsEqualData(&a, nullptr));
+    EXPECT_FALSE(IsEqualData(nullptr, nullptr));
     a.AppendBytes("ab", 2);
     b.AppendBytes("ac", 2);
     EXPECT_FALSE(a.IsEqual(&b));
@@ -255,14 +261,14 @@ TEST_F(ZDMyDataFile, LoadsTextModeContent) {
         Blob data(ZDMyData::CreateWithContentsOfFile(folder.Ansi(name).c_str()));
         ASSERT_TRUE(data) << c.content;
         EXPECT_EQ(BytesOf(*data), c.loaded);
-        EXPECT_TRUE(data->OwnsBytes());
+        EXPECT_TRUE(ZDMyDataTestAccess::OwnsBytes(*data));
     }
 }
 
 TEST_F(ZDMyDataFile, MissingOrEmptyFileFails) {
     ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(L"empty.txt"), ""));
     EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(folder.Ansi(L"empty.txt").c_str()));
-    EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(NULL));
+    EXPECT_FALSE(ZDMyData::CreateWithContentsOfFile(nullptr));
 
     std::string missing = folder.Ansi(L"missing.txt");
     testing::internal::CaptureStderr();

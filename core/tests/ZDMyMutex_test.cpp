@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+// The lock's depth, which only the tests read.
+struct ZDMyMutexTestAccess {
+    // Entries of the holding thread not yet released; 0 when free.
+    static int Depth(const ZDMyMutex& lock) { return lock.depth; }
+};
+
 namespace {
 
 // Runs one action on a second thread and reports whether it finished in time.
@@ -10,7 +16,7 @@ class OtherThread {
 public:
     template <class F>
     explicit OtherThread(F f) : fn(new Holder<F>(f)) {
-        thread = CreateThread(NULL, 0, Run, this, 0, NULL);
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
     }
     ~OtherThread() {
         if (thread) {
@@ -56,21 +62,21 @@ bool TryLockFromOtherThread(ZDMyMutex& lock) {
 
 TEST(ZDMyMutex, FreshLockIsFreeForAnyThread) {
     ZDMyMutex lock;
-    EXPECT_EQ(0, lock.GetDepth());
+    EXPECT_EQ(0, ZDMyMutexTestAccess::Depth(lock));
     EXPECT_TRUE(TryLockFromOtherThread(lock));
     lock.Lock();
-    EXPECT_EQ(1, lock.GetDepth());
+    EXPECT_EQ(1, ZDMyMutexTestAccess::Depth(lock));
     lock.Unlock();
-    EXPECT_EQ(0, lock.GetDepth());
+    EXPECT_EQ(0, ZDMyMutexTestAccess::Depth(lock));
 }
 
 TEST(ZDMyMutex, RecursiveLockHoldsUntilLastUnlock) {
     ZDMyMutex lock;
     lock.Lock();
     lock.Lock();
-    EXPECT_EQ(2, lock.GetDepth());
+    EXPECT_EQ(2, ZDMyMutexTestAccess::Depth(lock));
     lock.Unlock();
-    EXPECT_EQ(1, lock.GetDepth());
+    EXPECT_EQ(1, ZDMyMutexTestAccess::Depth(lock));
 
     volatile LONG entered = 0;
     OtherThread waiter([&] {
@@ -84,14 +90,14 @@ TEST(ZDMyMutex, RecursiveLockHoldsUntilLastUnlock) {
     lock.Unlock();
     EXPECT_TRUE(waiter.Finished(10000));
     EXPECT_EQ(1, entered);
-    EXPECT_EQ(0, lock.GetDepth());
+    EXPECT_EQ(0, ZDMyMutexTestAccess::Depth(lock));
 }
 
 TEST(ZDMyMutex, TryLockAgainstOtherHolderFailsAtOnce) {
     ZDMyMutex lock;
     lock.Lock();
     EXPECT_FALSE(TryLockFromOtherThread(lock));
-    EXPECT_EQ(1, lock.GetDepth());
+    EXPECT_EQ(1, ZDMyMutexTestAccess::Depth(lock));
     lock.Unlock();
 }
 
@@ -99,7 +105,7 @@ TEST(ZDMyMutex, TryLockByHolderNests) {
     ZDMyMutex lock;
     lock.Lock();
     EXPECT_TRUE(lock.TryLock());
-    EXPECT_EQ(2, lock.GetDepth());
+    EXPECT_EQ(2, ZDMyMutexTestAccess::Depth(lock));
     lock.Unlock();
     EXPECT_FALSE(TryLockFromOtherThread(lock));
     lock.Unlock();

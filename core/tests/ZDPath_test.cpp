@@ -55,7 +55,7 @@ TEST(ZDPath, IsAbsolute) {
         Str s(NewString(c.text));
         EXPECT_EQ(ZDPathIsAbsolute(s), c.result) << c.text;
     }
-    EXPECT_EQ(ZDPathIsAbsolute(NULL), 0);
+    EXPECT_EQ(ZDPathIsAbsolute(nullptr), 0);
     CFRef<CFNumberRef> number(NewNumber(3));
     EXPECT_EQ(ZDPathIsAbsolute(number), 0);
 }
@@ -138,24 +138,24 @@ TEST(ZDPath, AppendExtensionDropsTrailingBackslashKeepsLeadingDot) {
 TEST(ZDPath, AppendMembersWithNonStringArguments) {
     Str path(NewString("C:\\dir"));
     CFRef<CFNumberRef> number(NewNumber(1));
-    Str out1(ZDPathAppendComponent(path, NULL));
+    Str out1(ZDPathAppendComponent(path, nullptr));
     EXPECT_EQ(TextOf(out1), "C:\\dir");
     EXPECT_TRUE(__CFStringIsMutable(out1));
     Str out2(ZDPathAppendComponent(number, path));
     EXPECT_EQ(TextOf(out2), "C:\\dir");
-    EXPECT_EQ(ZDPathAppendComponent(NULL, number), (CFStringRef)NULL);
-    EXPECT_EQ(ZDPathAppendExtension(path, NULL), (CFStringRef)NULL);
-    EXPECT_EQ(ZDPathAppendExtension(number, path), (CFStringRef)NULL);
+    EXPECT_EQ(ZDPathAppendComponent(nullptr, number), (CFStringRef) nullptr);
+    EXPECT_EQ(ZDPathAppendExtension(path, nullptr), (CFStringRef) nullptr);
+    EXPECT_EQ(ZDPathAppendExtension(number, path), (CFStringRef) nullptr);
     CFStringRef (*scanners[])(CFTypeRef) = {ZDPathLastComponent, ZDPathExtension, ZDPathDeleteLastComponent,
                                             ZDPathDeleteExtension};
     for (auto scan : scanners) {
-        EXPECT_EQ(scan(NULL), (CFStringRef)NULL);
-        EXPECT_EQ(scan(number), (CFStringRef)NULL);
+        EXPECT_EQ(scan(nullptr), (CFStringRef) nullptr);
+        EXPECT_EQ(scan(number), (CFStringRef) nullptr);
     }
 }
 
 // The joined text must stay below 1040 units: at the limit the append members
-// fall back (a copy of the path, or NULL for the extension).
+// fall back (a copy of the path, or nullptr for the extension).
 TEST(ZDPath, AppendAtTheBufferLimit) {
     const int limit = ZD_PATH_MAX_UNITS;
     std::string base = "C:\\" + std::string(1000, 'a');
@@ -173,7 +173,7 @@ TEST(ZDPath, AppendAtTheBufferLimit) {
         if (c.joined)
             EXPECT_EQ(TextOf(extended), base + "." + part);
         else
-            EXPECT_EQ(extended.get(), (CFStringRef)NULL) << c.componentLength;
+            EXPECT_EQ(extended.get(), (CFStringRef) nullptr) << c.componentLength;
     }
 }
 
@@ -182,7 +182,7 @@ TEST(ZDPath, LongStringsWithDirectUnits) {
     std::string name(1500, 'n');
     std::string longPath = "C:\\" + std::string(2000, 'd') + "\\" + name + ".ext";
     Str path(NewString(longPath.c_str()));
-    ASSERT_NE(CFStringGetCharactersPtr(path), (const UniChar*)NULL);
+    ASSERT_NE(CFStringGetCharactersPtr(path), (const UniChar*)nullptr);
     Str last(ZDPathLastComponent(path));
     EXPECT_EQ(TextOf(last), name + ".ext");
     Str extension(ZDPathExtension(path));
@@ -197,28 +197,28 @@ TEST(ZDPath, Components) {
     Str slashed(NewString("a/b"));
     CFRef<CFArrayRef> bySlash(ZDPathComponentsWithSeparator(slashed, CFSTR("/")));
     EXPECT_EQ(TextsOf(bySlash), Strings({"a", "b"}));
-    CFRef<CFArrayRef> byDefault(ZDPathComponentsWithSeparator(path, NULL));
+    CFRef<CFArrayRef> byDefault(ZDPathComponentsWithSeparator(path, nullptr));
     EXPECT_EQ(TextsOf(byDefault).size(), 5u);
-    EXPECT_EQ(ZDPathComponents(NULL), (CFArrayRef)NULL);
+    EXPECT_EQ(ZDPathComponents(nullptr), (CFArrayRef) nullptr);
 }
 
 TEST(ZDPath, FileSystemRepresentation) {
     Str path(NewString("C:\\R\xc3\xa9p\\f.txt"));
-    char* copy = NULL;
+    char* copy = nullptr;
     ASSERT_EQ(ZDStringCopyFileSystemRepresentation(path, &copy), 1);
-    ASSERT_NE(copy, (char*)NULL);
+    ASSERT_NE(copy, (char*)nullptr);
     char buffer[64];
     ASSERT_TRUE(ZDStringGetFileSystemRepresentation(path, buffer, sizeof buffer));
     EXPECT_STREQ(copy, buffer);
     EXPECT_EQ(ZDFreeAndClear(&copy), 1);
-    EXPECT_EQ(copy, (char*)NULL);
+    EXPECT_EQ(copy, (char*)nullptr);
     EXPECT_EQ(ZDFreeAndClear(&copy), 1);
-    EXPECT_EQ(ZDFreeAndClear(NULL), 1);
+    EXPECT_EQ(ZDFreeAndClear(nullptr), 1);
 
-    EXPECT_FALSE(ZDStringGetFileSystemRepresentation(path, NULL, 10));
+    EXPECT_FALSE(ZDStringGetFileSystemRepresentation(path, nullptr, 10));
     EXPECT_FALSE(ZDStringGetFileSystemRepresentation(path, buffer, 3));
-    EXPECT_EQ(ZDStringCopyFileSystemRepresentation(NULL, &copy), 0);
-    EXPECT_EQ(ZDStringCopyFileSystemRepresentation(path, NULL), 0);
+    EXPECT_EQ(ZDStringCopyFileSystemRepresentation(nullptr, &copy), 0);
+    EXPECT_EQ(ZDStringCopyFileSystemRepresentation(path, nullptr), 0);
 }
 
 }  // namespace

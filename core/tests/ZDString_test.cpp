@@ -30,8 +30,8 @@ TEST(ZDString, CharacterAtIndexStopsAtTheEnd) {
         unsigned int index;
         UniChar expected;
     } cases[] = {
-        {abc, 0, 'a'},         {abc, 2, 'c'},     {abc, 3, 0},  {abc, 100, 0},
-        {abc, 0xFFFFFFFFu, 0}, {CFSTR(""), 0, 0}, {NULL, 0, 0}, {CFSTR("x"), 0, 'x'},
+        {abc, 0, 'a'},         {abc, 2, 'c'},     {abc, 3, 0},     {abc, 100, 0},
+        {abc, 0xFFFFFFFFu, 0}, {CFSTR(""), 0, 0}, {nullptr, 0, 0}, {CFSTR("x"), 0, 'x'},
     };
     for (auto& c : cases)
         EXPECT_EQ(c.expected, ZDStringGetCharacterAtIndex(c.string, c.index)) << c.index;
@@ -41,7 +41,7 @@ TEST(ZDString, CharacterAtIndexStopsAtTheEnd) {
 
 TEST(ZDString, UncheckedRowsGiveFailureResultsForBadArguments) {
     CFRef<CFNumberRef> number(NewNumber(7));
-    for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)number.get()}) {
+    for (CFTypeRef bad : {(CFTypeRef) nullptr, (CFTypeRef)number.get()}) {
         CFRef<CFStringRef> formatted(ZDStringCreateByAppendingFormat(bad, CFSTR("n=%d"), 5));
         EXPECT_EQ("n=5", TextOf(formatted));
         CFRef<CFStringRef> appended(ZDStringCreateByAppendingString(bad, CFSTR("b")));
@@ -84,7 +84,7 @@ TEST(ZDString, UncheckedRowsGiveFailureResultsForBadArguments) {
         ASSERT_TRUE(data);
         EXPECT_EQ(0, CFDataGetLength(data));
     }
-    CFRef<CFStringRef> keep(ZDStringCreateByAppendingFormat(CFSTR("ab"), NULL, 5));
+    CFRef<CFStringRef> keep(ZDStringCreateByAppendingFormat(CFSTR("ab"), nullptr, 5));
     EXPECT_EQ("ab", TextOf(keep));
     CFRef<CFStringRef> joined(ZDStringCreateByAppendingFormat(CFSTR("ab"), CFSTR("%d-%s"), 42, "x"));
     EXPECT_EQ("ab42-x", TextOf(joined));
@@ -101,7 +101,7 @@ TEST(ZDString, CreationFromCStringsAndBytes) {
         {"\xFF\xFE", ZD_UTF8_STRING_ENCODING, "<null>"},
         {"abc", ZD_ASCII_STRING_ENCODING, "abc"},
         {"\xC3\xA9", ZD_ASCII_STRING_ENCODING, "<null>"},
-        {NULL, ZD_UTF8_STRING_ENCODING, "<null>"},
+        {nullptr, ZD_UTF8_STRING_ENCODING, "<null>"},
     };
     for (auto& c : cases) {
         CFRef<CFStringRef> s(ZDStringCreateWithCString(c.text, c.encoding));
@@ -124,7 +124,7 @@ TEST(ZDString, CreationFromCStringsAndBytes) {
 
     CFRef<CFStringRef> bytes(ZDStringCreateWithBytes("xyz", 2, ZD_UTF8_STRING_ENCODING));
     EXPECT_EQ("xy", TextOf(bytes));
-    CFRef<CFStringRef> noBytes(ZDStringCreateWithBytes(NULL, 2, ZD_UTF8_STRING_ENCODING));
+    CFRef<CFStringRef> noBytes(ZDStringCreateWithBytes(nullptr, 2, ZD_UTF8_STRING_ENCODING));
     EXPECT_EQ("", TextOf(noBytes));
     CFStringAppend((CFMutableStringRef)noBytes.get(), CFSTR("mutable"));
     CFRef<CFStringRef> noCopy(ZDStringCreateWithBytesNoCopy("uvw", 3, ZD_ASCII_STRING_ENCODING, 0));
@@ -137,25 +137,25 @@ TEST(ZDString, CreationFromCStringsAndBytes) {
 
     CFRef<CFStringRef> formatted(ZDStringCreateWithFormat(CFSTR("%d/%s/%.3f"), -4, "s", 1.5));
     EXPECT_EQ("-4/s/1.500", TextOf(formatted));
-    EXPECT_EQ(nullptr, ZDStringCreateWithFormat(NULL, 1));
+    EXPECT_EQ(nullptr, ZDStringCreateWithFormat(nullptr, 1));
 }
 
 TEST(ZDString, MutableCopies) {
     CFRef<CFMutableStringRef> copy(ZDStringCreateMutableCopy(CFSTR("ab")));
     EXPECT_EQ(1, ZDStringAppend(copy, CFSTR("c")));
     EXPECT_EQ("abc", TextOf(copy));
-    CFRef<CFMutableStringRef> empty(ZDStringCreateMutableCopy(NULL));
+    CFRef<CFMutableStringRef> empty(ZDStringCreateMutableCopy(nullptr));
     EXPECT_EQ(1, ZDStringAppend(empty, CFSTR("x")));
     EXPECT_EQ("x", TextOf(empty));
     CFRef<CFMutableStringRef> unchecked(ZDStringCreateMutableCopyUnchecked(CFSTR("u")));
     EXPECT_EQ("u", TextOf(unchecked));
     EXPECT_EQ(1, ZDStringIsString(unchecked));
-    EXPECT_EQ(0, ZDStringIsString(NULL));
+    EXPECT_EQ(0, ZDStringIsString(nullptr));
 }
 
 TEST(ZDString, JoinedStringAndComponents) {
     CFRef<CFMutableArrayRef> numbers(NewArray({"1", "2"}));
-    CFRef<CFStringRef> comma(ZDArrayCreateJoinedString(numbers, NULL));
+    CFRef<CFStringRef> comma(ZDArrayCreateJoinedString(numbers, nullptr));
     EXPECT_EQ("1,2", TextOf(comma));
     CFRef<CFStringRef> semicolon(ZDArrayCreateJoinedString(numbers, CFSTR(";")));
     EXPECT_EQ("1;2", TextOf(semicolon));
@@ -163,7 +163,8 @@ TEST(ZDString, JoinedStringAndComponents) {
     CFRef<CFNumberRef> number(NewNumber(3));
     CFRef<CFMutableArrayRef> mixed(NewArray({"1"}));
     CFArrayAppendValue(mixed, number);
-    for (CFTypeRef bad : {(CFTypeRef)NULL, (CFTypeRef)empty.get(), (CFTypeRef)CFSTR("1,2"), (CFTypeRef)mixed.get()}) {
+    for (CFTypeRef bad :
+         {(CFTypeRef) nullptr, (CFTypeRef)empty.get(), (CFTypeRef)CFSTR("1,2"), (CFTypeRef)mixed.get()}) {
         CFRef<CFStringRef> none(ZDArrayCreateJoinedString(bad, CFSTR(";")));
         EXPECT_EQ("", TextOf(none));
         EXPECT_EQ(1, ZDStringAppend(none, CFSTR("mutable")));
@@ -193,11 +194,11 @@ TEST(ZDString, CharactersAndSubstrings) {
         EXPECT_EQ(c.copied, copied) << RangeText(c.range);
     }
     UniChar buffer[8] = {};
-    EXPECT_EQ(0, ZDStringGetCharactersInRange(hello, NULL, Range(0, 1)));
+    EXPECT_EQ(0, ZDStringGetCharactersInRange(hello, nullptr, Range(0, 1)));
     EXPECT_EQ(1, ZDStringGetCharacters(hello, buffer));
     EXPECT_EQ('o', buffer[4]);
     EXPECT_EQ(0, ZDStringGetCharacters(CFSTR(""), buffer));
-    EXPECT_EQ(0, ZDStringGetCharacters(hello, NULL));
+    EXPECT_EQ(0, ZDStringGetCharacters(hello, nullptr));
 
     struct {
         std::function<CFStringRef()> make;
@@ -213,7 +214,7 @@ TEST(ZDString, CharactersAndSubstrings) {
         {[&] { return ZDStringCreateSubstringFromIndex(CFSTR(""), 0); }, "<null>"},
         {[&] { return ZDStringCreateSubstringWithRange(hello, Range(1, 2)); }, "el"},
         {[&] { return ZDStringCreateSubstringWithRange(hello, Range(3, 3)); }, "<null>"},
-        {[&] { return ZDStringCreateSubstringWithRange(NULL, Range(0, 1)); }, "<null>"},
+        {[&] { return ZDStringCreateSubstringWithRange(nullptr, Range(0, 1)); }, "<null>"},
     };
     for (size_t i = 0; i < sizeof(subs) / sizeof(subs[0]); i++) {
         CFRef<CFStringRef> s(subs[i].make());
@@ -224,7 +225,7 @@ TEST(ZDString, CharactersAndSubstrings) {
     if (ascii) {
         EXPECT_STREQ("hello", ascii);
     }
-    EXPECT_EQ(nullptr, ZDStringGetUtf8CStringPtr(NULL));
+    EXPECT_EQ(nullptr, ZDStringGetUtf8CStringPtr(nullptr));
 }
 
 TEST(ZDString, Comparisons) {
@@ -256,13 +257,13 @@ TEST(ZDString, Comparisons) {
     EXPECT_EQ(0, ZDStringCompareWithOptionsInRange(CFSTR("zzz"), abc, 0, Range(2, 5)));
 
     EXPECT_TRUE(ZDStringIsEqual(abc, CFSTR("abc")));
-    EXPECT_TRUE(ZDStringIsEqual(NULL, NULL));
+    EXPECT_TRUE(ZDStringIsEqual(nullptr, nullptr));
     EXPECT_FALSE(ZDStringIsEqual(abc, CFSTR("ABC")));
     EXPECT_EQ(1, ZDStringHasPrefix(abc, CFSTR("ab")));
     EXPECT_EQ(0, ZDStringHasPrefix(abc, CFSTR("bc")));
     EXPECT_EQ(1, ZDStringHasSuffix(abc, CFSTR("bc")));
     EXPECT_EQ(1, ZDStringHasSuffix(abc, abc));
-    EXPECT_EQ(0, ZDStringHasPrefix(NULL, NULL));
+    EXPECT_EQ(0, ZDStringHasPrefix(nullptr, nullptr));
 }
 
 TEST(ZDString, Searching) {
@@ -288,15 +289,15 @@ TEST(ZDString, Searching) {
     EXPECT_EQ("{3, 2}", RangeText(ZDStringFind(text, CFSTR("lo"))));
     EXPECT_EQ("{10, 2}", RangeText(ZDStringFindWithOptions(text, CFSTR("lo"), 4)));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFind(CFSTR(""), CFSTR("a"))));
-    EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFind(NULL, CFSTR("a"))));
-    EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFind(text, NULL)));
+    EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFind(nullptr, CFSTR("a"))));
+    EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFind(text, nullptr)));
 
     EXPECT_EQ("{3, 1}", RangeText(ZDStringFindCharacterFromSet(CFSTR("abc "), Blanks())));
     EXPECT_EQ("{1, 1}", RangeText(ZDStringFindCharacterFromSet(CFSTR("a b c"), Blanks())));
     EXPECT_EQ("{3, 1}", RangeText(ZDStringFindCharacterFromSetWithOptions(CFSTR("a b c"), Blanks(), 4)));
     EXPECT_EQ("{3, 1}", RangeText(ZDStringFindCharacterFromSetInRange(CFSTR("a b c"), Blanks(), 0, Range(2, 3))));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFindCharacterFromSet(CFSTR("abc"), Blanks())));
-    EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFindCharacterFromSet(CFSTR("a b"), NULL)));
+    EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFindCharacterFromSet(CFSTR("a b"), nullptr)));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringFindCharacterFromSetInRange(CFSTR("a b"), Blanks(), 0, Range(1, 3))));
 }
 
@@ -315,10 +316,10 @@ TEST(ZDString, ComposedCharactersAndLines) {
     EXPECT_EQ(3, start);
     EXPECT_EQ(6, end);
     EXPECT_EQ(5, contents);
-    EXPECT_EQ(1, ZDStringGetLineBounds(lines, NULL, NULL, NULL, Range(0, 1)));
+    EXPECT_EQ(1, ZDStringGetLineBounds(lines, nullptr, nullptr, nullptr, Range(0, 1)));
     // The range must end before the last unit.
     EXPECT_EQ(0, ZDStringGetLineBounds(lines, &start, &end, &contents, Range(6, 2)));
-    EXPECT_EQ(0, ZDStringGetLineBounds(NULL, &start, &end, &contents, Range(0, 1)));
+    EXPECT_EQ(0, ZDStringGetLineBounds(nullptr, &start, &end, &contents, Range(0, 1)));
     EXPECT_EQ("{3, 4}", RangeText(ZDStringGetLineRange(lines, Range(4, 0))));
     EXPECT_EQ(kNotFoundRange, RangeText(ZDStringGetLineRange(lines, Range(8, 0))));
 
@@ -331,11 +332,11 @@ TEST(ZDString, ComposedCharactersAndLines) {
 TEST(ZDString, Appending) {
     CFRef<CFStringRef> both(ZDStringCreateByAppendingString(CFSTR("ab"), CFSTR("cd")));
     EXPECT_EQ("abcd", TextOf(both));
-    CFRef<CFStringRef> first(ZDStringCreateByAppendingString(CFSTR("ab"), NULL));
+    CFRef<CFStringRef> first(ZDStringCreateByAppendingString(CFSTR("ab"), nullptr));
     EXPECT_EQ("ab", TextOf(first));
     CFRef<CFStringRef> empty(ZDStringCreateByAppendingString(CFSTR(""), CFSTR("")));
     EXPECT_EQ("", TextOf(empty));
-    CFRef<CFStringRef> none(ZDStringCreateByAppendingString(NULL, NULL));
+    CFRef<CFStringRef> none(ZDStringCreateByAppendingString(nullptr, nullptr));
     EXPECT_EQ("", TextOf(none));
 }
 
@@ -358,7 +359,7 @@ TEST(ZDString, CaseAndNormalisation) {
     EXPECT_EQ("fi", TextOf(kc));
     CFRef<CFStringRef> kd(ZDStringCreateDecomposedWithCompatibilityMapping(precomposed));
     EXPECT_EQ("e\xCC\x81", TextOf(kd));
-    EXPECT_EQ(nullptr, ZDStringCreatePrecomposedWithCanonicalMapping(NULL));
+    EXPECT_EQ(nullptr, ZDStringCreatePrecomposedWithCanonicalMapping(nullptr));
 }
 
 TEST(ZDString, Trimming) {
@@ -373,7 +374,7 @@ TEST(ZDString, Trimming) {
         CFRef<CFStringRef> trimmed(ZDStringCreateByTrimmingCharactersInSet(s, Blanks()));
         EXPECT_EQ(c.expected, TextOf(trimmed)) << "[" << c.text << "]";
     }
-    EXPECT_EQ(nullptr, ZDStringCreateByTrimmingCharactersInSet(CFSTR("a"), NULL));
+    EXPECT_EQ(nullptr, ZDStringCreateByTrimmingCharactersInSet(CFSTR("a"), nullptr));
 }
 
 TEST(ZDString, PaddingAndReplacing) {
@@ -414,7 +415,7 @@ TEST(ZDString, ChangingMutableStrings) {
     CFRef<CFStringRef> immutable(NewString("fixed"));
     EXPECT_EQ(0, ZDStringAppend(immutable, CFSTR("x")));
     EXPECT_EQ("fixed", TextOf(immutable));
-    EXPECT_EQ(0, ZDStringAppend(s, NULL));
+    EXPECT_EQ(0, ZDStringAppend(s, nullptr));
     EXPECT_EQ(1, ZDStringAppend(s, s));
     EXPECT_EQ("abcabc", TextOf(s));
 
@@ -435,8 +436,8 @@ TEST(ZDString, ChangingMutableStrings) {
     EXPECT_EQ("i", TextOf(s));
     EXPECT_EQ(1, ZDStringAppendFormat(s, CFSTR("%d%s"), 42, "!"));
     EXPECT_EQ("i42!", TextOf(s));
-    EXPECT_EQ(0, ZDStringAppendFormat(s, NULL, 1));
-    EXPECT_EQ(0, ZDStringSetString(s, NULL));
+    EXPECT_EQ(0, ZDStringAppendFormat(s, nullptr, 1));
+    EXPECT_EQ(0, ZDStringSetString(s, nullptr));
 
     EXPECT_EQ(1, ZDStringSetString(s, CFSTR("a.b.c.d")));
     EXPECT_EQ(3, ZDStringReplaceOccurrences(s, CFSTR("."), CFSTR("::")));
@@ -446,7 +447,7 @@ TEST(ZDString, ChangingMutableStrings) {
     EXPECT_EQ(1, ZDStringReplaceOccurrencesWithOptionsInRange(s, CFSTR("::"), CFSTR("+"), 8, Range(1, 7)));
     EXPECT_EQ("a+b-c-d", TextOf(s));
     EXPECT_EQ(0, ZDStringReplaceOccurrences(empty, CFSTR("a"), CFSTR("b")));
-    EXPECT_EQ(0, ZDStringReplaceOccurrences(s, NULL, CFSTR("b")));
+    EXPECT_EQ(0, ZDStringReplaceOccurrences(s, nullptr, CFSTR("b")));
     EXPECT_EQ(0, ZDStringReplaceOccurrencesWithOptionsInRange(s, CFSTR("a"), CFSTR("b"), 0, Range(5, 10)));
 }
 
@@ -455,16 +456,11 @@ TEST(ZDString, ParseTrailing) {
         const char* text;
         unsigned long long number, decimal, hex;
     } cases[] = {
-        {NULL, 0, 0, 0},
-        {"", 0, 0, 0},
-        {"12", 12, 12, 0x12},
-        {"12 ab", 0, 12, 0xab},
-        {"12ab", 12, 12, 0x12ab},
-        {"v1.25x", 25, 25, 0x25},
-        {"abc", 0, 0, 0xabc},
-        {"-7", 7, 7, 7},
-        {"0x1F", 1, 1, 0x1F},
-        {"18446744073709551617", 1, 1, 0x6744073709551617ull},
+        {nullptr, 0, 0, 0},          {"", 0, 0, 0},
+        {"12", 12, 12, 0x12},        {"12 ab", 0, 12, 0xab},
+        {"12ab", 12, 12, 0x12ab},    {"v1.25x", 25, 25, 0x25},
+        {"abc", 0, 0, 0xabc},        {"-7", 7, 7, 7},
+        {"0x1F", 1, 1, 0x1F},        {"18446744073709551617", 1, 1, 0x6744073709551617ull},
         {"track 12 ", 12, 12, 0x12},
     };
     for (auto& c : cases) {
@@ -533,7 +529,7 @@ TEST(ZDString, EncodingsAndBytes) {
     CFRef<CFStringRef> accented(NewString("h\xC3\xA9llo"));
     EXPECT_NE(0u, ZDStringGetFastestEncoding(accented));
     EXPECT_NE(0u, ZDStringGetSmallestEncoding(accented));
-    EXPECT_EQ(0u, ZDStringGetFastestEncoding(NULL));
+    EXPECT_EQ(0u, ZDStringGetFastestEncoding(nullptr));
 
     CFRef<CFDataRef> utf8(ZDStringCreateDataWithEncoding(accented, ZD_UTF8_STRING_ENCODING));
     ASSERT_TRUE(utf8);
@@ -546,14 +542,14 @@ TEST(ZDString, EncodingsAndBytes) {
     unsigned int maximum = ZDStringGetMaximumLengthOfBytes(accented, ZD_UTF8_STRING_ENCODING);
     EXPECT_GE(maximum, 6u);
     EXPECT_EQ(maximum, ZDStringGetLengthOfBytes(accented, ZD_UTF8_STRING_ENCODING));
-    EXPECT_EQ(0u, ZDStringGetMaximumLengthOfBytes(NULL, ZD_UTF8_STRING_ENCODING));
+    EXPECT_EQ(0u, ZDStringGetMaximumLengthOfBytes(nullptr, ZD_UTF8_STRING_ENCODING));
 
     char buffer[16];
     EXPECT_TRUE(ZDStringGetCString(accented, buffer, sizeof(buffer), ZD_UTF8_STRING_ENCODING));
     EXPECT_STREQ("h\xC3\xA9llo", buffer);
     EXPECT_FALSE(ZDStringGetCString(accented, buffer, 4, ZD_UTF8_STRING_ENCODING));
     EXPECT_FALSE(ZDStringGetCString(accented, buffer, sizeof(buffer), ZD_ASCII_STRING_ENCODING));
-    EXPECT_FALSE(ZDStringGetCString(NULL, buffer, sizeof(buffer), ZD_UTF8_STRING_ENCODING));
+    EXPECT_FALSE(ZDStringGetCString(nullptr, buffer, sizeof(buffer), ZD_UTF8_STRING_ENCODING));
 
     struct {
         CFRange range;
@@ -579,8 +575,8 @@ TEST(ZDString, EncodingsAndBytes) {
         EXPECT_EQ(c.bytes, std::string(out)) << RangeText(c.range) << " " << c.encoding;
     }
     unsigned int used = 0;
-    EXPECT_TRUE(ZDStringGetBytes(accented, NULL, 0, &used, ZD_UTF8_STRING_ENCODING, 0, Range(0, 5)));
-    EXPECT_TRUE(ZDStringGetBytes(accented, buffer, sizeof(buffer), NULL, ZD_UTF8_STRING_ENCODING, 0, Range(0, 1)));
+    EXPECT_TRUE(ZDStringGetBytes(accented, nullptr, 0, &used, ZD_UTF8_STRING_ENCODING, 0, Range(0, 5)));
+    EXPECT_TRUE(ZDStringGetBytes(accented, buffer, sizeof(buffer), nullptr, ZD_UTF8_STRING_ENCODING, 0, Range(0, 1)));
 }
 
 TEST(ZDString, NarrowAndWideText) {
@@ -622,8 +618,8 @@ TEST(ZDString, NarrowAndWideText) {
     ASSERT_NE(nullptr, emptyCopy);
     EXPECT_STREQ("", emptyCopy);
     ZDStringFreeCString(emptyCopy);
-    ZDStringFreeCString(NULL);
-    ZDStringFreeAnsiCString(NULL);
+    ZDStringFreeCString(nullptr);
+    ZDStringFreeAnsiCString(nullptr);
 
     if (GetACP() != 1252)
         GTEST_SKIP() << "system code page is not 1252";
@@ -673,7 +669,7 @@ TEST(ZDString, InlineBuffer) {
     EXPECT_EQ((UniChar)text[199], ZDStringInlineBufferGetCharacter(&buffer, 9));
     EXPECT_EQ(0, ZDStringInlineBufferGetCharacter(&buffer, 10));
 
-    ZDStringInlineBufferInit(NULL, &buffer, Range(0, 5));
+    ZDStringInlineBufferInit(nullptr, &buffer, Range(0, 5));
     EXPECT_EQ(0, ZDStringInlineBufferGetCharacter(&buffer, 0));
 }
 
@@ -690,5 +686,5 @@ TEST(ZDString, PropertyListFromText) {
     CFNumberGetValue((CFNumberRef)n, kCFNumberIntType, &value);
     EXPECT_EQ(5, value);
     EXPECT_EQ(nullptr, ZDStringCreatePropertyList(CFSTR("<plist><dict><key>")));
-    EXPECT_EQ(nullptr, ZDStringCreatePropertyList(NULL));
+    EXPECT_EQ(nullptr, ZDStringCreatePropertyList(nullptr));
 }

@@ -38,7 +38,7 @@ TEST(BitmapHelpers, PictureToBitmapAndBack) {
 
 TEST(BitmapHelpers, PictureFromPixelsClearsTheHighByte) {
     const uint32_t pixels[] = {0xff102030, 0x00405060, 0x80708090, 0x01a0b0c0, 0x00000000, 0xffffffff};
-    CBitmapEx* picture = nullptr;
+    std::unique_ptr<CBitmapEx> picture;
     ASSERT_EQ(BitmapExFromPixels(3, 2, 24, pixels, &picture), 0) << "bits per pixel is not consulted";
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetWidth(), 3);
@@ -47,10 +47,10 @@ TEST(BitmapHelpers, PictureFromPixelsClearsTheHighByte) {
     EXPECT_EQ(picture->GetPixel(2, 0), 0x708090u);
     EXPECT_EQ(picture->GetPixel(0, 1), 0xa0b0c0u);
     EXPECT_EQ(picture->GetPixel(2, 1), 0xffffffu);
-    delete picture;
 
     EXPECT_EQ(BitmapExFromPixels(3, 2, 32, pixels, nullptr), 0);
-    picture = reinterpret_cast<CBitmapEx*>(1);
+    // A picture out held before is let go of on failure.
+    picture.reset(new CBitmapEx);
     EXPECT_EQ(BitmapExFromPixels(3, 2, 32, nullptr, &picture), -1);
     EXPECT_EQ(picture, nullptr);
     EXPECT_EQ(BitmapExFromPixels(0, 2, 32, pixels, &picture), -1);

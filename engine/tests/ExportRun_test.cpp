@@ -14,6 +14,7 @@
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {
 
@@ -25,10 +26,10 @@ const char kMicXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc
 // A session with its lists and settings, without any project file behind it.
 struct SessionFixture {
     ZDConvertSession session;
-    SessionFixture() { session.Init("C:\\project\\Info.plist"); }
+    SessionFixture() { ZDConvertSessionTestAccess::Init(session, "C:\\project\\Info.plist"); }
     void Settings(float width, float height, long long channels) {
         ZDPlistHelp settings;
-        settings.Attach(session.ExportSettings, 0);
+        settings.Attach(ZDConvertSessionTestAccess::ExportSettings(session), 0);
         settings.SetFloat(width, "width");
         settings.SetFloat(height, "height");
         if (channels >= 0)
@@ -36,9 +37,9 @@ struct SessionFixture {
     }
     void AddAudioGroup() {
         CFMutableDictionaryRef piece =
-            CFDictionaryCreateMutable(NULL, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+            CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFDictionarySetValue(piece, CFSTR("type"), CFSTR("audio"));
-        CFArrayAppendValue(session.audioGroups, piece);
+        CFArrayAppendValue(ZDConvertSessionTestAccess::AudioGroups(session), piece);
         CFRelease(piece);
     }
 };
@@ -171,7 +172,7 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         }
         EXPECT_FALSE(testfiles::PathExists(mainPath, CP_ACP)) << c.name;
         EXPECT_FALSE(testfiles::PathExists(micPath, CP_ACP)) << c.name;
-        EXPECT_FALSE(f.session.IsExportRunning());
+        EXPECT_FALSE(ZDConvertSessionTestAccess::IsExportRunning(f.session));
     }
 }
 
@@ -251,10 +252,10 @@ TEST(ExportRun, NoPlaceForTheDescriptionGivesMinus4WithoutAnEncoder) {
     SessionFixture f;
     f.Settings(320, 240, 2);
     int result = f.session.Export(kMainXml, output, kMicXml);
-    SetEnvironmentVariableW(L"TMP", had ? oldTmp : NULL);
+    SetEnvironmentVariableW(L"TMP", had ? oldTmp : nullptr);
     EXPECT_EQ(result, EXPORT_RESULT_NO_DESCRIPTION);
     EXPECT_EQ(FakeLog().created.load(), 0);
-    EXPECT_FALSE(f.session.HasDescriptionFiles());
+    EXPECT_FALSE(ZDConvertSessionTestAccess::HasDescriptionFiles(f.session));
     EXPECT_EQ(testfiles::ReadFileBytes(folder.Wide(L"blocker")), "x");
 }
 
@@ -284,17 +285,17 @@ TEST(ExportRun, AbortStopsTheRunningEncoder) {
 TEST(EncoderSessionRegistry, KeepsTheWholeAddressAndForgetsUnregisteredCallbacks) {
     myenc2_cb callback;
     ZDConvertSession* farAway = (ZDConvertSession*)(uintptr_t)0x123456789ABCull;
-    EXPECT_TRUE(LookupEncoderSession(&callback) == NULL);
+    EXPECT_TRUE(LookupEncoderSession(&callback) == nullptr);
     RegisterEncoderSession(&callback, farAway);
     EXPECT_EQ(LookupEncoderSession(&callback), farAway);
     UnregisterEncoderSession(&callback);
-    EXPECT_TRUE(LookupEncoderSession(&callback) == NULL);
+    EXPECT_TRUE(LookupEncoderSession(&callback) == nullptr);
     EXPECT_NE(EncoderCallbackKey((void*)(uintptr_t)0x100001234ull), EncoderCallbackKey((void*)(uintptr_t)0x1234));
 
     // Events for a callback nobody registered find no session and answer 0.
     EncoderProgressInfo info = {};
     for (int type : {0, 1, 2, 3, 4, 5, 6, 7})
-        EXPECT_EQ(callback.OnEvent(type, type == 4 ? &info : NULL), 0);
+        EXPECT_EQ(callback.OnEvent(type, type == 4 ? &info : nullptr), 0);
 }
 
 TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
@@ -309,7 +310,7 @@ TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
         StdoutCapture capture(folder.Wide(L"stdout.txt"));
         for (myenc2_cb* callback : {&registered, &stray}) {
             for (int type : {0, 1, 2, 3, 4, 5, 6, 7}) {
-                void* data = type == 4 ? (void*)&info : type == 6 ? (void*)&picture : NULL;
+                void* data = type == 4 ? (void*)&info : type == 6 ? (void*)&picture : nullptr;
                 EXPECT_EQ(callback->OnEvent(type, data), 0) << type;
             }
         }
@@ -319,7 +320,7 @@ TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
     // Init, open, begin and end write their line whether the session is found
     // or not (then with a zero session); the other types write nothing.
     std::string expected;
-    for (const void* session : {(const void*)&f.session, (const void*)NULL}) {
+    for (const void* session : {(const void*)&f.session, (const void*)nullptr}) {
         const void* callback = session ? (const void*)&registered : (const void*)&stray;
         std::string tail = PointerText(session) + ", this " + PointerText(callback) + "\n";
         expected += "init  " + tail + "open  " + tail + "begin " + tail + "end\t  " + tail;

@@ -19,7 +19,7 @@ struct FakeEncoderPlan {
     int runResult = 0;
     bool blockUntilStop = false;   // Run waits for Stop (at most 20 s) and then fails
     bool sendEvents = true;        // init, open, begin, progress, picture, end (end only on success)
-    std::vector<int> extraEvents;  // types sent with a NULL data pointer after init
+    std::vector<int> extraEvents;  // types sent with a null data pointer after init
 };
 
 struct FakeEncoderLog {
@@ -33,7 +33,7 @@ struct FakeEncoderLog {
     std::atomic<int> destroyed{0};
     std::atomic<int> stops{0};
     std::atomic<bool> running{false};
-    HANDLE stopEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
+    HANDLE stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     void Reset(const FakeEncoderPlan& p) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -86,11 +86,11 @@ public:
         }
         log.running = true;
         if (plan.sendEvents && callback) {
-            callback->OnEvent(ENC_EVENT_INIT, NULL);
+            callback->OnEvent(ENC_EVENT_INIT, nullptr);
             for (int type : plan.extraEvents)
-                callback->OnEvent(type, NULL);
-            callback->OnEvent(ENC_EVENT_OPEN, NULL);
-            callback->OnEvent(ENC_EVENT_BEGIN, NULL);
+                callback->OnEvent(type, nullptr);
+            callback->OnEvent(ENC_EVENT_OPEN, nullptr);
+            callback->OnEvent(ENC_EVENT_BEGIN, nullptr);
             EncoderProgressInfo info = {42, 65250000, 3294198, 0, 1957};
             callback->OnEvent(ENC_EVENT_PROGRESS, &info);
             uint8_t pixels[16] = {0x11, 0x22, 0x33, 0x44, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
@@ -110,7 +110,7 @@ public:
         if (result == 0 && plan.sendEvents && callback) {
             EncoderProgressInfo done = {100, 3000000, 4096, 0, 90};
             callback->OnEvent(ENC_EVENT_PROGRESS, &done);
-            callback->OnEvent(ENC_EVENT_END, NULL);
+            callback->OnEvent(ENC_EVENT_END, nullptr);
         }
         log.running = false;
         return result;
@@ -143,7 +143,7 @@ private:
         return 0;
     }
 
-    IQZEnc2_CB* callback = NULL;
+    IQZEnc2_CB* callback = nullptr;
 };
 
 // Puts the stand-in in place of the library for one test.
@@ -153,7 +153,7 @@ public:
         FakeLog().Reset(plan);
         SetEncoderFactory(&FakeEncoder::Create, &FakeEncoder::Destroy);
     }
-    ~FakeEncoderScope() { SetEncoderFactory(NULL, NULL); }
+    ~FakeEncoderScope() { SetEncoderFactory(nullptr, nullptr); }
     FakeEncoderScope(const FakeEncoderScope&) = delete;
     FakeEncoderScope& operator=(const FakeEncoderScope&) = delete;
 };

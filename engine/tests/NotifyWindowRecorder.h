@@ -156,10 +156,10 @@ private:
         WNDCLASSEXW wc = {};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = Proc;
-        wc.hInstance = GetModuleHandleW(NULL);
+        wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"LumoNotifyWindowRecorder";
         RegisterClassExW(&wc);  // a second registration fails harmlessly
-        HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, this);
+        HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, this);
         {
             std::lock_guard<std::mutex> lock(mutex);
             window = hwnd;
@@ -167,12 +167,12 @@ private:
         }
         changed.notify_all();
         MSG msg;
-        while (hwnd && GetMessageW(&msg, NULL, 0, 0) > 0) {
+        while (hwnd && GetMessageW(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         // Payloads still queued belong to the receiver: free them.
-        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_CONVERT_STATUS)
                 delete[](wchar_t*) msg.lParam;
             else if (msg.message == WM_CONVERT_PREVIEW && msg.lParam)
@@ -181,7 +181,7 @@ private:
     }
 
     std::thread thread;
-    HWND window = NULL;
+    HWND window = nullptr;
     bool ready = false;
 };
 
@@ -191,7 +191,7 @@ public:
     explicit TestController(NotifyWindowRecorder* r) : recorder(r) {}
     // The hook uses this class's members: the worker must end first.
     ~TestController() override { StopConvertAndWait(); }
-    HWND GetNotifyWindow() override { return recorder ? recorder->Window() : NULL; }
+    HWND GetNotifyWindow() override { return recorder ? recorder->Window() : nullptr; }
     void OnConvertFinished(void* context) override {
         std::lock_guard<std::mutex> lock(hookMutex);
         hookOutcome = LastExportOutcome();
@@ -224,6 +224,8 @@ public:
         }
         return StartConvert() && WaitForTheEnd(hooks + 1, timeoutMs);
     }
+    // The last export wrote its movie.
+    bool LastExportSucceeded() const { return LastExportOutcome() == CONVERT_OUTCOME_SUCCEEDED; }
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {
         for (int waited = 0; waited < timeoutMs; waited += 10) {
@@ -241,5 +243,5 @@ public:
     ConvertOutcome hookOutcome = CONVERT_OUTCOME_NONE;  // as the hook read them
     int hookResult = EXPORT_RESULT_NONE;
     DWORD hookThread = 0;
-    void* hookContext = NULL;
+    void* hookContext = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "engine/FrameSize.h"
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {
 
@@ -47,11 +48,11 @@ TEST(FrameSize, FitsIntoTheBoxes) {
 TEST(FrameSize, NoProjectOrNoVideo) {
     ZDConvertController controller;
     std::deque<std::string> list = {"kept"};
-    EXPECT_FALSE(controller.ListVideoSizes(NULL, list));
+    EXPECT_FALSE(controller.ListVideoSizes(nullptr, list));
     EXPECT_EQ(std::deque<std::string>{"kept"}, list);
 
     ZDConvertSession session;
-    session.Init("C:\\Rec\\Info.plist");
+    ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
     EXPECT_FALSE(controller.ListVideoSizes(&session, list));
     EXPECT_EQ(std::deque<std::string>{"not has video file"}, list);
     EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices));
@@ -89,7 +90,7 @@ TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
     };
     for (const auto& c : cases) {
         ZDConvertSession session;
-        session.Init("C:\\Rec\\Info.plist");
+        ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
         long long id = 1;
         for (const Track& t : c.tracks) {
             CFMutableDictionaryRef track = ZDDictionaryCreateMutable();
@@ -99,7 +100,7 @@ TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
             help.SetLongLong(id++, TRACK_KEY_TRACKID);
             help.SetFloat(t.width, TRACK_KEY_WIDTH);
             help.SetFloat(t.height, TRACK_KEY_HEIGHT);
-            ZDArrayAppendObject(session.videoTracks, track);
+            ZDArrayAppendObject(ZDConvertSessionTestAccess::VideoTracks(session), track);
             CFRelease(track);
         }
         ZDConvertController controller;
@@ -128,7 +129,7 @@ TEST(OutputNames, NothingWithoutAProject) {
 
 TEST(OutputNames, NamesAndFolders) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject((kProjects + "\\lead_hole").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject((kProjects + "\\lead_hole").c_str(), nullptr));
     EXPECT_EQ("lead_hole.export.mp4", controller.DefaultOutputName());
 
     struct {
@@ -162,15 +163,15 @@ TEST(OutputNames, NamesAndFolders) {
 TEST(OutputNames, DescribeAudio) {
     ZDConvertController controller;
     std::string text;
-    EXPECT_FALSE(controller.DescribeAudio(NULL, text));
+    EXPECT_FALSE(controller.DescribeAudio(nullptr, text));
     EXPECT_EQ("not has audio file", text);
 
-    ASSERT_TRUE(controller.OpenProject((kProjects + "\\holes_1000000").c_str(), NULL));
-    EXPECT_TRUE(controller.DescribeAudio(controller.session, text));
+    ASSERT_TRUE(controller.OpenProject((kProjects + "\\holes_1000000").c_str(), nullptr));
+    EXPECT_TRUE(controller.DescribeAudio(controller.session.get(), text));
     EXPECT_EQ("Audio format=\"alac\"sample_rate=\"48000\"channels=\"1\"", text);
 
     ZDConvertSession videoOnly;
-    videoOnly.Init("C:\\Rec\\Info.plist");
+    ZDConvertSessionTestAccess::Init(videoOnly, "C:\\Rec\\Info.plist");
     EXPECT_TRUE(controller.DescribeAudio(&videoOnly, text));
     EXPECT_EQ("not has audio file", text);
 }

@@ -72,7 +72,7 @@ bool Transposed(const mf::Picture& in, int direction, mf::Picture* out) {
 
 TEST_F(PreviewBitmapTest, GrabberGivesTheFirstFrameAsPackedBgra) {
     PictureGrabber grabber;
-    ASSERT_EQ(grabber.GrabUtf8(marked_.c_str()), GRAB_OK);
+    ASSERT_EQ(grabber.GrabUtf8(marked.c_str()), GRAB_OK);
     ASSERT_EQ(grabber.Width(), 96);
     ASSERT_EQ(grabber.Height(), 64);
     size_t size = 0;
@@ -133,7 +133,7 @@ TEST_F(PreviewBitmapTest, GrabberResultsForFilesWithoutAPicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PictureGrabber grabber;
-        ASSERT_EQ(grabber.GrabUtf8(marked_.c_str()), GRAB_OK);
+        ASSERT_EQ(grabber.GrabUtf8(marked.c_str()), GRAB_OK);
         EXPECT_EQ(grabber.GrabUtf8(c.path), c.expected);
         EXPECT_EQ(grabber.Picture(nullptr), nullptr) << "a failed grab leaves no old picture behind";
         EXPECT_EQ(grabber.Width(), 0);
@@ -147,7 +147,7 @@ TEST_F(PreviewBitmapTest, GrabberResultsForFilesWithoutAPicture) {
 // by 270 degrees, exactly as transpose=2 and transpose=1 turn the movie.
 TEST_F(PreviewBitmapTest, PreviewIsTurnedLikeTheMovie) {
     std::vector<mf::Picture> first;
-    ASSERT_TRUE(mf::PicturesAt(marked_, {0.0}, &first));
+    ASSERT_TRUE(mf::PicturesAt(marked, {0.0}, &first));
     ASSERT_EQ(first.size(), 1u);
     struct Case {
         int playpage;
@@ -163,7 +163,7 @@ TEST_F(PreviewBitmapTest, PreviewIsTurnedLikeTheMovie) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playpage);
-        HBITMAP bitmap = PreviewFileBitmap(marked_.c_str(), c.playpage);
+        HBITMAP bitmap = PreviewFileBitmap(marked.c_str(), c.playpage);
         ASSERT_NE(bitmap, nullptr);
         BITMAP bm = {};
         ASSERT_EQ(GetObjectW(bitmap, sizeof(bm), &bm), int(sizeof(bm)));
@@ -191,16 +191,16 @@ TEST_F(PreviewBitmapTest, PreviewIsTurnedLikeTheMovie) {
 TEST_F(PreviewBitmapTest, PathsOutsideAsciiInBothEncodings) {
     const std::wstring ansiName = L"caf\u00e9.mov";           // in code page 1252
     const std::wstring wideName = L"\u65e5\u672c\u00e9.mov";  // not in it
-    ASSERT_TRUE(CopyFileW((folder_ + L"marked.mov").c_str(), (folder_ + ansiName).c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW((folder_ + L"marked.mov").c_str(), (folder_ + wideName).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((folder + L"marked.mov").c_str(), (folder + ansiName).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((folder + L"marked.mov").c_str(), (folder + wideName).c_str(), FALSE));
 
-    HBITMAP ansi = GrabFrameBitmap(Ansi(folder_ + ansiName).c_str());
+    HBITMAP ansi = GrabFrameBitmap(Ansi(folder + ansiName).c_str());
     ASSERT_NE(ansi, nullptr);
     DeleteObject(ansi);
     EXPECT_EQ(GrabFrameBitmap(nullptr), nullptr);
 
     PictureGrabber grabber;
-    EXPECT_EQ(grabber.Grab(Ansi(folder_ + ansiName).c_str()), GRAB_OK);
+    EXPECT_EQ(grabber.Grab(Ansi(folder + ansiName).c_str()), GRAB_OK);
     EXPECT_EQ(grabber.GrabUtf8(Path(wideName).c_str()), 1);
     HBITMAP turned = PreviewFileBitmap(Path(wideName).c_str(), 2);
     ASSERT_NE(turned, nullptr);

@@ -188,8 +188,8 @@ inline void ExpectQuadrants(const Quadrants& got, const Quadrants& want) {
 class PreviewMediaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scratch_ = new testfiles::ScratchFolder(L"lumovane_preview");
-        folder_ = scratch_->Wide() + L"\\";
+        scratch = new testfiles::ScratchFolder(L"lumovane_preview");
+        folder = scratch->Wide() + L"\\";
         // Blue with a red top-left quadrant: 96 x 64, so each quadrant is 48 x 32.
         mf::VideoFixture fx;
         fx.width = 96;
@@ -197,27 +197,27 @@ protected:
         fx.spans = {{0.2, mf::kBlue}};
         fx.markTopLeft = true;
         fx.markColour = mf::kRed;
-        marked_ = Path(L"marked.mov");
-        ready_ = mf::MakeVideoMov(marked_, fx) && MakeReorderedMp4(Path(L"reordered.mp4"), 2) &&
-                 mf::MakeToneM4a(Path(L"tone.m4a"), mf::AudioCodec::Aac, 0.5, 440) &&
-                 mf::MakeGarbageFile(Path(L"garbage.mov"), 50000, 7) &&
-                 MakeZeroedSamplesCopy(marked_, Path(L"zeroed.mov")) && MakeUnknownCodecAvi(Path(L"unknown.avi"));
+        marked = Path(L"marked.mov");
+        ready = mf::MakeVideoMov(marked, fx) && MakeReorderedMp4(Path(L"reordered.mp4"), 2) &&
+                mf::MakeToneM4a(Path(L"tone.m4a"), mf::AudioCodec::Aac, 0.5, 440) &&
+                mf::MakeGarbageFile(Path(L"garbage.mov"), 50000, 7) &&
+                MakeZeroedSamplesCopy(marked, Path(L"zeroed.mov")) && MakeUnknownCodecAvi(Path(L"unknown.avi"));
         av_log_set_level(AV_LOG_QUIET);  // the damaged files make the decoders talk
     }
 
     static void TearDownTestSuite() {
-        delete scratch_;
-        scratch_ = nullptr;
+        delete scratch;
+        scratch = nullptr;
     }
 
-    void SetUp() override { ASSERT_TRUE(ready_) << "the test media could not be made"; }
+    void SetUp() override { ASSERT_TRUE(ready) << "the test media could not be made"; }
 
-    static std::string Path(const std::wstring& name) { return Utf8(folder_ + name); }
+    static std::string Path(const std::wstring& name) { return Utf8(folder + name); }
 
-    inline static testfiles::ScratchFolder* scratch_ = nullptr;
-    inline static std::wstring folder_;  // with its trailing backslash
-    inline static std::string marked_;
-    inline static bool ready_ = false;
+    inline static testfiles::ScratchFolder* scratch = nullptr;
+    inline static std::wstring folder;  // with its trailing backslash
+    inline static std::string marked;
+    inline static bool ready = false;
 };
 
 

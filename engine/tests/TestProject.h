@@ -19,8 +19,8 @@
 struct ProjectFolders {
     explicit ProjectFolders(const wchar_t* name)
         : scratch(name), project(scratch.Ansi(L"Recording.proj")), output(scratch.Ansi(L"out")) {
-        CreateDirectoryW(scratch.Wide(L"Recording.proj").c_str(), NULL);
-        CreateDirectoryW(scratch.Wide(L"out").c_str(), NULL);
+        CreateDirectoryW(scratch.Wide(L"Recording.proj").c_str(), nullptr);
+        CreateDirectoryW(scratch.Wide(L"out").c_str(), nullptr);
     }
 
     testfiles::ScratchFolder scratch;
@@ -95,7 +95,7 @@ inline bool WriteInfoPlist(const std::string& folder, const std::vector<TrackSpe
 // and the output path; false when the project does not open.
 inline bool OpenForExport(ZDConvertController& controller, const std::string& project, float width, float height,
                           bool microphone, const std::string& outputPath) {
-    if (!controller.OpenProject(project.c_str(), NULL))
+    if (!controller.OpenProject(project.c_str(), nullptr))
         return false;
     controller.session->SetExportSize(width, height);
     controller.session->SetExportMicrophone(microphone);

@@ -10,6 +10,7 @@
 #include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/CaseName.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ TEST_P(Walk, Clips) {
     ZDConvertSession session;
     CFMutableDictionaryRef range = MakeRange(c.range.start, c.range.end);
     CFMutableArrayRef list = MakeList(c.audio, c.pieces);
-    CFMutableArrayRef result =
-        c.audio ? session.ClipAudioSections(range, list) : session.ClipVideoSections(range, list);
+    CFRef<CFMutableArrayRef> result = c.audio ? ZDConvertSessionTestAccess::ClipAudioSections(session, range, list)
+                                              : ZDConvertSessionTestAccess::ClipVideoSections(session, range, list);
     EXPECT_EQ(c.expected, Describe(result)) << c.name;
     // The list's own dictionaries are never changed.
     for (unsigned i = 0; i < ZDArrayGetCount(list); i++) {
@@ -186,7 +187,6 @@ TEST_P(Walk, Clips) {
         help.Attach(ZDArrayGetObjectAtIndex(list, i), 0);
         EXPECT_FALSE(help.HasKey(TRACK_KEY_TOTAL));
     }
-    CFRelease(result);
     CFRelease(list);
     CFRelease(range);
 }
@@ -198,8 +198,8 @@ TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
     CFMutableDictionaryRef range = MakeRange(0, 10 * S);
     CFMutableArrayRef audio = MakeList(true, {{2 * S, 10 * S}});
     CFMutableArrayRef video = MakeList(false, {{2 * S, 10 * S}});
-    CFMutableArrayRef silent = session.ClipAudioSections(range, audio);
-    CFMutableArrayRef black = session.ClipVideoSections(range, video);
+    CFRef<CFMutableArrayRef> silent = ZDConvertSessionTestAccess::ClipAudioSections(session, range, audio);
+    CFRef<CFMutableArrayRef> black = ZDConvertSessionTestAccess::ClipVideoSections(session, range, video);
 
     ZDPlistHelp gap;
     gap.Attach(ZDArrayGetObjectAtIndex(silent, 0), 0);
@@ -218,8 +218,7 @@ TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
     EXPECT_EQ(480.0f, gap.GetFloat(TRACK_KEY_HEIGHT));
     EXPECT_EQ(0u, gap.GetULongLong(TRACK_KEY_START));
     EXPECT_EQ(2 * S, gap.GetULongLong(TRACK_KEY_END));
-    for (CFTypeRef object :
-         {(CFTypeRef)range, (CFTypeRef)audio, (CFTypeRef)video, (CFTypeRef)silent, (CFTypeRef)black}) {
+    for (CFTypeRef object : {(CFTypeRef)range, (CFTypeRef)audio, (CFTypeRef)video}) {
         CFRelease(object);
     }
 }
@@ -230,21 +229,20 @@ TEST(Timeline, RangeRunsFromTheFirstStartToTheLastEnd) {
     CFMutableArrayRef video = MakeList(false, {{5 * S, 9 * S}, {3 * S, 7 * S}});
     CFMutableArrayRef audio = MakeList(true, {{4 * S, 6 * S}, {6 * S, 8 * S}});
     CFMutableArrayRef empty = ZDArrayCreateMutable();
-    CFMutableArrayRef range = session.ComputeRange(video, audio);
+    CFRef<CFMutableArrayRef> range = ZDConvertSessionTestAccess::ComputeRange(session, video, audio);
     ASSERT_EQ(1u, ZDArrayGetCount(range));
     ZDPlistHelp record;
     record.Attach(ZDArrayGetObjectAtIndex(range, 0), 0);
     EXPECT_EQ(4 * S, record.GetULongLong(TRACK_KEY_START));
     EXPECT_EQ(8 * S, record.GetULongLong(TRACK_KEY_END));
-    EXPECT_EQ(nullptr, session.ComputeRange(empty, empty));
+    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ComputeRange(session, empty, empty).get());
 
     CFMutableArrayRef microphone = MakeList(true, {{1 * S, 20 * S}});
-    CFMutableArrayRef all = session.ComputeRangeAll(video, audio, microphone);
+    CFRef<CFMutableArrayRef> all = ZDConvertSessionTestAccess::ComputeRangeAll(session, video, audio, microphone);
     record.Attach(ZDArrayGetObjectAtIndex(all, 0), 0);
     EXPECT_EQ(1 * S, record.GetULongLong(TRACK_KEY_START));
     EXPECT_EQ(20 * S, record.GetULongLong(TRACK_KEY_END));
-    for (CFTypeRef object : {(CFTypeRef)video, (CFTypeRef)audio, (CFTypeRef)empty, (CFTypeRef)range,
-                             (CFTypeRef)microphone, (CFTypeRef)all}) {
+    for (CFTypeRef object : {(CFTypeRef)video, (CFTypeRef)audio, (CFTypeRef)empty, (CFTypeRef)microphone}) {
         CFRelease(object);
     }
 }
@@ -254,9 +252,8 @@ TEST(Timeline, VideoGroupSizeBySizeMode) {
     CFMutableArrayRef list = ZDArrayCreateMutable();
     const float sizes[][2] = {{1280, 720}, {720, 1280}};
     for (const auto& size : sizes) {
-        CFMutableDictionaryRef piece = session.MakeVideoGap(size[0], size[1], 0, 1);
+        CFRef<CFMutableDictionaryRef> piece = ZDConvertSessionTestAccess::MakeVideoGap(session, size[0], size[1], 0, 1);
         ZDArrayAppendObject(list, piece);
-        CFRelease(piece);
     }
     struct {
         int mode;
@@ -264,13 +261,13 @@ TEST(Timeline, VideoGroupSizeBySizeMode) {
         float height;
     } cases[] = {{SIZE_MODE_OPENED, 1280, 720}, {SIZE_MODE_TALLEST, 720, 1280}, {SIZE_MODE_EXPORT, 1280, 1280}};
     for (const auto& c : cases) {
-        session.sizeMode = c.mode;
-        ZDSize size = session.VideoGroupSize(list);
+        session.SetSizeMode(c.mode);
+        ZDSize size = ZDConvertSessionTestAccess::VideoGroupSize(session, list);
         EXPECT_EQ(c.width, size.width) << c.mode;
         EXPECT_EQ(c.height, size.height) << c.mode;
     }
     CFMutableArrayRef empty = ZDArrayCreateMutable();
-    EXPECT_EQ(0.0f, session.VideoGroupSize(empty).width);
+    EXPECT_EQ(0.0f, ZDConvertSessionTestAccess::VideoGroupSize(session, empty).width);
     CFRelease(empty);
     CFRelease(list);
 }
@@ -292,7 +289,7 @@ TEST(Description, TimeTexts) {
         help.Attach(piece, 0);
         help.SetULongLong(c.offset, TRACK_KEY_OFFSET);
         help.SetULongLong(c.total, TRACK_KEY_TOTAL);
-        std::string line = session.AudioTrackLine(piece);
+        std::string line = ZDConvertSessionTestAccess::AudioTrackLine(session, piece);
         EXPECT_NE(std::string::npos, line.find(std::string("\" ") + c.expected + " />")) << line;
         CFRelease(piece);
     }
@@ -300,24 +297,24 @@ TEST(Description, TimeTexts) {
 
 TEST(Description, TrackLinesNeedEveryKeyOfTheirKind) {
     ZDConvertSession session;
-    session.Init("C:\\Rec\\Info.plist");
+    ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
     CFMutableDictionaryRef video = MakePiece(false, {0, 2 * S});
-    EXPECT_NE("", session.VideoTrackLine(video));
+    EXPECT_NE("", ZDConvertSessionTestAccess::VideoTrackLine(session, video));
     // A gap record gets its clip when it is written: offset 0, total end - start.
     ZDPlistHelp help;
     help.Attach(video, 0);
     EXPECT_EQ(0u, help.GetULongLong(TRACK_KEY_OFFSET));
     EXPECT_EQ(2 * S, help.GetULongLong(TRACK_KEY_TOTAL));
-    EXPECT_EQ("", session.AudioTrackLine(video));
+    EXPECT_EQ("", ZDConvertSessionTestAccess::AudioTrackLine(session, video));
     help.RemoveKey(TRACK_KEY_FPS);
-    EXPECT_EQ("", session.VideoTrackLine(video));
+    EXPECT_EQ("", ZDConvertSessionTestAccess::VideoTrackLine(session, video));
 
     CFMutableDictionaryRef audio = MakePiece(true, {0, 2 * S});
     help.Attach(audio, 0);
     help.SetString("AUDIO", TRACK_KEY_TYPE);
-    EXPECT_NE("", session.AudioTrackLine(audio));
+    EXPECT_NE("", ZDConvertSessionTestAccess::AudioTrackLine(session, audio));
     help.RemoveKey(TRACK_KEY_TRACKID);
-    EXPECT_EQ("", session.AudioTrackLine(audio));
+    EXPECT_EQ("", ZDConvertSessionTestAccess::AudioTrackLine(session, audio));
     CFRelease(video);
     CFRelease(audio);
 }

@@ -72,11 +72,11 @@ TEST(StatusText, EndTextMeasuresTheOutputFile) {
     EXPECT_EQ(MakeEndStatusText(folder.Ansi(L"movie.mp4")),
               L"Status:Export Finished! , Progress = 100.0% , OutSize = 1.5000KB");
     // At 0x0FFFFFFF bytes and more the size is left out; measured in 64 bits.
-    HANDLE big = CreateFileW(folder.Wide(L"big.mp4").c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    HANDLE big = CreateFileW(folder.Wide(L"big.mp4").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(big, INVALID_HANDLE_VALUE);
     LARGE_INTEGER size;
     size.QuadPart = 0x100000000LL + 10;  // would read as 10 bytes in 32 bits
-    SetFilePointerEx(big, size, NULL, FILE_BEGIN);
+    SetFilePointerEx(big, size, nullptr, FILE_BEGIN);
     SetEndOfFile(big);
     CloseHandle(big);
     EXPECT_EQ(MakeEndStatusText(folder.Ansi(L"big.mp4")), L"Status:Export Finished! , Progress = 100.0% ");
@@ -104,20 +104,20 @@ TEST(EncoderEvents, HandlersPostTextsProgressAndPictures) {
     TestController controller(&recorder);
     controller.outputPath = "C:\\out\\movie.mp4";
 
-    EXPECT_EQ(controller.OnEncoderInit(NULL), 0);
-    EXPECT_EQ(controller.OnEncoderOpen(NULL), 0);
-    EXPECT_EQ(controller.OnEncoderBegin(NULL), 0);
+    EXPECT_EQ(controller.OnEncoderInit(nullptr), 0);
+    EXPECT_EQ(controller.OnEncoderOpen(nullptr), 0);
+    EXPECT_EQ(controller.OnEncoderBegin(nullptr), 0);
     EXPECT_EQ(controller.OnEncoderProgress(250, 3723004000ull, 1536, 42), 0);
     EXPECT_EQ(controller.OnEncoderProgress(-3, 0, 0, 0), 0);
     uint8_t pixels[16] = {0x11, 0x22, 0x33, 0x44, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, 2, 2, pixels, 16), 0);
     // Dropped: too short, no pixels, sizes that are not positive or overflow 32 bits.
     EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, 2, 2, pixels, 15), 0);
-    EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, 2, 2, NULL, 16), 0);
+    EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, 2, 2, nullptr, 16), 0);
     EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, -2, -2, pixels, 16), 0);
     EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, 0x10000, 0x10000, pixels, 16), 0);
     // No session: the end posts its text and 100, but no picture.
-    EXPECT_EQ(controller.OnEncoderEnd(NULL), 0);
+    EXPECT_EQ(controller.OnEncoderEnd(nullptr), 0);
     recorder.Drain();
 
     std::vector<std::wstring> statuses = recorder.Statuses();
@@ -139,11 +139,11 @@ TEST(EncoderEvents, HandlersPostTextsProgressAndPictures) {
 }
 
 TEST(EncoderEvents, WithoutAWindowNothingIsPosted) {
-    TestController controller(NULL);
+    TestController controller(nullptr);
     controller.outputPath = "C:\\out\\movie.mp4";
     uint8_t pixels[16] = {};
     EXPECT_EQ(controller.OnEncoderProgress(50, 0, 0, 0), 0);
     EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, 2, 2, pixels, 16), 0);
-    EXPECT_EQ(controller.OnEncoderEnd(NULL), 0);
+    EXPECT_EQ(controller.OnEncoderEnd(nullptr), 0);
     EXPECT_FALSE(controller.PostToNotifyWindow(WM_CONVERT_FINISHED, 0, 0));
 }

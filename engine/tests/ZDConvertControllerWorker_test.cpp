@@ -9,6 +9,7 @@
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/FakeEncoder.h"
 #include "engine/tests/NotifyWindowRecorder.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "services/Localization.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
     EXPECT_NE(controller.hookThread, GetCurrentThreadId());
     EXPECT_EQ(controller.hookContext, (void*)&controller);
     EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_EQ(controller.session->sizeMode, SIZE_MODE_EXPORT);
+    EXPECT_EQ(ZDConvertSessionTestAccess::SizeMode(*controller.session), SIZE_MODE_EXPORT);
 
     std::vector<std::wstring> statuses = recorder.Statuses();
     ASSERT_EQ(statuses.size(), 5u);
@@ -123,7 +124,7 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
 TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
     FakeEncoderScope fake;
     WorkerProject project(true);
-    TestController controller(NULL);
+    TestController controller(nullptr);
     struct Case {
         bool chosen;
         size_t inputs;
@@ -147,7 +148,7 @@ TEST(ExportWorker, MicrophoneChoiceAddsItsDescription) {
 TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     FakeEncoderScope fake;
     WorkerProject project;
-    TestController controller(NULL);
+    TestController controller(nullptr);
     EXPECT_FALSE(controller.StartConvert());  // no project
 
     ASSERT_TRUE(project.Open(controller, 0, 240));
@@ -162,9 +163,9 @@ TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     MoveFileA(moved.c_str(), project.project.c_str());
 
     EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_TRUE(controller.workerThread.load() == NULL);
+    EXPECT_TRUE(controller.workerThread.load() == nullptr);
     EXPECT_EQ(FakeLog().created.load(), 0);
-    EXPECT_TRUE(controller.StopConvert());  // nothing runs: nothing happens
+    controller.StopConvert();  // nothing runs: nothing happens
     EXPECT_EQ(controller.flags.load(), 0u);
 }
 
@@ -172,11 +173,11 @@ TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
 
     ASSERT_TRUE(StartAndWaitUntilRunning(controller));
-    EXPECT_TRUE(controller.StopConvert());
+    controller.StopConvert();
     EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
     EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
     EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie.xml")));  // removed at once
-    EXPECT_TRUE(controller.StopConvert());                                         // a second stop does nothing more
+    controller.StopConvert();                                                      // a second stop does nothing more
     EXPECT_FALSE(controller.StartConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);
 
@@ -277,7 +278,7 @@ TEST(EncoderLibrary, InitRunsOnceAndEveryCallerWaitsForIt) {
     for (std::thread& t : threads)
         t.join();
     EnsureEncoderInit();
-    SetEncoderInit(NULL);
+    SetEncoderInit(nullptr);
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(early.load(), 0);
 }
@@ -318,7 +319,7 @@ TEST(ExportWorker, EarlyEndsOfTheWorkerClearTheFlags) {
     controller.flags = CONVERT_FLAG_CONVERTING;
     EXPECT_EQ(controller.ConvertThread(&controller), 0u);
     EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_EQ(ConvertThreadProc(NULL), 0u);
+    EXPECT_EQ(ConvertThreadProc(nullptr), 0u);
     recorder.Drain();
     EXPECT_EQ(recorder.Finished(), 0);
     EXPECT_EQ(controller.hookCount, 0);

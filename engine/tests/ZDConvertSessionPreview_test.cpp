@@ -41,16 +41,16 @@ class SessionPreviewTest : public PreviewMediaTest {};
 
 // The session previews the video track at the index in "trackid" order, turned by its playpage.
 TEST_F(SessionPreviewTest, PreviewsTheTrackAtTheIndex) {
-    const std::string project = Utf8(folder_) + "project";
+    const std::string project = Utf8(folder) + "project";
     CreateDirectoryA(project.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(marked_.c_str(), (project + "\\a.mov").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA(marked_.c_str(), (project + "\\b.mov").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(marked.c_str(), (project + "\\a.mov").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(marked.c_str(), (project + "\\b.mov").c_str(), FALSE));
     ASSERT_TRUE(CopyFileA(Path(L"tone.m4a").c_str(), (project + "\\tone.m4a").c_str(), FALSE));
     // Listed out of order: trackid 1 (turned, playpage 2) comes first; the
     // third video track's file holds no video.
     ASSERT_TRUE(WriteProject(
         project, {VideoTrack("b.mov", 2, 0), VideoTrack("tone.m4a", 3, 2), VideoTrack("a.mov", 1, 2), kAudioTrack}));
-    ZDConvertSession* session = ZDConvertSession::Create((project + "\\Info.plist").c_str());
+    std::unique_ptr<ZDConvertSession> session = ZDConvertSession::Create((project + "\\Info.plist").c_str());
     ASSERT_NE(session, nullptr);
 
     struct Case {
@@ -79,14 +79,14 @@ TEST_F(SessionPreviewTest, PreviewsTheTrackAtTheIndex) {
         EXPECT_EQ(preview.GetHeight(), c.height);
         ExpectQuadrants(QuadrantsOf(preview), c.expected);
     }
-    delete session;
+    session.reset();
 
     // Without video tracks there is nothing to preview.
-    const std::string audioOnly = Utf8(folder_) + "audioonly";
+    const std::string audioOnly = Utf8(folder) + "audioonly";
     ASSERT_TRUE(WriteProject(audioOnly, {kAudioTrack}));
     ASSERT_TRUE(CopyFileA(Path(L"tone.m4a").c_str(), (audioOnly + "\\tone.m4a").c_str(), FALSE));
     session = ZDConvertSession::Create((audioOnly + "\\Info.plist").c_str());
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->PreviewBitmap(0), nullptr);
-    delete session;
+    session.reset();
 }

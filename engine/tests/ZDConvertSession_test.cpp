@@ -20,6 +20,7 @@
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/CaseName.h"
+#include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -74,27 +75,27 @@ class ProjectFixture : public testing::TestWithParam<ProjectCase> {};
 TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
     const ProjectCase& c = GetParam();
     ZDConvertController controller;
-    bool opened = controller.OpenProject(ProjectFolder(c.name).c_str(), NULL);
+    bool opened = controller.OpenProject(ProjectFolder(c.name).c_str(), nullptr);
     ASSERT_EQ(c.opens, opened);
     if (!c.opens) {
         EXPECT_EQ(nullptr, controller.session);
         return;
     }
-    ZDConvertSession* session = controller.session;
+    ZDConvertSession* session = controller.session.get();
     ASSERT_NE(nullptr, session);
-    EXPECT_EQ(&controller, session->delegate);
-    EXPECT_EQ(SIZE_MODE_OPENED, session->sizeMode);
+    EXPECT_EQ(&controller, ZDConvertSessionTestAccess::Delegate(*session));
+    EXPECT_EQ(SIZE_MODE_OPENED, ZDConvertSessionTestAccess::SizeMode(*session));
 
     std::string xml;
     session->BuildXml(xml);
     EXPECT_EQ(ExpectedText(c.name, "expected.xml"), xml);
 
     std::string mic;
-    session->BuildMicXml(mic, NULL);
+    session->BuildMicXml(mic, nullptr);
     if (c.microphone) {
         EXPECT_EQ(ExpectedText(c.name, "expected.mic.xml"), mic);
         std::string micOnRange;
-        session->BuildMicXml(micOnRange, session->rangeList);
+        session->BuildMicXml(micOnRange, ZDConvertSessionTestAccess::RangeList(*session));
         EXPECT_EQ(mic, micOnRange);
     } else {
         EXPECT_EQ("", mic);
@@ -119,25 +120,26 @@ TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
 INSTANTIATE_TEST_SUITE_P(Projects, ProjectFixture, testing::ValuesIn(kProjectCases), CaseName());
 
 TEST(ConvertSession, SplitsTracksByExactTypeInTrackIdOrder) {
-    ZDConvertSession* session = ZDConvertSession::Create((ProjectFolder("trackid_order") + "\\Info.plist").c_str());
+    std::unique_ptr<ZDConvertSession> session =
+        ZDConvertSession::Create((ProjectFolder("trackid_order") + "\\Info.plist").c_str());
     ASSERT_NE(nullptr, session);
     const char* expected[] = {"a0.m4a", "a1.m4a", "a2.m4a", "a3.m4a", "a4.m4a"};
-    ASSERT_EQ(5u, ZDArrayGetCount(session->audioTracks));
+    ASSERT_EQ(5u, ZDArrayGetCount(session->AudioTracks()));
     for (unsigned i = 0; i < 5; i++) {
         ZDPlistHelp track;
-        track.Attach(ZDArrayGetObjectAtIndex(session->audioTracks, i), 0);
+        track.Attach(ZDArrayGetObjectAtIndex(session->AudioTracks(), i), 0);
         EXPECT_EQ(expected[i], track.GetString(TRACK_KEY_FILE)) << i;
     }
-    EXPECT_EQ(2u, ZDArrayGetCount(session->videoTracks));
-    EXPECT_EQ(0u, ZDArrayGetCount(session->microphoneTracks));
-    EXPECT_EQ(ProjectFolder("trackid_order"), session->projectFolder);
-    delete session;
+    EXPECT_EQ(2u, ZDArrayGetCount(session->VideoTracks()));
+    EXPECT_EQ(0u, ZDArrayGetCount(session->MicrophoneTracks()));
+    EXPECT_EQ(ProjectFolder("trackid_order"), session->ProjectFolder());
+    session.reset();
 
     // "Audio" differs from "audio" in case only: left out.
     session = ZDConvertSession::Create((ProjectFolder("Tom & Jerry") + "\\Info.plist").c_str());
     ASSERT_NE(nullptr, session);
-    EXPECT_EQ(1u, ZDArrayGetCount(session->audioTracks));
-    delete session;
+    EXPECT_EQ(1u, ZDArrayGetCount(session->AudioTracks()));
+    session.reset();
 }
 
 TEST(ConvertSession, SortsDescendingAndByUnsignedTrackId) {
@@ -160,42 +162,40 @@ TEST(ConvertSession, SortsDescendingAndByUnsignedTrackId) {
         }
         return text;
     };
-    CFMutableArrayRef ascending = SortTracksByTrackId(list, false);
-    CFMutableArrayRef descending = SortTracksByTrackId(list, true);
+    CFRef<CFMutableArrayRef> ascending = SortTracksByTrackId(list, false);
+    CFRef<CFMutableArrayRef> descending = SortTracksByTrackId(list, true);
     EXPECT_EQ("0 5 7 -1 ", idsOf(ascending));
     EXPECT_EQ("-1 7 5 0 ", idsOf(descending));
-    CFMutableArrayRef none = SortTracksByTrackId(NULL, false);
+    CFRef<CFMutableArrayRef> none = SortTracksByTrackId(nullptr, false);
     EXPECT_EQ(0u, ZDArrayGetCount(none));
-    for (CFTypeRef object : {(CFTypeRef)list, (CFTypeRef)ascending, (CFTypeRef)descending, (CFTypeRef)none}) {
-        CFRelease(object);
-    }
+    CFRelease(list);
 }
 
 TEST(ConvertSession, ArrayItemAtChecksTypeAndIndex) {
     CFMutableArrayRef list = ZDArrayCreateMutable();
     CFMutableDictionaryRef item = ZDDictionaryCreateMutable();
     ZDArrayAppendObject(list, item);
-    EXPECT_EQ((CFTypeRef)item, ZDConvertSession::ArrayItemAt(list, 0));
-    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(list, 1));
-    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(list, -1));
-    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(item, 0));
-    EXPECT_EQ(nullptr, ZDConvertSession::ArrayItemAt(NULL, 0));
+    EXPECT_EQ((CFTypeRef)item, ZDConvertSessionTestAccess::ArrayItemAt(list, 0));
+    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(list, 1));
+    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(list, -1));
+    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(item, 0));
+    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ArrayItemAt(nullptr, 0));
     CFRelease(item);
     CFRelease(list);
 }
 
 TEST(ConvertSession, BuildingTwiceGivesTheSameTextAndLeavesTracksUnchanged) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), NULL));
-    ZDConvertSession* session = controller.session;
-    CFDictionaryRef firstAudio = (CFDictionaryRef)ZDArrayGetObjectAtIndex(session->audioTracks, 0);
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), nullptr));
+    ZDConvertSession* session = controller.session.get();
+    CFDictionaryRef firstAudio = (CFDictionaryRef)ZDArrayGetObjectAtIndex(session->AudioTracks(), 0);
     CFDictionaryRef before = CFDictionaryCreateCopy(kCFAllocatorDefault, firstAudio);
 
     std::string first, mic, second, micSecond;
     session->BuildXml(first);
-    session->BuildMicXml(mic, NULL);
+    session->BuildMicXml(mic, nullptr);
     session->BuildXml(second);
-    session->BuildMicXml(micSecond, NULL);
+    session->BuildMicXml(micSecond, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(mic, micSecond);
     EXPECT_TRUE(CFEqual(before, firstAudio));
@@ -208,10 +208,10 @@ TEST(ConvertSession, BuildingTwiceGivesTheSameTextAndLeavesTracksUnchanged) {
 
 TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), NULL));
-    ZDConvertSession* session = controller.session;
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), nullptr));
+    ZDConvertSession* session = controller.session.get();
     ZDPlistHelp settings;
-    settings.Attach(session->ExportSettings, 0);
+    settings.Attach(ZDConvertSessionTestAccess::ExportSettings(*session), 0);
 
     std::string xml;
     session->BuildXml(xml);
@@ -219,28 +219,28 @@ TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
     EXPECT_EQ(44100u, settings.GetULongLong(EXPORT_KEY_SAMPLE_RATE));
     EXPECT_EQ(AUDIO_FORMAT_AAC, settings.GetULongLong(EXPORT_KEY_FORMAT));
     // The microphone document is built second and leaves the microphone's values.
-    session->BuildMicXml(xml, NULL);
+    session->BuildMicXml(xml, nullptr);
     EXPECT_EQ(1u, settings.GetULongLong(EXPORT_KEY_CHANNELS));
     EXPECT_EQ(48000u, settings.GetULongLong(EXPORT_KEY_SAMPLE_RATE));
     EXPECT_EQ(AUDIO_FORMAT_LPCM, settings.GetULongLong(EXPORT_KEY_FORMAT));
 
     // The root's "format" is preferred to the piece's own.
     ZDConvertController other;
-    ASSERT_TRUE(other.OpenProject(ProjectFolder("Tom & Jerry").c_str(), NULL));
+    ASSERT_TRUE(other.OpenProject(ProjectFolder("Tom & Jerry").c_str(), nullptr));
     ZDPlistHelp otherSettings;
-    otherSettings.Attach(other.session->ExportSettings, 0);
+    otherSettings.Attach(ZDConvertSessionTestAccess::ExportSettings(*other.session), 0);
     EXPECT_EQ(AUDIO_FORMAT_ALAC, otherSettings.GetULongLong(EXPORT_KEY_FORMAT));
 }
 
 TEST(ConvertSession, ExportSizeOverridesTheGroupSizeTruncated) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("back_to_back").c_str(), NULL));
-    ZDConvertSession* session = controller.session;
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("back_to_back").c_str(), nullptr));
+    ZDConvertSession* session = controller.session.get();
     ZDPlistHelp settings;
-    settings.Attach(session->ExportSettings, 0);
+    settings.Attach(ZDConvertSessionTestAccess::ExportSettings(*session), 0);
     settings.SetFloat(1280.9f, EXPORT_KEY_WIDTH);
     settings.SetFloat(720.0f, EXPORT_KEY_HEIGHT);
-    session->sizeMode = SIZE_MODE_EXPORT;
+    session->SetSizeMode(SIZE_MODE_EXPORT);
     std::string xml;
     session->BuildXml(xml);
     EXPECT_NE(std::string::npos, xml.find("\t<qzgroup type=\"video\" width=\"1280\" height=\"720\" fps=\"30\" >\r\n"));
@@ -259,7 +259,7 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
 
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), nullptr));
     std::string xml;
     controller.session->BuildXml(xml);
     std::string utf8Folder = project.Utf8();
@@ -286,31 +286,31 @@ TEST(ConvertController, FailedOpensLeaveNoProject) {
                                    ProjectFolder("no_such_project")};
     for (const std::string& folder : failing) {
         ZDConvertController controller;
-        ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+        ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
         std::deque<std::string> sizes;
-        controller.ListVideoSizes(controller.session, sizes);
-        EXPECT_FALSE(controller.OpenProject(folder.c_str(), NULL)) << folder;
+        controller.ListVideoSizes(controller.session.get(), sizes);
+        EXPECT_FALSE(controller.OpenProject(folder.c_str(), nullptr)) << folder;
         EXPECT_EQ(nullptr, controller.session) << folder;
         EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices)) << folder;
     }
-    EXPECT_EQ(nullptr, ZDConvertSession::Create(NULL));
+    EXPECT_EQ(nullptr, ZDConvertSession::Create(nullptr));
     EXPECT_EQ(nullptr, ZDConvertSession::Create(""));
 }
 
 TEST(ConvertController, SecondOpenLeavesOnlyTheSecondProject) {
     ZDConvertController controller;
-    ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+    ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
     // A trailing backslash is joined with Info.plist through one backslash.
-    ASSERT_TRUE(controller.OpenProject((ProjectFolder("playpage") + "\\").c_str(), NULL));
-    EXPECT_EQ(ProjectFolder("playpage") + "\\Info.plist", controller.session->infoPlistPath);
-    EXPECT_EQ(3u, ZDArrayGetCount(controller.session->videoTracks));
+    ASSERT_TRUE(controller.OpenProject((ProjectFolder("playpage") + "\\").c_str(), nullptr));
+    EXPECT_EQ(ProjectFolder("playpage") + "\\Info.plist", controller.session->InfoPlistPath());
+    EXPECT_EQ(3u, ZDArrayGetCount(controller.session->VideoTracks()));
 
     // While an export runs, the open project stays as it is.
-    ZDConvertSession* open = controller.session;
+    ZDConvertSession* open = controller.session.get();
     controller.flags |= CONVERT_FLAG_CONVERTING;
-    EXPECT_FALSE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), NULL));
+    EXPECT_FALSE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
     controller.CloseProject();
-    EXPECT_EQ(open, controller.session);
+    EXPECT_EQ(open, controller.session.get());
     controller.flags = 0;
 
     controller.CloseProject();
@@ -319,13 +319,13 @@ TEST(ConvertController, SecondOpenLeavesOnlyTheSecondProject) {
 
 TEST(ConvertSession, MicrophoneOutsideTheRangeGivesNoMicrophoneDocument) {
     ZDConvertSession session;
-    session.Init("C:\\Rec\\Info.plist");
+    ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
     struct {
         CFMutableArrayRef list;
         const char* type;
         unsigned long long start, end;
-    } tracks[] = {{session.audioTracks, "audio", 10000000, 20000000},
-                  {session.microphoneTracks, "microphone", 30000000, 40000000}};
+    } tracks[] = {{ZDConvertSessionTestAccess::AudioTracks(session), "audio", 10000000, 20000000},
+                  {ZDConvertSessionTestAccess::MicrophoneTracks(session), "microphone", 30000000, 40000000}};
     for (const auto& t : tracks) {
         CFMutableDictionaryRef track = ZDDictionaryCreateMutable();
         ZDPlistHelp help;
@@ -341,7 +341,7 @@ TEST(ConvertSession, MicrophoneOutsideTheRangeGivesNoMicrophoneDocument) {
         CFRelease(track);
     }
     std::string mic = "stale";
-    session.BuildMicXml(mic, NULL);
+    session.BuildMicXml(mic, nullptr);
     EXPECT_EQ("", mic);
     std::string xml;
     session.BuildXml(xml);
@@ -350,7 +350,7 @@ TEST(ConvertSession, MicrophoneOutsideTheRangeGivesNoMicrophoneDocument) {
 
 class WindowedController : public ZDConvertController {
 public:
-    HWND window = NULL;
+    HWND window = nullptr;
     HWND GetNotifyWindow() override { return window; }
 };
 
@@ -360,7 +360,7 @@ TEST(ConvertController, PostsOnlyToANotifyWindow) {
     EXPECT_FALSE(silent.PostToNotifyWindow(WM_CONVERT_PROGRESS, 0, 50));
 
     WindowedController windowed;
-    windowed.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    windowed.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(nullptr, windowed.window);
     EXPECT_TRUE(windowed.PostToNotifyWindow(WM_CONVERT_PROGRESS, 0, 50));
     MSG msg;

@@ -13,7 +13,7 @@
 #include "core/TextConvert.h"
 #include "core/ZDBaseBuffer.h"
 #include "core/ZDPlistHelp.h"
-#include "engine/TrackKeys.h"
+#include "core/TrackKeys.h"
 #include "media/AirTunesPacket.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDBlackSection.h"

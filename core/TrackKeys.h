@@ -1,8 +1,13 @@
-// Keys and values of the project's track dictionaries ("tracks" of Info.plist)
-// and of the session's export settings.
+// The project format: the property list in a project folder, the keys and
+// values of its track dictionaries ("tracks" of Info.plist), which the
+// recording side writes and the engine reads, and the keys of the engine's
+// export settings.
 #pragma once
 
 #include <stdint.h>
+
+// The property list in a project folder.
+#define INFO_PLIST_NAME "Info.plist"
 
 // Root dictionary of Info.plist.
 #define TRACKS_KEY "tracks"
