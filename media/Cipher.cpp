@@ -25,8 +25,8 @@ const unsigned char kNoBytes[1] = {0};
 // itself, so both are loaded, once, for the rest of the process.
 void LoadProviders() {
     static const bool loaded = [] {
-        bool ok = OSSL_PROVIDER_load(NULL, "default") != NULL;
-        ok = OSSL_PROVIDER_load(NULL, "legacy") != NULL && ok;
+        bool ok = OSSL_PROVIDER_load(nullptr, "default") != nullptr;
+        ok = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr && ok;
         return ok;
     }();
     (void)loaded;
@@ -38,7 +38,7 @@ void LoadProviders() {
 EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* tripleKey) {
     *tripleKey = false;
     bool ecb = (options & CIPHER_OPTION_ECB) != 0;
-    const char* name = NULL;
+    const char* name = nullptr;
     if (algorithm == CIPHER_ALGORITHM_AES) {
         if (keyLength == 16)
             name = ecb ? "AES-128-ECB" : "AES-128-CBC";
@@ -48,12 +48,12 @@ EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* trip
         name = ecb ? "DES-ECB" : "DES-CBC";
     }
     if (!name)
-        return NULL;
+        return nullptr;
     LoadProviders();
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(NULL, name, NULL);
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
     if (!cipher && algorithm == CIPHER_ALGORITHM_DES) {
-        cipher = EVP_CIPHER_fetch(NULL, ecb ? "DES-EDE3-ECB" : "DES-EDE3-CBC", NULL);
-        *tripleKey = cipher != NULL;
+        cipher = EVP_CIPHER_fetch(nullptr, ecb ? "DES-EDE3-ECB" : "DES-EDE3-CBC", nullptr);
+        *tripleKey = cipher != nullptr;
     }
     return cipher;
 }
@@ -70,7 +70,7 @@ int CipherCreate(int operation, int algorithm, int options, const void* key, siz
                  CipherContext** context) {
     if (!context)
         return CIPHER_ERROR_PARAM;
-    *context = NULL;
+    *context = nullptr;
     if (!key)
         return CIPHER_ERROR_PARAM;
     bool tripleKey = false;
@@ -99,8 +99,8 @@ int CipherCreate(int operation, int algorithm, int options, const void* key, siz
         k = keys;
     }
     const unsigned char* v = iv ? (const unsigned char*)iv : kZeroIv;
-    int ok = operation == CIPHER_ENCRYPT ? EVP_EncryptInit_ex(c->ctx, cipher, NULL, k, v)
-                                         : EVP_DecryptInit_ex(c->ctx, cipher, NULL, k, v);
+    int ok = operation == CIPHER_ENCRYPT ? EVP_EncryptInit_ex(c->ctx, cipher, nullptr, k, v)
+                                         : EVP_DecryptInit_ex(c->ctx, cipher, nullptr, k, v);
     if (tripleKey)
         OPENSSL_cleanse(keys, sizeof(keys));
     if (ok != 1 || EVP_CIPHER_CTX_set_padding(c->ctx, (options & CIPHER_OPTION_PAD) ? 1 : 0) != 1) {
@@ -166,7 +166,7 @@ int CipherOneShot(int operation, int algorithm, int options, const void* key, si
         *written = 0;
     if (!written)
         return CIPHER_ERROR_PARAM;
-    CipherContext* context = NULL;
+    CipherContext* context = nullptr;
     int result = CipherCreate(operation, algorithm, options, key, keyLength, iv, &context);
     if (result != 0)
         return result;

@@ -22,10 +22,10 @@ int HmacCreate(HmacContext** context, int algorithm, const void* key, size_t key
     (void)algorithm;
     if (!context)
         return CIPHER_ERROR_PARAM;
-    *context = NULL;
+    *context = nullptr;
     if (!key && keyLength)
         return CIPHER_ERROR_PARAM;
-    EVP_MAC* mac = EVP_MAC_fetch(NULL, "HMAC", NULL);
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (!mac)
         return CIPHER_ERROR_UNIMPLEMENTED;
     EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
@@ -87,12 +87,12 @@ void HmacFinal(HmacContext* context, uint8_t* digest) { FinishDigest(context, di
 int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* data, size_t length, uint8_t* digest) {
     if (digest)
         memset(digest, 0, HMAC_SHA1_LENGTH);
-    HmacContext* context = NULL;
+    HmacContext* context = nullptr;
     int result = HmacCreate(&context, algorithm, key, keyLength);
     if (result != 0)
         return result;
     if (HmacUpdate(context, data, length) != 1) {
-        HmacFinal(context, NULL);
+        HmacFinal(context, nullptr);
         return CIPHER_ERROR_PARAM;
     }
     // A digest that cannot be had is a failure, not a zeroed success.

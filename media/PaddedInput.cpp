@@ -13,7 +13,7 @@ PaddedInput::~PaddedInput() { av_packet_free(&packet); }
 
 AVPacket* PaddedInput::Fill(const uint8_t* data, int size) {
     if (!packet || !data || size <= 0 || size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
-        return NULL;
+        return nullptr;
     bytes.assign((size_t)size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     memcpy(bytes.data(), data, (size_t)size);
     av_packet_unref(packet);
@@ -24,7 +24,7 @@ AVPacket* PaddedInput::Fill(const uint8_t* data, int size) {
 
 uint8_t* CopyPaddedExtradata(const uint8_t* data, int size) {
     if (!data || size <= 0 || size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
-        return NULL;
+        return nullptr;
     uint8_t* block = (uint8_t*)av_mallocz((size_t)size + AV_INPUT_BUFFER_PADDING_SIZE);
     if (block)
         memcpy(block, data, (size_t)size);

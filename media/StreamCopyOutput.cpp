@@ -19,7 +19,7 @@ namespace {
 // FFmpeg opens files by UTF-8 name: a path that is not valid UTF-8 is taken
 // as system code page.
 std::string FfmpegPath(const char* path) {
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, NULL, 0) > 0)
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0) > 0)
         return path;
     return AnsiToUtf8(path);
 }
@@ -44,7 +44,7 @@ StreamCopyOutput::~StreamCopyOutput() { Close(); }
 void StreamCopyOutput::Discard(bool fileOpened) {
     if (context) {
         if (callerIo)
-            context->pb = NULL;  // the caller's
+            context->pb = nullptr;  // the caller's
         else if (fileOpened && !(context->oformat->flags & AVFMT_NOFILE)) {
             avio_closep(&context->pb);
             std::wstring wide = Utf8ToWide(context->url);
@@ -53,8 +53,8 @@ void StreamCopyOutput::Discard(bool fileOpened) {
         }
         avformat_free_context(context);  // frees the stream and its extradata
     }
-    context = NULL;
-    stream = NULL;
+    context = nullptr;
+    stream = nullptr;
     callerIo = false;
 }
 
@@ -62,7 +62,7 @@ int StreamCopyOutput::Open(const char* formatName, const char* path, const AVCod
     Close();
     if (!decoder || !path || !*path)
         return -1;
-    return OpenWith(formatName, FfmpegPath(path), NULL, decoder);
+    return OpenWith(formatName, FfmpegPath(path), nullptr, decoder);
 }
 
 int StreamCopyOutput::Open(const char* formatName, AVIOContext* io, const AVCodecContext* decoder) {
@@ -74,11 +74,11 @@ int StreamCopyOutput::Open(const char* formatName, AVIOContext* io, const AVCode
 
 int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, AVIOContext* io,
                                const AVCodecContext* decoder) {
-    if (avformat_alloc_output_context2(&context, NULL, formatName, io ? NULL : url.c_str()) < 0 || !context) {
-        context = NULL;
+    if (avformat_alloc_output_context2(&context, nullptr, formatName, io ? nullptr : url.c_str()) < 0 || !context) {
+        context = nullptr;
         return -2;
     }
-    stream = avformat_new_stream(context, NULL);
+    stream = avformat_new_stream(context, nullptr);
     if (!stream) {
         Discard(false);
         return -2;
@@ -134,7 +134,7 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
     }
 
     bool fileOpened = false;
-    callerIo = io != NULL;
+    callerIo = io != nullptr;
     if (io) {
         context->pb = io;
     } else if (!(context->oformat->flags & AVFMT_NOFILE)) {
@@ -145,7 +145,7 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
         }
         fileOpened = true;
     }
-    int ret = avformat_write_header(context, NULL);
+    int ret = avformat_write_header(context, nullptr);
     if (ret < 0) {
         Discard(fileOpened);
         return ret;
@@ -162,7 +162,7 @@ int StreamCopyOutput::Close() {
         if (callerIo) {
             if (result >= 0 && context->pb && context->pb->error < 0)
                 result = context->pb->error;
-            context->pb = NULL;  // the caller's
+            context->pb = nullptr;  // the caller's
         } else if (!(context->oformat->flags & AVFMT_NOFILE)) {
             // Also the flush of what the trailer left buffered.
             const int closed = avio_closep(&context->pb);
@@ -171,8 +171,8 @@ int StreamCopyOutput::Close() {
         }
         avformat_free_context(context);
     }
-    context = NULL;
-    stream = NULL;
+    context = nullptr;
+    stream = nullptr;
     callerIo = false;
     firstTimestampSet = false;
     firstTimestamp = 0;

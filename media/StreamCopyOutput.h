@@ -39,7 +39,7 @@ public:
     // trailer or the close failed (the file is kept all the same); 0 when
     // not open.
     int Close();
-    bool IsOpen() const { return context != NULL; }
+    bool IsOpen() const { return context != nullptr; }
 
     // 0; -1 for no data, size <= 0 or no open output; -2 when the muxer
     // refuses the packet. The first packet after Open sets time zero.

@@ -9,14 +9,14 @@ extern "C" {
 
 int OpenH264Decoder(const AVCodec* codec, int width, int height, const ZDBaseBuffer* avcC, ZDBaseBuffer** avcCCopy,
                     AVCodecContext** context) {
-    *context = NULL;
+    *context = nullptr;
     if (!codec)
         return -1;
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c)
         return -1;
     delete *avcCCopy;
-    *avcCCopy = NULL;
+    *avcCCopy = nullptr;
     if (avcC && avcC->GetLength() > 0 && avcC->GetBytes()) {
         const int length = (int)avcC->GetLength();
         *avcCCopy = ZDBaseBuffer::Create(avcC->GetLength(), "", "", 0);
@@ -34,7 +34,7 @@ int OpenH264Decoder(const AVCodec* codec, int width, int height, const ZDBaseBuf
     c->profile = FF_PROFILE_H264_HIGH;
     c->level = 40;
     c->thread_count = 1;
-    if (avcodec_open2(c, codec, NULL) < 0) {
+    if (avcodec_open2(c, codec, nullptr) < 0) {
         avcodec_free_context(&c);
         return -1;
     }

@@ -23,21 +23,21 @@ ZDStreamAudio::ZDStreamAudio()
       format(0),
       formatReported(0),
       ownsExtradata(0),
-      codecContext(NULL),
-      resampler(NULL),
+      codecContext(nullptr),
+      resampler(nullptr),
       resamplerLayout(),
       resamplerFormat(-1),
       resamplerRate(0),
-      frame(NULL),
+      frame(nullptr),
       outSampleFormat(AV_SAMPLE_FMT_S16),
       outChannels(2),
       outLayout(),
       outSampleRate(44100),
       outBytesPerSample(2),
-      outBuffer(NULL),
+      outBuffer(nullptr),
       outBufferSize(0),
       outBufferSamples(0),
-      delegate(NULL) {
+      delegate(nullptr) {
     av_channel_layout_default(&outLayout, outChannels);
 }
 
@@ -120,7 +120,7 @@ int ZDStreamAudio::OpenDecoder(const AVCodec* codec, const uint8_t* config, int 
         context->extradata_size = configSize;
         ownsExtradata = 1;
     }
-    if (avcodec_open2(context, codec, NULL) < 0) {
+    if (avcodec_open2(context, codec, nullptr) < 0) {
         // The context frees its extradata with itself.
         ownsExtradata = 0;
         avcodec_free_context(&context);
@@ -131,13 +131,13 @@ int ZDStreamAudio::OpenDecoder(const AVCodec* codec, const uint8_t* config, int 
 }
 
 int ZDStreamAudio::OpenPcmDecoder(const std::string& fmtp, const std::string& rtpmap) {
-    return OpenDecoder(avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE), NULL, 0);
+    return OpenDecoder(avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE), nullptr, 0);
 }
 
 int ZDStreamAudio::OpenAlacDecoder(const std::string& fmtp, const std::string& rtpmap) {
     std::vector<std::string> pieces;
     if (SplitSdpValue(fmtp, " ", pieces) < 1)
-        return OpenDecoder(avcodec_find_decoder_by_name("alac"), NULL, 0);
+        return OpenDecoder(avcodec_find_decoder_by_name("alac"), nullptr, 0);
     std::vector<uint8_t> cookie = MakeAlacCookie(pieces);
     channels = pieces.size() > 7 ? SdpIntValue(pieces[7]) : 0;
     sampleRate = pieces.size() > 11 ? SdpIntValue(pieces[11]) : 0;
@@ -199,7 +199,8 @@ int ZDStreamAudio::EnsureResampler(const AVChannelLayout& inLayout, int inFormat
         return 0;
     FreeResampler();
     if (swr_alloc_set_opts2(&resampler, &outLayout, outSampleFormat, outSampleRate,
-                            const_cast<AVChannelLayout*>(&inLayout), (AVSampleFormat)inFormat, inRate, 0, NULL) < 0 ||
+                            const_cast<AVChannelLayout*>(&inLayout), (AVSampleFormat)inFormat, inRate, 0,
+                            nullptr) < 0 ||
         swr_init(resampler) < 0) {
         FreeResampler();
         return -4;
@@ -247,7 +248,7 @@ int ZDStreamAudio::DeliverFrame(AVFrame* decoded) {
     if (decoded->format == outSampleFormat && decoded->sample_rate == outSampleRate &&
         av_channel_layout_compare(&inLayout, &outLayout) == 0) {
         if (delegate) {
-            int bytes = av_samples_get_buffer_size(NULL, frameChannels, decoded->nb_samples,
+            int bytes = av_samples_get_buffer_size(nullptr, frameChannels, decoded->nb_samples,
                                                    (AVSampleFormat)decoded->format, 1);
             delegate->OnStreamData(this, decoded->data[0], bytes, timestamp);
         }

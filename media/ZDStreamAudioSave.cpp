@@ -22,7 +22,7 @@ int ZDStreamAudioSave::Open(const char* fmtp, const char* rtpmap) {
         ZDStreamAudio::Close();
     if (output.IsOpen())
         CloseOutput();
-    return ZDStreamAudio::Open("", fmtp, rtpmap, NULL);
+    return ZDStreamAudio::Open("", fmtp, rtpmap, nullptr);
 }
 
 int ZDStreamAudioSave::Close() { return ZDStreamAudio::Close(); }

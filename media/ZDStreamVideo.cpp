@@ -20,11 +20,11 @@ ZDStreamVideo::ZDStreamVideo()
       targetHeight(0),
       formatReported(0),
       ownsExtradata(0),
-      extradataCopy(NULL),
-      codecContext(NULL),
+      extradataCopy(nullptr),
+      codecContext(nullptr),
       targetPixelFormat(AV_PIX_FMT_BGRA),
-      scaler(NULL),
-      delegate(NULL),
+      scaler(nullptr),
+      delegate(nullptr),
       frameToggle(0),
       pictures(),
       pictureLines(),
@@ -33,7 +33,7 @@ ZDStreamVideo::ZDStreamVideo()
 
 ZDStreamVideo::~ZDStreamVideo() {
     Close();
-    delegate = NULL;
+    delegate = nullptr;
 }
 
 int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, const ZDBaseBuffer* avcC,
@@ -44,7 +44,7 @@ int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int 
     ownsExtradata = 0;
     this->name = name ? name : "";
 
-    AVCodecContext* context = NULL;
+    AVCodecContext* context = nullptr;
     if (OpenH264Decoder(avcodec_find_decoder(AV_CODEC_ID_H264), sourceWidth, sourceHeight, avcC, &extradataCopy,
                         &context) != 0)
         return -1;
@@ -76,7 +76,7 @@ int ZDStreamVideo::Close() {
     avcodec_free_context(&codecContext);  // frees its extradata too
     ownsExtradata = 0;
     sws_freeContext(scaler);
-    scaler = NULL;
+    scaler = nullptr;
     for (int i = 0; i < 2; i++) {
         av_frame_free(&frames[i]);
         av_freep(&pictures[i][0]);
@@ -84,7 +84,7 @@ int ZDStreamVideo::Close() {
         memset(pictureLines[i], 0, sizeof pictureLines[i]);
     }
     delete extradataCopy;
-    extradataCopy = NULL;
+    extradataCopy = nullptr;
     name.clear();
     return 0;
 }
@@ -113,7 +113,8 @@ void ZDStreamVideo::DeliverPicture(AVFrame* decoded) {
     }
     // The picture's own size and format, whatever Open was told.
     scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, (AVPixelFormat)decoded->format, targetWidth,
-                                  targetHeight, (AVPixelFormat)targetPixelFormat, SWS_FAST_BILINEAR, NULL, NULL, NULL);
+                                  targetHeight, (AVPixelFormat)targetPixelFormat, SWS_FAST_BILINEAR, nullptr, nullptr,
+                                  nullptr);
     if (!scaler)
         return;
     uint8_t** picture = pictures[frameToggle];

@@ -24,10 +24,10 @@ int ZDStreamVideoSave::Open(int width, int height, const ZDBaseBuffer* avcC) {
         Close();
     if (output.IsOpen())
         CloseOutput();
-    AVCodecContext* context = NULL;
+    AVCodecContext* context = nullptr;
     if (OpenH264Decoder(avcodec_find_decoder_by_name("h264"), width, height, avcC, &extradataCopy, &context) != 0) {
         CQZH264StreamParse::Release(parser);
-        parser = NULL;
+        parser = nullptr;
         parsed = 0;
         return -1;
     }
@@ -51,10 +51,10 @@ int ZDStreamVideoSave::Close() {
     avcodec_free_context(&codecContext);  // frees its extradata too
     ownsExtradata = 0;
     CQZH264StreamParse::Release(parser);
-    parser = NULL;
+    parser = nullptr;
     parsed = 0;
     delete extradataCopy;
-    extradataCopy = NULL;
+    extradataCopy = nullptr;
     return 0;
 }
 
