@@ -9,7 +9,6 @@
 
 class AirTunesPacket {
 public:
-    AirTunesPacket() = default;
     AirTunesPacket(const uint8_t* data, uint32_t length) { SetData(data, length); }
     virtual ~AirTunesPacket() = default;
 

@@ -45,7 +45,6 @@ public:
     // refuses the packet. The first packet after Open sets time zero.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame);
 
-    AVStream* Stream() const { return stream; }
     bool FirstTimestampSet() const { return firstTimestampSet; }
     int64_t FirstTimestamp() const { return firstTimestamp; }
 

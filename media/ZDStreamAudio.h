@@ -56,7 +56,6 @@ public:
     int GetChannels() const { return channels; }
     int GetSampleRate() const { return sampleRate; }
     uint32_t GetFormat() const { return format; }
-    const std::string& GetName() const { return name; }
     // The open decoder's context (borrowed), NULL when closed.
     const AVCodecContext* GetCodecContext() const { return codecContext; }
 

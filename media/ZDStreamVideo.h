@@ -38,7 +38,6 @@ public:
     // The output slot of the newest picture (0 or 1).
     int GetFrameToggle() const { return frameToggle; }
     bool IsOpened() const { return opened != 0; }
-    const std::string& GetName() const { return name; }
 
 private:
     void DeliverPicture(AVFrame* decoded);

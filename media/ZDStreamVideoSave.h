@@ -51,8 +51,6 @@ public:
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
 
-    int GetWidth() const { return width; }
-    int GetHeight() const { return height; }
     bool IsParsed() const { return parsed != 0; }
     const StreamCopyOutput& Output() const { return output; }
 
