@@ -14,6 +14,7 @@ public:
 
     // Takes both only when both are non-zero; otherwise keeps the old view.
     void SetData(const uint8_t* data, uint32_t length);
+    // kept: no caller in this program
     void Clear();
     const uint8_t* GetBytes() const { return data; }
     uint32_t GetLength() const { return data ? length : 0; }

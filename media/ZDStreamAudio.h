@@ -41,6 +41,7 @@ public:
     int Close();
     // 0; -1 for no data or a count <= 0, -2 when not open, -3 when the decoder
     // fails, -4 when the resampler cannot be set up.
+    // kept: no caller in this program
     int Decode(const uint8_t* data, int byteCount);
     // Output sample format (a planar one is taken in its packed form), channel
     // count and rate; the output bytes per sample, or 0 (nothing changed) for

@@ -19,15 +19,18 @@ struct SwsContext;
 
 class ZDStreamVideo : public ZDStreamDecoder {
 public:
+    // kept: no caller in this program
     ZDStreamVideo();
     ~ZDStreamVideo() override;
 
     // 0 or -1. avcC: the stream's avcC record (copied; NULL or empty: none).
     // A target pixel format of 0 or -1 keeps BGRA; a target size <= 0 takes
     // the source size. The delegate is not owned.
+    // kept: no caller in this program
     int Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, const ZDBaseBuffer* avcC,
              int targetPixelFormat, IStreamVideoDelegate* delegate, const char* name);
     // 0; -1 for no data or size < 1, -2 when not open, -3 when the decoder fails.
+    // kept: no caller in this program
     int Decode(const uint8_t* data, int size);
     // Frees the decoder, the scaler, frames, pictures and the avcC copy; 0.
     int Close();
