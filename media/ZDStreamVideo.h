@@ -6,8 +6,10 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
+#include "media/AVRef.h"
 #include "media/IStreamVideoDelegate.h"
 #include "media/PaddedInput.h"
 #include "media/ZDStreamDecoder.h"
@@ -51,17 +53,17 @@ private:
     int targetHeight;
     int formatReported;
     int ownsExtradata;
-    ZDBaseBuffer* extradataCopy;
-    AVCodecContext* codecContext;
+    std::unique_ptr<ZDBaseBuffer> extradataCopy;
+    AVRef<AVCodecContext> codecContext;
     int targetPixelFormat;
     // Cached for the size and pixel format of the decoded pictures.
-    SwsContext* scaler;
+    AVRef<SwsContext> scaler;
     std::string name;
     IStreamVideoDelegate* delegate;
     uint8_t frameToggle;
     uint8_t* pictures[2][4];
     int pictureLines[2][4];
-    AVFrame* frames[2];
+    AVRef<AVFrame> frames[2];
     uint8_t opened;
     PaddedInput input;
 };

@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 
+#include <memory>
+
+#include "media/AVRef.h"
 #include "media/StreamCopyOutput.h"
 
 // The avcC record given to Open cannot be read.
@@ -22,7 +25,7 @@ public:
     static ZDStreamVideoSave* Create();
     static void Release(ZDStreamVideoSave* saver);
 
-    ZDStreamVideoSave() = default;
+    ZDStreamVideoSave();
     virtual ~ZDStreamVideoSave();
     ZDStreamVideoSave(const ZDStreamVideoSave&) = delete;
     ZDStreamVideoSave& operator=(const ZDStreamVideoSave&) = delete;
@@ -55,12 +58,17 @@ public:
     const StreamCopyOutput& Output() const { return output; }
 
 private:
+    // Releases a parser with CQZH264StreamParse::Release.
+    struct ParserRelease {
+        void operator()(CQZH264StreamParse* parser) const;
+    };
+
     int parsed = 0;
     int width = 0;
     int height = 0;
     StreamCopyOutput output;
     int ownsExtradata = 0;
-    ZDBaseBuffer* extradataCopy = nullptr;
-    AVCodecContext* codecContext = nullptr;
-    CQZH264StreamParse* parser = nullptr;
+    std::unique_ptr<ZDBaseBuffer> extradataCopy;
+    AVRef<AVCodecContext> codecContext;
+    std::unique_ptr<CQZH264StreamParse, ParserRelease> parser;
 };
