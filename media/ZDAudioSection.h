@@ -54,7 +54,7 @@ private:
     int channels = 0;
     double sampleRate = 0;
     uint32_t format = 0;
-    ZDStreamAudioSave* writer = nullptr;
+    WriterRef<ZDStreamAudioSave> writer;
     std::string fmtp;
     std::string rtpmap;
 };

@@ -22,6 +22,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,17 +114,19 @@ protected:
     bool HasFinishedFiles() const { return !finishedFiles.empty(); }
     // Under the lock: a new description of the newest track.
     CFMutableDictionaryRef DescribeNewestTrack();
-    // Takes the writer out of the section, then closes and releases it.
+    // Closes and releases a section's writer: CloseOutput, Close, Release.
     template <class Writer>
-    static void CloseWriter(Writer*& writer) {
-        Writer* old = writer;
-        writer = nullptr;
-        if (old) {
-            old->CloseOutput();
-            old->Close();
-            Writer::Release(old);
+    struct WriterClose {
+        void operator()(Writer* writer) const {
+            writer->CloseOutput();
+            writer->Close();
+            Writer::Release(writer);
         }
-    }
+    };
+    // A section's writer; reset takes it out of the section first, then
+    // closes and releases it.
+    template <class Writer>
+    using WriterRef = std::unique_ptr<Writer, WriterClose<Writer>>;
     // A copy of a field, read under the lock.
     template <class T>
     T ReadLocked(const T& field) {

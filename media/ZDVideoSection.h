@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "media/ZDBlackSection.h"
 
@@ -55,10 +56,10 @@ protected:
 private:
     void TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header);
 
-    ZDBaseBuffer* lastCodecHeader = nullptr;
-    ZDBaseBuffer* lastCodecData = nullptr;
+    std::unique_ptr<ZDBaseBuffer> lastCodecHeader;
+    std::unique_ptr<ZDBaseBuffer> lastCodecData;
     int seenIdr = 0;
-    ZDStreamVideoSave* writer = nullptr;
+    WriterRef<ZDStreamVideoSave> writer;
     uint8_t kind = 0;
     uint8_t orientation = 0;
     uint8_t headerByte6 = 0;
