@@ -5,12 +5,26 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
+
+namespace {
+
+struct CipherFree {
+    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+typedef std::unique_ptr<EVP_CIPHER, CipherFree> CipherRef;
+
+}  // namespace
 
 struct CipherContext {
     int operation;
-    EVP_CIPHER_CTX* ctx;  // owned
-    EVP_CIPHER* cipher;   // owned (fetched)
+    // Fetched; declared before the context set up with it, so it goes after it.
+    CipherRef cipher;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx;
     int blockSize;
     size_t fed;  // input bytes so far, for the partial-block check
 };
@@ -58,12 +72,6 @@ EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* trip
     return cipher;
 }
 
-void FreeContext(CipherContext* c) {
-    EVP_CIPHER_CTX_free(c->ctx);
-    EVP_CIPHER_free(c->cipher);
-    delete c;
-}
-
 }
 
 int CipherCreate(int operation, int algorithm, int options, const void* key, size_t keyLength, const void* iv,
@@ -74,23 +82,19 @@ int CipherCreate(int operation, int algorithm, int options, const void* key, siz
     if (!key)
         return CIPHER_ERROR_PARAM;
     bool tripleKey = false;
-    EVP_CIPHER* cipher = FetchCipher(algorithm, options, keyLength, &tripleKey);
+    CipherRef cipher(FetchCipher(algorithm, options, keyLength, &tripleKey));
     if (!cipher)
         return CIPHER_ERROR_UNIMPLEMENTED;
-    CipherContext* c = new (std::nothrow) CipherContext();
-    if (!c) {
-        EVP_CIPHER_free(cipher);
+    std::unique_ptr<CipherContext> c(new (std::nothrow) CipherContext());
+    if (!c)
         return CIPHER_ERROR_MEMORY;
-    }
     c->operation = operation;
-    c->cipher = cipher;
-    c->ctx = EVP_CIPHER_CTX_new();
-    c->blockSize = EVP_CIPHER_get_block_size(cipher);
+    c->cipher = std::move(cipher);
+    c->ctx.reset(EVP_CIPHER_CTX_new());
+    c->blockSize = EVP_CIPHER_get_block_size(c->cipher.get());
     c->fed = 0;
-    if (!c->ctx) {
-        FreeContext(c);
+    if (!c->ctx)
         return CIPHER_ERROR_MEMORY;
-    }
     unsigned char keys[24];
     const unsigned char* k = (const unsigned char*)key;
     if (tripleKey) {
@@ -99,21 +103,18 @@ int CipherCreate(int operation, int algorithm, int options, const void* key, siz
         k = keys;
     }
     const unsigned char* v = iv ? (const unsigned char*)iv : kZeroIv;
-    int ok = operation == CIPHER_ENCRYPT ? EVP_EncryptInit_ex(c->ctx, cipher, nullptr, k, v)
-                                         : EVP_DecryptInit_ex(c->ctx, cipher, nullptr, k, v);
+    int ok = operation == CIPHER_ENCRYPT ? EVP_EncryptInit_ex(c->ctx.get(), c->cipher.get(), nullptr, k, v)
+                                         : EVP_DecryptInit_ex(c->ctx.get(), c->cipher.get(), nullptr, k, v);
     if (tripleKey)
         OPENSSL_cleanse(keys, sizeof(keys));
-    if (ok != 1 || EVP_CIPHER_CTX_set_padding(c->ctx, (options & CIPHER_OPTION_PAD) ? 1 : 0) != 1) {
-        FreeContext(c);
+    if (ok != 1 || EVP_CIPHER_CTX_set_padding(c->ctx.get(), (options & CIPHER_OPTION_PAD) ? 1 : 0) != 1)
         return CIPHER_ERROR_UNIMPLEMENTED;
-    }
-    *context = c;
+    *context = c.release();
     return 0;
 }
 
 int CipherRelease(CipherContext* context) {
-    if (context)
-        FreeContext(context);
+    delete context;
     return 0;
 }
 
@@ -134,8 +135,8 @@ int CipherUpdate(CipherContext* context, const void* input, size_t inputLength, 
     const unsigned char* in = input ? (const unsigned char*)input : kNoBytes;
     int outLength = 0;
     int ok = context->operation == CIPHER_ENCRYPT
-                 ? EVP_EncryptUpdate(context->ctx, (unsigned char*)output, &outLength, in, (int)inputLength)
-                 : EVP_DecryptUpdate(context->ctx, (unsigned char*)output, &outLength, in, (int)inputLength);
+                 ? EVP_EncryptUpdate(context->ctx.get(), (unsigned char*)output, &outLength, in, (int)inputLength)
+                 : EVP_DecryptUpdate(context->ctx.get(), (unsigned char*)output, &outLength, in, (int)inputLength);
     if (ok != 1)
         return CIPHER_ERROR_DECODE;
     context->fed += inputLength;
@@ -152,8 +153,8 @@ int CipherFinal(CipherContext* context, void* output, size_t outputCapacity, siz
         return CIPHER_ERROR_BUFFER_TOO_SMALL;
     int outLength = 0;
     int ok = context->operation == CIPHER_ENCRYPT
-                 ? EVP_EncryptFinal_ex(context->ctx, (unsigned char*)output, &outLength)
-                 : EVP_DecryptFinal_ex(context->ctx, (unsigned char*)output, &outLength);
+                 ? EVP_EncryptFinal_ex(context->ctx.get(), (unsigned char*)output, &outLength)
+                 : EVP_DecryptFinal_ex(context->ctx.get(), (unsigned char*)output, &outLength);
     if (ok != 1)
         return context->fed % (size_t)context->blockSize ? CIPHER_ERROR_ALIGNMENT : CIPHER_ERROR_DECODE;
     *written = (size_t)outLength;
