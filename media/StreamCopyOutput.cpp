@@ -74,6 +74,19 @@ int StreamCopyOutput::Open(const char* formatName, AVIOContext* io, const AVCode
 
 int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, AVIOContext* io,
                                const AVCodecContext* decoder) {
+    int result = CreateStream(formatName, url, io);
+    if (result == 0)
+        result = CopyParameters(decoder);
+    if (result == 0)
+        result = WriteHeader(url, io);
+    if (result != 0)
+        return result;
+    firstTimestampSet = false;
+    firstTimestamp = 0;
+    return 0;
+}
+
+int StreamCopyOutput::CreateStream(const char* formatName, const std::string& url, AVIOContext* io) {
     if (avformat_alloc_output_context2(&context, nullptr, formatName, io ? nullptr : url.c_str()) < 0 || !context) {
         context = nullptr;
         return -2;
@@ -84,6 +97,10 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
         return -2;
     }
     stream->id = 0;
+    return 0;
+}
+
+int StreamCopyOutput::CopyParameters(const AVCodecContext* decoder) {
     if (decoder->extradata_size < 0 || decoder->extradata_size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
         Discard(false);
         return STREAM_COPY_ERROR_EXTRADATA;
@@ -109,22 +126,9 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
     }
     par->bits_per_coded_sample = decoder->bits_per_coded_sample;
 
-    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-        if (decoder->sample_rate > 0)
-            stream->time_base = AVRational{1, decoder->sample_rate};
-        par->bits_per_raw_sample = decoder->bits_per_raw_sample;
-        if (av_channel_layout_copy(&par->ch_layout, &decoder->ch_layout) < 0) {
-            Discard(false);
-            return STREAM_COPY_ERROR_NO_MEMORY;
-        }
-        par->sample_rate = decoder->sample_rate;
-        par->frame_size = decoder->frame_size;
-        par->block_align = decoder->block_align;
-        if ((decoder->codec_id == AV_CODEC_ID_MP3 &&
-             (par->block_align == 1 || par->block_align == 576 || par->block_align == 1152)) ||
-            decoder->codec_id == AV_CODEC_ID_AC3)
-            par->block_align = 0;
-    } else if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO)
+        return CopyAudioParameters(decoder);
+    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         // The stream keeps its own time base.
         par->format = decoder->pix_fmt;
         par->width = decoder->width;
@@ -132,7 +136,29 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
         par->video_delay = decoder->has_b_frames;
         par->chroma_location = decoder->chroma_sample_location;
     }
+    return 0;
+}
 
+int StreamCopyOutput::CopyAudioParameters(const AVCodecContext* decoder) {
+    AVCodecParameters* par = stream->codecpar;
+    if (decoder->sample_rate > 0)
+        stream->time_base = AVRational{1, decoder->sample_rate};
+    par->bits_per_raw_sample = decoder->bits_per_raw_sample;
+    if (av_channel_layout_copy(&par->ch_layout, &decoder->ch_layout) < 0) {
+        Discard(false);
+        return STREAM_COPY_ERROR_NO_MEMORY;
+    }
+    par->sample_rate = decoder->sample_rate;
+    par->frame_size = decoder->frame_size;
+    par->block_align = decoder->block_align;
+    if ((decoder->codec_id == AV_CODEC_ID_MP3 &&
+         (par->block_align == 1 || par->block_align == 576 || par->block_align == 1152)) ||
+        decoder->codec_id == AV_CODEC_ID_AC3)
+        par->block_align = 0;
+    return 0;
+}
+
+int StreamCopyOutput::WriteHeader(const std::string& url, AVIOContext* io) {
     bool fileOpened = false;
     callerIo = io != nullptr;
     if (io) {
@@ -150,8 +176,6 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
         Discard(fileOpened);
         return ret;
     }
-    firstTimestampSet = false;
-    firstTimestamp = 0;
     return 0;
 }
 

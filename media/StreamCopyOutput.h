@@ -49,7 +49,16 @@ public:
     int64_t FirstTimestamp() const { return firstTimestamp; }
 
 private:
+    // Open in three stages: CreateStream, CopyParameters, WriteHeader; a stage
+    // that fails undoes what was made.
     int OpenWith(const char* formatName, const std::string& url, AVIOContext* io, const AVCodecContext* decoder);
+    // The output context for the muxer and path, with its one stream.
+    int CreateStream(const char* formatName, const std::string& url, AVIOContext* io);
+    // The decoder's parameters into the stream (for audio also its time base).
+    int CopyParameters(const AVCodecContext* decoder);
+    int CopyAudioParameters(const AVCodecContext* decoder);
+    // Opens the file (or takes the caller's I/O context) and writes the header.
+    int WriteHeader(const std::string& url, AVIOContext* io);
     void Discard(bool fileOpened);
 
     AVFormatContext* context = nullptr;
