@@ -476,8 +476,9 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
         }
         if (c.stopFirst)
             audio.Stop(T0 + 100000);
-        if (c.startAgain)
+        if (c.startAgain) {
             ASSERT_TRUE(audio.Start(secondAt - 1000));
+        }
         const EncodedStream& tone = c.second == AudioCodec::Aac ? aac : pcm;
         const uint32_t step = c.second == AudioCodec::Aac ? 1024 : 352;
         ASSERT_TRUE(audio.Open(FmtpFor(c.second, tone).c_str(), RtpmapFor(c.second).c_str())) << c.name;
