@@ -9,12 +9,12 @@
 
 class AirTunesPacket {
 public:
-    AirTunesPacket() = default;
     AirTunesPacket(const uint8_t* data, uint32_t length) { SetData(data, length); }
     virtual ~AirTunesPacket() = default;
 
     // Takes both only when both are non-zero; otherwise keeps the old view.
     void SetData(const uint8_t* data, uint32_t length);
+    // kept: no caller in this program
     void Clear();
     const uint8_t* GetBytes() const { return data; }
     uint32_t GetLength() const { return data ? length : 0; }

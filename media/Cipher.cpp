@@ -5,12 +5,26 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
+
+namespace {
+
+struct CipherFree {
+    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+typedef std::unique_ptr<EVP_CIPHER, CipherFree> CipherRef;
+
+}  // namespace
 
 struct CipherContext {
     int operation;
-    EVP_CIPHER_CTX* ctx;  // owned
-    EVP_CIPHER* cipher;   // owned (fetched)
+    // Fetched; declared before the context set up with it, so it goes after it.
+    CipherRef cipher;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx;
     int blockSize;
     size_t fed;  // input bytes so far, for the partial-block check
 };
@@ -25,8 +39,8 @@ const unsigned char kNoBytes[1] = {0};
 // itself, so both are loaded, once, for the rest of the process.
 void LoadProviders() {
     static const bool loaded = [] {
-        bool ok = OSSL_PROVIDER_load(NULL, "default") != NULL;
-        ok = OSSL_PROVIDER_load(NULL, "legacy") != NULL && ok;
+        bool ok = OSSL_PROVIDER_load(nullptr, "default") != nullptr;
+        ok = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr && ok;
         return ok;
     }();
     (void)loaded;
@@ -38,7 +52,7 @@ void LoadProviders() {
 EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* tripleKey) {
     *tripleKey = false;
     bool ecb = (options & CIPHER_OPTION_ECB) != 0;
-    const char* name = NULL;
+    const char* name = nullptr;
     if (algorithm == CIPHER_ALGORITHM_AES) {
         if (keyLength == 16)
             name = ecb ? "AES-128-ECB" : "AES-128-CBC";
@@ -48,20 +62,14 @@ EVP_CIPHER* FetchCipher(int algorithm, int options, size_t keyLength, bool* trip
         name = ecb ? "DES-ECB" : "DES-CBC";
     }
     if (!name)
-        return NULL;
+        return nullptr;
     LoadProviders();
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(NULL, name, NULL);
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
     if (!cipher && algorithm == CIPHER_ALGORITHM_DES) {
-        cipher = EVP_CIPHER_fetch(NULL, ecb ? "DES-EDE3-ECB" : "DES-EDE3-CBC", NULL);
-        *tripleKey = cipher != NULL;
+        cipher = EVP_CIPHER_fetch(nullptr, ecb ? "DES-EDE3-ECB" : "DES-EDE3-CBC", nullptr);
+        *tripleKey = cipher != nullptr;
     }
     return cipher;
-}
-
-void FreeContext(CipherContext* c) {
-    EVP_CIPHER_CTX_free(c->ctx);
-    EVP_CIPHER_free(c->cipher);
-    delete c;
 }
 
 }
@@ -70,27 +78,23 @@ int CipherCreate(int operation, int algorithm, int options, const void* key, siz
                  CipherContext** context) {
     if (!context)
         return CIPHER_ERROR_PARAM;
-    *context = NULL;
+    *context = nullptr;
     if (!key)
         return CIPHER_ERROR_PARAM;
     bool tripleKey = false;
-    EVP_CIPHER* cipher = FetchCipher(algorithm, options, keyLength, &tripleKey);
+    CipherRef cipher(FetchCipher(algorithm, options, keyLength, &tripleKey));
     if (!cipher)
         return CIPHER_ERROR_UNIMPLEMENTED;
-    CipherContext* c = new (std::nothrow) CipherContext();
-    if (!c) {
-        EVP_CIPHER_free(cipher);
+    std::unique_ptr<CipherContext> c(new (std::nothrow) CipherContext());
+    if (!c)
         return CIPHER_ERROR_MEMORY;
-    }
     c->operation = operation;
-    c->cipher = cipher;
-    c->ctx = EVP_CIPHER_CTX_new();
-    c->blockSize = EVP_CIPHER_get_block_size(cipher);
+    c->cipher = std::move(cipher);
+    c->ctx.reset(EVP_CIPHER_CTX_new());
+    c->blockSize = EVP_CIPHER_get_block_size(c->cipher.get());
     c->fed = 0;
-    if (!c->ctx) {
-        FreeContext(c);
+    if (!c->ctx)
         return CIPHER_ERROR_MEMORY;
-    }
     unsigned char keys[24];
     const unsigned char* k = (const unsigned char*)key;
     if (tripleKey) {
@@ -99,21 +103,18 @@ int CipherCreate(int operation, int algorithm, int options, const void* key, siz
         k = keys;
     }
     const unsigned char* v = iv ? (const unsigned char*)iv : kZeroIv;
-    int ok = operation == CIPHER_ENCRYPT ? EVP_EncryptInit_ex(c->ctx, cipher, NULL, k, v)
-                                         : EVP_DecryptInit_ex(c->ctx, cipher, NULL, k, v);
+    int ok = operation == CIPHER_ENCRYPT ? EVP_EncryptInit_ex(c->ctx.get(), c->cipher.get(), nullptr, k, v)
+                                         : EVP_DecryptInit_ex(c->ctx.get(), c->cipher.get(), nullptr, k, v);
     if (tripleKey)
         OPENSSL_cleanse(keys, sizeof(keys));
-    if (ok != 1 || EVP_CIPHER_CTX_set_padding(c->ctx, (options & CIPHER_OPTION_PAD) ? 1 : 0) != 1) {
-        FreeContext(c);
+    if (ok != 1 || EVP_CIPHER_CTX_set_padding(c->ctx.get(), (options & CIPHER_OPTION_PAD) ? 1 : 0) != 1)
         return CIPHER_ERROR_UNIMPLEMENTED;
-    }
-    *context = c;
+    *context = c.release();
     return 0;
 }
 
 int CipherRelease(CipherContext* context) {
-    if (context)
-        FreeContext(context);
+    delete context;
     return 0;
 }
 
@@ -134,8 +135,8 @@ int CipherUpdate(CipherContext* context, const void* input, size_t inputLength, 
     const unsigned char* in = input ? (const unsigned char*)input : kNoBytes;
     int outLength = 0;
     int ok = context->operation == CIPHER_ENCRYPT
-                 ? EVP_EncryptUpdate(context->ctx, (unsigned char*)output, &outLength, in, (int)inputLength)
-                 : EVP_DecryptUpdate(context->ctx, (unsigned char*)output, &outLength, in, (int)inputLength);
+                 ? EVP_EncryptUpdate(context->ctx.get(), (unsigned char*)output, &outLength, in, (int)inputLength)
+                 : EVP_DecryptUpdate(context->ctx.get(), (unsigned char*)output, &outLength, in, (int)inputLength);
     if (ok != 1)
         return CIPHER_ERROR_DECODE;
     context->fed += inputLength;
@@ -152,8 +153,8 @@ int CipherFinal(CipherContext* context, void* output, size_t outputCapacity, siz
         return CIPHER_ERROR_BUFFER_TOO_SMALL;
     int outLength = 0;
     int ok = context->operation == CIPHER_ENCRYPT
-                 ? EVP_EncryptFinal_ex(context->ctx, (unsigned char*)output, &outLength)
-                 : EVP_DecryptFinal_ex(context->ctx, (unsigned char*)output, &outLength);
+                 ? EVP_EncryptFinal_ex(context->ctx.get(), (unsigned char*)output, &outLength)
+                 : EVP_DecryptFinal_ex(context->ctx.get(), (unsigned char*)output, &outLength);
     if (ok != 1)
         return context->fed % (size_t)context->blockSize ? CIPHER_ERROR_ALIGNMENT : CIPHER_ERROR_DECODE;
     *written = (size_t)outLength;
@@ -166,7 +167,7 @@ int CipherOneShot(int operation, int algorithm, int options, const void* key, si
         *written = 0;
     if (!written)
         return CIPHER_ERROR_PARAM;
-    CipherContext* context = NULL;
+    CipherContext* context = nullptr;
     int result = CipherCreate(operation, algorithm, options, key, keyLength, iv, &context);
     if (result != 0)
         return result;

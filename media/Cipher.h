@@ -33,5 +33,6 @@ int CipherUpdate(CipherContext* context, const void* input, size_t inputLength, 
 int CipherFinal(CipherContext* context, void* output, size_t outputCapacity, size_t* written);
 // Create, one update of the whole input, final, release; the output needs
 // room for the input plus one block.
+// kept: no caller in this program
 int CipherOneShot(int operation, int algorithm, int options, const void* key, size_t keyLength, const void* iv,
                   const void* input, size_t inputLength, void* output, size_t outputCapacity, size_t* written);

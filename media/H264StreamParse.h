@@ -81,6 +81,7 @@ uint32_t H264ReadExpGolomb(const uint8_t* bytes, int64_t length, int64_t* bytePo
 // Kind of the first slice of an access unit of 4-byte length-prefixed NAL units.
 int32_t H264ClassifyFrame(const uint8_t* bytes, int64_t length);
 // 1 when begin < end and the bytes between classify as H264_FRAME_IDR, else -1.
+// kept: no caller in this program
 int32_t H264RangeIsIdr(const uint8_t* begin, const uint8_t* end);
 // 1 when the buffer exists, is not empty and classifies as H264_FRAME_IDR, else -1.
 int32_t H264DataIsIdr(const ZDBaseBuffer* buffer);
@@ -89,4 +90,5 @@ int32_t H264DataIsIdr(const ZDBaseBuffer* buffer);
 int64_t H264FindKeyFrame(const uint8_t* bytes, int64_t length);
 // -1 for no or an empty buffer; 1 when it classifies as IDR; else the
 // H264FindKeyFrame offset, every failure given as -1.
+// kept: no caller in this program
 int64_t H264LocateKeyFrame(const ZDBaseBuffer* buffer);

@@ -5,46 +5,51 @@
 #include <openssl/params.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
-struct HmacContext {
-    EVP_MAC_CTX* ctx;  // owned
-};
-
 namespace {
+
+struct MacFree {
+    void operator()(EVP_MAC* mac) const { EVP_MAC_free(mac); }
+};
+struct MacCtxFree {
+    void operator()(EVP_MAC_CTX* ctx) const { EVP_MAC_CTX_free(ctx); }
+};
+typedef std::unique_ptr<EVP_MAC_CTX, MacCtxFree> MacCtxRef;
 
 // An empty key is a valid HMAC key, but a NULL one means "no key" to OpenSSL.
 const unsigned char kEmptyKey[1] = {0};
 
-}
+}  // namespace
+
+struct HmacContext {
+    MacCtxRef ctx;
+};
 
 int HmacCreate(HmacContext** context, int algorithm, const void* key, size_t keyLength) {
     (void)algorithm;
     if (!context)
         return CIPHER_ERROR_PARAM;
-    *context = NULL;
+    *context = nullptr;
     if (!key && keyLength)
         return CIPHER_ERROR_PARAM;
-    EVP_MAC* mac = EVP_MAC_fetch(NULL, "HMAC", NULL);
+    std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
     if (!mac)
         return CIPHER_ERROR_UNIMPLEMENTED;
-    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-    EVP_MAC_free(mac);
+    MacCtxRef ctx(EVP_MAC_CTX_new(mac.get()));
+    mac.reset();  // the context holds a reference of its own
     if (!ctx)
         return CIPHER_ERROR_MEMORY;
     char digest[] = "SHA1";
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
                            OSSL_PARAM_construct_end()};
-    if (EVP_MAC_init(ctx, key ? (const unsigned char*)key : kEmptyKey, keyLength, params) != 1) {
-        EVP_MAC_CTX_free(ctx);
+    if (EVP_MAC_init(ctx.get(), key ? (const unsigned char*)key : kEmptyKey, keyLength, params) != 1)
         return CIPHER_ERROR_UNIMPLEMENTED;
-    }
     HmacContext* c = new (std::nothrow) HmacContext();
-    if (!c) {
-        EVP_MAC_CTX_free(ctx);
+    if (!c)
         return CIPHER_ERROR_MEMORY;
-    }
-    c->ctx = ctx;
+    c->ctx = std::move(ctx);
     *context = c;
     return 0;
 }
@@ -54,7 +59,7 @@ int HmacUpdate(HmacContext* context, const void* data, size_t length) {
         return 0;
     if (!length)
         return 1;
-    return EVP_MAC_update(context->ctx, (const unsigned char*)data, length) == 1 ? 1 : 0;
+    return EVP_MAC_update(context->ctx.get(), (const unsigned char*)data, length) == 1 ? 1 : 0;
 }
 
 namespace {
@@ -68,14 +73,13 @@ bool FinishDigest(HmacContext* context, uint8_t* digest) {
     }
     unsigned char out[EVP_MAX_MD_SIZE];
     size_t length = 0;
-    bool ok = EVP_MAC_final(context->ctx, out, &length, sizeof(out)) == 1 && length == HMAC_SHA1_LENGTH;
+    bool ok = EVP_MAC_final(context->ctx.get(), out, &length, sizeof(out)) == 1 && length == HMAC_SHA1_LENGTH;
     if (digest) {
         if (ok)
             memcpy(digest, out, HMAC_SHA1_LENGTH);
         else
             memset(digest, 0, HMAC_SHA1_LENGTH);
     }
-    EVP_MAC_CTX_free(context->ctx);
     delete context;
     return ok;
 }
@@ -87,12 +91,12 @@ void HmacFinal(HmacContext* context, uint8_t* digest) { FinishDigest(context, di
 int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* data, size_t length, uint8_t* digest) {
     if (digest)
         memset(digest, 0, HMAC_SHA1_LENGTH);
-    HmacContext* context = NULL;
+    HmacContext* context = nullptr;
     int result = HmacCreate(&context, algorithm, key, keyLength);
     if (result != 0)
         return result;
     if (HmacUpdate(context, data, length) != 1) {
-        HmacFinal(context, NULL);
+        HmacFinal(context, nullptr);
         return CIPHER_ERROR_PARAM;
     }
     // A digest that cannot be had is a failure, not a zeroed success.

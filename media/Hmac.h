@@ -19,4 +19,5 @@ int HmacUpdate(HmacContext* context, const void* data, size_t length);
 // context) and frees the context.
 void HmacFinal(HmacContext* context, uint8_t* digest);
 // Create, update, final: 0, or a negative value with a zeroed digest.
+// kept: no caller in this program
 int HmacOneShot(int algorithm, const void* key, size_t keyLength, const void* data, size_t length, uint8_t* digest);

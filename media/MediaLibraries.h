@@ -3,8 +3,10 @@
 #pragma once
 
 // Starts the encoder library once until the next ShutdownMediaLibraries.
+// kept: no caller in this program
 void InitMediaLibraries();
 // When started: shuts down the audio, then the video output library.
+// kept: no caller in this program
 void ShutdownMediaLibraries();
 // True between InitMediaLibraries and ShutdownMediaLibraries.
 bool MediaLibrariesStarted();

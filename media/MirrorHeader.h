@@ -20,7 +20,9 @@ class ZDBaseBuffer;
 uint64_t PackFrameSize(int32_t width, int32_t height);
 // PackFrameSize of the floats at 40 and 44 (at 56 and 60), truncated toward
 // zero; of (0, 0) for no header or one too short.
+// kept: no caller in this program
 uint64_t MirrorHeaderSize(const ZDBaseBuffer* header);
+// kept: no caller in this program
 uint64_t MirrorHeaderSecondSize(const ZDBaseBuffer* header);
 
 // A float truncated toward zero and held to the int range (NaN: 0).

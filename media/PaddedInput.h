@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "media/AVRef.h"
+
 struct AVPacket;
 
 class PaddedInput {
@@ -22,7 +24,7 @@ public:
 
 private:
     std::vector<uint8_t> bytes;
-    AVPacket* packet;
+    AVRef<AVPacket> packet;
 };
 
 // A zero-filled copy of the bytes with FFmpeg's input padding after them,

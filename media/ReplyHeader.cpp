@@ -56,18 +56,18 @@ ZDBaseBuffer* BufferFromPropertyList(CFPropertyListRef propertyList) {
         xml.reset(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
     // XML beyond a buffer's maximum would come out cut.
     if (!xml || CFDataGetLength(xml) <= 0 || CFDataGetLength(xml) > (CFIndex)ZDBaseBuffer::kMaxLength)
-        return NULL;
+        return nullptr;
     return BufferFromCFData(xml);
 }
 
 CFMutableDictionaryRef PropertyListFromBuffer(const ZDBaseBuffer* buffer) {
     if (!buffer || buffer->GetLength() == 0 || !buffer->GetBytes())
-        return NULL;
+        return nullptr;
     CFRef<CFDataRef> data(CFDataCreate(kCFAllocatorDefault, (const UInt8*)buffer->GetBytes(), buffer->GetLength()));
     if (!data)
-        return NULL;
-    CFRef<CFPropertyListRef> list(ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, NULL, NULL));
+        return nullptr;
+    CFRef<CFPropertyListRef> list(ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, nullptr, nullptr));
     if (!list)
-        list.reset(ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, NULL, NULL));
+        list.reset(ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, nullptr, nullptr));
     return ZDDictionaryCreateMutableCopy(list);
 }

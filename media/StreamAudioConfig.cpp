@@ -10,7 +10,7 @@ int SplitSdpValue(const std::string& text, const std::string& separator, std::ve
 }
 
 int SdpIntValue(const std::string& text) {
-    long long v = strtoll(text.c_str(), NULL, 10);
+    long long v = strtoll(text.c_str(), nullptr, 10);
     if (v > INT_MAX)
         return INT_MAX;
     if (v < INT_MIN)

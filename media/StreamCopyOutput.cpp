@@ -19,7 +19,7 @@ namespace {
 // FFmpeg opens files by UTF-8 name: a path that is not valid UTF-8 is taken
 // as system code page.
 std::string FfmpegPath(const char* path) {
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, NULL, 0) > 0)
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0) > 0)
         return path;
     return AnsiToUtf8(path);
 }
@@ -44,7 +44,7 @@ StreamCopyOutput::~StreamCopyOutput() { Close(); }
 void StreamCopyOutput::Discard(bool fileOpened) {
     if (context) {
         if (callerIo)
-            context->pb = NULL;  // the caller's
+            context->pb = nullptr;  // the caller's
         else if (fileOpened && !(context->oformat->flags & AVFMT_NOFILE)) {
             avio_closep(&context->pb);
             std::wstring wide = Utf8ToWide(context->url);
@@ -53,8 +53,8 @@ void StreamCopyOutput::Discard(bool fileOpened) {
         }
         avformat_free_context(context);  // frees the stream and its extradata
     }
-    context = NULL;
-    stream = NULL;
+    context = nullptr;
+    stream = nullptr;
     callerIo = false;
 }
 
@@ -62,7 +62,7 @@ int StreamCopyOutput::Open(const char* formatName, const char* path, const AVCod
     Close();
     if (!decoder || !path || !*path)
         return -1;
-    return OpenWith(formatName, FfmpegPath(path), NULL, decoder);
+    return OpenWith(formatName, FfmpegPath(path), nullptr, decoder);
 }
 
 int StreamCopyOutput::Open(const char* formatName, AVIOContext* io, const AVCodecContext* decoder) {
@@ -74,16 +74,33 @@ int StreamCopyOutput::Open(const char* formatName, AVIOContext* io, const AVCode
 
 int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, AVIOContext* io,
                                const AVCodecContext* decoder) {
-    if (avformat_alloc_output_context2(&context, NULL, formatName, io ? NULL : url.c_str()) < 0 || !context) {
-        context = NULL;
+    int result = CreateStream(formatName, url, io);
+    if (result == 0)
+        result = CopyParameters(decoder);
+    if (result == 0)
+        result = WriteHeader(url, io);
+    if (result != 0)
+        return result;
+    firstTimestampSet = false;
+    firstTimestamp = 0;
+    return 0;
+}
+
+int StreamCopyOutput::CreateStream(const char* formatName, const std::string& url, AVIOContext* io) {
+    if (avformat_alloc_output_context2(&context, nullptr, formatName, io ? nullptr : url.c_str()) < 0 || !context) {
+        context = nullptr;
         return -2;
     }
-    stream = avformat_new_stream(context, NULL);
+    stream = avformat_new_stream(context, nullptr);
     if (!stream) {
         Discard(false);
         return -2;
     }
     stream->id = 0;
+    return 0;
+}
+
+int StreamCopyOutput::CopyParameters(const AVCodecContext* decoder) {
     if (decoder->extradata_size < 0 || decoder->extradata_size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
         Discard(false);
         return STREAM_COPY_ERROR_EXTRADATA;
@@ -109,22 +126,9 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
     }
     par->bits_per_coded_sample = decoder->bits_per_coded_sample;
 
-    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO) {
-        if (decoder->sample_rate > 0)
-            stream->time_base = AVRational{1, decoder->sample_rate};
-        par->bits_per_raw_sample = decoder->bits_per_raw_sample;
-        if (av_channel_layout_copy(&par->ch_layout, &decoder->ch_layout) < 0) {
-            Discard(false);
-            return STREAM_COPY_ERROR_NO_MEMORY;
-        }
-        par->sample_rate = decoder->sample_rate;
-        par->frame_size = decoder->frame_size;
-        par->block_align = decoder->block_align;
-        if ((decoder->codec_id == AV_CODEC_ID_MP3 &&
-             (par->block_align == 1 || par->block_align == 576 || par->block_align == 1152)) ||
-            decoder->codec_id == AV_CODEC_ID_AC3)
-            par->block_align = 0;
-    } else if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+    if (decoder->codec_type == AVMEDIA_TYPE_AUDIO)
+        return CopyAudioParameters(decoder);
+    if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
         // The stream keeps its own time base.
         par->format = decoder->pix_fmt;
         par->width = decoder->width;
@@ -132,9 +136,31 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
         par->video_delay = decoder->has_b_frames;
         par->chroma_location = decoder->chroma_sample_location;
     }
+    return 0;
+}
 
+int StreamCopyOutput::CopyAudioParameters(const AVCodecContext* decoder) {
+    AVCodecParameters* par = stream->codecpar;
+    if (decoder->sample_rate > 0)
+        stream->time_base = AVRational{1, decoder->sample_rate};
+    par->bits_per_raw_sample = decoder->bits_per_raw_sample;
+    if (av_channel_layout_copy(&par->ch_layout, &decoder->ch_layout) < 0) {
+        Discard(false);
+        return STREAM_COPY_ERROR_NO_MEMORY;
+    }
+    par->sample_rate = decoder->sample_rate;
+    par->frame_size = decoder->frame_size;
+    par->block_align = decoder->block_align;
+    if ((decoder->codec_id == AV_CODEC_ID_MP3 &&
+         (par->block_align == 1 || par->block_align == 576 || par->block_align == 1152)) ||
+        decoder->codec_id == AV_CODEC_ID_AC3)
+        par->block_align = 0;
+    return 0;
+}
+
+int StreamCopyOutput::WriteHeader(const std::string& url, AVIOContext* io) {
     bool fileOpened = false;
-    callerIo = io != NULL;
+    callerIo = io != nullptr;
     if (io) {
         context->pb = io;
     } else if (!(context->oformat->flags & AVFMT_NOFILE)) {
@@ -145,13 +171,11 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
         }
         fileOpened = true;
     }
-    int ret = avformat_write_header(context, NULL);
+    int ret = avformat_write_header(context, nullptr);
     if (ret < 0) {
         Discard(fileOpened);
         return ret;
     }
-    firstTimestampSet = false;
-    firstTimestamp = 0;
     return 0;
 }
 
@@ -162,7 +186,7 @@ int StreamCopyOutput::Close() {
         if (callerIo) {
             if (result >= 0 && context->pb && context->pb->error < 0)
                 result = context->pb->error;
-            context->pb = NULL;  // the caller's
+            context->pb = nullptr;  // the caller's
         } else if (!(context->oformat->flags & AVFMT_NOFILE)) {
             // Also the flush of what the trailer left buffered.
             const int closed = avio_closep(&context->pb);
@@ -171,8 +195,8 @@ int StreamCopyOutput::Close() {
         }
         avformat_free_context(context);
     }
-    context = NULL;
-    stream = NULL;
+    context = nullptr;
+    stream = nullptr;
     callerIo = false;
     firstTimestampSet = false;
     firstTimestamp = 0;

@@ -39,18 +39,26 @@ public:
     // trailer or the close failed (the file is kept all the same); 0 when
     // not open.
     int Close();
-    bool IsOpen() const { return context != NULL; }
+    bool IsOpen() const { return context != nullptr; }
 
     // 0; -1 for no data, size <= 0 or no open output; -2 when the muxer
     // refuses the packet. The first packet after Open sets time zero.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame);
 
-    AVStream* Stream() const { return stream; }
     bool FirstTimestampSet() const { return firstTimestampSet; }
     int64_t FirstTimestamp() const { return firstTimestamp; }
 
 private:
+    // Open in three stages: CreateStream, CopyParameters, WriteHeader; a stage
+    // that fails undoes what was made.
     int OpenWith(const char* formatName, const std::string& url, AVIOContext* io, const AVCodecContext* decoder);
+    // The output context for the muxer and path, with its one stream.
+    int CreateStream(const char* formatName, const std::string& url, AVIOContext* io);
+    // The decoder's parameters into the stream (for audio also its time base).
+    int CopyParameters(const AVCodecContext* decoder);
+    int CopyAudioParameters(const AVCodecContext* decoder);
+    // Opens the file (or takes the caller's I/O context) and writes the header.
+    int WriteHeader(const std::string& url, AVIOContext* io);
     void Discard(bool fileOpened);
 
     AVFormatContext* context = nullptr;

@@ -7,26 +7,23 @@ extern "C" {
 #include "core/ZDBaseBuffer.h"
 #include "media/PaddedInput.h"
 
-int OpenH264Decoder(const AVCodec* codec, int width, int height, const ZDBaseBuffer* avcC, ZDBaseBuffer** avcCCopy,
-                    AVCodecContext** context) {
-    *context = NULL;
+int OpenH264Decoder(const AVCodec* codec, int width, int height, const ZDBaseBuffer* avcC,
+                    std::unique_ptr<ZDBaseBuffer>& avcCCopy, AVRef<AVCodecContext>& context) {
+    context.reset();
     if (!codec)
         return -1;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
+    AVRef<AVCodecContext> c(avcodec_alloc_context3(codec));
     if (!c)
         return -1;
-    delete *avcCCopy;
-    *avcCCopy = NULL;
+    avcCCopy.reset();
     if (avcC && avcC->GetLength() > 0 && avcC->GetBytes()) {
         const int length = (int)avcC->GetLength();
-        *avcCCopy = ZDBaseBuffer::Create(avcC->GetLength(), "", "", 0);
-        if (*avcCCopy)
-            (*avcCCopy)->Assign(avcC->GetBytes(), avcC->GetLength());
+        avcCCopy.reset(ZDBaseBuffer::Create(avcC->GetLength(), "", "", 0));
+        if (avcCCopy)
+            avcCCopy->Assign(avcC->GetBytes(), avcC->GetLength());
         c->extradata = CopyPaddedExtradata(avcC->GetBytes(), length);
-        if (!c->extradata) {
-            avcodec_free_context(&c);
+        if (!c->extradata)
             return -1;
-        }
         c->extradata_size = length;
     }
     c->width = width > 0 ? width : 0;
@@ -34,10 +31,8 @@ int OpenH264Decoder(const AVCodec* codec, int width, int height, const ZDBaseBuf
     c->profile = FF_PROFILE_H264_HIGH;
     c->level = 40;
     c->thread_count = 1;
-    if (avcodec_open2(c, codec, NULL) < 0) {
-        avcodec_free_context(&c);
+    if (avcodec_open2(c.get(), codec, nullptr) < 0)
         return -1;
-    }
-    *context = c;
+    context = std::move(c);
     return 0;
 }

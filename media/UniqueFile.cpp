@@ -31,7 +31,7 @@ int OpenExclusive(const char* path, int* error) {
     const int flags = _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY;
     int fd = -1;
     errno_t result;
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, NULL, 0) > 0) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0) > 0) {
         std::wstring wide = Utf8ToWide(path);
         result = _wsopen_s(&fd, wide.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
     } else {
@@ -50,7 +50,7 @@ void UniqueNameLetters(uint64_t value, char letters[6]) {
     }
 }
 
-int CreateUniqueFile(char* templ, int suffixLength) { return CreateUniqueFileWith(templ, suffixLength, NULL); }
+int CreateUniqueFile(char* templ, int suffixLength) { return CreateUniqueFileWith(templ, suffixLength, nullptr); }
 
 int CreateUniqueFileWith(char* templ, int suffixLength, UniqueFileOpener opener) {
     if (!templ || suffixLength < 0)
@@ -82,7 +82,7 @@ int CreateUniqueFileWith(char* templ, int suffixLength, UniqueFileOpener opener)
 }
 
 std::string FormatDateTimeStamp(double* milliseconds) {
-    CFGregorianDate date = CFAbsoluteTimeGetGregorianDate(CFAbsoluteTimeGetCurrent(), NULL);
+    CFGregorianDate date = CFAbsoluteTimeGetGregorianDate(CFAbsoluteTimeGetCurrent(), nullptr);
     int whole = (int)date.second;
     std::string text = FormatString("%04d%02d%02d", (int)date.year, (int)date.month, (int)date.day);
     text += FormatString("%02d%02d%02d", (int)date.hour, (int)date.minute, whole);

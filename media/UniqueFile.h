@@ -36,4 +36,5 @@ void UniqueNameLetters(uint64_t value, char letters[6]);
 // the second when asked.
 std::string FormatDateTimeStamp(double* milliseconds);
 // "%03d%03d%03d": whole seconds, milliseconds, microseconds (truncated).
+// kept: no caller in this program
 std::string FormatSecondsStamp(double seconds);

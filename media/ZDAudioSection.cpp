@@ -11,7 +11,7 @@ ZDAudioSection::ZDAudioSection() : ZDBaseSection(SECTION_TYPE_AUDIO) {}
 
 ZDAudioSection::~ZDAudioSection() {
     ZDMyMutexLocker locker(lock);
-    CloseWriter(writer);
+    writer.reset();
 }
 
 bool ZDAudioSection::Start(uint64_t time) {
@@ -24,7 +24,7 @@ bool ZDAudioSection::Start(uint64_t time) {
 bool ZDAudioSection::Stop(uint64_t time) {
     ZDMyMutexLocker locker(lock);
     ApplyStopRule(time);
-    CloseWriter(writer);
+    writer.reset();
     return true;
 }
 
@@ -34,7 +34,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
     this->rtpmap = rtpmap ? rtpmap : "";
     ZDStreamAudioSave* saver = ZDStreamAudioSave::Create();
     if (!saver) {
-        CloseWriter(writer);
+        writer.reset();
         return false;
     }
     saver->GetRtpClock().Reset();
@@ -42,7 +42,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
         // Packets of a stream that cannot be read go nowhere; what was
         // recorded stays in its file.
         ZDStreamAudioSave::Release(saver);
-        CloseWriter(writer);
+        writer.reset();
         return false;
     }
     // The same stream again: its packets go on in the running file.
@@ -52,7 +52,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
     }
     // Another stream, or none running: a file that holds packets is kept as
     // a track of its own, the new stream gets a file of its own.
-    CloseWriter(writer);
+    writer.reset();
     if (fileWritten)
         FinishFile("m4a");
     format = saver->GetFormat();
@@ -62,7 +62,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
         ZDStreamAudioSave::Release(saver);
         return false;
     }
-    writer = saver;
+    writer.reset(saver);
     return true;
 }
 

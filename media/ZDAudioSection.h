@@ -11,29 +11,35 @@ class ZDStreamAudioSave;
 
 class ZDAudioSection : public ZDBaseSection {
 public:
+    // kept: no caller in this program
     ZDAudioSection();
     ~ZDAudioSection() override;
 
     // start = time, end = time + SECTION_PROVISIONAL_END_US and, unless a
     // writer is running, a new file path (a file recorded before, closed by
     // Stop, stays a track of its own); true.
+    // kept: no caller in this program
     bool Start(uint64_t time) override;
     // The stop rule, then the writer is closed; true.
+    // kept: no caller in this program
     bool Stop(uint64_t time) override;
     // Opens a writer for the stream into the path Start made; false when the
     // stream cannot be decoded or the file not opened. Opened again, the
     // same stream goes on in the running file; another one (or any after
     // Stop) goes into a new file, and the file written so far is kept as a
     // track of its own (see ZDBaseSection). Recorded packets are never lost.
+    // kept: no caller in this program
     virtual bool Open(const char* fmtp, const char* rtpmap);
     // 1 when the payload was written, else 0: also for a packet too short for
     // its RTP header and one the writer refuses (a late packet that lies
     // before the newest written one). A packet more than a second of RTP
     // ticks behind the newest is a re-base of the sender's clock: it lies at
     // the newest packet's place and the packets after it go on from there.
+    // kept: no caller in this program
     virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
     // A new track dictionary ("type" "audio") of the newest file; the caller
     // releases it. CopyDescriptions gives every file's.
+    // kept: no caller in this program
     virtual CFMutableDictionaryRef CopyDescription();
 
     int GetChannels();
@@ -48,7 +54,7 @@ private:
     int channels = 0;
     double sampleRate = 0;
     uint32_t format = 0;
-    ZDStreamAudioSave* writer = nullptr;
+    WriterRef<ZDStreamAudioSave> writer;
     std::string fmtp;
     std::string rtpmap;
 };

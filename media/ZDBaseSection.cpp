@@ -216,7 +216,7 @@ std::string ZDBaseSection::MakeTempFileName(const char* extension) {
     if (!FileExists(utf8Directory.c_str()))
         MakeDirectory(utf8Directory.c_str());
     const char* ext = extension ? extension : "";
-    std::string name = FormatString(SECTION_FILE_NAME_FORMAT, FormatDateTimeStamp(NULL).c_str(), ext);
+    std::string name = FormatString(SECTION_FILE_NAME_FORMAT, FormatDateTimeStamp(nullptr).c_str(), ext);
     std::string pattern = PathAppendComponent(directory, name);
 
     std::vector<char> writable(pattern.begin(), pattern.end());
@@ -241,7 +241,7 @@ std::string DefaultSectionDirectory() {
     if (n == 0 || n > MAX_PATH)
         return std::string();
     std::wstring folder = std::wstring(temp) + DEFAULT_SECTION_DIRECTORY;
-    if (!CreateDirectoryW(folder.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return std::string();
     std::string narrow = WideToAnsi(folder.c_str());
     if (!narrow.empty() && AnsiToWide(narrow.c_str()) == folder)

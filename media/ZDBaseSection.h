@@ -22,6 +22,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,12 @@ public:
     ZDBaseSection& operator=(const ZDBaseSection&) = delete;
 
     // The base does nothing: false.
+    // kept: no caller in this program
     virtual bool Start(uint64_t time);
+    // kept: no caller in this program
     virtual bool Stop(uint64_t time);
     // stop - start when both are set, else 0.
+    // kept: no caller in this program
     virtual uint64_t GetDuration();
 
     // A new unique file path "Section<stamp>.<6 letters>.<extension>" in the
@@ -58,15 +62,20 @@ public:
 
     // Every track of the section in recording order (see above): a new array
     // of new track dictionaries that the caller releases.
+    // kept: no caller in this program
     CFMutableArrayRef CopyDescriptions();
     // How many tracks CopyDescriptions gives: 1, more after a format change.
+    // kept: no caller in this program
     int GetTrackCount();
 
     // Set by the owner before Start, or when it collects the tracks.
+    // kept: no caller in this program
     void SetTrackId(int64_t trackid);
     // Removed from the path in the description's "file".
+    // kept: no caller in this program
     void SetBaseFolder(const std::string& folder);
     // Where new files are made; empty: DefaultSectionDirectory().
+    // kept: no caller in this program
     void SetNewFileDirectory(const std::string& folder);
 
     int GetType() const { return type; }
@@ -105,17 +114,19 @@ protected:
     bool HasFinishedFiles() const { return !finishedFiles.empty(); }
     // Under the lock: a new description of the newest track.
     CFMutableDictionaryRef DescribeNewestTrack();
-    // Takes the writer out of the section, then closes and releases it.
+    // Closes and releases a section's writer: CloseOutput, Close, Release.
     template <class Writer>
-    static void CloseWriter(Writer*& writer) {
-        Writer* old = writer;
-        writer = nullptr;
-        if (old) {
-            old->CloseOutput();
-            old->Close();
-            Writer::Release(old);
+    struct WriterClose {
+        void operator()(Writer* writer) const {
+            writer->CloseOutput();
+            writer->Close();
+            Writer::Release(writer);
         }
-    }
+    };
+    // A section's writer; reset takes it out of the section first, then
+    // closes and releases it.
+    template <class Writer>
+    using WriterRef = std::unique_ptr<Writer, WriterClose<Writer>>;
     // A copy of a field, read under the lock.
     template <class T>
     T ReadLocked(const T& field) {

@@ -23,21 +23,17 @@ ZDStreamAudio::ZDStreamAudio()
       format(0),
       formatReported(0),
       ownsExtradata(0),
-      codecContext(NULL),
-      resampler(NULL),
       resamplerLayout(),
       resamplerFormat(-1),
       resamplerRate(0),
-      frame(NULL),
       outSampleFormat(AV_SAMPLE_FMT_S16),
       outChannels(2),
       outLayout(),
       outSampleRate(44100),
       outBytesPerSample(2),
-      outBuffer(NULL),
       outBufferSize(0),
       outBufferSamples(0),
-      delegate(NULL) {
+      delegate(nullptr) {
     av_channel_layout_default(&outLayout, outChannels);
 }
 
@@ -93,7 +89,7 @@ int ZDStreamAudio::Open(const char* name, const char* fmtp, const char* rtpmap, 
     this->delegate = delegate;
     SetOutputFormat(AV_SAMPLE_FMT_S16, 2, 44100);
     if (result == 0) {
-        frame = av_frame_alloc();
+        frame.reset(av_frame_alloc());
         if (!frame) {
             Close();
             result = -1;
@@ -105,7 +101,7 @@ int ZDStreamAudio::Open(const char* name, const char* fmtp, const char* rtpmap, 
 int ZDStreamAudio::OpenDecoder(const AVCodec* codec, const uint8_t* config, int configSize) {
     if (!codec)
         return -1;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVRef<AVCodecContext> context(avcodec_alloc_context3(codec));
     if (!context)
         return -1;
     if (channels > 0)
@@ -113,31 +109,28 @@ int ZDStreamAudio::OpenDecoder(const AVCodec* codec, const uint8_t* config, int 
     context->sample_rate = sampleRate > 0 ? sampleRate : 0;
     if (config && configSize > 0) {
         context->extradata = CopyPaddedExtradata(config, configSize);
-        if (!context->extradata) {
-            avcodec_free_context(&context);
+        if (!context->extradata)
             return -1;
-        }
         context->extradata_size = configSize;
         ownsExtradata = 1;
     }
-    if (avcodec_open2(context, codec, NULL) < 0) {
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
         // The context frees its extradata with itself.
         ownsExtradata = 0;
-        avcodec_free_context(&context);
         return -1;
     }
-    codecContext = context;
+    codecContext = std::move(context);
     return 0;
 }
 
 int ZDStreamAudio::OpenPcmDecoder(const std::string& fmtp, const std::string& rtpmap) {
-    return OpenDecoder(avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE), NULL, 0);
+    return OpenDecoder(avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE), nullptr, 0);
 }
 
 int ZDStreamAudio::OpenAlacDecoder(const std::string& fmtp, const std::string& rtpmap) {
     std::vector<std::string> pieces;
     if (SplitSdpValue(fmtp, " ", pieces) < 1)
-        return OpenDecoder(avcodec_find_decoder_by_name("alac"), NULL, 0);
+        return OpenDecoder(avcodec_find_decoder_by_name("alac"), nullptr, 0);
     std::vector<uint8_t> cookie = MakeAlacCookie(pieces);
     channels = pieces.size() > 7 ? SdpIntValue(pieces[7]) : 0;
     sampleRate = pieces.size() > 11 ? SdpIntValue(pieces[11]) : 0;
@@ -157,18 +150,18 @@ int ZDStreamAudio::OpenAacEldDecoder(const std::string& fmtp, const std::string&
 }
 
 void ZDStreamAudio::FreeResampler() {
-    swr_free(&resampler);
+    resampler.reset();
     av_channel_layout_uninit(&resamplerLayout);
     resamplerFormat = -1;
     resamplerRate = 0;
 }
 
 int ZDStreamAudio::Close() {
-    avcodec_free_context(&codecContext);
+    codecContext.reset();
     ownsExtradata = 0;
     FreeResampler();
-    av_frame_free(&frame);
-    av_freep(&outBuffer);
+    frame.reset();
+    outBuffer.reset();
     outBufferSize = 0;
     outBufferSamples = 0;
     name.clear();
@@ -198,14 +191,18 @@ int ZDStreamAudio::EnsureResampler(const AVChannelLayout& inLayout, int inFormat
         av_channel_layout_compare(&resamplerLayout, &inLayout) == 0)
         return 0;
     FreeResampler();
-    if (swr_alloc_set_opts2(&resampler, &outLayout, outSampleFormat, outSampleRate,
-                            const_cast<AVChannelLayout*>(&inLayout), (AVSampleFormat)inFormat, inRate, 0, NULL) < 0 ||
-        swr_init(resampler) < 0) {
+    // On failure the allocation frees what it made.
+    SwrContext* made = nullptr;
+    const int set =
+        swr_alloc_set_opts2(&made, &outLayout, outSampleFormat, outSampleRate, const_cast<AVChannelLayout*>(&inLayout),
+                            (AVSampleFormat)inFormat, inRate, 0, nullptr);
+    resampler.reset(made);
+    if (set < 0 || swr_init(resampler.get()) < 0) {
         FreeResampler();
         return -4;
     }
     if (!outBuffer) {
-        outBuffer = (uint8_t*)av_malloc(STREAM_AUDIO_OUTPUT_BUFFER_SIZE);
+        outBuffer.reset((uint8_t*)av_malloc(STREAM_AUDIO_OUTPUT_BUFFER_SIZE));
         if (!outBuffer) {
             FreeResampler();
             return -4;
@@ -247,7 +244,7 @@ int ZDStreamAudio::DeliverFrame(AVFrame* decoded) {
     if (decoded->format == outSampleFormat && decoded->sample_rate == outSampleRate &&
         av_channel_layout_compare(&inLayout, &outLayout) == 0) {
         if (delegate) {
-            int bytes = av_samples_get_buffer_size(NULL, frameChannels, decoded->nb_samples,
+            int bytes = av_samples_get_buffer_size(nullptr, frameChannels, decoded->nb_samples,
                                                    (AVSampleFormat)decoded->format, 1);
             delegate->OnStreamData(this, decoded->data[0], bytes, timestamp);
         }
@@ -256,10 +253,11 @@ int ZDStreamAudio::DeliverFrame(AVFrame* decoded) {
         // never reads a frame as something it is not.
         result = EnsureResampler(inLayout, decoded->format, decoded->sample_rate);
         if (result == 0) {
-            int samples = swr_convert(resampler, &outBuffer, outBufferSamples, (const uint8_t**)decoded->extended_data,
+            uint8_t* out = outBuffer.get();
+            int samples = swr_convert(resampler.get(), &out, outBufferSamples, (const uint8_t**)decoded->extended_data,
                                       decoded->nb_samples);
             if (samples > 0 && delegate)
-                delegate->OnStreamData(this, outBuffer, samples * outBytesPerSample * outChannels, timestamp);
+                delegate->OnStreamData(this, out, samples * outBytesPerSample * outChannels, timestamp);
         }
     }
     av_channel_layout_uninit(&inLayout);
@@ -274,16 +272,16 @@ int ZDStreamAudio::Decode(const uint8_t* data, int byteCount) {
     AVPacket* packet = input.Fill(data, byteCount);
     if (!packet)
         return -3;
-    if (avcodec_send_packet(codecContext, packet) < 0)
+    if (avcodec_send_packet(codecContext.get(), packet) < 0)
         return -3;
     for (;;) {
-        int ret = avcodec_receive_frame(codecContext, frame);
+        int ret = avcodec_receive_frame(codecContext.get(), frame.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             break;
         if (ret < 0)
             return -3;
-        int result = DeliverFrame(frame);
-        av_frame_unref(frame);
+        int result = DeliverFrame(frame.get());
+        av_frame_unref(frame.get());
         if (result < 0)
             return result;
     }

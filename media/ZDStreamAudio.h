@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "core/TrackKeys.h"  // AUDIO_FORMAT_*
+#include "media/AVRef.h"
 #include "media/IStreamAudioDelegate.h"
 #include "media/PaddedInput.h"
 #include "media/ZDStreamDecoder.h"
@@ -41,6 +42,7 @@ public:
     int Close();
     // 0; -1 for no data or a count <= 0, -2 when not open, -3 when the decoder
     // fails, -4 when the resampler cannot be set up.
+    // kept: no caller in this program
     int Decode(const uint8_t* data, int byteCount);
     // Output sample format (a planar one is taken in its packed form), channel
     // count and rate; the output bytes per sample, or 0 (nothing changed) for
@@ -56,9 +58,8 @@ public:
     int GetChannels() const { return channels; }
     int GetSampleRate() const { return sampleRate; }
     uint32_t GetFormat() const { return format; }
-    const std::string& GetName() const { return name; }
     // The open decoder's context (borrowed), NULL when closed.
-    const AVCodecContext* GetCodecContext() const { return codecContext; }
+    const AVCodecContext* GetCodecContext() const { return codecContext.get(); }
 
 protected:
     int channels;
@@ -66,7 +67,7 @@ protected:
     uint32_t format;
     int formatReported;
     int ownsExtradata;
-    AVCodecContext* codecContext;
+    AVRef<AVCodecContext> codecContext;
 
 private:
     int OpenDecoder(const AVCodec* codec, const uint8_t* config, int configSize);
@@ -74,18 +75,18 @@ private:
     int EnsureResampler(const AVChannelLayout& inLayout, int inFormat, int inRate);
     void FreeResampler();
 
-    SwrContext* resampler;
+    AVRef<SwrContext> resampler;
     // What the resampler converts from.
     AVChannelLayout resamplerLayout;
     int resamplerFormat;
     int resamplerRate;
-    AVFrame* frame;
+    AVRef<AVFrame> frame;
     AVSampleFormat outSampleFormat;
     int outChannels;
     AVChannelLayout outLayout;
     int outSampleRate;
     int outBytesPerSample;
-    uint8_t* outBuffer;
+    AVRef<uint8_t> outBuffer;
     int outBufferSize;
     int outBufferSamples;
     PaddedInput input;

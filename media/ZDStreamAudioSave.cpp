@@ -22,14 +22,14 @@ int ZDStreamAudioSave::Open(const char* fmtp, const char* rtpmap) {
         ZDStreamAudio::Close();
     if (output.IsOpen())
         CloseOutput();
-    return ZDStreamAudio::Open("", fmtp, rtpmap, NULL);
+    return ZDStreamAudio::Open("", fmtp, rtpmap, nullptr);
 }
 
 int ZDStreamAudioSave::Close() { return ZDStreamAudio::Close(); }
 
 bool ZDStreamAudioSave::SameStreamAs(const ZDStreamAudioSave& other) const {
-    const AVCodecContext* a = codecContext;
-    const AVCodecContext* b = other.codecContext;
+    const AVCodecContext* a = codecContext.get();
+    const AVCodecContext* b = other.codecContext.get();
     if (!a || !b || format != other.format || channels != other.channels || sampleRate != other.sampleRate)
         return false;
     if (a->codec_id != b->codec_id || a->sample_rate != b->sample_rate ||
@@ -42,7 +42,7 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
     CloseOutput();
     if (!codecContext)
         return -1;
-    return output.Open(formatName, path, codecContext);
+    return output.Open(formatName, path, codecContext.get());
 }
 
 int ZDStreamAudioSave::CloseOutput() {

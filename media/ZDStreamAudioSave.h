@@ -37,6 +37,7 @@ public:
     // Every audio packet is a key packet.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
     // -1 for no data or size <= 0, else writes at time 0 and gives 0.
+    // kept: no caller in this program
     int WriteUntimedPacket(const uint8_t* data, int size);
 
     int OnStreamFormat(ZDStreamAudio* decoder, const char* sampleFormat, int channels, int sampleRate,

@@ -20,20 +20,16 @@ ZDStreamVideo::ZDStreamVideo()
       targetHeight(0),
       formatReported(0),
       ownsExtradata(0),
-      extradataCopy(NULL),
-      codecContext(NULL),
       targetPixelFormat(AV_PIX_FMT_BGRA),
-      scaler(NULL),
-      delegate(NULL),
+      delegate(nullptr),
       frameToggle(0),
       pictures(),
       pictureLines(),
-      frames(),
       opened(0) {}
 
 ZDStreamVideo::~ZDStreamVideo() {
     Close();
-    delegate = NULL;
+    delegate = nullptr;
 }
 
 int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, const ZDBaseBuffer* avcC,
@@ -44,9 +40,9 @@ int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int 
     ownsExtradata = 0;
     this->name = name ? name : "";
 
-    AVCodecContext* context = NULL;
-    if (OpenH264Decoder(avcodec_find_decoder(AV_CODEC_ID_H264), sourceWidth, sourceHeight, avcC, &extradataCopy,
-                        &context) != 0)
+    AVRef<AVCodecContext> context;
+    if (OpenH264Decoder(avcodec_find_decoder(AV_CODEC_ID_H264), sourceWidth, sourceHeight, avcC, extradataCopy,
+                        context) != 0)
         return -1;
     ownsExtradata = context->extradata ? 1 : 0;
 
@@ -56,10 +52,10 @@ int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int 
     this->sourceHeight = sourceHeight;
     this->targetWidth = targetWidth > 0 ? targetWidth : sourceWidth;
     this->targetHeight = targetHeight > 0 ? targetHeight : sourceHeight;
-    codecContext = context;
+    codecContext = std::move(context);
 
     for (int i = 0; i < 2; i++) {
-        frames[i] = av_frame_alloc();
+        frames[i].reset(av_frame_alloc());
         if (!frames[i] || av_image_alloc(pictures[i], pictureLines[i], this->targetWidth, this->targetHeight,
                                          (AVPixelFormat)this->targetPixelFormat, 1) < 0) {
             memset(pictures[i], 0, sizeof pictures[i]);
@@ -73,18 +69,16 @@ int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int 
 }
 
 int ZDStreamVideo::Close() {
-    avcodec_free_context(&codecContext);  // frees its extradata too
+    codecContext.reset();  // frees its extradata too
     ownsExtradata = 0;
-    sws_freeContext(scaler);
-    scaler = NULL;
+    scaler.reset();
     for (int i = 0; i < 2; i++) {
-        av_frame_free(&frames[i]);
+        frames[i].reset();
         av_freep(&pictures[i][0]);
         memset(pictures[i], 0, sizeof pictures[i]);
         memset(pictureLines[i], 0, sizeof pictureLines[i]);
     }
-    delete extradataCopy;
-    extradataCopy = NULL;
+    extradataCopy.reset();
     name.clear();
     return 0;
 }
@@ -112,12 +106,14 @@ void ZDStreamVideo::DeliverPicture(AVFrame* decoded) {
         return;
     }
     // The picture's own size and format, whatever Open was told.
-    scaler = sws_getCachedContext(scaler, decoded->width, decoded->height, (AVPixelFormat)decoded->format, targetWidth,
-                                  targetHeight, (AVPixelFormat)targetPixelFormat, SWS_FAST_BILINEAR, NULL, NULL, NULL);
+    // A cached scaler that does not fit is freed and replaced.
+    scaler.reset(sws_getCachedContext(scaler.release(), decoded->width, decoded->height, (AVPixelFormat)decoded->format,
+                                      targetWidth, targetHeight, (AVPixelFormat)targetPixelFormat, SWS_FAST_BILINEAR,
+                                      nullptr, nullptr, nullptr));
     if (!scaler)
         return;
     uint8_t** picture = pictures[frameToggle];
-    sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, picture, pictureLines[frameToggle]);
+    sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, picture, pictureLines[frameToggle]);
     if (delegate) {
         int bytes = av_image_get_buffer_size((AVPixelFormat)targetPixelFormat, targetWidth, targetHeight, 1);
         delegate->OnStreamData(this, picture[0], bytes, timestamp);
@@ -130,19 +126,19 @@ int ZDStreamVideo::Decode(const uint8_t* data, int size) {
     if (!codecContext || !frames[0] || !frames[1])
         return -2;
     AVPacket* packet = input.Fill(data, size);
-    if (!packet || avcodec_send_packet(codecContext, packet) < 0)
+    if (!packet || avcodec_send_packet(codecContext.get(), packet) < 0)
         return -3;
     for (;;) {
         // The slots take turns: 1, 0, 1, 0, ...
         uint8_t next = frameToggle + 1 == 2 ? 0 : frameToggle + 1;
-        int ret = avcodec_receive_frame(codecContext, frames[next]);
+        int ret = avcodec_receive_frame(codecContext.get(), frames[next].get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             break;
         if (ret < 0)
             return -3;
         frameToggle = next;
-        DeliverPicture(frames[next]);
-        av_frame_unref(frames[next]);
+        DeliverPicture(frames[next].get());
+        av_frame_unref(frames[next].get());
     }
     return 0;
 }

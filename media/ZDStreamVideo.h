@@ -6,8 +6,10 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
+#include "media/AVRef.h"
 #include "media/IStreamVideoDelegate.h"
 #include "media/PaddedInput.h"
 #include "media/ZDStreamDecoder.h"
@@ -19,15 +21,18 @@ struct SwsContext;
 
 class ZDStreamVideo : public ZDStreamDecoder {
 public:
+    // kept: no caller in this program
     ZDStreamVideo();
     ~ZDStreamVideo() override;
 
     // 0 or -1. avcC: the stream's avcC record (copied; NULL or empty: none).
     // A target pixel format of 0 or -1 keeps BGRA; a target size <= 0 takes
     // the source size. The delegate is not owned.
+    // kept: no caller in this program
     int Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, const ZDBaseBuffer* avcC,
              int targetPixelFormat, IStreamVideoDelegate* delegate, const char* name);
     // 0; -1 for no data or size < 1, -2 when not open, -3 when the decoder fails.
+    // kept: no caller in this program
     int Decode(const uint8_t* data, int size);
     // Frees the decoder, the scaler, frames, pictures and the avcC copy; 0.
     int Close();
@@ -38,7 +43,6 @@ public:
     // The output slot of the newest picture (0 or 1).
     int GetFrameToggle() const { return frameToggle; }
     bool IsOpened() const { return opened != 0; }
-    const std::string& GetName() const { return name; }
 
 private:
     void DeliverPicture(AVFrame* decoded);
@@ -49,17 +53,17 @@ private:
     int targetHeight;
     int formatReported;
     int ownsExtradata;
-    ZDBaseBuffer* extradataCopy;
-    AVCodecContext* codecContext;
+    std::unique_ptr<ZDBaseBuffer> extradataCopy;
+    AVRef<AVCodecContext> codecContext;
     int targetPixelFormat;
     // Cached for the size and pixel format of the decoded pictures.
-    SwsContext* scaler;
+    AVRef<SwsContext> scaler;
     std::string name;
     IStreamVideoDelegate* delegate;
     uint8_t frameToggle;
     uint8_t* pictures[2][4];
     int pictureLines[2][4];
-    AVFrame* frames[2];
+    AVRef<AVFrame> frames[2];
     uint8_t opened;
     PaddedInput input;
 };

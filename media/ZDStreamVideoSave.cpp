@@ -14,6 +14,12 @@ ZDStreamVideoSave* ZDStreamVideoSave::Create() { return new (std::nothrow) ZDStr
 
 void ZDStreamVideoSave::Release(ZDStreamVideoSave* saver) { delete saver; }
 
+void ZDStreamVideoSave::ParserRelease::operator()(CQZH264StreamParse* parser) const {
+    CQZH264StreamParse::Release(parser);
+}
+
+ZDStreamVideoSave::ZDStreamVideoSave() = default;
+
 ZDStreamVideoSave::~ZDStreamVideoSave() {
     CloseOutput();
     Close();
@@ -24,18 +30,16 @@ int ZDStreamVideoSave::Open(int width, int height, const ZDBaseBuffer* avcC) {
         Close();
     if (output.IsOpen())
         CloseOutput();
-    AVCodecContext* context = NULL;
-    if (OpenH264Decoder(avcodec_find_decoder_by_name("h264"), width, height, avcC, &extradataCopy, &context) != 0) {
-        CQZH264StreamParse::Release(parser);
-        parser = NULL;
+    AVRef<AVCodecContext> context;
+    if (OpenH264Decoder(avcodec_find_decoder_by_name("h264"), width, height, avcC, extradataCopy, context) != 0) {
+        parser.reset();
         parsed = 0;
         return -1;
     }
     ownsExtradata = context->extradata ? 1 : 0;
-    CQZH264StreamParse::Release(parser);
-    parser = CQZH264StreamParse::Create();
+    parser.reset(CQZH264StreamParse::Create());
     parsed = parser && parser->ParseExtradata(context->extradata, context->extradata_size) == 0 ? 1 : 0;
-    codecContext = context;
+    codecContext = std::move(context);
     if (!parsed) {
         // Without the record's NAL length size no key frame can be found: a
         // file written so would have no key-frame index.
@@ -48,13 +52,11 @@ int ZDStreamVideoSave::Open(int width, int height, const ZDBaseBuffer* avcC) {
 }
 
 int ZDStreamVideoSave::Close() {
-    avcodec_free_context(&codecContext);  // frees its extradata too
+    codecContext.reset();  // frees its extradata too
     ownsExtradata = 0;
-    CQZH264StreamParse::Release(parser);
-    parser = NULL;
+    parser.reset();
     parsed = 0;
-    delete extradataCopy;
-    extradataCopy = NULL;
+    extradataCopy.reset();
     return 0;
 }
 
@@ -62,14 +64,14 @@ int ZDStreamVideoSave::OpenOutput(const char* formatName, const char* path) {
     CloseOutput();
     if (!codecContext)
         return -1;
-    return output.Open(formatName, path, codecContext);
+    return output.Open(formatName, path, codecContext.get());
 }
 
 int ZDStreamVideoSave::OpenOutput(const char* formatName, AVIOContext* io) {
     CloseOutput();
     if (!codecContext)
         return -1;
-    return output.Open(formatName, io, codecContext);
+    return output.Open(formatName, io, codecContext.get());
 }
 
 int ZDStreamVideoSave::CloseOutput() { return output.Close(); }

@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 
+#include <memory>
+
+#include "media/AVRef.h"
 #include "media/StreamCopyOutput.h"
 
 // The avcC record given to Open cannot be read.
@@ -22,7 +25,7 @@ public:
     static ZDStreamVideoSave* Create();
     static void Release(ZDStreamVideoSave* saver);
 
-    ZDStreamVideoSave() = default;
+    ZDStreamVideoSave();
     virtual ~ZDStreamVideoSave();
     ZDStreamVideoSave(const ZDStreamVideoSave&) = delete;
     ZDStreamVideoSave& operator=(const ZDStreamVideoSave&) = delete;
@@ -51,18 +54,21 @@ public:
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
 
-    int GetWidth() const { return width; }
-    int GetHeight() const { return height; }
     bool IsParsed() const { return parsed != 0; }
     const StreamCopyOutput& Output() const { return output; }
 
 private:
+    // Releases a parser with CQZH264StreamParse::Release.
+    struct ParserRelease {
+        void operator()(CQZH264StreamParse* parser) const;
+    };
+
     int parsed = 0;
     int width = 0;
     int height = 0;
     StreamCopyOutput output;
     int ownsExtradata = 0;
-    ZDBaseBuffer* extradataCopy = nullptr;
-    AVCodecContext* codecContext = nullptr;
-    CQZH264StreamParse* parser = nullptr;
+    std::unique_ptr<ZDBaseBuffer> extradataCopy;
+    AVRef<AVCodecContext> codecContext;
+    std::unique_ptr<CQZH264StreamParse, ParserRelease> parser;
 };

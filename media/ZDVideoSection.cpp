@@ -30,11 +30,9 @@ ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) { firstFil
 
 ZDVideoSection::~ZDVideoSection() {
     ZDMyMutexLocker locker(lock);
-    CloseWriter(writer);
-    delete lastCodecHeader;
-    delete lastCodecData;
-    lastCodecHeader = nullptr;
-    lastCodecData = nullptr;
+    writer.reset();
+    lastCodecHeader.reset();
+    lastCodecData.reset();
 }
 
 bool ZDVideoSection::Start(uint64_t time) {
@@ -50,7 +48,7 @@ bool ZDVideoSection::Stop(uint64_t time) {
     if (!writer && !HasFinishedFiles())
         return false;
     ApplyStopRule(time);
-    CloseWriter(writer);
+    writer.reset();
     return true;
 }
 
@@ -62,26 +60,22 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     const uint32_t newWidth = (uint32_t)TruncateToInt32(ReadFloatLE(bytes, length, 40));
     const uint32_t newHeight = (uint32_t)TruncateToInt32(ReadFloatLE(bytes, length, 44));
     // The same stream again: the open writer goes on.
-    const bool same =
-        writer && SameBytes(lastCodecData, data) && newWidth == width && newHeight == height && bytes[5] == orientation;
+    const bool same = writer && SameBytes(lastCodecData.get(), data) && newWidth == width && newHeight == height &&
+                      bytes[5] == orientation;
     if (!same) {
         // A new stream format (or a writer to try again): what was recorded
         // stays in its file, a track of its own described with the format it
         // was recorded in; the new writer gets a file of its own and waits
         // for an IDR picture. A file that holds nothing is made again.
-        CloseWriter(writer);
+        writer.reset();
         if (fileWritten)
             FinishFile("mov");
         else if (started && path.empty())
             path = MakeTempFileName("mov");
     }
 
-    ZDBaseBuffer* headerCopy = CopyBuffer(header);
-    ZDBaseBuffer* dataCopy = CopyBuffer(data);
-    delete lastCodecHeader;
-    delete lastCodecData;
-    lastCodecHeader = headerCopy;
-    lastCodecData = dataCopy;
+    lastCodecHeader.reset(CopyBuffer(header));
+    lastCodecData.reset(CopyBuffer(data));
     width = newWidth;
     height = newHeight;
     kind = bytes[4];
@@ -93,12 +87,13 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     seenIdr = 0;
     // A writer whose file did not open is not kept: the next codec packet
     // tries again (after Start, or once a name can be made).
-    writer = ZDStreamVideoSave::Create();
-    if (writer && (writer->Open((int)newWidth, (int)newHeight, lastCodecData) != 0 ||
-                   writer->OpenOutput("mov", path.c_str()) != 0)) {
-        ZDStreamVideoSave::Release(writer);
-        writer = nullptr;
+    ZDStreamVideoSave* made = ZDStreamVideoSave::Create();
+    if (made && (made->Open((int)newWidth, (int)newHeight, lastCodecData.get()) != 0 ||
+                 made->OpenOutput("mov", path.c_str()) != 0)) {
+        ZDStreamVideoSave::Release(made);
+        made = nullptr;
     }
+    writer.reset(made);
 }
 
 int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,

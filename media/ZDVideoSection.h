@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "media/ZDBlackSection.h"
 
@@ -21,23 +22,29 @@ struct VideoSectionOwnerLink {
 
 class ZDVideoSection : public ZDBlackSection {
 public:
+    // kept: no caller in this program
     ZDVideoSection();
     ~ZDVideoSection() override;
 
     // As the black section, and a new file path unless a writer is running
     // (a file recorded before, closed by Stop, stays a track of its own).
+    // kept: no caller in this program
     bool Start(uint64_t time) override;
     // false (nothing changed) when no writer runs and no earlier file was
     // kept; else the stop rule, the writer closed, true.
+    // kept: no caller in this program
     bool Stop(uint64_t time) override;
     // header: the mirroring packet header (a header too short for its kind is
     // dropped); data: an avcC record (kind 1) or an access unit (kind 0). 1.
+    // kept: no caller in this program
     int WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
                    uint64_t time) override;
     // The newest file's track; CopyDescriptions gives every file's.
+    // kept: no caller in this program
     CFMutableDictionaryRef CopyDescription() override;
 
     // Not owned; without a link every codec packet is taken.
+    // kept: no caller in this program
     void SetOwnerLink(VideoSectionOwnerLink* link);
     bool HasWriter();
     bool SeenIdr();
@@ -49,10 +56,10 @@ protected:
 private:
     void TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header);
 
-    ZDBaseBuffer* lastCodecHeader = nullptr;
-    ZDBaseBuffer* lastCodecData = nullptr;
+    std::unique_ptr<ZDBaseBuffer> lastCodecHeader;
+    std::unique_ptr<ZDBaseBuffer> lastCodecData;
     int seenIdr = 0;
-    ZDStreamVideoSave* writer = nullptr;
+    WriterRef<ZDStreamVideoSave> writer;
     uint8_t kind = 0;
     uint8_t orientation = 0;
     uint8_t headerByte6 = 0;

@@ -62,7 +62,7 @@ std::vector<Vector> Vectors() {
     };
 }
 
-const void* IvOf(const Vector& v) { return v.iv.empty() ? NULL : v.iv.data(); }
+const void* IvOf(const Vector& v) { return v.iv.empty() ? nullptr : v.iv.data(); }
 
 int OneShot(int operation, const Vector& v, int options, const Bytes& input, Bytes& output) {
     output.assign(input.size() + 16, 0xEE);
@@ -75,7 +75,7 @@ int OneShot(int operation, const Vector& v, int options, const Bytes& input, Byt
 
 // Fed in pieces of 1, 7, 13, 1, 7, 13, ... bytes, then the final step.
 int InPieces(int operation, const Vector& v, int options, const Bytes& input, Bytes& output) {
-    CipherContext* context = NULL;
+    CipherContext* context = nullptr;
     int result =
         CipherCreate(operation, v.algorithm, v.options | options, v.key.data(), v.key.size(), IvOf(v), &context);
     if (result != 0)
@@ -199,7 +199,7 @@ TEST(Cipher, KeyLengthsAlgorithmsAndRoom) {
         SCOPED_TRACE(testing::Message() << c.algorithm << " " << c.options << " " << c.keyLength);
         CipherContext* context = (CipherContext*)1;
         EXPECT_EQ(c.result, CipherCreate(CIPHER_ENCRYPT, c.algorithm, c.options, key, c.keyLength, iv, &context));
-        EXPECT_EQ(c.result == 0, context != NULL);
+        EXPECT_EQ(c.result == 0, context != nullptr);
         CipherRelease(context);
         uint8_t out[64];
         size_t written = 7;
@@ -208,9 +208,9 @@ TEST(Cipher, KeyLengthsAlgorithmsAndRoom) {
         size_t sealed = c.algorithm == CIPHER_ALGORITHM_DES ? 24 : 32;
         EXPECT_EQ(c.result == 0 ? sealed : 0u, written);
     }
-    EXPECT_EQ(CIPHER_ERROR_PARAM, CipherCreate(CIPHER_ENCRYPT, 0, 0, NULL, 16, iv, NULL));
-    CipherContext* context = NULL;
-    EXPECT_EQ(CIPHER_ERROR_PARAM, CipherCreate(CIPHER_ENCRYPT, 0, 0, NULL, 16, iv, &context));
+    EXPECT_EQ(CIPHER_ERROR_PARAM, CipherCreate(CIPHER_ENCRYPT, 0, 0, nullptr, 16, iv, nullptr));
+    CipherContext* context = nullptr;
+    EXPECT_EQ(CIPHER_ERROR_PARAM, CipherCreate(CIPHER_ENCRYPT, 0, 0, nullptr, 16, iv, &context));
 
     // The output must hold the input plus one block.
     ASSERT_EQ(0, CipherCreate(CIPHER_ENCRYPT, 0, CIPHER_OPTION_PAD, key, 16, iv, &context));
@@ -225,7 +225,7 @@ TEST(Cipher, KeyLengthsAlgorithmsAndRoom) {
     EXPECT_EQ(0, CipherFinal(context, out, 16, &written));
     EXPECT_EQ(16u, written);
     EXPECT_EQ(0, CipherRelease(context));
-    EXPECT_EQ(0, CipherRelease(NULL));
+    EXPECT_EQ(0, CipherRelease(nullptr));
     EXPECT_EQ(CIPHER_ERROR_BUFFER_TOO_SMALL,
               CipherOneShot(CIPHER_ENCRYPT, 0, CIPHER_OPTION_PAD, key, 16, iv, key, 20, out, 35, &written));
 }
@@ -258,7 +258,7 @@ TEST(Hmac, Rfc2202Sha1) {
         EXPECT_EQ(v.digest, Bytes(digest, digest + HMAC_SHA1_LENGTH));
 
         // The same in pieces; the algorithm argument does not matter.
-        HmacContext* context = NULL;
+        HmacContext* context = nullptr;
         ASSERT_EQ(0, HmacCreate(&context, 7, v.key.data(), v.key.size()));
         for (size_t at = 0; at < v.data.size(); at += 3)
             EXPECT_EQ(1, HmacUpdate(context, v.data.data() + at, std::min<size_t>(3, v.data.size() - at)));
@@ -267,21 +267,21 @@ TEST(Hmac, Rfc2202Sha1) {
         EXPECT_EQ(v.digest, Bytes(pieces, pieces + HMAC_SHA1_LENGTH));
     }
     HmacContext* context = (HmacContext*)1;
-    EXPECT_GT(0, HmacCreate(&context, 0, NULL, 4));
-    EXPECT_EQ(NULL, context);
-    EXPECT_GT(0, HmacCreate(NULL, 0, "k", 1));
-    EXPECT_EQ(0, HmacUpdate(NULL, "x", 1));
+    EXPECT_GT(0, HmacCreate(&context, 0, nullptr, 4));
+    EXPECT_EQ(nullptr, context);
+    EXPECT_GT(0, HmacCreate(nullptr, 0, "k", 1));
+    EXPECT_EQ(0, HmacUpdate(nullptr, "x", 1));
     uint8_t digest[HMAC_SHA1_LENGTH];
-    EXPECT_GT(0, HmacOneShot(0, NULL, 4, "x", 1, digest));
+    EXPECT_GT(0, HmacOneShot(0, nullptr, 4, "x", 1, digest));
     EXPECT_EQ(Bytes(HMAC_SHA1_LENGTH, 0), Bytes(digest, digest + HMAC_SHA1_LENGTH));
 
     // Without a context there is no digest: the caller's bytes become zeros,
     // not a stale digest that could pass for this one.
     uint8_t stale[HMAC_SHA1_LENGTH];
     memset(stale, 0xA5, sizeof stale);
-    HmacFinal(NULL, stale);
+    HmacFinal(nullptr, stale);
     EXPECT_EQ(Bytes(HMAC_SHA1_LENGTH, 0), Bytes(stale, stale + HMAC_SHA1_LENGTH));
-    HmacFinal(NULL, NULL);
+    HmacFinal(nullptr, nullptr);
 }
 
 }

@@ -106,7 +106,8 @@ TEST(H264Extradata, AvcCRecordsParsedAndRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CQZH264StreamParse parser;
-        EXPECT_EQ(c.result, parser.ParseExtradata(c.record.empty() ? NULL : c.record.data(), (int64_t)c.record.size()));
+        EXPECT_EQ(c.result,
+                  parser.ParseExtradata(c.record.empty() ? nullptr : c.record.data(), (int64_t)c.record.size()));
         EXPECT_EQ(c.lengthSize, parser.GetLengthSize());
         EXPECT_EQ(c.prefixed, parser.IsLengthPrefixed());
     }
@@ -159,8 +160,8 @@ TEST(H264KeyFrame, FirstSliceDecides) {
         EXPECT_EQ(c.idrOffset, finder.FindKeyFrame(c.unit.data(), (int64_t)c.unit.size()));
         EXPECT_EQ(c.idrOffset, H264FindKeyFrame(c.unit.data(), (int64_t)c.unit.size()));
     }
-    EXPECT_EQ(0, CQZH264StreamParse().IsKeyFrame(NULL, 20));
-    EXPECT_EQ(-1, H264FindKeyFrame(NULL, 20));
+    EXPECT_EQ(0, CQZH264StreamParse().IsKeyFrame(nullptr, 20));
+    EXPECT_EQ(-1, H264FindKeyFrame(nullptr, 20));
 }
 
 TEST(H264KeyFrame, ParsedTwoByteLengthsFramesUnits) {
@@ -211,7 +212,7 @@ TEST(H264Nal, ReadNalLengthAndNextNalSize) {
     const uint8_t field[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
     EXPECT_EQ(0x12345678u, parser.ReadNalLength(field, 5));
     EXPECT_EQ(0u, parser.ReadNalLength(field, 3));
-    EXPECT_EQ(0u, parser.ReadNalLength(NULL, 5));
+    EXPECT_EQ(0u, parser.ReadNalLength(nullptr, 5));
 
     // SEI then IDR: the first step ends at the IDR's length field, the second
     // covers the rest; an oversized field takes the whole length.
@@ -246,7 +247,7 @@ TEST(H264Nal, DecodeNalUnitsWalksToTheEnd) {
         EXPECT_EQ(c.lastType, parser.GetNalUnitType());
     }
     CQZH264StreamParse parser;
-    EXPECT_EQ(-1, parser.DecodeNalUnits(NULL, 10, true));
+    EXPECT_EQ(-1, parser.DecodeNalUnits(nullptr, 10, true));
     // Without marking, an IDR after a non-IDR slice is refused.
     Bytes mixed = Cat({Prefixed(kNonIdr), Prefixed(kIdr)});
     EXPECT_EQ(-1, parser.DecodeNalUnits(mixed.data(), (int64_t)mixed.size(), false));
@@ -332,8 +333,8 @@ TEST(H264Classify, SliceTypesGiveTheirCodes) {
     }
     Bytes idr = Prefixed(kIdr);
     EXPECT_EQ(-1, H264RangeIsIdr(idr.data() + idr.size(), idr.data()));
-    EXPECT_EQ(-1, H264RangeIsIdr(NULL, idr.data()));
-    EXPECT_EQ(H264_FRAME_UNKNOWN, H264ClassifyFrame(NULL, 10));
+    EXPECT_EQ(-1, H264RangeIsIdr(nullptr, idr.data()));
+    EXPECT_EQ(H264_FRAME_UNKNOWN, H264ClassifyFrame(nullptr, 10));
 }
 
 TEST(H264Buffers, IdrAndKeyFrameOfBuffers) {
@@ -362,8 +363,8 @@ TEST(H264Buffers, IdrAndKeyFrameOfBuffers) {
     EXPECT_EQ(-1, H264DataIsIdr(empty));
     EXPECT_EQ(-1, H264LocateKeyFrame(empty));
     delete empty;
-    EXPECT_EQ(-1, H264DataIsIdr(NULL));
-    EXPECT_EQ(-1, H264LocateKeyFrame(NULL));
+    EXPECT_EQ(-1, H264DataIsIdr(nullptr));
+    EXPECT_EQ(-1, H264LocateKeyFrame(nullptr));
 }
 
 // One access unit written in one framing, with where each NAL unit lies.
@@ -672,7 +673,7 @@ TEST(H264Fuzz, WalksEndOnHostileData) {
         }
         if (round % 3 == 0 && !data.empty())
             data[0] = 1;
-        const uint8_t* b = data.empty() ? NULL : data.data();
+        const uint8_t* b = data.empty() ? nullptr : data.data();
         int64_t n = (int64_t)data.size();
 
         // Random records, and valid ones with every length size from 1 to 4.
@@ -732,7 +733,7 @@ TEST(H264Threads, FindKeyFrameFromManyThreads) {
     };
     HANDLE threads[4];
     for (int i = 0; i < 4; i++)
-        threads[i] = CreateThread(NULL, 0, run, &works[i], 0, NULL);
+        threads[i] = CreateThread(nullptr, 0, run, &works[i], 0, nullptr);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(4, threads, TRUE, 120000));
     for (int i = 0; i < 4; i++) {
         CloseHandle(threads[i]);

@@ -36,7 +36,7 @@ TEST(ReplyHeader, LinesByteForByte) {
          "OPTIONS * RTSP/1.0\r\nCSeq: 1\r\n\r\n",
          "",
          "",
-         NULL,
+         nullptr,
          {},
          "RTSP/1.0 200 OK\r\n",
          "Content-Length: 0\r\n\r\n"},
@@ -52,7 +52,7 @@ TEST(ReplyHeader, LinesByteForByte) {
          "SETUP rtsp://10.0.0.2/1 RTSP/1.0\r\nCSeq: 3\r\n\r\n",
          "",
          "",
-         NULL,
+         nullptr,
          {"CSeq: 3"},
          "RTSP/1.0 200 OK\r\n",
          "Content-Length: 0\r\nCSeq: 3\r\n\r\n"},
@@ -65,12 +65,12 @@ TEST(ReplyHeader, LinesByteForByte) {
          "RTSP/1.0 200 OK\r\n",
          "Content-Type: application/x-apple-binary-plist\r\nContent-Length: 0\r\nCSeq: 4\r\n"
          "Server: AirTunes/220.68\r\n\r\n"},
-        {"no request text", NULL, "", "", NULL, {}, "HTTP/1.1 200 OK\r\n", "Content-Length: 0\r\n\r\n"},
+        {"no request text", nullptr, "", "", nullptr, {}, "HTTP/1.1 200 OK\r\n", "Content-Length: 0\r\n\r\n"},
         {"status and type end at a line break",
          "GET / RTSP/1.0",
          "453 Not Enough Bandwidth\r\nX: 1",
          "text/plain\r\n\r\nInjected",
-         NULL,
+         nullptr,
          {},
          "RTSP/1.0 453 Not Enough Bandwidth\r\n",
          "Content-Type: text/plain\r\nContent-Length: 0\r\n\r\n"},
@@ -78,7 +78,7 @@ TEST(ReplyHeader, LinesByteForByte) {
          "GET / HTTP/1.1",
          "\nX: 1",
          "\r\n",
-         NULL,
+         nullptr,
          {},
          "HTTP/1.1 200 OK\r\n",
          "Content-Length: 0\r\n\r\n"},
@@ -89,8 +89,8 @@ TEST(ReplyHeader, LinesByteForByte) {
         "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] GMT\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CFRef<CFStringRef> request(c.request ? NewString(c.request) : NULL);
-        ZDBaseBuffer* body = NULL;
+        CFRef<CFStringRef> request(c.request ? NewString(c.request) : nullptr);
+        ZDBaseBuffer* body = nullptr;
         if (c.body) {
             body = ZDBaseBuffer::Create((unsigned int)strlen(c.body));
             if (*c.body)
@@ -146,11 +146,11 @@ TEST(ReplyHeader, PropertyListBodies) {
     EXPECT_EQ(2u, ZDDictionaryGetCount(back));
     delete body;
 
-    ZDBaseBuffer* empty = BufferFromPropertyList(NULL);
+    ZDBaseBuffer* empty = BufferFromPropertyList(nullptr);
     ASSERT_TRUE(empty);
     EXPECT_EQ(0u, empty->GetLength());
-    EXPECT_EQ(NULL, PropertyListFromBuffer(empty));
-    EXPECT_EQ(NULL, PropertyListFromBuffer(NULL));
+    EXPECT_EQ(nullptr, PropertyListFromBuffer(empty));
+    EXPECT_EQ(nullptr, PropertyListFromBuffer(nullptr));
     delete empty;
 
     // Bytes that hold an array, or no property list, give an empty mutable dictionary.

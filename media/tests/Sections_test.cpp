@@ -149,7 +149,7 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     Place(audio);
     audio.SetTrackId(7);
     ASSERT_TRUE(audio.Start(T0));
-    EXPECT_EQ(audio.WritePacket(NULL, T0), 0);
+    EXPECT_EQ(audio.WritePacket(nullptr, T0), 0);
     ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
     EXPECT_EQ(audio.GetFormat(), (uint32_t)AUDIO_FORMAT_AAC);
     EXPECT_EQ(audio.GetChannels(), 2);
@@ -241,10 +241,10 @@ TEST_F(Sections, EndsNeverBeforeTheStart) {
     black.SetTrackId(3);
     black.SetSize(320, 240);
     black.Start(1000000);
-    black.WriteFrame(NULL, NULL, 0, 0, 0);
-    black.WriteFrame(NULL, NULL, 0, 0, 500);
+    black.WriteFrame(nullptr, nullptr, 0, 0, 0);
+    black.WriteFrame(nullptr, nullptr, 0, 0, 500);
     EXPECT_EQ(black.GetEnd(), 1500000u);
-    black.WriteFrame(NULL, NULL, 0, 0, 2000000);
+    black.WriteFrame(nullptr, nullptr, 0, 0, 2000000);
     Description d(black.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "video");
     EXPECT_EQ(d.Text(TRACK_KEY_FILE), "%@");
@@ -476,8 +476,9 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
         }
         if (c.stopFirst)
             audio.Stop(T0 + 100000);
-        if (c.startAgain)
+        if (c.startAgain) {
             ASSERT_TRUE(audio.Start(secondAt - 1000));
+        }
         const EncodedStream& tone = c.second == AudioCodec::Aac ? aac : pcm;
         const uint32_t step = c.second == AudioCodec::Aac ? 1024 : 352;
         ASSERT_TRUE(audio.Open(FmtpFor(c.second, tone).c_str(), RtpmapFor(c.second).c_str())) << c.name;
@@ -591,7 +592,7 @@ TEST(AirTunesPacket, ViewAndBigEndianWords) {
     EXPECT_EQ(packet.ReadUInt32BE(8), 0xAABBCCDDu);
     EXPECT_EQ(packet.ReadUInt32BE(9), 0u);  // would end past the packet
     EXPECT_EQ(packet.ReadUInt32BE(0xFFFFFFFFu), 0u);
-    packet.SetData(NULL, 5);  // refused: the old view stays
+    packet.SetData(nullptr, 5);  // refused: the old view stays
     EXPECT_EQ(packet.GetLength(), 12u);
     AirTunesPacket shortPacket(bytes, 7);
     EXPECT_EQ(shortPacket.GetRtpTimestamp(), 0u);

@@ -14,12 +14,12 @@ extern "C" {
 
 bool ReadStreamPackets(const std::string& path, bool video, EncodedStream* out) {
     *out = EncodedStream();
-    AVFormatContext* fmt = NULL;
-    if (avformat_open_input(&fmt, path.c_str(), NULL, NULL) < 0)
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
         return false;
     bool ok = false;
     AVPacket* pkt = av_packet_alloc();
-    int index = av_find_best_stream(fmt, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, NULL, 0);
+    int index = av_find_best_stream(fmt, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index >= 0 && pkt) {
         AVStream* st = fmt->streams[index];
         AVCodecParameters* par = st->codecpar;

@@ -34,7 +34,7 @@ protected:
         char temp[MAX_PATH];
         GetTempPathA(MAX_PATH, temp);
         folder = std::string(temp) + "unique-names-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(folder.c_str(), NULL);
+        CreateDirectoryA(folder.c_str(), nullptr);
     }
     void TearDown() override {
         WIN32_FIND_DATAA found;
@@ -83,7 +83,7 @@ TEST_F(UniqueFileTest, TemplateWithoutThePatternStaysUnchanged) {
     }
     char name[] = "aXXXXXX.mov";
     EXPECT_EQ(-1, CreateUniqueFile(name, -1));
-    EXPECT_EQ(-1, CreateUniqueFile(NULL, 0));
+    EXPECT_EQ(-1, CreateUniqueFile(nullptr, 0));
 }
 
 std::vector<std::string> tried;
@@ -165,7 +165,7 @@ TEST_F(UniqueFileTest, SectionNameFormIsCreatedOnDisk) {
         << stamp;
     EXPECT_GE(subsecond, 0.0);
     EXPECT_LT(subsecond, 1000.0);
-    EXPECT_EQ(14u, FormatDateTimeStamp(NULL).size());
+    EXPECT_EQ(14u, FormatDateTimeStamp(nullptr).size());
 
     std::string path = folder + "\\Section" + stamp + ".XXXXXX.m4a";
     std::vector<char> name(path.begin(), path.end());
@@ -186,7 +186,7 @@ TEST_F(UniqueFileTest, SectionNameFormIsCreatedOnDisk) {
     fd = CreateUniqueFile(wide.data(), 4);
     ASSERT_GE(fd, 0);
     _close(fd);
-    int units = MultiByteToWideChar(CP_UTF8, 0, wide.data(), -1, NULL, 0);
+    int units = MultiByteToWideChar(CP_UTF8, 0, wide.data(), -1, nullptr, 0);
     std::wstring w(units, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, wide.data(), -1, &w[0], units);
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(w.c_str()));
@@ -239,7 +239,7 @@ TEST_F(UniqueFileTest, TwoThreadsNeverClash) {
     HANDLE threads[2];
     for (int i = 0; i < 2; i++) {
         makers[i].folder = folder;
-        threads[i] = CreateThread(NULL, 0, MakeNames, &makers[i], 0, NULL);
+        threads[i] = CreateThread(nullptr, 0, MakeNames, &makers[i], 0, nullptr);
     }
     ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, threads, TRUE, 120000));
     std::set<std::string> all;

@@ -29,22 +29,22 @@ TEST_F(StreamAudioSave, OutputNeedsADecoderAndAPath) {
     EXPECT_FALSE(testfiles::PathExists(Path(L"a.m4a")));
     ASSERT_EQ(saver->Open("", "96 L16/44100/2"), 0);
     EXPECT_EQ(saver->OpenOutput("mov", ""), -1);
-    EXPECT_EQ(saver->OpenOutput("mov", NULL), -1);
+    EXPECT_EQ(saver->OpenOutput("mov", nullptr), -1);
     EXPECT_EQ(saver->OpenOutput("no-such-muxer", Path(L"a.m4a").c_str()), -2);
     // A folder that does not exist: FFmpeg's own code.
     EXPECT_LT(saver->OpenOutput("mov", Path(L"missing\\a.m4a").c_str()), 0);
     EXPECT_FALSE(saver->IsOutputOpen());
     const uint8_t bytes[8] = {};
     EXPECT_EQ(saver->WritePacket(bytes, 8, 0), -1);  // no output
-    EXPECT_EQ(saver->WriteUntimedPacket(NULL, 8), -1);
+    EXPECT_EQ(saver->WriteUntimedPacket(nullptr, 8), -1);
     ASSERT_EQ(saver->OpenOutput("mov", Path(L"a.m4a").c_str()), 0);
-    EXPECT_EQ(saver->WritePacket(NULL, 8, 0), -1);
+    EXPECT_EQ(saver->WritePacket(nullptr, 8, 0), -1);
     EXPECT_EQ(saver->WritePacket(bytes, 0, 0), -1);
     EXPECT_EQ(saver->WritePacket(bytes, 8, 0), 0);
     EXPECT_EQ(saver->CloseOutput(), 0);
     EXPECT_EQ(saver->WritePacket(bytes, 8, 10), -1);  // after CloseOutput
     ZDStreamAudioSave::Release(saver);
-    ZDStreamAudioSave::Release(NULL);
+    ZDStreamAudioSave::Release(nullptr);
 }
 
 // Times in microseconds from the first packet become pts in 1/44100.

@@ -74,7 +74,7 @@ TEST(SplitSdpValue, PiecesBetweenSeparators) {
 
 TEST(ZDStreamAudio, AppleLosslessOpensWithTheCookieOfItsFmtp) {
     ZDStreamAudio audio;
-    ASSERT_EQ(audio.Open("audio", "96 352 0 16 40 10 14 2 255 0 0 44100", "96 AppleLossless", NULL), 0);
+    ASSERT_EQ(audio.Open("audio", "96 352 0 16 40 10 14 2 255 0 0 44100", "96 AppleLossless", nullptr), 0);
     EXPECT_EQ(audio.GetFormat(), (uint32_t)AUDIO_FORMAT_ALAC);
     EXPECT_EQ(audio.GetChannels(), 2);
     EXPECT_EQ(audio.GetSampleRate(), 44100);
@@ -120,7 +120,7 @@ TEST(ZDStreamAudio, SdpValuesChooseTheDecoder) {
     };
     for (const Case& c : cases) {
         ZDStreamAudio audio;
-        EXPECT_EQ(audio.Open("s", c.fmtp, c.rtpmap, NULL), c.result) << c.rtpmap;
+        EXPECT_EQ(audio.Open("s", c.fmtp, c.rtpmap, nullptr), c.result) << c.rtpmap;
         EXPECT_EQ(audio.GetFormat(), c.format) << c.rtpmap;
         EXPECT_EQ(CodecName(audio), c.codec) << c.rtpmap;
         if (c.result == 0) {
@@ -133,8 +133,8 @@ TEST(ZDStreamAudio, SdpValuesChooseTheDecoder) {
 
 TEST(ZDStreamAudio, AnOpenThatMatchesNothingForgetsTheEarlierFormat) {
     ZDStreamAudio audio;
-    ASSERT_EQ(audio.Open("a", "", "96 L16/44100/2", NULL), 0);
-    EXPECT_EQ(audio.Open("b", "", "96 speex/16000", NULL), -1);
+    ASSERT_EQ(audio.Open("a", "", "96 L16/44100/2", nullptr), 0);
+    EXPECT_EQ(audio.Open("b", "", "96 speex/16000", nullptr), -1);
     EXPECT_EQ(audio.GetFormat(), 0u);
     EXPECT_EQ(audio.GetCodecContext(), nullptr);
     const uint8_t bytes[4] = {1, 2, 3, 4};
@@ -145,8 +145,8 @@ TEST(ZDStreamAudio, DecodeGuards) {
     ZDStreamAudio audio;
     const uint8_t bytes[10] = {};
     EXPECT_EQ(audio.Decode(bytes, 10), -2);  // not open
-    ASSERT_EQ(audio.Open("a", "", "96 L16/44100/2", NULL), 0);
-    EXPECT_EQ(audio.Decode(NULL, 10), -1);
+    ASSERT_EQ(audio.Open("a", "", "96 L16/44100/2", nullptr), 0);
+    EXPECT_EQ(audio.Decode(nullptr, 10), -1);
     EXPECT_EQ(audio.Decode(bytes, 0), -1);
     EXPECT_EQ(audio.Decode(bytes, -5), -1);
     audio.Close();

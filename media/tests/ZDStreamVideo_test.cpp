@@ -129,9 +129,9 @@ TEST_F(StreamVideo, DecodeGuardsAndDamagedUnits) {
     ZDStreamVideo video;
     const uint8_t bytes[16] = {0, 0, 0, 12, 0x65, 1, 2, 3};
     EXPECT_EQ(video.Decode(bytes, sizeof bytes), -2);  // not open
-    ASSERT_EQ(video.Open(320, 240, 320, 240, avcC.get(), 0, NULL, "mirror"), 0);
+    ASSERT_EQ(video.Open(320, 240, 320, 240, avcC.get(), 0, nullptr, "mirror"), 0);
     EXPECT_TRUE(video.IsOpened());
-    EXPECT_EQ(video.Decode(NULL, 10), -1);
+    EXPECT_EQ(video.Decode(nullptr, 10), -1);
     EXPECT_EQ(video.Decode(bytes, 0), -1);
     // A unit whose NAL length runs past its end, then noise: refused or
     // skipped, and the stream still decodes afterwards.
@@ -161,7 +161,7 @@ TEST_F(StreamVideo, SaverMarksIdrUnitsAsKeyPackets) {
     EXPECT_EQ(saver.IsKeyFrame(idr.data(), (int)idr.size()), 1);
     EXPECT_EQ(saver.IsKeyFrame(nonIdr.data(), (int)nonIdr.size()), 0);
     EXPECT_EQ(saver.IsKeyFrame(seiThenIdr.data(), (int)seiThenIdr.size()), 1);
-    EXPECT_EQ(saver.IsKeyFrame(NULL, 10), 0);
+    EXPECT_EQ(saver.IsKeyFrame(nullptr, 10), 0);
     saver.Close();
     EXPECT_FALSE(saver.IsParsed());
     EXPECT_EQ(saver.IsKeyFrame(idr.data(), (int)idr.size()), 0);
@@ -197,7 +197,7 @@ TEST_F(StreamVideo, SaverRefusesARecordItCannotRead) {
 struct LimitedSink {
     explicit LimitedSink(size_t limit) : limit(limit) {
         buffer = (uint8_t*)av_malloc(512);
-        io = avio_alloc_context(buffer, 512, 1, this, NULL, &Write, &Seek);
+        io = avio_alloc_context(buffer, 512, 1, this, nullptr, &Write, &Seek);
     }
     ~LimitedSink() {
         if (io)
@@ -312,7 +312,7 @@ TEST(MirrorHeader, SizesAndTime) {
     std::unique_ptr<ZDBaseBuffer> header(NewBuffer(bytes));
     EXPECT_EQ(MirrorHeaderSize(header.get()), PackFrameSize(1280, 720));
     EXPECT_EQ(MirrorHeaderSecondSize(header.get()), PackFrameSize(1920, 1080));
-    EXPECT_EQ(MirrorHeaderSize(NULL), 0u);
+    EXPECT_EQ(MirrorHeaderSize(nullptr), 0u);
     std::unique_ptr<ZDBaseBuffer> shortHeader(NewBuffer(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44)));
     EXPECT_EQ(MirrorHeaderSize(shortHeader.get()), 0u);
     // Fraction 0x7FFFFFFF of 4294967295 is exactly half a second.

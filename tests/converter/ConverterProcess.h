@@ -111,7 +111,7 @@ inline HWND FindChildWithText(HWND window, const std::wstring& text) {
     struct Search {
         const std::wstring* text;
         HWND found;
-    } search = {&text, NULL};
+    } search = {&text, nullptr};
     EnumChildWindows(
         window,
         [](HWND child, LPARAM param) -> BOOL {
@@ -130,7 +130,7 @@ inline HWND FindDescendant(HWND window, const wchar_t* className) {
     struct Search {
         const wchar_t* className;
         HWND found;
-    } search = {className, NULL};
+    } search = {className, nullptr};
     EnumChildWindows(
         window,
         [](HWND child, LPARAM param) -> BOOL {
@@ -152,7 +152,7 @@ bool WaitUntil(Pred pred, DWORD timeoutMs) {
         if (GetTickCount() - start > timeoutMs)
             return false;
         MSG msg;
-        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE))
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
         Sleep(20);
     }
@@ -163,13 +163,13 @@ bool WaitUntil(Pred pred, DWORD timeoutMs) {
 // mapped to the metric-compatible face the machine has.
 inline void PrepareWinePrefix() {
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) ==
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
         RegSetValueExW(key, L"Managed", 0, REG_SZ, (const BYTE*)L"N", 4);
         RegCloseKey(key);
     }
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Fonts\\Replacements", 0, NULL, 0, KEY_WRITE, NULL, &key,
-                        NULL) == ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Fonts\\Replacements", 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
         const wchar_t face[] = L"Liberation Sans";
         RegSetValueExW(key, L"Arial", 0, REG_SZ, (const BYTE*)face, sizeof face);
         RegCloseKey(key);
@@ -183,7 +183,8 @@ inline void DeleteUserDefaults() { RegDeleteTreeW(HKEY_CURRENT_USER, USER_DEFAUL
 
 inline void SetUserDefault(const wchar_t* name, const std::wstring& value) {
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, USER_DEFAULT_KEY, 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, USER_DEFAULT_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return;
     RegSetValueExW(key, name, 0, REG_SZ, (const BYTE*)value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
@@ -193,7 +194,7 @@ inline void SetUserDefault(const wchar_t* name, const std::wstring& value) {
 inline std::wstring GetUserDefault(const wchar_t* name) {
     wchar_t buffer[1024] = {};
     DWORD size = sizeof buffer - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, USER_DEFAULT_KEY, name, RRF_RT_REG_SZ, NULL, buffer, &size) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, USER_DEFAULT_KEY, name, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS)
         return L"<absent>";
     return buffer;
 }
@@ -216,14 +217,14 @@ public:
         startup.cb = sizeof startup;
         std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
         buffer.push_back(0);
-        if (!CreateProcessW(exe.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info))
+        if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
             return false;
         return true;
     }
 
     // Waits for the visible main window and finds its controls.
     bool WaitForWindow() {
-        if (!WaitUntil([&] { return (main = FindMainWindow()) != NULL && IsWindowVisible(main); }, kStartWaitMs))
+        if (!WaitUntil([&] { return (main = FindMainWindow()) != nullptr && IsWindowVisible(main); }, kStartWaitMs))
             return false;
         return FindControls();
     }
@@ -232,7 +233,7 @@ public:
         struct Search {
             DWORD pid;
             HWND found;
-        } search = {info.dwProcessId, NULL};
+        } search = {info.dwProcessId, nullptr};
         EnumWindows(
             [](HWND window, LPARAM param) -> BOOL {
                 Search* s = (Search*)param;
@@ -261,7 +262,7 @@ public:
         bool all = true;
         for (int c = 0; c < ControlCount; c++) {
             const ControlSpec& spec = SpecOf(Control(c));
-            controls[c] = NULL;
+            controls[c] = nullptr;
             for (HWND child : children) {
                 if (GetParent(child) != main || _wcsicmp(ClassOf(child).c_str(), spec.className) != 0)
                     continue;
@@ -319,7 +320,7 @@ public:
             DWORD pid;
             const wchar_t* title;
             HWND found;
-        } search = {info.dwProcessId, title, NULL};
+        } search = {info.dwProcessId, title, nullptr};
         EnumWindows(
             [](HWND window, LPARAM param) -> BOOL {
                 Search* s = (Search*)param;
@@ -335,8 +336,8 @@ public:
         return search.found;
     }
     HWND WaitForDialog(const wchar_t* title, DWORD timeoutMs = kStateWaitMs) const {
-        HWND dialog = NULL;
-        WaitUntil([&] { return (dialog = FindDialog(title)) != NULL; }, timeoutMs);
+        HWND dialog = nullptr;
+        WaitUntil([&] { return (dialog = FindDialog(title)) != nullptr; }, timeoutMs);
         return dialog;
     }
 
@@ -344,7 +345,7 @@ public:
     // dialog of a command has gone, the command has run to its end.
     void Settle() const { Ask(main, WM_NULL); }
 
-    DWORD WindowThreadId() const { return GetWindowThreadProcessId(main, NULL); }
+    DWORD WindowThreadId() const { return GetWindowThreadProcessId(main, nullptr); }
     DWORD ProcessId() const { return info.dwProcessId; }
     DWORD MainThreadId() const { return info.dwThreadId; }
     bool Running() const { return info.hProcess && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
@@ -368,12 +369,12 @@ public:
             CloseHandle(info.hThread);
         }
         info = PROCESS_INFORMATION{};
-        main = NULL;
+        main = nullptr;
     }
 
 private:
     PROCESS_INFORMATION info = {};
-    HWND main = NULL;
+    HWND main = nullptr;
     HWND controls[ControlCount] = {};
 };
 

@@ -51,17 +51,18 @@ struct OpenRecorder {
 
 void RegisterMovieHandler() {
     wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(NULL, self, MAX_PATH);
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(self) + L"\" " OPEN_SWITCH L" \"%1\"";
     HKEY key;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, NULL, 0, KEY_WRITE, NULL, &key, NULL) == ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L".mp4", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS) {
         const wchar_t progId[] = L"LumoTestMovie";
-        RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)progId, sizeof progId);
+        RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)progId, sizeof progId);
         RegCloseKey(key);
     }
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, NULL, 0, KEY_WRITE, NULL, &key,
-                        NULL) == ERROR_SUCCESS) {
-        RegSetValueExW(key, NULL, 0, REG_SZ, (const BYTE*)command.c_str(),
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, L"LumoTestMovie\\shell\\open\\command", 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+        RegSetValueExW(key, nullptr, 0, REG_SZ, (const BYTE*)command.c_str(),
                        DWORD((command.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
     }
@@ -69,7 +70,7 @@ void RegisterMovieHandler() {
 
 std::wstring ScreenshotPath(const wchar_t* name) {
     std::wstring folder = testfiles::Wide(LUMO_SCREENSHOT_DIR);
-    CreateDirectoryW(folder.c_str(), NULL);
+    CreateDirectoryW(folder.c_str(), nullptr);
     return folder + L"\\" + name;
 }
 
@@ -175,11 +176,11 @@ protected:
     // A copy of the program folder (without language packs) in the scratch folder.
     std::wstring MakeProgramFolder() {
         std::wstring program = scratch.Wide(L"program");
-        CreateDirectoryW(program.c_str(), NULL);
+        CreateDirectoryW(program.c_str(), nullptr);
         for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
             EXPECT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
         std::wstring fill = program + L"\\testvideo";
-        CreateDirectoryW(fill.c_str(), NULL);
+        CreateDirectoryW(fill.c_str(), nullptr);
         for (const wchar_t* file : {L"silent.mp2", L"test.avi"})
             EXPECT_TRUE(
                 CopyFileW((BinFolder() + L"\\testvideo\\" + file).c_str(), (fill + L"\\" + file).c_str(), FALSE));
@@ -228,11 +229,11 @@ TEST_F(ConverterWindow, StartsWithoutProject) {
 
     // Help > About shows the About dialog; OK ends it.
     PostMessageW(p.Main(), WM_COMMAND, MAKEWPARAM(0xE140, 0), 0);
-    HWND about = NULL;
+    HWND about = nullptr;
     ASSERT_TRUE(WaitUntil(
         [&] {
             about = FindWindowW(L"#32770", L"About");
-            return about != NULL && IsWindowVisible(about);
+            return about != nullptr && IsWindowVisible(about);
         },
         kStateWaitMs));
     EXPECT_TRUE(GetDlgItem(about, IDOK));
@@ -272,9 +273,9 @@ TEST_F(ConverterWindow, OpensTheProjectTheCommandLineNames) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(withMic, true));
     ASSERT_TRUE(testfiles::WriteFileBytes(plain + "\\OTHER.PLIST", "<plist/>", CP_ACP));
     std::string empty = Folder(L"No Plist");
-    CreateDirectoryA(empty.c_str(), NULL);
+    CreateDirectoryA(empty.c_str(), nullptr);
     std::string broken = Folder(L"Broken");
-    CreateDirectoryA(broken.c_str(), NULL);
+    CreateDirectoryA(broken.c_str(), nullptr);
     ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict><key>tracks", CP_ACP));
     std::wstring parent = scratch.Wide();
 
@@ -327,7 +328,7 @@ TEST_F(ConverterWindow, OpensTheProjectTheCommandLineNames) {
 
     // The stored output folder is offered in place of the project's parent.
     std::wstring outputs = scratch.Wide(L"exports");
-    CreateDirectoryW(outputs.c_str(), NULL);
+    CreateDirectoryW(outputs.c_str(), nullptr);
     SetUserDefault(L"OutputPath", outputs);
     ConverterProcess p;
     ASSERT_TRUE(p.Start(plainW));
@@ -503,14 +504,14 @@ TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
     // read-only folder, and held open without sharing it for writing (the
     // attributes alone do not stop a process that runs as root).
     std::wstring outputs = scratch.Wide(L"locked");
-    CreateDirectoryW(outputs.c_str(), NULL);
+    CreateDirectoryW(outputs.c_str(), nullptr);
     std::wstring older = outputs + L"\\Locked Take.export.mp4";
     const std::string olderBytes = "an older movie";
     ASSERT_TRUE(testfiles::WriteFileBytes(older, olderBytes));
     SetFileAttributesW(older.c_str(), FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW(outputs.c_str(), FILE_ATTRIBUTE_READONLY);
     SetUserDefault(L"OutputPath", outputs);
-    HANDLE lock = CreateFileW(older.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    HANDLE lock = CreateFileW(older.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
 
     ConverterProcess p;
@@ -539,15 +540,15 @@ TEST(ConverterProgram, CarriesItsVersion) {
     ASSERT_GT(size, 0u);
     std::vector<BYTE> data(size);
     ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
-    wchar_t* text = NULL;
+    wchar_t* text = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040904b0\\ProductName", (void**)&text, &length));
     EXPECT_STREQ(text, L"Lumovane Converter");
-    VS_FIXEDFILEINFO* fixed = NULL;
+    VS_FIXEDFILEINFO* fixed = nullptr;
     ASSERT_TRUE(VerQueryValueW(data.data(), L"\\", (void**)&fixed, &length));
     EXPECT_EQ(fixed->dwFileType, (DWORD)VFT_APP);
     // The program's resources: its icons and the About dialog.
-    HMODULE module = LoadLibraryExW(exe.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_TRUE(module);
     for (int icon : {128, 131, 132})
         EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(icon), RT_GROUP_ICON)) << icon;
@@ -590,7 +591,7 @@ std::vector<std::pair<HWND, DWORD>> ExplorerWindows() {
 // Waits for an Explorer window that was not there before, ends its process
 // (by its id) and gives its title; empty when none came.
 std::wstring TakeNewExplorerWindow(const std::vector<std::pair<HWND, DWORD>>& before) {
-    std::pair<HWND, DWORD> fresh = {NULL, 0};
+    std::pair<HWND, DWORD> fresh = {nullptr, 0};
     WaitUntil(
         [&] {
             for (const auto& w : ExplorerWindows()) {
@@ -634,7 +635,7 @@ TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
     // A program folder of its own with a German pack.
     std::wstring program = MakeProgramFolder();
     std::wstring language = program + L"\\language";
-    CreateDirectoryW(language.c_str(), NULL);
+    CreateDirectoryW(language.c_str(), nullptr);
     std::wstring data = testfiles::Wide(LUMO_TEST_DIR) + L"\\data\\language\\";
     for (const wchar_t* file : {L"language.info.xml", L"de.xml"})
         ASSERT_TRUE(CopyFileW((data + file).c_str(), (language + L"\\" + file).c_str(), FALSE));
@@ -674,7 +675,7 @@ bool AnswerOpenDialog(const ConverterProcess& p, HWND dialog, const std::wstring
     // The file-name box (control 0x47C) holds an edit field; the dialog has
     // set it up once it shows the initial name.
     HWND box = GetDlgItem(dialog, 0x47C);
-    HWND edit = box ? FindDescendant(box, L"Edit") : NULL;
+    HWND edit = box ? FindDescendant(box, L"Edit") : nullptr;
     if (!edit)
         edit = GetDlgItem(dialog, 0x480);
     if (!edit || !WaitUntil([&] { return !TextOf(edit).empty(); }, kStateWaitMs))
@@ -702,7 +703,7 @@ TEST_F(ConverterWindow, OpensProjectsThroughTheOpenDialog) {
     std::string broken = Folder(L"Broken");
     ASSERT_TRUE(sampleprojects::MakeGapProject(withMic, true));
     ASSERT_TRUE(sampleprojects::MakeGapProject(plain, false));
-    CreateDirectoryA(broken.c_str(), NULL);
+    CreateDirectoryA(broken.c_str(), nullptr);
     ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict><key>tracks", CP_ACP));
     SetUserDefault(L"ProjectPath", scratch.Wide());
     std::wstring micInfo = testfiles::Wide(withMic, CP_ACP) + L"\\Info.plist";
@@ -726,11 +727,11 @@ TEST_F(ConverterWindow, OpensProjectsThroughTheOpenDialog) {
         const wchar_t* screenshot;
     };
     const Step steps[] = {
-        {"the open project in other letter case", Upper(micInfo), L"Mic Take", micInfo, L"mine.mp4", true, NULL},
+        {"the open project in other letter case", Upper(micInfo), L"Mic Take", micInfo, L"mine.mp4", true, nullptr},
         {"a broken Info.plist", testfiles::Wide(broken, CP_ACP) + L"\\Info.plist", L"Null Info.plist", L"null", L"null",
          false, L"converter-failed-open.png"},
         {"a project without microphone", plainInfo, L"Recording One", plainInfo, L"Recording One.export.mp4", false,
-         NULL},
+         nullptr},
         {"a project with microphone", micInfo, L"Mic Take", micInfo, L"Mic Take.export.mp4", true,
          L"converter-opened-by-dialog.png"},
     };
@@ -763,7 +764,7 @@ namespace {
 struct RootFolder {
     explicit RootFolder(const wchar_t* prefix)
         : path(L"C:\\" + std::wstring(prefix) + L"-" + std::to_wstring(GetCurrentProcessId())) {
-        CreateDirectoryW(path.c_str(), NULL);
+        CreateDirectoryW(path.c_str(), nullptr);
     }
     ~RootFolder() { testfiles::RemoveTree(path); }
     std::wstring path;
@@ -782,8 +783,8 @@ TEST_F(ConverterWindow, PicksTheOutputFolderInTheFolderDialog) {
     RootFolder base(L"lumo-folder-dialog");
     std::wstring outputs = base.path + L"\\exports";
     std::wstring chosen = outputs + L"\\chosen";
-    CreateDirectoryW(outputs.c_str(), NULL);
-    CreateDirectoryW(chosen.c_str(), NULL);
+    CreateDirectoryW(outputs.c_str(), nullptr);
+    CreateDirectoryW(chosen.c_str(), nullptr);
     for (const std::wstring& folder : {std::wstring(L"C:"), base.path, outputs, chosen})
         testfiles::CountEntries(folder);
     SetUserDefault(L"OutputPath", outputs);
@@ -809,7 +810,7 @@ TEST_F(ConverterWindow, PicksTheOutputFolderInTheFolderDialog) {
     LRESULT child = Ask(tree, TVM_GETNEXTITEM, TVGN_CHILD, start);
     ASSERT_NE(child, 0);
     Ask(tree, TVM_SELECTITEM, TVGN_CARET, child);
-    ASSERT_TRUE(WaitUntil([&] { return FindChildWithText(dialog, chosen) != NULL; }, kStateWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return FindChildWithText(dialog, chosen) != nullptr; }, kStateWaitMs));
     RECT shown;
     GetWindowRect(dialog, &shown);
     EXPECT_TRUE(screencap::SavePng(screencap::Grab(shown), ScreenshotPath(L"converter-folder-dialog.png")));

@@ -28,7 +28,7 @@ inline std::string Media(const std::string& folder, const char* name) {
 // audio all along and, when microphone is set, a microphone track too.
 inline bool MakeGapProject(const std::string& folder, bool microphone) {
     using namespace mediafixtures;
-    CreateDirectoryA(folder.c_str(), NULL);
+    CreateDirectoryA(folder.c_str(), nullptr);
     if (!MakeSolidVideoMov(Media(folder, "v1.mov"), 320, 240, 1.5, kRed) ||
         !MakeSolidVideoMov(Media(folder, "v2.mov"), 320, 240, 1.5, kBlue) ||
         !MakeToneM4a(Media(folder, "a1.m4a"), AudioCodec::Aac, 4.5, 440.0))
@@ -48,7 +48,7 @@ inline bool MakeGapProject(const std::string& folder, bool microphone) {
 // seconds of moving 320 x 240 video with audio: an export long enough to stop.
 inline bool MakeLongProject(const std::string& folder, double seconds) {
     using namespace mediafixtures;
-    CreateDirectoryA(folder.c_str(), NULL);
+    CreateDirectoryA(folder.c_str(), nullptr);
     VideoFixture video;
     video.spans = {{seconds, kGreen}};
     video.pattern = VideoPattern::Moving;
@@ -62,7 +62,7 @@ inline bool MakeLongProject(const std::string& folder, double seconds) {
 // pieces with a two-second gap before the last, audio, and the microphone.
 inline bool MakeSampleRecording(const std::string& folder) {
     using namespace mediafixtures;
-    CreateDirectoryA(folder.c_str(), NULL);
+    CreateDirectoryA(folder.c_str(), nullptr);
     VideoFixture first;
     first.width = 640;
     first.height = 360;

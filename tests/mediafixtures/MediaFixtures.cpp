@@ -40,66 +40,66 @@ void QuietLog() {
 class FixtureWriter {
 public:
     ~FixtureWriter() {
-        avcodec_free_context(&enc_);
-        av_packet_free(&pkt_);
-        if (fmt_) {
-            if (fmt_->pb)
-                avio_closep(&fmt_->pb);
-            avformat_free_context(fmt_);
+        avcodec_free_context(&enc);
+        av_packet_free(&pkt);
+        if (fmt) {
+            if (fmt->pb)
+                avio_closep(&fmt->pb);
+            avformat_free_context(fmt);
         }
-        if (!finished_ && !path_.empty())
-            RemoveFile(path_);
+        if (!finished && !path.empty())
+            RemoveFile(path);
     }
 
     // Sets up the container; the caller then configures Encoder() and calls Open().
     bool Begin(const std::string& path, const char* format, AVCodecID codecId) {
         QuietLog();
-        path_ = path;
-        if (avformat_alloc_output_context2(&fmt_, nullptr, format, path.c_str()) < 0)
+        this->path = path;
+        if (avformat_alloc_output_context2(&fmt, nullptr, format, path.c_str()) < 0)
             return false;
         const AVCodec* codec = avcodec_find_encoder(codecId);
         if (!codec)
             return false;
-        enc_ = avcodec_alloc_context3(codec);
-        pkt_ = av_packet_alloc();
-        return enc_ && pkt_;
+        enc = avcodec_alloc_context3(codec);
+        pkt = av_packet_alloc();
+        return enc && pkt;
     }
 
-    AVCodecContext* Encoder() { return enc_; }
+    AVCodecContext* Encoder() { return enc; }
 
     bool Open(AVDictionary** codecOptions) {
-        if (fmt_->oformat->flags & AVFMT_GLOBALHEADER)
-            enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(enc_, enc_->codec, codecOptions) < 0)
+        if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
+            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(enc, enc->codec, codecOptions) < 0)
             return false;
-        stream_ = avformat_new_stream(fmt_, nullptr);
-        if (!stream_ || avcodec_parameters_from_context(stream_->codecpar, enc_) < 0)
+        stream = avformat_new_stream(fmt, nullptr);
+        if (!stream || avcodec_parameters_from_context(stream->codecpar, enc) < 0)
             return false;
-        stream_->time_base = enc_->time_base;
-        if (avio_open(&fmt_->pb, path_.c_str(), AVIO_FLAG_WRITE) < 0)
+        stream->time_base = enc->time_base;
+        if (avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
             return false;
-        return avformat_write_header(fmt_, nullptr) >= 0;
+        return avformat_write_header(fmt, nullptr) >= 0;
     }
 
     // Encodes frame (NULL drains the encoder) and writes what comes out.
-    bool Write(AVFrame* frame) { return EncodeAndWrite(enc_, fmt_, stream_, pkt_, frame); }
+    bool Write(AVFrame* frame) { return EncodeAndWrite(enc, fmt, stream, pkt, frame); }
 
     bool Finish() {
-        if (!Write(nullptr) || av_write_trailer(fmt_) < 0)
+        if (!Write(nullptr) || av_write_trailer(fmt) < 0)
             return false;
-        if (avio_closep(&fmt_->pb) < 0)
+        if (avio_closep(&fmt->pb) < 0)
             return false;
-        finished_ = true;
+        finished = true;
         return true;
     }
 
 private:
-    std::string path_;
-    AVFormatContext* fmt_ = nullptr;
-    AVCodecContext* enc_ = nullptr;
-    AVStream* stream_ = nullptr;
-    AVPacket* pkt_ = nullptr;
-    bool finished_ = false;
+    std::string path;
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* enc = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* pkt = nullptr;
+    bool finished = false;
 };
 
 struct Yuv {

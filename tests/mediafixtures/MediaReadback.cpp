@@ -21,62 +21,62 @@ namespace {
 class StreamReader {
 public:
     ~StreamReader() {
-        avcodec_free_context(&dec_);
-        avformat_close_input(&fmt_);
-        av_packet_free(&pkt_);
-        av_frame_free(&frame_);
+        avcodec_free_context(&dec);
+        avformat_close_input(&fmt);
+        av_packet_free(&pkt);
+        av_frame_free(&frame);
     }
 
     bool Open(const std::string& path, AVMediaType type) {
-        if (avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr) < 0)
+        if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
             return false;
-        if (avformat_find_stream_info(fmt_, nullptr) < 0)
+        if (avformat_find_stream_info(fmt, nullptr) < 0)
             return false;
         const AVCodec* codec = nullptr;
-        index_ = av_find_best_stream(fmt_, type, -1, -1, &codec, 0);
-        if (index_ < 0 || !codec)
+        index = av_find_best_stream(fmt, type, -1, -1, &codec, 0);
+        if (index < 0 || !codec)
             return false;
-        dec_ = avcodec_alloc_context3(codec);
-        if (!dec_ || avcodec_parameters_to_context(dec_, fmt_->streams[index_]->codecpar) < 0)
+        dec = avcodec_alloc_context3(codec);
+        if (!dec || avcodec_parameters_to_context(dec, fmt->streams[index]->codecpar) < 0)
             return false;
-        dec_->thread_count = 1;
-        pkt_ = av_packet_alloc();
-        frame_ = av_frame_alloc();
-        return pkt_ && frame_ && avcodec_open2(dec_, codec, nullptr) >= 0;
+        dec->thread_count = 1;
+        pkt = av_packet_alloc();
+        frame = av_frame_alloc();
+        return pkt && frame && avcodec_open2(dec, codec, nullptr) >= 0;
     }
 
     // The next decoded frame, or NULL at the end of the stream.
     AVFrame* Next() {
         for (;;) {
-            int ret = avcodec_receive_frame(dec_, frame_);
+            int ret = avcodec_receive_frame(dec, frame);
             if (ret >= 0)
-                return frame_;
+                return frame;
             if (ret != AVERROR(EAGAIN))
                 return nullptr;
-            if (eof_)
+            if (eof)
                 return nullptr;
-            ret = av_read_frame(fmt_, pkt_);
+            ret = av_read_frame(fmt, pkt);
             if (ret < 0) {
-                eof_ = true;
-                avcodec_send_packet(dec_, nullptr);
+                eof = true;
+                avcodec_send_packet(dec, nullptr);
                 continue;
             }
-            if (pkt_->stream_index == index_)
-                avcodec_send_packet(dec_, pkt_);
-            av_packet_unref(pkt_);
+            if (pkt->stream_index == index)
+                avcodec_send_packet(dec, pkt);
+            av_packet_unref(pkt);
         }
     }
 
-    double Seconds(int64_t ts) const { return ts * av_q2d(fmt_->streams[index_]->time_base); }
-    AVCodecContext* Decoder() { return dec_; }
+    double Seconds(int64_t ts) const { return ts * av_q2d(fmt->streams[index]->time_base); }
+    AVCodecContext* Decoder() { return dec; }
 
 private:
-    AVFormatContext* fmt_ = nullptr;
-    AVCodecContext* dec_ = nullptr;
-    AVPacket* pkt_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    int index_ = -1;
-    bool eof_ = false;
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* dec = nullptr;
+    AVPacket* pkt = nullptr;
+    AVFrame* frame = nullptr;
+    int index = -1;
+    bool eof = false;
 };
 
 int64_t FrameTime(const AVFrame* f) {

@@ -129,23 +129,23 @@ public:
         static std::atomic<int> counter{0};
         wchar_t temp[MAX_PATH + 1] = {};
         GetTempPathW(MAX_PATH + 1, temp);
-        root_ = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(++counter);
-        CreateDirectoryW(root_.c_str(), nullptr);
+        root = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(++counter);
+        CreateDirectoryW(root.c_str(), nullptr);
     }
-    ~ScratchFolder() { RemoveTree(root_); }
+    ~ScratchFolder() { RemoveTree(root); }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
-    const std::wstring& Wide() const { return root_; }
-    std::wstring Wide(const std::wstring& relative) const { return root_ + L"\\" + relative; }
-    std::string Utf8() const { return testfiles::Utf8(root_); }
+    const std::wstring& Wide() const { return root; }
+    std::wstring Wide(const std::wstring& relative) const { return root + L"\\" + relative; }
+    std::string Utf8() const { return testfiles::Utf8(root); }
     std::string Utf8(const std::wstring& relative) const { return testfiles::Utf8(Wide(relative)); }
-    std::string Ansi() const { return testfiles::Ansi(root_); }
+    std::string Ansi() const { return testfiles::Ansi(root); }
     std::string Ansi(const std::wstring& relative) const { return testfiles::Ansi(Wide(relative)); }
 
 private:
-    std::wstring root_;
+    std::wstring root;
 };
 
 }  // namespace testfiles

@@ -63,7 +63,7 @@ public:
             Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, orientation, seconds)));
             section.WriteFrame(unit.get(), header.get(), (uint32_t)stream.width, (uint32_t)stream.height, At(seconds));
         }
-        section.SetOwnerLink(NULL);
+        section.SetOwnerLink(nullptr);
     }
 
     // The tone's packets as RTP packets; the timestamps wrap on the way.
@@ -138,7 +138,7 @@ TEST(RecordingEndToEnd, ARecordedStreamExportsAsWhatWasFed) {
     // No pictures from 2 s to 3.5 s.
     black.Start(At(2.0));
     black.SetSize(320, 240);
-    black.WriteFrame(NULL, NULL, 0, 0, At(3.5));
+    black.WriteFrame(nullptr, nullptr, 0, 0, At(3.5));
     black.Stop(At(3.5));
 
     from3_5s.Start(At(3.5));
