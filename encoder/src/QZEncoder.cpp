@@ -24,7 +24,7 @@ constexpr uint64_t kProgressIntervalMs = 500;
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
-    return ReadWholeFile(AnsiToWide(ansiPath), &text) && ParseMulsrcText(text, out);
+    return ReadWholeFile(WideFromAnsi(ansiPath), &text) && ParseMulsrcText(text, out);
 }
 
 bool HasTracks(const MulsrcGroup& g) { return g.present && g.TotalUs() > 0; }
@@ -203,10 +203,10 @@ int QZEncoder::OpenStage(Job& job) {
     }
     bool hasAudio = job.audio || job.micAudio;
 
-    job.outPath = AnsiToWide(options_.output);
+    job.outPath = WideFromAnsi(options_.output);
     job.partPath = job.outPath + L".qzpart";
     job.writer = std::make_unique<MovieWriter>();
-    if (!job.writer->Open(WideToUtf8(job.partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
+    if (!job.writer->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
         return Fail(job, QZENC_ERR_OUTPUT);
     Emit(ENC_EVENT_OPEN, nullptr);
 
