@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "AudioSequence.h"
+#include "MakeAndWrite.h"
 #include "MovieWriter.h"
 #include "MulsrcDescription.h"
 #include "PathText.h"
@@ -21,6 +22,20 @@ extern "C" {
 namespace {
 
 constexpr uint64_t kProgressIntervalMs = 500;
+
+// With fewer processors the making thread would only take turns with the
+// encoder's threads.
+constexpr int kMinProcessorsToOverlap = 3;
+
+int ProcessorCount() {
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    int n = 0;
+    for (; process; process &= process - 1)
+        n++;
+    return n;
+}
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
@@ -81,7 +96,12 @@ int QZEncoder::SetCallback(IQZEnc2_CB* callback) {
 
 int QZEncoder::Stop() {
     stop_.Raise();
+    queue_.Wake();
     return 0;
+}
+
+bool QZEncoder::Overlapped() const {
+    return options_.overlap >= 0 ? options_.overlap == 1 : ProcessorCount() >= kMinProcessorsToOverlap;
 }
 
 void QZEncoder::Emit(int type, void* data) {
@@ -89,28 +109,33 @@ void QZEncoder::Emit(int type, void* data) {
         callback_->OnEvent(type, data);
 }
 
-// The state of one encode, from its opening to its end.
+// The state of one encode, from its opening to its end. OpenStage sets it
+// up on Run's thread; then the making side (VideoStep, AudioStep, on the
+// making thread when overlapped) alone uses the sequences and the "made"
+// fields, the writing side (WriteStep, FinishStage, on Run's thread) alone
+// the writer and the "written" fields; the rest is only read.
 struct QZEncoder::Job {
     MulsrcDescription main, mic;
     MovieVideoSettings vs;
     MovieAudioSettings as;
-    std::unique_ptr<VideoSequence> video;
-    std::unique_ptr<AudioSequence> audio, micAudio;
-    std::unique_ptr<MovieWriter> writer;
     // The movie is made under a temporary name beside the output and renamed
     // at the end, so a failed run never touches a file already at the path.
     std::wstring outPath, partPath;
     int64_t frames = 0, samples = 0, totalUs = 0;
     int frameSize = 0;
-    AVFrame* sound = nullptr;
-    AVFrame* micSound = nullptr;
-    int64_t frame = 0, sample = 0;  // the next picture and sample
-    uint64_t lastPicture = 0;
 
-    ~Job() {
-        av_frame_free(&sound);
-        av_frame_free(&micSound);
-    }
+    // Made: the sources, and the next picture and sample to make.
+    std::unique_ptr<VideoSequence> video;
+    std::unique_ptr<AudioSequence> audio, micAudio;
+    AVFrame* micSound = nullptr;
+    int64_t madeFrame = 0, madeSample = 0;
+
+    // Written: the movie, and the next picture and sample to write.
+    std::unique_ptr<MovieWriter> writer;
+    int64_t frame = 0, sample = 0;
+    uint64_t lastPicture = 0, lastProgress = 0;
+
+    ~Job() { av_frame_free(&micSound); }
 };
 
 int QZEncoder::Run() {
@@ -187,17 +212,17 @@ int QZEncoder::OpenStage(Job& job) {
     as.channels = options_.audioChannels;
 
     if (hasVideo) {
-        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, &stop_);
+        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, &cancel_);
         if (!job.video->Init())
             return QZENC_ERR_ENCODE;
     }
     if (hasMainAudio) {
-        job.audio = std::make_unique<AudioSequence>(job.main.audio, as.sampleRate, as.channels, &stop_);
+        job.audio = std::make_unique<AudioSequence>(job.main.audio, as.sampleRate, as.channels, &cancel_);
         if (!job.audio->Init())
             return QZENC_ERR_ENCODE;
     }
     if (hasMic) {
-        job.micAudio = std::make_unique<AudioSequence>(job.mic.audio, as.sampleRate, as.channels, &stop_);
+        job.micAudio = std::make_unique<AudioSequence>(job.mic.audio, as.sampleRate, as.channels, &cancel_);
         if (!job.micAudio->Init())
             return QZENC_ERR_ENCODE;
     }
@@ -214,37 +239,44 @@ int QZEncoder::OpenStage(Job& job) {
     job.samples = std::max(job.audio ? job.audio->SampleCount() : 0, job.micAudio ? job.micAudio->SampleCount() : 0);
     job.totalUs = std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / as.sampleRate);
     job.frameSize = job.writer->AudioFrameSize();
-    if (hasAudio) {
-        job.sound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
+    if (job.micAudio) {
         job.micSound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
-        if (!job.sound || !job.micSound)
+        if (!job.micSound)
             return Fail(job, QZENC_ERR_ENCODE);
     }
     return 0;
 }
 
-int QZEncoder::VideoStep(Job& job) {
-    const AVFrame* picture = job.video->Picture(job.frame);
+int QZEncoder::MakePiece(Job& job, MoviePiece* piece) {
+    if (job.madeFrame >= job.frames && job.madeSample >= job.samples)
+        return kNoMorePieces;
+    // Whichever stream is behind in movie time goes next.
+    bool videoNext =
+        job.madeFrame < job.frames &&
+        (job.madeSample >= job.samples || job.madeFrame * job.as.sampleRate <= job.madeSample * VideoSequence::kFps);
+    return videoNext ? VideoStep(job, piece) : AudioStep(job, piece);
+}
+
+int QZEncoder::VideoStep(Job& job, MoviePiece* piece) {
+    const AVFrame* picture = job.video->Picture(job.madeFrame);
     // The sequence gives no picture only when stopped.
     if (!picture)
         return QZENC_ERR_STOPPED;
-    if (!job.writer->WriteVideo(picture, job.frame))
+    // A reference of its own: the sequence reuses its frames, not their pictures.
+    piece->frame = av_frame_alloc();
+    if (!piece->frame || av_frame_ref(piece->frame, picture) < 0)
         return QZENC_ERR_ENCODE;
-    uint64_t now = GetTickCount64();
-    if (options_.pictureEvents && (job.frame == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
-        job.lastPicture = now;
-        SendPicture(picture, job.frame);
-    }
-    job.frame++;
+    piece->video = true;
+    piece->index = job.madeFrame++;
     return 0;
 }
 
-int QZEncoder::AudioStep(Job& job) {
-    int n = int(std::min<int64_t>(job.frameSize, job.samples - job.sample));
-    if (av_frame_make_writable(job.sound) < 0)
+int QZEncoder::AudioStep(Job& job, MoviePiece* piece) {
+    int n = int(std::min<int64_t>(job.frameSize, job.samples - job.madeSample));
+    piece->frame = AllocAudioFrame(job.as.sampleRate, job.as.channels, n);
+    if (!piece->frame)
         return QZENC_ERR_ENCODE;
-    job.sound->nb_samples = n;
-    float* const* planes = reinterpret_cast<float* const*>(job.sound->data);
+    float* const* planes = reinterpret_cast<float* const*>(piece->frame->data);
     bool ok = true;
     if (job.audio) {
         ok = job.audio->Read(planes, 0, n);
@@ -255,14 +287,38 @@ int QZEncoder::AudioStep(Job& job) {
     if (ok && job.micAudio) {
         ok = job.micAudio->Read(reinterpret_cast<float* const*>(job.micSound->data), 0, n);
         if (ok)
-            MixInto(job.sound, job.micSound, job.as.channels, n);
+            MixInto(piece->frame, job.micSound, job.as.channels, n);
     }
     // A read gives up when stopped; otherwise it is a real failure.
     if (!ok)
-        return stop_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
-    if (!job.writer->WriteAudio(job.sound))
-        return QZENC_ERR_ENCODE;
-    job.sample += n;
+        return cancel_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
+    job.madeSample += n;
+    return 0;
+}
+
+int QZEncoder::WriteStep(Job& job, MoviePiece& piece) {
+    if (piece.video) {
+        if (!job.writer->WriteVideo(piece.frame, piece.index))
+            return QZENC_ERR_ENCODE;
+        uint64_t now = GetTickCount64();
+        if (options_.pictureEvents &&
+            (piece.index == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
+            job.lastPicture = now;
+            SendPicture(piece.frame, piece.index);
+        }
+        job.frame = piece.index + 1;
+    } else {
+        int n = piece.frame->nb_samples;
+        if (!job.writer->WriteAudio(piece.frame))
+            return QZENC_ERR_ENCODE;
+        job.sample += n;
+    }
+    uint64_t now = GetTickCount64();
+    if (now - job.lastProgress >= kProgressIntervalMs) {
+        job.lastProgress = now;
+        int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / job.as.sampleRate);
+        EmitProgress(job, job.totalUs > 0 ? timeUs * 100 / job.totalUs : 0, timeUs);
+    }
     return 0;
 }
 
@@ -293,22 +349,12 @@ int QZEncoder::Encode() {
         return result;
 
     Emit(ENC_EVENT_BEGIN, nullptr);
-    uint64_t lastProgress = GetTickCount64();
-    const int rate = job.as.sampleRate;
-    while (job.frame < job.frames || job.sample < job.samples) {
-        if (stop_.Raised())
-            return Fail(job, QZENC_ERR_STOPPED);
-        // Whichever stream is behind in movie time goes next.
-        bool videoNext = job.frame < job.frames &&
-                         (job.sample >= job.samples || job.frame * rate <= job.sample * VideoSequence::kFps);
-        if (int result = videoNext ? VideoStep(job) : AudioStep(job))
-            return Fail(job, result);
-        uint64_t now = GetTickCount64();
-        if (now - lastProgress >= kProgressIntervalMs) {
-            lastProgress = now;
-            int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / rate);
-            EmitProgress(job, job.totalUs > 0 ? timeUs * 100 / job.totalUs : 0, timeUs);
-        }
-    }
+    job.lastProgress = GetTickCount64();
+    MakePieceFn make = [this, &job](MoviePiece* piece) { return MakePiece(job, piece); };
+    WritePieceFn write = [this, &job](MoviePiece& piece) { return WriteStep(job, piece); };
+    int result =
+        Overlapped() ? MakeAndWriteOverlapped(queue_, cancel_, make, write) : MakeAndWriteSerial(stop_, make, write);
+    if (result)
+        return Fail(job, result);
     return FinishStage(job);
 }
