@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include <utility>
+
 #include "EncoderResult.h"
 #include "StopSignal.h"
 
@@ -27,7 +29,7 @@ unsigned __stdcall MakerThread(void* param) {
         result = (*m.make)(&piece);
         if (result != 0)
             break;
-        if (!m.queue->Push(static_cast<MoviePiece&&>(piece))) {
+        if (!m.queue->Push(std::move(piece))) {
             result = QZENC_ERR_STOPPED;
             break;
         }

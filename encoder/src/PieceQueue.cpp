@@ -1,5 +1,7 @@
 #include "PieceQueue.h"
 
+#include <utility>
+
 #include "StopSignal.h"
 
 namespace {
@@ -18,25 +20,14 @@ private:
 
 }  // namespace
 
-MoviePiece& MoviePiece::operator=(MoviePiece&& other) noexcept {
-    if (this != &other) {
-        av_frame_free(&frame);
-        frame = other.frame;
-        video = other.video;
-        index = other.index;
-        other.frame = nullptr;
-    }
-    return *this;
-}
-
 bool PieceQueue::Push(MoviePiece&& piece) {
     Hold hold(&lock_);
     while (!cancel_->Raised() && (pictures_ >= kMaxPictures || pieces_.size() >= kMaxPieces))
         SleepConditionVariableSRW(&room_, &lock_, INFINITE, 0);
     if (cancel_->Raised())
         return false;
-    pictures_ += piece.video ? 1 : 0;
-    pieces_.push_back(static_cast<MoviePiece&&>(piece));
+    pictures_ += piece.Video() ? 1 : 0;
+    pieces_.push_back(std::move(piece));
     WakeConditionVariable(&ready_);
     return true;
 }
@@ -54,9 +45,9 @@ bool PieceQueue::Pop(MoviePiece* piece) {
         SleepConditionVariableSRW(&ready_, &lock_, INFINITE, 0);
     if (cancel_->Raised() || pieces_.empty())
         return false;
-    *piece = static_cast<MoviePiece&&>(pieces_.front());
+    *piece = std::move(pieces_.front());
     pieces_.pop_front();
-    pictures_ -= piece->video ? 1 : 0;
+    pictures_ -= piece->Video() ? 1 : 0;
     WakeConditionVariable(&room_);
     return true;
 }

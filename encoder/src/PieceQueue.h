@@ -1,6 +1,6 @@
 // The ready pieces of a movie, in writing order, between the thread that
-// makes them (reads, decodes and fits the sources) and the thread that
-// encodes and writes them. Bounded, so memory stays flat however long the
+// makes them (reads, decodes and fits the sources, encodes the sound) and
+// the thread that encodes the pictures and writes the movie. Bounded, so memory stays flat however long the
 // movie is.
 #pragma once
 
@@ -11,22 +11,19 @@
 
 #include <deque>
 
-extern "C" {
-#include <libavutil/frame.h>
-}
+#include "FFmpegHolders.h"
 
 class StopSignal;
 
-// One piece of the movie: a picture and its number, or a block of audio samples.
+// One piece of the movie: a picture and its number, or the AAC packets of
+// one block of samples (none while the encoder fills its delay).
 struct MoviePiece {
-    MoviePiece() = default;
-    MoviePiece(MoviePiece&& other) noexcept { *this = static_cast<MoviePiece&&>(other); }
-    MoviePiece& operator=(MoviePiece&& other) noexcept;
-    ~MoviePiece() { av_frame_free(&frame); }
+    bool Video() const { return picture != nullptr; }
 
-    AVFrame* frame = nullptr;  // owned
-    bool video = false;
+    FramePtr picture;
     int64_t index = 0;  // the picture's number
+    PacketList sound;
+    int samples = 0;  // in the block
 };
 
 // Shared by the making thread (Push, Close), the writing thread (Pop, Result)

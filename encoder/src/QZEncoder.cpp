@@ -111,9 +111,11 @@ void QZEncoder::Emit(int type, void* data) {
 
 // The state of one encode, from its opening to its end. OpenStage sets it
 // up on Run's thread; then the making side (VideoStep, AudioStep, on the
-// making thread when overlapped) alone uses the sequences and the "made"
-// fields, the writing side (WriteStep, FinishStage, on Run's thread) alone
-// the writer and the "written" fields; the rest is only read.
+// making thread when overlapped) alone uses the sequences, the writer's AAC
+// half (MovieWriter::EncodeAudio) and the "made" fields, the writing side
+// (WriteStep, FinishStage, on Run's thread) alone the rest of the writer and
+// the "written" fields; the other fields are only read. FinishStage comes
+// after the making side has ended.
 struct QZEncoder::Job {
     MulsrcDescription main, mic;
     MovieVideoSettings vs;
@@ -263,20 +265,19 @@ int QZEncoder::VideoStep(Job& job, MoviePiece* piece) {
     if (!picture)
         return QZENC_ERR_STOPPED;
     // A reference of its own: the sequence reuses its frames, not their pictures.
-    piece->frame = av_frame_alloc();
-    if (!piece->frame || av_frame_ref(piece->frame, picture) < 0)
+    piece->picture.reset(av_frame_alloc());
+    if (!piece->picture || av_frame_ref(piece->picture.get(), picture) < 0)
         return QZENC_ERR_ENCODE;
-    piece->video = true;
     piece->index = job.madeFrame++;
     return 0;
 }
 
 int QZEncoder::AudioStep(Job& job, MoviePiece* piece) {
     int n = int(std::min<int64_t>(job.frameSize, job.samples - job.madeSample));
-    piece->frame = AllocAudioFrame(job.as.sampleRate, job.as.channels, n);
-    if (!piece->frame)
+    FramePtr sound(AllocAudioFrame(job.as.sampleRate, job.as.channels, n));
+    if (!sound)
         return QZENC_ERR_ENCODE;
-    float* const* planes = reinterpret_cast<float* const*>(piece->frame->data);
+    float* const* planes = reinterpret_cast<float* const*>(sound->data);
     bool ok = true;
     if (job.audio) {
         ok = job.audio->Read(planes, 0, n);
@@ -287,31 +288,33 @@ int QZEncoder::AudioStep(Job& job, MoviePiece* piece) {
     if (ok && job.micAudio) {
         ok = job.micAudio->Read(reinterpret_cast<float* const*>(job.micSound->data), 0, n);
         if (ok)
-            MixInto(piece->frame, job.micSound, job.as.channels, n);
+            MixInto(sound.get(), job.micSound, job.as.channels, n);
     }
     // A read gives up when stopped; otherwise it is a real failure.
     if (!ok)
         return cancel_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
+    if (!job.writer->EncodeAudio(sound.get(), &piece->sound))
+        return QZENC_ERR_ENCODE;
+    piece->samples = n;
     job.madeSample += n;
     return 0;
 }
 
 int QZEncoder::WriteStep(Job& job, MoviePiece& piece) {
-    if (piece.video) {
-        if (!job.writer->WriteVideo(piece.frame, piece.index))
+    if (piece.Video()) {
+        if (!job.writer->WriteVideo(piece.picture.get(), piece.index))
             return QZENC_ERR_ENCODE;
         uint64_t now = GetTickCount64();
         if (options_.pictureEvents &&
             (piece.index == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
             job.lastPicture = now;
-            SendPicture(piece.frame, piece.index);
+            SendPicture(piece.picture.get(), piece.index);
         }
         job.frame = piece.index + 1;
     } else {
-        int n = piece.frame->nb_samples;
-        if (!job.writer->WriteAudio(piece.frame))
+        if (!job.writer->WriteAudio(piece.sound))
             return QZENC_ERR_ENCODE;
-        job.sample += n;
+        job.sample += piece.samples;
     }
     uint64_t now = GetTickCount64();
     if (now - job.lastProgress >= kProgressIntervalMs) {

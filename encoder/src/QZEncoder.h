@@ -1,8 +1,9 @@
 // The encoder instance behind IQZEnc2: gathers the option pairs, then Run
 // reads the descriptions, plays their groups into libx264 and AAC, and
-// moves the finished movie into place. The groups' pictures and sound are
-// made on a thread of their own while Run's thread encodes and writes them
-// (one thread on a machine with few processors; the movie is the same).
+// moves the finished movie into place. The pictures are decoded and fitted
+// and the sound made and encoded on a thread of their own while Run's thread
+// encodes the pictures and writes the movie (one thread on a machine with few
+// processors; the movie is the same).
 #pragma once
 
 #include <atomic>
@@ -36,8 +37,8 @@ private:
 
     // The encode in its stages, as FFmpeg's transcoding example has them:
     // open the inputs and the output; make the pieces of the movie, the next
-    // picture (VideoStep) or block of sound (AudioStep), and write each
-    // (WriteStep), until both streams are done; flush the encoders, then put
+    // picture (VideoStep) or block of encoded sound (AudioStep), and write
+    // each (WriteStep), until both streams are done; flush the encoders, then put
     // the movie in place. Each gives 0 or a QZEncoderResult; a stop turns any
     // failure into QZENC_ERR_STOPPED.
     int Encode();
