@@ -23,20 +23,6 @@ namespace {
 
 constexpr uint64_t kProgressIntervalMs = 500;
 
-// With fewer processors the making thread would only take turns with the
-// encoder's threads.
-constexpr int kMinProcessorsToOverlap = 3;
-
-int ProcessorCount() {
-    DWORD_PTR process = 0, system = 0;
-    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
-        return 1;
-    int n = 0;
-    for (; process; process &= process - 1)
-        n++;
-    return n;
-}
-
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
     return ReadWholeFile(WideFromAnsi(ansiPath), &text) && ParseMulsrcText(text, out);
@@ -98,10 +84,6 @@ int QZEncoder::Stop() {
     stop_.Raise();
     queue_.Wake();
     return 0;
-}
-
-bool QZEncoder::Overlapped() const {
-    return options_.overlap >= 0 ? options_.overlap == 1 : ProcessorCount() >= kMinProcessorsToOverlap;
 }
 
 void QZEncoder::Emit(int type, void* data) {
@@ -355,8 +337,10 @@ int QZEncoder::Encode() {
     job.lastProgress = GetTickCount64();
     MakePieceFn make = [this, &job](MoviePiece* piece) { return MakePiece(job, piece); };
     WritePieceFn write = [this, &job](MoviePiece& piece) { return WriteStep(job, piece); };
-    int result =
-        Overlapped() ? MakeAndWriteOverlapped(queue_, cancel_, make, write) : MakeAndWriteSerial(stop_, make, write);
+    // Overlapped even on one processor: measured no slower there than one
+    // thread, and a source read that waits no longer holds up the encoder.
+    int result = options_.overlap ? MakeAndWriteOverlapped(queue_, cancel_, make, write)
+                                  : MakeAndWriteSerial(stop_, make, write);
     if (result)
         return Fail(job, result);
     return FinishStage(job);

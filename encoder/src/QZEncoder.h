@@ -2,8 +2,8 @@
 // reads the descriptions, plays their groups into libx264 and AAC, and
 // moves the finished movie into place. The pictures are decoded and fitted
 // and the sound made and encoded on a thread of their own while Run's thread
-// encodes the pictures and writes the movie (one thread on a machine with few
-// processors; the movie is the same).
+// encodes the pictures and writes the movie (or all on one thread when asked;
+// the movie is the same).
 #pragma once
 
 #include <atomic>
@@ -48,7 +48,6 @@ private:
     int AudioStep(Job& job, MoviePiece* piece);
     int WriteStep(Job& job, MoviePiece& piece);
     int FinishStage(Job& job);
-    bool Overlapped() const;
     // The result of a failed stage: removes the partial file.
     int Fail(Job& job, int code);
     void Emit(int type, void* data);
