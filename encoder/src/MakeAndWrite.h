@@ -23,10 +23,11 @@ using WritePieceFn = std::function<int(MoviePiece& piece)>;
 // failure.
 int MakeAndWriteSerial(const StopSignal& stop, const MakePieceFn& make, const WritePieceFn& write);
 
-// make on a thread of its own into queue, write on this one. The first
-// failure of either side, or a raised cancel (Stop), ends both: when writing
-// fails, cancel is raised here, so that the making side gives up even inside
-// a blocked read. The making thread has ended and the queue is empty when
+// make on a thread of its own into queue, write on this one. A raised
+// cancel (Stop) ends both sides at once; so does a failure to write, for
+// which cancel is raised here, so that the making side gives up even inside
+// a blocked read; a failure to make ends the run once what was made before
+// it is written. The making thread has ended and the queue is empty when
 // this returns; the result is as MakeAndWriteSerial's. Runs serially when no
 // thread can be started. queue must watch cancel.
 int MakeAndWriteOverlapped(PieceQueue& queue, StopSignal& cancel, const MakePieceFn& make, const WritePieceFn& write);
