@@ -4,11 +4,12 @@
 //       writes <folder>\video.mov (1280x720 H.264, moving noise, 30 fps) and
 //       <folder>\audio.m4a (AAC stereo 44.1 kHz tone) of that many seconds
 //       (default 60)
-//   encoder_bench export <folder> [repeats] [WxH]
+//   encoder_bench export <folder> [repeats] [WxH] [serial|overlapped]
 //       exports a project that plays those two files `repeats` times back to
 //       back (default 1) at WxH (default 1280x720) with the converter's
-//       options to <folder>\export.mp4, then prints
-//       "seconds=<wall> peak_working_set_mb=<n> peak_private_mb=<n>"
+//       options to <folder>\export.mp4 (one thread or two when asked, else
+//       the library's choice), then prints "result=<n> seconds=<wall>
+//       peak_working_set_mb=<n> peak_private_mb=<n> movie_seconds=<n>"
 //   encoder_bench stop <folder>
 //       starts the same export of the recording played ten times, calls Stop
 //       two seconds after the encode began, then prints
@@ -86,7 +87,8 @@ double MadeSeconds(const std::string& folder) {
 // A new encoder set up with the converter's options to export the made files
 // `repeats` times back to back at width x height; NULL when the description
 // cannot be written.
-IQZEnc2* PrepareExport(const std::string& folder, int repeats, int width, int height, IQZEnc2_CB* callback) {
+IQZEnc2* PrepareExport(const std::string& folder, int repeats, int width, int height, IQZEnc2_CB* callback,
+                       const char* pipeline = nullptr) {
     int64_t us = int64_t(MadeSeconds(folder) * 1e6);
     std::string video, audio;
     for (int i = 0; i < repeats; i++) {
@@ -127,12 +129,14 @@ IQZEnc2* PrepareExport(const std::string& folder, int repeats, int width, int he
     enc->Open();
     for (const auto& o : options)
         enc->SetOption(o[0], o[1]);
+    if (pipeline)
+        enc->SetOption("qzpipeline", pipeline);
     return enc;
 }
 
-int Export(const std::string& folder, int repeats, int width, int height) {
+int Export(const std::string& folder, int repeats, int width, int height, const char* pipeline) {
     Progress progress;
-    IQZEnc2* enc = PrepareExport(folder, repeats, width, height, &progress);
+    IQZEnc2* enc = PrepareExport(folder, repeats, width, height, &progress, pipeline);
     if (!enc)
         return 1;
     LARGE_INTEGER t0, t1;
@@ -189,10 +193,17 @@ int main(int argc, char** argv) {
         int w = 1280, h = 720;
         if (argc >= 5 && sscanf(argv[4], "%dx%d", &w, &h) != 2)
             return 2;
-        return Export(argv[2], repeats > 0 ? repeats : 1, w, h);
+        const char* pipeline = nullptr;
+        if (argc >= 6)
+            pipeline = strcmp(argv[5], "serial") == 0 ? "0" : strcmp(argv[5], "overlapped") == 0 ? "1" : "";
+        if (pipeline && !*pipeline)
+            return 2;
+        return Export(argv[2], repeats > 0 ? repeats : 1, w, h, pipeline);
     }
     if (argc >= 3 && strcmp(argv[1], "stop") == 0)
         return StopLatency(argv[2]);
-    fprintf(stderr, "usage: encoder_bench make <folder> [seconds] | export <folder> [repeats] [WxH] | stop <folder>\n");
+    fprintf(stderr,
+            "usage: encoder_bench make <folder> [seconds] | export <folder> [repeats] [WxH] [serial|overlapped] | "
+            "stop <folder>\n");
     return 2;
 }

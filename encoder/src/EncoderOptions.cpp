@@ -114,6 +114,10 @@ int EncoderOptions::Apply(const std::string& key, const std::string& value) {
         if (!ParseInt(value, 0, 64, &n))
             return kRefused;
         threads = n;
+    } else if (key == "qzpipeline") {
+        if (!ParseInt(value, 0, 1, &n))
+            return kRefused;
+        overlap = n == 1;
     } else if (key.empty()) {
         if (value.empty())
             return kRefused;

@@ -19,6 +19,7 @@ struct EncoderOptions {
     int level = 0;                    // "level" as level_idc (30 = 3.0); 0 = the encoder's choice
     std::string crf = "23";           // "crf"
     int threads = 0;                  // "threads"; 0 = automatic
+    bool overlap = true;              // "qzpipeline": 1 making and writing overlapped, 0 on one thread
     std::string output;               // "" key: the output path (system code page)
 
     // Takes one pair; 0 when accepted, negative (and nothing changed) when the

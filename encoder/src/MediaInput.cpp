@@ -128,7 +128,7 @@ bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t sta
     if (utf8Path.empty())
         return false;
     file_ = std::make_unique<InputFile>(stop);
-    if (!file_->Open(Utf8ToWide(utf8Path)))
+    if (!file_->Open(WideFromUtf8(utf8Path)))
         return false;
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
     if (!buffer)

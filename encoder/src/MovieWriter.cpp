@@ -7,6 +7,8 @@ extern "C" {
 
 #include <stdio.h>
 
+#include <utility>
+
 #include "EncodeAndWrite.h"
 #include "StopSignal.h"
 
@@ -83,6 +85,7 @@ bool MovieWriter::OpenAudio(const MovieAudioSettings& s) {
     if (!ast_ || avcodec_parameters_from_context(ast_->codecpar, aenc_) < 0)
         return false;
     ast_->time_base = aenc_->time_base;
+    audioTimeBase_ = aenc_->time_base;
     return true;
 }
 
@@ -127,12 +130,39 @@ bool MovieWriter::WriteVideo(const AVFrame* picture, int64_t index) {
 
 int MovieWriter::AudioFrameSize() const { return aenc_ && aenc_->frame_size > 0 ? aenc_->frame_size : 1024; }
 
-bool MovieWriter::WriteAudio(AVFrame* samples) {
+bool MovieWriter::EncodeAudio(AVFrame* samples, PacketList* packets) {
     if (!aenc_)
         return false;
     samples->pts = audioPts_;
     audioPts_ += samples->nb_samples;
-    return Encode(aenc_, ast_, samples);
+    if (avcodec_send_frame(aenc_, samples) < 0)
+        return false;
+    for (;;) {
+        PacketPtr pkt(av_packet_alloc());
+        if (!pkt)
+            return false;
+        int ret = avcodec_receive_packet(aenc_, pkt.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            return true;
+        if (ret < 0)
+            return false;
+        packets->push_back(std::move(pkt));
+    }
+}
+
+bool MovieWriter::WriteAudio(PacketList& packets) {
+    if (!ast_)
+        return false;
+    // As EncodeAndWrite does: rescaled to the stream, a stop between two packets.
+    for (PacketPtr& pkt : packets) {
+        if (stop_ && stop_->Raised())
+            return false;
+        av_packet_rescale_ts(pkt.get(), audioTimeBase_, ast_->time_base);
+        pkt->stream_index = ast_->index;
+        if (av_interleaved_write_frame(fmt_, pkt.get()) < 0)
+            return false;
+    }
+    return true;
 }
 
 bool MovieWriter::Finish() {

@@ -1,10 +1,15 @@
 // The output movie: H.264 through libx264 and AAC-LC through FFmpeg's AAC
-// encoder, muxed into MP4.
+// encoder, muxed into MP4. The AAC encoder's half (EncodeAudio) touches
+// nothing the other members use, so that it can run on the thread that makes
+// the sound while another one encodes the pictures and writes; Finish comes
+// after both.
 #pragma once
 
 #include <stdint.h>
 
 #include <string>
+
+#include "FFmpegHolders.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,8 +45,11 @@ public:
 
     // Picture number index, yuv420p of the asked size.
     bool WriteVideo(const AVFrame* picture, int64_t index);
-    // The next samples, planar float, at most AudioFrameSize() of them.
-    bool WriteAudio(AVFrame* samples);
+    // The next samples (planar float, at most AudioFrameSize() of them)
+    // encoded; the packets that come out are appended to packets.
+    bool EncodeAudio(AVFrame* samples, PacketList* packets);
+    // Writes the packets of one EncodeAudio, in the place of its samples.
+    bool WriteAudio(PacketList& packets);
     int AudioFrameSize() const;
 
     // Drains the encoders and writes the index; the file is complete after.
@@ -64,7 +72,8 @@ private:
     AVPacket* pkt_ = nullptr;
     AVFrame* vframe_ = nullptr;
     StopSignal* stop_ = nullptr;
-    int64_t audioPts_ = 0;
+    AVRational audioTimeBase_{1, 1};  // the AAC encoder's
+    int64_t audioPts_ = 0;            // EncodeAudio's
     int64_t framesWritten_ = 0;
     int64_t finalBytes_ = 0;
     bool headerWritten_ = false;

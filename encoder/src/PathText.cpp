@@ -17,11 +17,11 @@ std::wstring ToWide(UINT codePage, const std::string& text) {
 
 }  // namespace
 
-std::wstring AnsiToWide(const std::string& text) { return ToWide(CP_ACP, text); }
+std::wstring WideFromAnsi(const std::string& text) { return ToWide(CP_ACP, text); }
 
-std::wstring Utf8ToWide(const std::string& text) { return ToWide(CP_UTF8, text); }
+std::wstring WideFromUtf8(const std::string& text) { return ToWide(CP_UTF8, text); }
 
-std::string WideToUtf8(const std::wstring& text) {
+std::string Utf8FromWide(const std::wstring& text) {
     if (text.empty())
         return std::string();
     int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
@@ -32,7 +32,7 @@ std::string WideToUtf8(const std::wstring& text) {
     return out;
 }
 
-std::string AnsiToUtf8(const std::string& text) { return WideToUtf8(AnsiToWide(text)); }
+std::string Utf8FromAnsi(const std::string& text) { return Utf8FromWide(WideFromAnsi(text)); }
 
 bool ReadWholeFile(const std::wstring& path, std::string* contents) {
     contents->clear();

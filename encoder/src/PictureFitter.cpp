@@ -57,6 +57,14 @@ bool PictureFitter::Build(const AVFrame* in) {
 
 bool PictureFitter::Fit(const AVFrame* in, AVFrame* out) {
     av_frame_unref(out);
+    // A picture that already is an output picture comes out of the graph as
+    // a copy of the same pixels: it is passed on as it is instead.
+    if (transpose_ == 0 && in->width == width_ && in->height == height_ && in->format == AV_PIX_FMT_YUV420P) {
+        if (av_frame_ref(out, in) < 0)
+            return false;
+        out->sample_aspect_ratio = AVRational{1, 1};
+        return true;
+    }
     if (!graph_ || in->width != inWidth_ || in->height != inHeight_ || in->format != inFormat_) {
         if (!Build(in)) {
             avfilter_graph_free(&graph_);

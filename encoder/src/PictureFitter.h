@@ -1,7 +1,8 @@
 // Turns decoded pictures into output pictures through an FFmpeg filter
 // graph: an optional quarter turn, scaling to fit the output frame with the
 // aspect ratio kept, centred on black, yuv420p. The graph is rebuilt
-// whenever the input's size or format changes.
+// whenever the input's size or format changes; a picture that needs none of
+// it is passed on as it is.
 #pragma once
 
 #include <stdint.h>

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "AudioSequence.h"
+#include "MakeAndWrite.h"
 #include "MovieWriter.h"
 #include "MulsrcDescription.h"
 #include "PathText.h"
@@ -24,7 +25,7 @@ constexpr uint64_t kProgressIntervalMs = 500;
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
-    return ReadWholeFile(AnsiToWide(ansiPath), &text) && ParseMulsrcText(text, out);
+    return ReadWholeFile(WideFromAnsi(ansiPath), &text) && ParseMulsrcText(text, out);
 }
 
 bool HasTracks(const MulsrcGroup& g) { return g.present && g.TotalUs() > 0; }
@@ -81,6 +82,7 @@ int QZEncoder::SetCallback(IQZEnc2_CB* callback) {
 
 int QZEncoder::Stop() {
     stop_.Raise();
+    queue_.Wake();
     return 0;
 }
 
@@ -89,28 +91,35 @@ void QZEncoder::Emit(int type, void* data) {
         callback_->OnEvent(type, data);
 }
 
-// The state of one encode, from its opening to its end.
+// The state of one encode, from its opening to its end. OpenStage sets it
+// up on Run's thread; then the making side (VideoStep, AudioStep, on the
+// making thread when overlapped) alone uses the sequences, the writer's AAC
+// half (MovieWriter::EncodeAudio) and the "made" fields, the writing side
+// (WriteStep, FinishStage, on Run's thread) alone the rest of the writer and
+// the "written" fields; the other fields are only read. FinishStage comes
+// after the making side has ended.
 struct QZEncoder::Job {
     MulsrcDescription main, mic;
     MovieVideoSettings vs;
     MovieAudioSettings as;
-    std::unique_ptr<VideoSequence> video;
-    std::unique_ptr<AudioSequence> audio, micAudio;
-    std::unique_ptr<MovieWriter> writer;
     // The movie is made under a temporary name beside the output and renamed
     // at the end, so a failed run never touches a file already at the path.
     std::wstring outPath, partPath;
     int64_t frames = 0, samples = 0, totalUs = 0;
     int frameSize = 0;
-    AVFrame* sound = nullptr;
-    AVFrame* micSound = nullptr;
-    int64_t frame = 0, sample = 0;  // the next picture and sample
-    uint64_t lastPicture = 0;
 
-    ~Job() {
-        av_frame_free(&sound);
-        av_frame_free(&micSound);
-    }
+    // Made: the sources, and the next picture and sample to make.
+    std::unique_ptr<VideoSequence> video;
+    std::unique_ptr<AudioSequence> audio, micAudio;
+    AVFrame* micSound = nullptr;
+    int64_t madeFrame = 0, madeSample = 0;
+
+    // Written: the movie, and the next picture and sample to write.
+    std::unique_ptr<MovieWriter> writer;
+    int64_t frame = 0, sample = 0;
+    uint64_t lastPicture = 0, lastProgress = 0;
+
+    ~Job() { av_frame_free(&micSound); }
 };
 
 int QZEncoder::Run() {
@@ -187,26 +196,26 @@ int QZEncoder::OpenStage(Job& job) {
     as.channels = options_.audioChannels;
 
     if (hasVideo) {
-        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, &stop_);
+        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, &cancel_);
         if (!job.video->Init())
             return QZENC_ERR_ENCODE;
     }
     if (hasMainAudio) {
-        job.audio = std::make_unique<AudioSequence>(job.main.audio, as.sampleRate, as.channels, &stop_);
+        job.audio = std::make_unique<AudioSequence>(job.main.audio, as.sampleRate, as.channels, &cancel_);
         if (!job.audio->Init())
             return QZENC_ERR_ENCODE;
     }
     if (hasMic) {
-        job.micAudio = std::make_unique<AudioSequence>(job.mic.audio, as.sampleRate, as.channels, &stop_);
+        job.micAudio = std::make_unique<AudioSequence>(job.mic.audio, as.sampleRate, as.channels, &cancel_);
         if (!job.micAudio->Init())
             return QZENC_ERR_ENCODE;
     }
     bool hasAudio = job.audio || job.micAudio;
 
-    job.outPath = AnsiToWide(options_.output);
+    job.outPath = WideFromAnsi(options_.output);
     job.partPath = job.outPath + L".qzpart";
     job.writer = std::make_unique<MovieWriter>();
-    if (!job.writer->Open(WideToUtf8(job.partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
+    if (!job.writer->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
         return Fail(job, QZENC_ERR_OUTPUT);
     Emit(ENC_EVENT_OPEN, nullptr);
 
@@ -214,37 +223,43 @@ int QZEncoder::OpenStage(Job& job) {
     job.samples = std::max(job.audio ? job.audio->SampleCount() : 0, job.micAudio ? job.micAudio->SampleCount() : 0);
     job.totalUs = std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / as.sampleRate);
     job.frameSize = job.writer->AudioFrameSize();
-    if (hasAudio) {
-        job.sound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
+    if (job.micAudio) {
         job.micSound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
-        if (!job.sound || !job.micSound)
+        if (!job.micSound)
             return Fail(job, QZENC_ERR_ENCODE);
     }
     return 0;
 }
 
-int QZEncoder::VideoStep(Job& job) {
-    const AVFrame* picture = job.video->Picture(job.frame);
+int QZEncoder::MakePiece(Job& job, MoviePiece* piece) {
+    if (job.madeFrame >= job.frames && job.madeSample >= job.samples)
+        return kNoMorePieces;
+    // Whichever stream is behind in movie time goes next.
+    bool videoNext =
+        job.madeFrame < job.frames &&
+        (job.madeSample >= job.samples || job.madeFrame * job.as.sampleRate <= job.madeSample * VideoSequence::kFps);
+    return videoNext ? VideoStep(job, piece) : AudioStep(job, piece);
+}
+
+int QZEncoder::VideoStep(Job& job, MoviePiece* piece) {
+    const AVFrame* picture = job.video->Picture(job.madeFrame);
     // The sequence gives no picture only when stopped.
     if (!picture)
         return QZENC_ERR_STOPPED;
-    if (!job.writer->WriteVideo(picture, job.frame))
+    // A reference of its own: the sequence reuses its frames, not their pictures.
+    piece->picture.reset(av_frame_alloc());
+    if (!piece->picture || av_frame_ref(piece->picture.get(), picture) < 0)
         return QZENC_ERR_ENCODE;
-    uint64_t now = GetTickCount64();
-    if (options_.pictureEvents && (job.frame == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
-        job.lastPicture = now;
-        SendPicture(picture, job.frame);
-    }
-    job.frame++;
+    piece->index = job.madeFrame++;
     return 0;
 }
 
-int QZEncoder::AudioStep(Job& job) {
-    int n = int(std::min<int64_t>(job.frameSize, job.samples - job.sample));
-    if (av_frame_make_writable(job.sound) < 0)
+int QZEncoder::AudioStep(Job& job, MoviePiece* piece) {
+    int n = int(std::min<int64_t>(job.frameSize, job.samples - job.madeSample));
+    FramePtr sound(AllocAudioFrame(job.as.sampleRate, job.as.channels, n));
+    if (!sound)
         return QZENC_ERR_ENCODE;
-    job.sound->nb_samples = n;
-    float* const* planes = reinterpret_cast<float* const*>(job.sound->data);
+    float* const* planes = reinterpret_cast<float* const*>(sound->data);
     bool ok = true;
     if (job.audio) {
         ok = job.audio->Read(planes, 0, n);
@@ -255,14 +270,40 @@ int QZEncoder::AudioStep(Job& job) {
     if (ok && job.micAudio) {
         ok = job.micAudio->Read(reinterpret_cast<float* const*>(job.micSound->data), 0, n);
         if (ok)
-            MixInto(job.sound, job.micSound, job.as.channels, n);
+            MixInto(sound.get(), job.micSound, job.as.channels, n);
     }
     // A read gives up when stopped; otherwise it is a real failure.
     if (!ok)
-        return stop_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
-    if (!job.writer->WriteAudio(job.sound))
+        return cancel_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
+    if (!job.writer->EncodeAudio(sound.get(), &piece->sound))
         return QZENC_ERR_ENCODE;
-    job.sample += n;
+    piece->samples = n;
+    job.madeSample += n;
+    return 0;
+}
+
+int QZEncoder::WriteStep(Job& job, MoviePiece& piece) {
+    if (piece.Video()) {
+        if (!job.writer->WriteVideo(piece.picture.get(), piece.index))
+            return QZENC_ERR_ENCODE;
+        uint64_t now = GetTickCount64();
+        if (options_.pictureEvents &&
+            (piece.index == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
+            job.lastPicture = now;
+            SendPicture(piece.picture.get(), piece.index);
+        }
+        job.frame = piece.index + 1;
+    } else {
+        if (!job.writer->WriteAudio(piece.sound))
+            return QZENC_ERR_ENCODE;
+        job.sample += piece.samples;
+    }
+    uint64_t now = GetTickCount64();
+    if (now - job.lastProgress >= kProgressIntervalMs) {
+        job.lastProgress = now;
+        int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / job.as.sampleRate);
+        EmitProgress(job, job.totalUs > 0 ? timeUs * 100 / job.totalUs : 0, timeUs);
+    }
     return 0;
 }
 
@@ -293,22 +334,14 @@ int QZEncoder::Encode() {
         return result;
 
     Emit(ENC_EVENT_BEGIN, nullptr);
-    uint64_t lastProgress = GetTickCount64();
-    const int rate = job.as.sampleRate;
-    while (job.frame < job.frames || job.sample < job.samples) {
-        if (stop_.Raised())
-            return Fail(job, QZENC_ERR_STOPPED);
-        // Whichever stream is behind in movie time goes next.
-        bool videoNext = job.frame < job.frames &&
-                         (job.sample >= job.samples || job.frame * rate <= job.sample * VideoSequence::kFps);
-        if (int result = videoNext ? VideoStep(job) : AudioStep(job))
-            return Fail(job, result);
-        uint64_t now = GetTickCount64();
-        if (now - lastProgress >= kProgressIntervalMs) {
-            lastProgress = now;
-            int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / rate);
-            EmitProgress(job, job.totalUs > 0 ? timeUs * 100 / job.totalUs : 0, timeUs);
-        }
-    }
+    job.lastProgress = GetTickCount64();
+    MakePieceFn make = [this, &job](MoviePiece* piece) { return MakePiece(job, piece); };
+    WritePieceFn write = [this, &job](MoviePiece& piece) { return WriteStep(job, piece); };
+    // Overlapped even on one processor: measured no slower there than one
+    // thread, and a source read that waits no longer holds up the encoder.
+    int result = options_.overlap ? MakeAndWriteOverlapped(queue_, cancel_, make, write)
+                                  : MakeAndWriteSerial(stop_, make, write);
+    if (result)
+        return Fail(job, result);
     return FinishStage(job);
 }

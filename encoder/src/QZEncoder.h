@@ -1,6 +1,9 @@
 // The encoder instance behind IQZEnc2: gathers the option pairs, then Run
 // reads the descriptions, plays their groups into libx264 and AAC, and
-// moves the finished movie into place.
+// moves the finished movie into place. The pictures are decoded and fitted
+// and the sound made and encoded on a thread of their own while Run's thread
+// encodes the pictures and writes the movie (or all on one thread when asked;
+// the movie is the same).
 #pragma once
 
 #include <atomic>
@@ -8,20 +11,13 @@
 #include <vector>
 
 #include "EncoderOptions.h"
+#include "EncoderResult.h"
+#include "PieceQueue.h"
 #include "StopSignal.h"
 #include "qzencoder2/IQZEnc2.h"
 
 struct SwsContext;
 struct AVFrame;
-
-// Results of Run besides 0 (the movie was written).
-enum QZEncoderResult {
-    QZENC_ERR_STATE = -1,        // Run called twice, or no input or output was given
-    QZENC_ERR_DESCRIPTION = -2,  // a description cannot be read or is malformed
-    QZENC_ERR_OUTPUT = -3,       // the output cannot be written or put in place
-    QZENC_ERR_ENCODE = -4,       // the encoders failed
-    QZENC_ERR_STOPPED = -5,      // Stop was called
-};
 
 class QZEncoder final : public IQZEnc2 {
 public:
@@ -40,13 +36,17 @@ private:
     struct Job;
 
     // The encode in its stages, as FFmpeg's transcoding example has them:
-    // open the inputs and the output, one step per stream until both are
-    // done, flush the encoders, then put the movie in place. Each gives 0 or a
-    // QZEncoderResult; a stop turns any failure into QZENC_ERR_STOPPED.
+    // open the inputs and the output; make the pieces of the movie, the next
+    // picture (VideoStep) or block of encoded sound (AudioStep), and write
+    // each (WriteStep), until both streams are done; flush the encoders, then put
+    // the movie in place. Each gives 0 or a QZEncoderResult; a stop turns any
+    // failure into QZENC_ERR_STOPPED.
     int Encode();
     int OpenStage(Job& job);
-    int VideoStep(Job& job);
-    int AudioStep(Job& job);
+    int MakePiece(Job& job, MoviePiece* piece);
+    int VideoStep(Job& job, MoviePiece* piece);
+    int AudioStep(Job& job, MoviePiece* piece);
+    int WriteStep(Job& job, MoviePiece& piece);
     int FinishStage(Job& job);
     // The result of a failed stage: removes the partial file.
     int Fail(Job& job, int code);
@@ -56,8 +56,15 @@ private:
 
     EncoderOptions options_;
     IQZEnc2_CB* callback_ = nullptr;
+    // Stop's request, sticky; read by both threads of a run.
     StopSignal stop_;
+    // Ends the making side: raised by Stop (through stop_) or when writing
+    // fails; the sources watch it.
+    StopSignal cancel_{&stop_};
+    // The made pieces on their way to the writer; Stop wakes its waits.
+    PieceQueue queue_{&cancel_};
     std::atomic<bool> started_{false};
+    // The preview pictures' converter: the writing side's alone.
     SwsContext* rgba_ = nullptr;
     std::vector<uint8_t> rgbaPixels_;
 };

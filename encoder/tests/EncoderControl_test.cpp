@@ -2,6 +2,9 @@
 // failures that leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -69,6 +72,10 @@ TEST(EncoderInterface, EntryPointsAndOptionChecks) {
         {"crf", "99", false},
         {"threads", "0", true},
         {"threads", "-1", false},
+        {"qzpipeline", "0", true},
+        {"qzpipeline", "1", true},
+        {"qzpipeline", "2", false},
+        {"qzpipeline", "yes", false},
         {"", "out.mp4", true},
         {"", "", false},
         {"vf", "hflip", false},
@@ -276,14 +283,19 @@ TEST_F(FailureTest, StopDuringTheEncoderDrain) {
 }
 
 // A source whose reads block (a pipe that nobody writes to, as a stalled
-// network file): Stop still ends Run, video or audio. Should the read not
+// network file): Stop still ends Run, video or audio, on one thread or two
+// (where the writer waits on an empty queue). Should the read not
 // give up, the pipe is cut after a generous wait so that the test ends, and
 // the run then ends as a failure instead of a stop.
 TEST_F(FailureTest, StopWhileASourceReadBlocks) {
     const struct {
         const char* what;
         bool video;
-    } cases[] = {{"video source", true}, {"audio source", false}};
+        const char* pipeline;
+    } cases[] = {{"video source, one thread", true, "0"},
+                 {"video source, two threads", true, "1"},
+                 {"audio source, one thread", false, "0"},
+                 {"audio source, two threads", false, "1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::wstring name = L"\\\\.\\pipe\\qzenc_test_" + std::to_wstring(GetCurrentProcessId());
@@ -301,6 +313,7 @@ TEST_F(FailureTest, StopWhileASourceReadBlocks) {
         enc->Open();
         for (const auto& [k, v] : enctest::EngineOptions(xml, movie, c.video ? 160 : 0, c.video ? 120 : 0))
             enc->SetOption(k.c_str(), v.c_str());
+        enc->SetOption("qzpipeline", c.pipeline);
         std::atomic<bool> returned{false};
         std::atomic<bool> cut{false};
         std::thread stopper([&] {
@@ -328,6 +341,264 @@ TEST_F(FailureTest, StopWhileASourceReadBlocks) {
         EXPECT_FALSE(log.Has(ENC_EVENT_END));
         EXPECT_FALSE(testfiles::PathExists(movie));
         EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+    }
+}
+
+// An export whose Run the event handler may stop (on the encoder's own
+// thread) at BEGIN or at a picture, and slow down: a handler that takes a
+// while per picture keeps the writer behind, so the queue is full.
+struct StopAt : EventLog {
+    IQZEnc2* enc = nullptr;
+    bool atBegin = false;
+    int atPicture = -1;
+    int msPerPicture = 0;
+    bool stopped = false;
+    int OnEvent(int type, void* data) override {
+        if (type == ENC_EVENT_BEGIN && atBegin) {
+            stopped = true;
+            enc->Stop();
+        }
+        if (type == ENC_EVENT_VIDEO_PICTURE && data) {
+            if (int(static_cast<EncoderVideoPicture*>(data)->pictureNumber) == atPicture) {
+                stopped = true;
+                enc->Stop();
+            } else if (msPerPicture > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(msPerPicture));
+            }
+        }
+        return EventLog::OnEvent(type, data);
+    }
+};
+
+// Runs the options (with every picture reported) on one thread or two; Run's result.
+int RunExport(const enctest::OptionList& options, const char* pipeline, StopAt* log) {
+    IQZEnc2* enc = Create_IQZEnc2();
+    log->enc = enc;
+    enc->SetCallback(log);
+    enc->Open();
+    for (const auto& [k, v] : options)
+        enc->SetOption(k.c_str(), k == "qzvideopic_cb_interval" ? "1" : v.c_str());
+    enc->SetOption("qzpipeline", pipeline);
+    int result = enc->Run();
+    enc->Close();
+    Destroy_IQZEnc2(enc);
+    return result;
+}
+
+// Stop with the real encoders at the start (at BEGIN: before the first
+// piece is made), in the middle (the writer behind, the queue full) and at
+// the end (the last picture: everything made, the encoders still to drain),
+// on one thread and on two.
+TEST_F(FailureTest, StopAtTheStartInTheMiddleAndAtTheEnd) {
+    std::string busy = dir.File("busy.mov");
+    VideoFixture fx;
+    fx.spans = {{2.0, kBlue}};
+    fx.pattern = VideoPattern::Moving;
+    ASSERT_TRUE(MakeVideoMov(busy, fx));
+    Describe(MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {{tone, 0, 2 * kSecond}}));
+    const struct {
+        const char* what;
+        bool atBegin;
+        int atPicture;
+    } moments[] = {{"at the start", true, -1}, {"in the middle", false, 20}, {"at the end", false, 59}};
+    for (const char* pipeline : {"0", "1"}) {
+        for (const auto& m : moments) {
+            SCOPED_TRACE(std::string(m.what) + (pipeline[0] == '1' ? ", two threads" : ", one thread"));
+            ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
+            StopAt log;
+            log.atBegin = m.atBegin;
+            log.atPicture = m.atPicture;
+            log.msPerPicture = 3;
+            EXPECT_EQ(QZENC_ERR_STOPPED, RunExport(enctest::EngineOptions(xml, movie, 320, 240), pipeline, &log));
+            EXPECT_TRUE(log.stopped);
+            EXPECT_FALSE(log.Has(ENC_EVENT_END));
+            EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+            EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+        }
+    }
+}
+
+// An output that cannot be written: its folder is missing (found at the
+// start), or a folder stands at its path (found when the movie is put in
+// place, after both sides are done). Nothing is left behind either way.
+TEST_F(FailureTest, UnwritableOutputOnOneThreadAndTwo) {
+    Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
+    std::string folderAtPath = dir.File("folder.mp4");
+    ASSERT_TRUE(CreateDirectoryW(testfiles::Wide(folderAtPath).c_str(), nullptr));
+    for (const char* pipeline : {"0", "1"}) {
+        SCOPED_TRACE(pipeline[0] == '1' ? "two threads" : "one thread");
+        StopAt missing;
+        EXPECT_EQ(
+            QZENC_ERR_OUTPUT,
+            RunExport(enctest::EngineOptions(xml, dir.File("no\\such\\folder\\m.mp4"), 160, 120), pipeline, &missing));
+        EXPECT_FALSE(missing.Has(ENC_EVENT_END));
+        StopAt folder;
+        EXPECT_EQ(QZENC_ERR_OUTPUT, RunExport(enctest::EngineOptions(xml, folderAtPath, 160, 120), pipeline, &folder));
+        EXPECT_FALSE(folder.Has(ENC_EVENT_END));
+        EXPECT_TRUE(testfiles::PathExists(folderAtPath));
+        EXPECT_FALSE(testfiles::PathExists(folderAtPath + ".qzpart"));
+    }
+}
+
+// A sound source served through a pipe by the test: a WAV header for 4
+// seconds of a 440 Hz stereo tone at 44.1 kHz, then as much of it as Send is
+// told, then Cut breaks the pipe as a failing disk or share would.
+class PipedTone {
+public:
+    static constexpr double kSeconds = 4.0;
+
+    explicit PipedTone(const char* tag)
+        : name_(L"\\\\.\\pipe\\qzenc_tone_" + std::to_wstring(GetCurrentProcessId()) + testfiles::Wide(tag)) {
+        pipe_ = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0,
+                                 nullptr);
+    }
+    PipedTone(const PipedTone&) = delete;
+    PipedTone& operator=(const PipedTone&) = delete;
+    ~PipedTone() {
+        // A sender still waiting for its reader is given one, so that it ends.
+        if (!connected_) {
+            HANDLE reader = CreateFileW(name_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (reader != INVALID_HANDLE_VALUE)
+                CloseHandle(reader);
+        }
+        Cut();
+        if (sender_.joinable())
+            sender_.join();
+        if (pipe_ != INVALID_HANDLE_VALUE)
+            CloseHandle(pipe_);
+    }
+
+    bool Ready() const { return pipe_ != INVALID_HANDLE_VALUE; }
+    std::string Path() const { return testfiles::Utf8(name_); }
+
+    // Starts sending: waits for the reader, then the header and the first
+    // `seconds` of the tone; sent() tells when all of it went through.
+    void Send(double seconds) {
+        sender_ = std::thread([this, seconds] {
+            bool ok = ConnectNamedPipe(pipe_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
+            connected_ = true;
+            if (!ok)
+                return;
+            std::string bytes = Wav(seconds);
+            for (size_t at = 0; at < bytes.size();) {
+                DWORD put = 0;
+                if (!WriteFile(pipe_, bytes.data() + at, DWORD(std::min<size_t>(4096, bytes.size() - at)), &put,
+                               nullptr))
+                    return;
+                at += put;
+            }
+            sent = true;
+        });
+    }
+
+    void Cut() {
+        if (pipe_ != INVALID_HANDLE_VALUE)
+            DisconnectNamedPipe(pipe_);
+    }
+
+    std::atomic<bool> sent{false};
+
+private:
+    static std::string Wav(double seconds) {
+        const int rate = 44100, channels = 2;
+        uint32_t declared = uint32_t(kSeconds * rate) * channels * 2;
+        auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+        auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+        std::string w = "RIFF" + u32(36 + declared) + "WAVEfmt " + u32(16) + u16(1) + u16(channels) + u32(rate) +
+                        u32(rate * channels * 2) + u16(channels * 2) + u16(16) + "data" + u32(declared);
+        for (int i = 0; i < int(seconds * rate); i++) {
+            int16_t v = int16_t(16383 * sin(2 * 3.14159265358979 * 440 * i / rate));
+            for (int c = 0; c < channels; c++)
+                w += u16(uint16_t(v));
+        }
+        return w;
+    }
+
+    std::wstring name_;
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+    std::atomic<bool> connected_{false};
+    std::thread sender_;
+};
+
+// A source that fails in the middle of an export (the pipe it is read from
+// breaks) is silence from there on, as a damaged file is: the export ends
+// normally, both sides with it, whether the queue was full (the writer
+// behind) or empty (the making side waiting in its read) when it broke.
+TEST_F(FailureTest, ASourceThatFailsMidExport) {
+    const struct {
+        const char* what;
+        bool queueFull;
+        const char* pipeline;
+    } cases[] = {{"queue full", true, "1"}, {"queue empty", false, "1"}, {"one thread", false, "0"}};
+    std::string grey = dir.File("grey.mov");
+    ASSERT_TRUE(MakeSolidVideoMov(grey, 160, 120, PipedTone::kSeconds, Rgb{128, 128, 128}));
+    const int64_t length = int64_t(PipedTone::kSeconds * kSecond);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipedTone source(c.pipeline[0] == '1' ? (c.queueFull ? "full" : "empty") : "serial");
+        ASSERT_TRUE(source.Ready());
+        Describe(MulsrcText(160, 120, {{grey, 0, length}}, 44100, 2, {{source.Path(), 0, length}}));
+        DeleteFileW(testfiles::Wide(movie).c_str());
+
+        // Queue full: the writer, held at its tenth picture until the making
+        // side has filled the queue and waits, breaks the pipe itself. Queue
+        // empty: the pipe breaks once the writer has had no picture for a
+        // while, everything sent having been used. Should neither happen,
+        // the pipe is broken after a generous wait so that the test ends.
+        struct CutAt : StopAt {
+            PipedTone* source = nullptr;
+            bool full = false;
+            std::atomic<bool> cut{false};
+            std::atomic<int> pictures{0};
+            int OnEvent(int type, void* data) override {
+                if (type == ENC_EVENT_VIDEO_PICTURE && data) {
+                    pictures++;
+                    if (full && !cut && static_cast<EncoderVideoPicture*>(data)->pictureNumber >= 10) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        source->Cut();
+                        cut = true;
+                    }
+                }
+                return StopAt::OnEvent(type, data);
+            }
+        } log;
+        log.source = &source;
+        log.full = c.queueFull;
+        source.Send(c.queueFull ? 1.5 : 1.0);
+        std::atomic<bool> returned{false}, stalled{false};
+        std::thread cutter([&] {
+            int quiet = 0, last = -1;
+            for (int i = 0; i < 6000 && !returned && !log.cut; i++) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                int now = log.pictures;
+                quiet = source.sent && now == last ? quiet + 1 : 0;
+                last = now;
+                if (!c.queueFull && quiet >= 30) {
+                    source.Cut();
+                    log.cut = true;
+                }
+            }
+            if (!returned && !log.cut) {
+                stalled = true;
+                source.Cut();
+            }
+        });
+        int result = RunExport(enctest::EngineOptions(xml, movie, 160, 120), c.pipeline, &log);
+        returned = true;
+        cutter.join();
+
+        EXPECT_FALSE(stalled.load()) << "the export stalled before the pipe broke";
+        EXPECT_EQ(0, result);
+        EXPECT_TRUE(log.Has(ENC_EVENT_END));
+        MediaInfo info = ProbeMedia(movie);
+        EXPECT_NEAR(PipedTone::kSeconds, info.video.seconds, 0.1);
+        EXPECT_NEAR(PipedTone::kSeconds, info.audio.seconds, 0.1);
+        std::vector<std::vector<float>> early, late;
+        int rate = 0;
+        ASSERT_TRUE(AudioAt(movie, 0.1, 0.2, &early, &rate));
+        ASSERT_TRUE(AudioAt(movie, 3.5, 0.25, &late, &rate));
+        EXPECT_GT(ToneLevel(early[0], rate, 440), 0.3);
+        EXPECT_LT(RmsLevel(late[0]), 0.01);
     }
 }
 

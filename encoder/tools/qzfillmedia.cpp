@@ -2,7 +2,6 @@
 //   silent.mp2  one second of stereo silence (MPEG audio layer II, 44.1 kHz)
 //   test.avi    one second of black pictures (MPEG-4 video in AVI, 640x360, 30 fps)
 // The encoder library pads or repeats them to the length of each gap.
-#include <windows.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,22 +15,9 @@ extern "C" {
 #include <string>
 
 #include "encoder/src/EncodeAndWrite.h"
+#include "encoder/src/PathText.h"
 
 namespace {
-
-// A path in the system code page as UTF-8, which FFmpeg's file protocol takes.
-std::string AnsiToUtf8(const std::string& s) {
-    int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return std::string();
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
-    int m = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(m), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), m, nullptr, nullptr);
-    out.resize(size_t(m > 0 ? m - 1 : 0));
-    return out;
-}
 
 // One stream encoded into one file: open, Write frames, Finish.
 struct OneStreamFile {
@@ -145,7 +131,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: qzfillmedia <folder>\n");
         return 2;
     }
-    std::string folder = AnsiToUtf8(argv[1]);
+    // FFmpeg's file protocol takes UTF-8 paths.
+    std::string folder = Utf8FromAnsi(argv[1]);
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
         folder += '\\';
     if (!MakeSilence(folder + "silent.mp2")) {

@@ -17,6 +17,11 @@
 //   "qzvideopic_cb" "1"        send ENC_EVENT_VIDEO_PICTURE events: the first
 //   "qzvideopic_cb_interval"   picture, then one every that many milliseconds
 //   "c:v" "libx264", "preset", "profile:v", "level", "crf", "threads"
+//   "qzpipeline" "1" or "0"    "1" (the default): the sources are read,
+//                              decoded and fitted (and the sound encoded) on
+//                              a thread of their own while the pictures are
+//                              encoded; "0": all on one thread. The movie is
+//                              the same either way.
 //   "" <path>                  the output file (always MP4)
 // SetOption returns 0 for an accepted pair and a negative value otherwise
 // (the pair is then ignored). Run returns 0 when the movie was written and

@@ -1,0 +1,273 @@
+// The two-thread export loop on stand-in sides: pieces keep their order, the
+// queue stays bounded, and Stop, a failing making side and a failing writer
+// end both threads with their result, whether the queue is full (the writer
+// is behind) or empty (the making side is held in a read).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "EncoderResult.h"
+#include "MakeAndWrite.h"
+#include "StopSignal.h"
+
+namespace {
+
+constexpr int kMakeFailed = -41;
+constexpr int kWriteFailed = -42;
+constexpr int kGaveUpWaiting = -99;
+
+// Waits until cond holds; false after a generous while (the test then fails
+// instead of hanging).
+bool WaitUntil(const std::function<bool()>& cond) {
+    for (int i = 0; i < 30000; i++) {
+        if (cond())
+            return true;
+        Sleep(1);
+    }
+    return false;
+}
+
+// Stand-in sides: the making side gives `count` pieces (pictures, or audio
+// blocks), the writer records their order. Hooks run at the start of making
+// or writing piece i and may hold that side or end it with a result.
+struct Sides {
+    explicit Sides(int n, bool pictures = true) : count(n), video(pictures) {}
+
+    int Make(MoviePiece* piece) {
+        int i = made.load();
+        if (i == count)
+            return kNoMorePieces;
+        entered = i + 1;
+        if (onMake)
+            if (int r = onMake(i))
+                return r;
+        if (video)
+            piece->picture.reset(av_frame_alloc());
+        else
+            piece->samples = 1024;
+        piece->index = i;
+        made = i + 1;
+        return 0;
+    }
+
+    int Write(MoviePiece& piece) {
+        int i = int(piece.index);
+        ahead = std::max(ahead, made.load() - i - 1);
+        if (onWrite)
+            if (int r = onWrite(i))
+                return r;
+        order.push_back(i);
+        written = i + 1;
+        return 0;
+    }
+
+    // As QZEncoder::Stop: the request, then both waits look at it.
+    void Stop() {
+        stop.Raise();
+        queue.Wake();
+    }
+
+    // The loop on a thread of its own, so that a hang fails the program
+    // instead of stalling it.
+    int Run(bool overlapped) {
+        MakePieceFn make = [this](MoviePiece* p) { return Make(p); };
+        WritePieceFn write = [this](MoviePiece& p) { return Write(p); };
+        std::atomic<bool> done{false};
+        int result = 0;
+        std::thread loop([&] {
+            result =
+                overlapped ? MakeAndWriteOverlapped(queue, cancel, make, write) : MakeAndWriteSerial(stop, make, write);
+            done = true;
+        });
+        if (!WaitUntil([&] { return done.load(); })) {
+            fprintf(stderr, "the export loop did not end\n");
+            fflush(stderr);
+            ExitProcess(3);
+        }
+        loop.join();
+        return result;
+    }
+
+    // The making side held as in a read that does not come back: it gives up
+    // when cancelled, as the sources do.
+    int BlockedRead() {
+        return WaitUntil([this] { return cancel.Raised(); }) ? QZENC_ERR_STOPPED : kGaveUpWaiting;
+    }
+
+    int count;
+    bool video;
+    StopSignal stop;
+    StopSignal cancel{&stop};
+    PieceQueue queue{&cancel};
+    std::atomic<int> made{0}, entered{0}, written{0};
+    int ahead = 0;  // most pieces made beyond the one being written
+    std::vector<int> order;
+    std::function<int(int)> onMake, onWrite;
+};
+
+TEST(MakeAndWrite, EveryPieceInOrderAndTheQueueBounded) {
+    for (bool pictures : {true, false}) {
+        SCOPED_TRACE(pictures ? "pictures" : "audio blocks");
+        Sides serial(200, pictures);
+        EXPECT_EQ(0, serial.Run(false));
+        Sides overlapped(200, pictures);
+        // A slow writer lets the making side run as far ahead as it may.
+        overlapped.onWrite = [](int) {
+            Sleep(1);
+            return 0;
+        };
+        EXPECT_EQ(0, overlapped.Run(true));
+        ASSERT_EQ(200u, overlapped.order.size());
+        EXPECT_EQ(serial.order, overlapped.order);
+        // The queue's pieces and the one waiting to go in.
+        size_t bound = pictures ? PieceQueue::kMaxPictures : PieceQueue::kMaxPieces;
+        EXPECT_LE(overlapped.ahead, int(bound) + 1);
+        EXPECT_GE(overlapped.ahead, 1);
+    }
+}
+
+enum class Event { Stop, MakingFails, WritingFails };
+enum class Queue { Full, Empty };
+
+// The piece around which the event strikes.
+constexpr int kAt = 20;
+
+// Sets the hooks so that the event strikes at kAt with the queue full (the
+// making side blocked on it) or empty (the writer waiting on it).
+void Arrange(Sides& s, Event event, Queue queue, std::thread* stopper) {
+    // With the writer held at kAt, the making side fills the queue and then
+    // waits to put in one more: kAt + 1 written or being written, the
+    // queue's pictures, and the one waiting.
+    const int full = kAt + 1 + int(PieceQueue::kMaxPictures) + 1;
+    if (queue == Queue::Full) {
+        s.onWrite = [&s, event, full](int i) {
+            if (i != kAt)
+                return 0;
+            if (!WaitUntil([&] { return s.made.load() >= full; }))
+                return kGaveUpWaiting;
+            Sleep(20);  // into its wait
+            if (event == Event::Stop)
+                s.Stop();
+            return event == Event::WritingFails ? kWriteFailed : 0;
+        };
+        if (event == Event::MakingFails)
+            s.onMake = [full](int i) { return i == full ? kMakeFailed : 0; };
+        return;
+    }
+    // Empty: the making side is held inside piece kAt while the writer has
+    // written everything before it.
+    s.onMake = [&s, event](int i) {
+        if (i != kAt)
+            return 0;
+        if (event == Event::MakingFails) {
+            if (!WaitUntil([&] { return s.written.load() == kAt; }))
+                return kGaveUpWaiting;
+            Sleep(20);  // the writer into its wait
+            return kMakeFailed;
+        }
+        return s.BlockedRead();
+    };
+    if (event == Event::Stop) {
+        *stopper = std::thread([&s] {
+            if (WaitUntil([&] { return s.written.load() == kAt && s.entered.load() == kAt + 1; }))
+                Sleep(20);
+            s.Stop();
+        });
+    }
+    if (event == Event::WritingFails) {
+        // The last piece before the held one fails once the making side is held.
+        s.onWrite = [&s](int i) {
+            if (i != kAt - 1)
+                return 0;
+            return WaitUntil([&] { return s.entered.load() == kAt + 1; }) ? kWriteFailed : kGaveUpWaiting;
+        };
+    }
+}
+
+TEST(MakeAndWrite, StopAndFailuresEndBothSides) {
+    const struct {
+        const char* what;
+        Event event;
+        Queue queue;
+        int result;
+        int written;  // pieces written before the run ended
+    } cases[] = {
+        {"Stop, queue full", Event::Stop, Queue::Full, QZENC_ERR_STOPPED, kAt + 1},
+        {"Stop, queue empty", Event::Stop, Queue::Empty, QZENC_ERR_STOPPED, kAt},
+        // What was made before the failure is still written.
+        {"making fails, queue full", Event::MakingFails, Queue::Full, kMakeFailed,
+         kAt + 1 + int(PieceQueue::kMaxPictures) + 1},
+        {"making fails, queue empty", Event::MakingFails, Queue::Empty, kMakeFailed, kAt},
+        {"writing fails, queue full", Event::WritingFails, Queue::Full, kWriteFailed, kAt},
+        // The making side, held in its read, gives up as well.
+        {"writing fails, queue empty", Event::WritingFails, Queue::Empty, kWriteFailed, kAt - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sides s(100);
+        std::thread stopper;
+        Arrange(s, c.event, c.queue, &stopper);
+        EXPECT_EQ(c.result, s.Run(true));
+        if (stopper.joinable())
+            stopper.join();
+        EXPECT_EQ(c.written, s.written.load());
+        // A failure ends the making side through the run's own signal, never
+        // by raising the caller's stop.
+        if (c.event != Event::Stop) {
+            EXPECT_FALSE(s.stop.Raised());
+        }
+        if (c.event == Event::WritingFails) {
+            EXPECT_TRUE(s.cancel.Raised());
+        }
+    }
+}
+
+// Stop before the first piece and after the last one was made, and failures
+// at the very first and the very last piece, on one thread and on two.
+TEST(MakeAndWrite, StopAndFailuresAtTheEdges) {
+    for (bool overlapped : {false, true}) {
+        SCOPED_TRACE(overlapped ? "overlapped" : "serial");
+        {
+            Sides s(50);
+            s.Stop();
+            EXPECT_EQ(QZENC_ERR_STOPPED, s.Run(overlapped));
+            EXPECT_EQ(0, s.written.load());
+        }
+        {
+            Sides s(50);
+            s.onWrite = [&s, overlapped](int i) {
+                if (i == 46) {
+                    // Everything made (on two threads), the last pieces not yet written.
+                    if (overlapped && !WaitUntil([&] { return s.made.load() == 50; }))
+                        return kGaveUpWaiting;
+                    s.Stop();
+                }
+                return 0;
+            };
+            EXPECT_EQ(QZENC_ERR_STOPPED, s.Run(overlapped));
+            EXPECT_EQ(47, s.written.load());
+        }
+        {
+            Sides s(50);
+            s.onMake = [](int i) { return i == 0 ? kMakeFailed : 0; };
+            EXPECT_EQ(kMakeFailed, s.Run(overlapped));
+            EXPECT_EQ(0, s.written.load());
+        }
+        {
+            Sides s(50);
+            s.onWrite = [](int i) { return i == 49 ? kWriteFailed : 0; };
+            EXPECT_EQ(kWriteFailed, s.Run(overlapped));
+            EXPECT_EQ(49, s.written.load());
+        }
+    }
+}
+
+}  // namespace
