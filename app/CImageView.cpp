@@ -1,7 +1,5 @@
 #include "app/CImageView.h"
 
-#include <windowsx.h>
-
 CImageView::CImageView() : m_bkColor(::GetSysColor(COLOR_WINDOW)) {
     CWndClassInfo& wc = GetWndClassInfo();
     ZDMyMutexLocker lock(CWndClassInfo::RegistrationLock());
@@ -12,20 +10,6 @@ CImageView::CImageView() : m_bkColor(::GetSysColor(COLOR_WINDOW)) {
 }
 
 CImageView::~CImageView() { FreePicture(); }
-
-LRESULT CImageView::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-    switch (uMsg) {
-    case WM_CLOSE: OnClose(); return 0;
-    case WM_CREATE: return OnCreate();
-    case WM_DESTROY: OnDestroy(); return 0;
-    case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
-    case WM_PAINT: return OnPaint();
-    case WM_SIZE: OnSize(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
-    case WM_MOUSEWHEEL: return OnMouseWheel();
-    case WM_MOUSEACTIVATE: return OnMouseActivate();
-    default: return 0;  // handled, nothing done
-    }
-}
 
 void CImageView::SetPicture(HBITMAP bitmap, int angle) {
     ZDMyMutexLocker lock(m_lock);

@@ -33,27 +33,29 @@ public:
     CImageView(const CImageView&) = delete;
     CImageView& operator=(const CImageView&) = delete;
 
+    // Messages without an operation of their own count as handled and do
+    // nothing, so the default window procedure never sees them.
     WINUI_BEGIN_MSG_MAP(CImageView)
-    WINUI_MESSAGE_HANDLER(WM_CLOSE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_CREATE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_DESTROY, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_ERASEBKGND, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_PAINT, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SIZE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SIZING, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SETFOCUS, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_KILLFOCUS, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_ENABLE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SHOWWINDOW, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_ACTIVATE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEMOVE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEHOVER, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSELEAVE, OnMessage)
-    WINUI_MESSAGE_RANGE_HANDLER(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_HOTKEY, OnMessage)
-    WINUI_MESSAGE_RANGE_HANDLER(WM_KEYDOWN, WM_DEADCHAR, OnMessage)
+    WINUI_MESSAGE_HANDLER_EX(WM_CLOSE, OnClose)
+    WINUI_MESSAGE_HANDLER_EX(WM_CREATE, OnCreate)
+    WINUI_MESSAGE_HANDLER_EX(WM_DESTROY, OnDestroy)
+    WINUI_MESSAGE_HANDLER_EX(WM_ERASEBKGND, OnEraseBkgnd)
+    WINUI_MESSAGE_HANDLER_EX(WM_PAINT, OnPaint)
+    WINUI_MESSAGE_HANDLER_EX(WM_SIZE, OnSize)
+    WINUI_MESSAGE_SWALLOW(WM_SIZING)
+    WINUI_MESSAGE_SWALLOW(WM_SETFOCUS)
+    WINUI_MESSAGE_SWALLOW(WM_KILLFOCUS)
+    WINUI_MESSAGE_SWALLOW(WM_ENABLE)
+    WINUI_MESSAGE_SWALLOW(WM_SHOWWINDOW)
+    WINUI_MESSAGE_SWALLOW(WM_ACTIVATE)
+    WINUI_MESSAGE_HANDLER_EX(WM_MOUSEWHEEL, OnMouseWheel)
+    WINUI_MESSAGE_HANDLER_EX(WM_MOUSEACTIVATE, OnMouseActivate)
+    WINUI_MESSAGE_SWALLOW(WM_MOUSEMOVE)
+    WINUI_MESSAGE_SWALLOW(WM_MOUSEHOVER)
+    WINUI_MESSAGE_SWALLOW(WM_MOUSELEAVE)
+    WINUI_MESSAGE_RANGE_SWALLOW(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK)
+    WINUI_MESSAGE_SWALLOW(WM_HOTKEY)
+    WINUI_MESSAGE_RANGE_SWALLOW(WM_KEYDOWN, WM_DEADCHAR)
     WINUI_END_MSG_MAP()
 
     BOOL PreTranslateMessage(MSG*) override { return FALSE; }
@@ -70,13 +72,13 @@ public:
     // The scale that fits pw x ph into cw x ch; 0 for a non-positive picture size.
     static double FitScale(int pw, int ph, int cw, int ch);
 
-    // Per-message operations; "nothing" ones leave the message handled with result 0.
+    // Per-message operations; those that return nothing give the result 0.
     virtual void OnClose() { DestroyWindow(); }
     virtual LRESULT OnCreate() { return 0; }
-    virtual void OnDestroy() { SetMsgHandled(FALSE); }
-    virtual LRESULT OnEraseBkgnd(HDC) { return 0; }  // the paint covers everything
+    virtual void OnDestroy() { SetMsgHandled(FALSE); }  // on to the default procedure
+    virtual LRESULT OnEraseBkgnd() { return 0; }        // the paint covers everything
     virtual LRESULT OnPaint();
-    virtual void OnSize(UINT, int, int) { RebuildBitmap(m_resampleMode); }
+    virtual void OnSize() { RebuildBitmap(m_resampleMode); }
     virtual LRESULT OnMouseWheel() { return 1; }
     virtual LRESULT OnMouseActivate() { return MA_ACTIVATE; }
 
@@ -87,7 +89,4 @@ protected:
     int m_resampleMode = 1;      // bilinear
     int m_angle = 0;
     CBitmapEx* m_picture = nullptr;  // owned; null or made from m_bitmap
-
-private:
-    LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 };
