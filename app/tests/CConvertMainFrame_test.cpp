@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ShellCommand.h"
+#include "app/tests/CConvertMainFrameTestAccess.h"
 #include "app/tests/ScreenCapture.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
@@ -20,6 +21,8 @@
 #include "winui/CMessageLoop.h"
 
 namespace {
+
+using Access = CConvertMainFrameTestAccess;
 
 std::wstring MenuText(HMENU menu, UINT position) {
     wchar_t text[256] = {};
@@ -117,7 +120,8 @@ TEST_F(MainFrame, HasItsMenuAndFonts) {
     EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"About LumovaneConverter");
     EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 1), 0), (UINT)ID_APP_ABOUT);
 
-    for (HWND control : {(HWND)frame->m_statusText, (HWND)frame->m_startButton, (HWND)frame->m_fileNameEdit}) {
+    for (HWND control :
+         {(HWND)Access::StatusText(*frame), (HWND)Access::StartButton(*frame), (HWND)Access::FileNameEdit(*frame)}) {
         HFONT font = (HFONT)SendMessageW(control, WM_GETFONT, 0, 0);
         ASSERT_TRUE(font);
         LOGFONTW lf = {};
@@ -139,8 +143,8 @@ TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
     EXPECT_EQ(MenuText(bar, 1), L"Hilfe");
     EXPECT_EQ(MenuText(GetSubMenu(bar, 0), 0), L"LumovaneConverter beenden");
     EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"\u00DCber LumovaneConverter");
-    EXPECT_EQ(frame->m_startButton.GetWindowText(), L"Export starten");
-    EXPECT_EQ(frame->m_sourceEdit.GetWindowText(), L"null");
+    EXPECT_EQ(Access::StartButton(*frame).GetWindowText(), L"Export starten");
+    EXPECT_EQ(Access::SourceEdit(*frame).GetWindowText(), L"null");
     frame.reset();
     SetLanguageFolder("");
     SetLanguage("en");
@@ -159,11 +163,11 @@ TEST_F(MainFrame, FailedOpenShowsTheNoProjectState) {
     EXPECT_FALSE(frame->LoadProject(broken));
     EXPECT_FALSE(frame->session);
     EXPECT_EQ(frame->GetWindowText(), L"Null Info.plist");
-    EXPECT_EQ(frame->m_sourceEdit.GetWindowText(), L"null");
-    for (HWND control : {(HWND)frame->m_startButton, (HWND)frame->m_checkOutputButton,
-                         (HWND)frame->m_showContentsButton, (HWND)frame->m_sizeCombo})
+    EXPECT_EQ(Access::SourceEdit(*frame).GetWindowText(), L"null");
+    for (HWND control : {(HWND)Access::StartButton(*frame), (HWND)Access::CheckOutputButton(*frame),
+                         (HWND)Access::ShowContentsButton(*frame), (HWND)Access::SizeCombo(*frame)})
         EXPECT_FALSE(IsWindowEnabled(control));
-    EXPECT_EQ(SendMessageW(frame->m_sizeCombo, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(Access::SizeCombo(*frame), CB_GETCOUNT, 0, 0), 0);
     // The previous project's movie is forgotten.
     EXPECT_EQ(frame->GetOutputPath(), "");
 
@@ -177,16 +181,16 @@ TEST_F(MainFrame, FileNameFieldRefillsOnceAndComposesASafeName) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
     // Emptying the field refills it once with the default name.
-    frame->m_fileNameEdit.SetWindowText(L"");
+    Access::FileNameEdit(*frame).SetWindowText(L"");
     Pump();
-    EXPECT_EQ(frame->m_fileNameEdit.GetWindowText(), L"Recording.export.mp4");
+    EXPECT_EQ(Access::FileNameEdit(*frame).GetWindowText(), L"Recording.export.mp4");
 
     // A refused character that got into the field by any way becomes '_'.
-    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
-    frame->m_fileNameEdit.SetWindowText(L"..\\..\\evil:stream");
-    frame->ComposeOutputPath(0);
+    SendMessageW(Access::OutputDirEdit(*frame), WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    Access::FileNameEdit(*frame).SetWindowText(L"..\\..\\evil:stream");
+    Access::ComposeOutputPath(*frame);
     EXPECT_EQ(frame->GetOutputPath(), output + "\\_._.._evil_stream.mp4");
-    EXPECT_EQ(frame->m_fileNameEdit.GetWindowText(), L"_._.._evil_stream.mp4");
+    EXPECT_EQ(Access::FileNameEdit(*frame).GetWindowText(), L"_._.._evil_stream.mp4");
 }
 
 TEST_F(MainFrame, StartExportWaitsForTheEndingWorker) {
@@ -194,13 +198,13 @@ TEST_F(MainFrame, StartExportWaitsForTheEndingWorker) {
     Start(project);
     // The previous export's worker is still ending.
     frame->flags |= CONVERT_FLAG_CONVERTING;
-    frame->OnStartExport(BN_CLICKED, 0, frame->m_startButton);
+    Access::StartExport(*frame);
     CFMutableDictionaryRef written = frame->session->CopyExportSettings();
     ZDPlistHelp settings;
     settings.Attach(written, 0);
     EXPECT_EQ(settings.GetFloat("width"), 0.0f);  // ExportSettings untouched
     CFRelease(written);
-    EXPECT_TRUE(IsWindowEnabled(frame->m_startButton));
+    EXPECT_TRUE(IsWindowEnabled(Access::StartButton(*frame)));
     EXPECT_EQ(frame->CanCloseWindow(*frame), 0);
     frame->flags = 0;
     EXPECT_EQ(frame->CanCloseWindow(*frame), 1);
@@ -211,8 +215,7 @@ TEST_F(MainFrame, APreviewThatCannotBeShownIsDeleted) {
     DWORD pixel = 0x00FF0000;
     HBITMAP bitmap = CreateBitmap(1, 1, 1, 32, &pixel);
     ASSERT_TRUE(bitmap);
-    BOOL handled = TRUE;
-    unshown.OnConvertPreview(WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap, handled);
+    Access::ConvertPreview(unshown, 0, (LPARAM)bitmap);
     BITMAP info;
     EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), 0);
 }
@@ -223,36 +226,37 @@ TEST_F(MainFrame, StopHoldsStartAndOpenUntilTheWorkerHasEnded) {
     frame->ShowWindow(SW_SHOWNORMAL);
     // An export whose worker is still ending when Stop Export is clicked.
     frame->flags |= CONVERT_FLAG_CONVERTING;
-    SendMessageW(*frame, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)(HWND)frame->m_stopButton);
+    SendMessageW(*frame, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)(HWND)Access::StopButton(*frame));
 
     // Right then, in the step that handled the click: both commands that the
     // window refuses until the worker has ended are disabled, the others are back.
-    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
-    for (HWND control : {(HWND)frame->m_showContentsButton, (HWND)frame->m_sizeCombo, (HWND)frame->m_outputDirButton,
-                         (HWND)frame->m_fileNameEdit, (HWND)frame->m_checkOutputButton})
+    EXPECT_FALSE(IsWindowEnabled(Access::StartButton(*frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::OpenButton(*frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::StopButton(*frame)));
+    for (HWND control : {(HWND)Access::ShowContentsButton(*frame), (HWND)Access::SizeCombo(*frame),
+                         (HWND)Access::OutputDirButton(*frame), (HWND)Access::FileNameEdit(*frame),
+                         (HWND)Access::CheckOutputButton(*frame)})
         EXPECT_TRUE(IsWindowEnabled(control));
     Pump();
     RECT client;
     GetClientRect(*frame, &client);
     MapWindowPoints(*frame, HWND_DESKTOP, (POINT*)&client, 2);
     screencap::SavePng(screencap::Grab(client), screencap::BuildFolderFile(L"app_test_held_after_stop.png"));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
+    EXPECT_FALSE(IsWindowEnabled(Access::StartButton(*frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::OpenButton(*frame)));
 
     // The worker ends: both come back together.
     frame->flags = 0;
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(frame->m_startButton) != FALSE; }));
-    EXPECT_TRUE(IsWindowEnabled(frame->m_openButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(Access::StartButton(*frame)) != FALSE; }));
+    EXPECT_TRUE(IsWindowEnabled(Access::OpenButton(*frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::StopButton(*frame)));
 }
 
 TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
-    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
-    frame->m_fileNameEdit.SetWindowText(L"movie");
+    SendMessageW(Access::OutputDirEdit(*frame), WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    Access::FileNameEdit(*frame).SetWindowText(L"movie");
     std::string movie = output + "\\movie.mp4";
     RecordedShellCommands commands;
     struct Case {
@@ -269,7 +273,7 @@ TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {
             ASSERT_TRUE(testfiles::WriteFileBytes(movie, "movie", CP_ACP));
         }
         commands.Clear();
-        Click(frame->m_checkOutputButton);
+        Click(Access::CheckOutputButton(*frame));
         EXPECT_EQ(commands.Issued(), c.issued) << c.label;
         EXPECT_EQ(frame->GetOutputPath(), movie) << c.label;
     }
@@ -278,7 +282,7 @@ TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {
 TEST_F(MainFrame, FinishedExportOpensTheMovieOrShowsItInExplorer) {
     ASSERT_TRUE(sampleprojects::MakeLongProject(project, 2.0));
     Start(project);
-    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    SendMessageW(Access::OutputDirEdit(*frame), WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
     RecordedShellCommands commands;
     struct Case {
         const wchar_t* name;
@@ -291,18 +295,18 @@ TEST_F(MainFrame, FinishedExportOpensTheMovieOrShowsItInExplorer) {
     };
     for (const Case& c : cases) {
         std::string label = testfiles::Utf8(c.name);
-        if ((SendMessageW(frame->m_openAfterCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) != c.openAfter)
-            Click(frame->m_openAfterCheck);
-        frame->m_fileNameEdit.SetWindowText(c.name);
+        if ((SendMessageW(Access::OpenAfterCheck(*frame), BM_GETCHECK, 0, 0) == BST_CHECKED) != c.openAfter)
+            Click(Access::OpenAfterCheck(*frame));
+        Access::FileNameEdit(*frame).SetWindowText(c.name);
         std::wstring movie = testfiles::Wide(output, CP_ACP) + L"\\" + c.name + L".mp4";
         commands.Clear();
-        Click(frame->m_startButton);
-        ASSERT_TRUE(IsWindowEnabled(frame->m_stopButton)) << label;
+        Click(Access::StartButton(*frame));
+        ASSERT_TRUE(IsWindowEnabled(Access::StopButton(*frame))) << label;
         // The hook runs on the worker once the movie is written.
         ASSERT_TRUE(PumpUntil([&] { return !commands.Issued().empty(); })) << label;
         std::wstring expected = c.inExplorer ? L"open|explorer.exe|/select," + movie : L"open|" + movie + L"|";
         EXPECT_EQ(commands.Issued(), std::vector<std::wstring>{expected}) << label;
         EXPECT_TRUE(testfiles::PathExists(movie)) << label;
-        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(frame->m_startButton) != FALSE; })) << label;
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(Access::StartButton(*frame)) != FALSE; })) << label;
     }
 }
