@@ -13,6 +13,10 @@
 #include "app/ExitThread.h"
 #include "app/OutputFileName.h"
 #include "app/ZDConvertThreadManager.h"
+#include "app/tests/ZDConvertThreadManagerTestAccess.h"
+#include "services/ZDThread.h"
+
+using Access = ZDConvertThreadManagerTestAccess;
 
 TEST(CommandLinePath, TakesOneQuotedPathAsThePathInside) {
     struct Case {
@@ -63,9 +67,9 @@ struct ManagerLoop {
     int result = -1;
     std::thread thread{[this] { result = manager.Run(); }};
     DWORD WaitForId() {
-        while (manager.managerThreadId.load() == 0)
+        while (manager.ManagerThreadId() == 0)
             Sleep(5);
-        return manager.managerThreadId.load();
+        return manager.ManagerThreadId();
     }
 };
 
@@ -78,35 +82,35 @@ TEST(ZDConvertThreadManager, OnlyTheExitMessageEndsTheLoop) {
     ASSERT_TRUE(PostThreadMessageW(id, WM_QUIT, 0, 0));
     ASSERT_TRUE(PostThreadMessageW(id, WM_USER + 1, 0, 0));
     Sleep(200);
-    EXPECT_EQ(loop.manager.managerThreadId.load(), id);
+    EXPECT_EQ(loop.manager.ManagerThreadId(), id);
     ASSERT_TRUE(PostThreadMessageW(id, WM_THREADMANAGER_EXIT, 0, 0));
     loop.thread.join();
     EXPECT_EQ(loop.result, 0);
-    EXPECT_EQ(loop.manager.managerThreadId.load(), 0u);
+    EXPECT_EQ(loop.manager.ManagerThreadId(), 0u);
 }
 
 TEST(ZDConvertThreadManager, RemoveThreadIgnoresUnknownHandles) {
     ZDConvertThreadManager manager;
     manager.RemoveThread(NULL);
     manager.RemoveThread(GetCurrentThread());
-    EXPECT_EQ(manager.ThreadCount(), 0);
-    EXPECT_EQ(manager.FindThread(GetCurrentThreadId()), (HANDLE)NULL);
+    EXPECT_EQ(Access::ThreadCount(manager), 0);
+    EXPECT_EQ(Access::FindThread(manager, GetCurrentThreadId()), (HANDLE)NULL);
     EXPECT_TRUE(manager.WaitForThreads(0));
 }
 
 TEST(ExitThread, PostsTheExitToTheRunningManager) {
     // Nothing is posted while no manager loop runs.
-    ASSERT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
+    ASSERT_EQ(g_ThreadManager.ManagerThreadId(), 0u);
     PostThreadManagerExit();
 
     int result = -1;
     std::thread main([&] { result = g_ThreadManager.Run(); });
-    while (g_ThreadManager.managerThreadId.load() == 0)
+    while (g_ThreadManager.ManagerThreadId() == 0)
         Sleep(5);
     StartExitThread(NULL);
     main.join();  // ended by the exit thread's message
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
+    EXPECT_EQ(g_ThreadManager.ManagerThreadId(), 0u);
 }
 
 namespace {
@@ -152,10 +156,11 @@ TEST(ZDConvertThreadManager, AUiThreadIsASingleThreadedApartmentFromItsStart) {
     // The folder dialog and the shell need it on the thread that runs them.
     // The thread is started here, so that it is watched from its first step.
     ZDConvertThreadManager manager;
-    UiThreadParam* start = new UiThreadParam{NULL, SW_SHOWNORMAL, &manager};
-    DWORD id = 0;
-    HANDLE thread = CreateThread(NULL, 0, ZDConvertThreadManager::UiThreadProc, start, CREATE_SUSPENDED, &id);
-    ASSERT_TRUE(thread);
+    UiThreadParam* start = new UiThreadParam{nullptr, SW_SHOWNORMAL, &manager};
+    ZDThread ui;
+    ASSERT_TRUE(ui.StartSuspended(ZDConvertThreadManager::UiThreadProc, start));
+    HANDLE thread = ui.Handle();
+    DWORD id = ui.Id();
     g_apartment = -2;
     HHOOK hook = SetWindowsHookExW(WH_CBT, NoteApartment, NULL, id);
     EXPECT_TRUE(hook);
@@ -167,14 +172,13 @@ TEST(ZDConvertThreadManager, AUiThreadIsASingleThreadedApartmentFromItsStart) {
     if (window)
         PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
-    CloseHandle(thread);
 }
 
 TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
     ZDConvertThreadManager manager;
     DWORD id = manager.AddThread(L"", 0);
     ASSERT_NE(id, 0u);
-    EXPECT_EQ(manager.ThreadCount(), 1);
+    EXPECT_EQ(Access::ThreadCount(manager), 1);
     HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
     ASSERT_TRUE(thread);
     // The UI thread's window, found by its thread.
@@ -187,7 +191,7 @@ TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
     EXPECT_EQ(code, 0u);  // the wParam of the window's WM_QUIT
     CloseHandle(thread);
     // The thread is gone from the list; the wait at the end finds it ended.
-    EXPECT_EQ(manager.ThreadCount(), 0);
-    EXPECT_EQ(manager.FindThread(id), (HANDLE)NULL);
+    EXPECT_EQ(Access::ThreadCount(manager), 0);
+    EXPECT_EQ(Access::FindThread(manager, id), (HANDLE)NULL);
     EXPECT_TRUE(manager.WaitForThreads(60000));
 }
