@@ -1,11 +1,11 @@
 #include "app/CImageView.h"
 
 CImageView::CImageView() : m_bkColor(::GetSysColor(COLOR_WINDOW)) {
-    CWndClassInfo& wc = GetWndClassInfo();
+    CWndClassInfo& info = GetWndClassInfo();
     ZDMyMutexLocker lock(CWndClassInfo::RegistrationLock());
-    if (wc.m_atom == 0) {
-        wc.m_wc.style |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-        wc.m_wc.hbrBackground = reinterpret_cast<HBRUSH>(INT_PTR(COLOR_MENU + 1));
+    if (info.atom == 0) {
+        info.wc.style |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+        info.wc.hbrBackground = reinterpret_cast<HBRUSH>(INT_PTR(COLOR_MENU + 1));
     }
 }
 

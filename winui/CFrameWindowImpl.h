@@ -17,7 +17,7 @@
 #include "winui/CWindowImpl.h"
 
 struct CFrameWndClassInfo : CWndClassInfo {
-    UINT m_uCommonResourceID;
+    UINT commonResourceId;
 };
 
 #define WINUI_DECLARE_FRAME_WND_CLASS(name, commonResourceID) \
@@ -55,7 +55,7 @@ public:
     HWND CreateEx(HWND parent = nullptr, const RECT* rect = nullptr, DWORD style = 0, DWORD exStyle = 0,
                   LPVOID param = nullptr) {
         HINSTANCE resources = _Module.GetResourceInstance();
-        UINT id = T::GetWndClassInfo().m_uCommonResourceID;
+        UINT id = T::GetWndClassInfo().commonResourceId;
         wchar_t title[256] = {};
         HMENU menu = nullptr;
         if (id != 0) {

@@ -24,7 +24,7 @@ TEST(CommandLinePath, TakesOneQuotedPathAsThePathInside) {
         const wchar_t* path;
     };
     const Case cases[] = {
-        {NULL, L""},
+        {nullptr, L""},
         {L"", L""},
         {L"   ", L""},
         {L"C:\\Rec 1\\Info.plist", L"C:\\Rec 1\\Info.plist"},
@@ -91,10 +91,10 @@ TEST(ZDConvertThreadManager, OnlyTheExitMessageEndsTheLoop) {
 
 TEST(ZDConvertThreadManager, RemoveThreadIgnoresUnknownHandles) {
     ZDConvertThreadManager manager;
-    manager.RemoveThread(NULL);
+    manager.RemoveThread(nullptr);
     manager.RemoveThread(GetCurrentThread());
     EXPECT_EQ(Access::ThreadCount(manager), 0);
-    EXPECT_EQ(Access::FindThread(manager, GetCurrentThreadId()), (HANDLE)NULL);
+    EXPECT_EQ(Access::FindThread(manager, GetCurrentThreadId()), (HANDLE) nullptr);
     EXPECT_TRUE(manager.WaitForThreads(0));
 }
 
@@ -107,7 +107,7 @@ TEST(ExitThread, PostsTheExitToTheRunningManager) {
     std::thread main([&] { result = g_ThreadManager.Run(); });
     while (g_ThreadManager.ManagerThreadId() == 0)
         Sleep(5);
-    StartExitThread(NULL);
+    StartExitThread(nullptr);
     main.join();  // ended by the exit thread's message
     EXPECT_EQ(result, 0);
     EXPECT_EQ(g_ThreadManager.ManagerThreadId(), 0u);
@@ -115,9 +115,9 @@ TEST(ExitThread, PostsTheExitToTheRunningManager) {
 
 namespace {
 
-// The UI thread's visible main window, found by its thread; NULL on the watchdog.
+// The UI thread's visible main window, found by its thread; null on the watchdog.
 HWND WaitForUiWindow(DWORD threadId) {
-    HWND window = NULL;
+    HWND window = nullptr;
     for (int i = 0; i < 3000 && !window; i++) {
         EnumThreadWindows(
             threadId,
@@ -147,7 +147,7 @@ LRESULT CALLBACK NoteApartment(int code, WPARAM wParam, LPARAM lParam) {
         APTTYPEQUALIFIER qualifier;
         g_apartment = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? int(type) : -1;
     }
-    return CallNextHookEx(NULL, code, wParam, lParam);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ TEST(ZDConvertThreadManager, AUiThreadIsASingleThreadedApartmentFromItsStart) {
     HANDLE thread = ui.Handle();
     DWORD id = ui.Id();
     g_apartment = -2;
-    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteApartment, NULL, id);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteApartment, nullptr, id);
     EXPECT_TRUE(hook);
     ResumeThread(thread);
     HWND window = WaitForUiWindow(id);
@@ -192,6 +192,6 @@ TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
     CloseHandle(thread);
     // The thread is gone from the list; the wait at the end finds it ended.
     EXPECT_EQ(Access::ThreadCount(manager), 0);
-    EXPECT_EQ(Access::FindThread(manager, id), (HANDLE)NULL);
+    EXPECT_EQ(Access::FindThread(manager, id), (HANDLE) nullptr);
     EXPECT_TRUE(manager.WaitForThreads(60000));
 }
