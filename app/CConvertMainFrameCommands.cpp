@@ -94,7 +94,7 @@ void CConvertMainFrame::OnOpenInfoPlist() {
                            L"Info Files (*.plist)\0*.plist\0", m_hWnd);
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
-    std::string chosen = WideToAnsi(dialog.m_szFileName);
+    std::string chosen = WideToAnsi(dialog.GetFilePath());
     std::string current = session ? session->InfoPlistPath() : std::string();
     if (!StringEqualsNoCase(chosen, current))
         LoadProject(chosen);

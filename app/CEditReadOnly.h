@@ -28,6 +28,7 @@ public:
     WINUI_MESSAGE_SWALLOW(WM_DROPFILES)
     WINUI_END_MSG_MAP()
 
+private:
     // Every character but the copy and select-all controls (Ctrl+C, Ctrl+A): result 0.
     LRESULT OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     // Right Arrow, Delete (Shift+Delete cuts) and Shift+Insert (pastes) are swallowed.

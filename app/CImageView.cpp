@@ -29,8 +29,7 @@ void CImageView::SetPicture(HBITMAP bitmap, int angle) {
 
 void CImageView::FreePicture() {
     ZDMyMutexLocker lock(m_lock);
-    delete m_picture;
-    m_picture = nullptr;
+    m_picture.reset();
     if (m_bitmap)
         ::DeleteObject(m_bitmap);
     m_bitmap = nullptr;
@@ -38,16 +37,15 @@ void CImageView::FreePicture() {
 
 void CImageView::RebuildBitmap(int mode) {
     ZDMyMutexLocker lock(m_lock);
-    delete m_picture;
-    m_picture = nullptr;
+    m_picture.reset();
     if (m_bitmap == nullptr)
         return;
-    auto* picture = new CBitmapEx;
+    auto picture = std::make_unique<CBitmapEx>();
     picture->Load(m_bitmap);
     picture->SetResampleMode(mode);
     if (m_angle != 0)
         picture->Rotate(m_angle, m_bkColor);
-    m_picture = picture;
+    m_picture = std::move(picture);
     Layout();
 }
 

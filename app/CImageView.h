@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "bitmapex/CBitmapEx.h"
 #include "core/ZDMyMutex.h"
 #include "winui/CMessageLoop.h"
@@ -63,6 +65,8 @@ public:
 
     // Takes ownership of bitmap (null clears the picture) and shows it turned by angle degrees.
     void SetPicture(HBITMAP bitmap, int angle);
+
+protected:
     // Releases the scaled copy and deletes the bitmap.
     void FreePicture();
     // Remakes the scaled copy from the bitmap with the resampling mode.
@@ -82,11 +86,10 @@ public:
     virtual LRESULT OnMouseWheel() { return 1; }
     virtual LRESULT OnMouseActivate() { return MA_ACTIVATE; }
 
-protected:
     COLORREF m_bkColor;
     ZDMyMutex m_lock;            // guards m_bitmap, m_angle, m_picture
-    HBITMAP m_bitmap = nullptr;  // owned
+    HBITMAP m_bitmap = nullptr;  // owned: deleted by FreePicture
     int m_resampleMode = 1;      // bilinear
     int m_angle = 0;
-    CBitmapEx* m_picture = nullptr;  // owned; null or made from m_bitmap
+    std::unique_ptr<CBitmapEx> m_picture;  // null or made from m_bitmap
 };

@@ -16,5 +16,7 @@ public:
     WINUI_END_MSG_MAP()
 
     BOOL PreTranslateMessage(MSG*) { return FALSE; }
+
+private:
     LRESULT OnPaint();
 };

@@ -40,8 +40,6 @@ class CFrameWindowImpl : public CWindowImplBaseT<TBase> {
 public:
     using WinTraits = TWinTraits;
 
-    HACCEL m_hAccel = nullptr;
-
     WINUI_DECLARE_FRAME_WND_CLASS(nullptr, 0)
 
     // Creates the window with T's class record; style / exStyle 0: the traits' defaults.
@@ -80,4 +78,7 @@ public:
 
     // The frame's own map: nothing of its own; everything goes to the default procedure.
     BOOL ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD = 0) override { return FALSE; }
+
+private:
+    HACCEL m_hAccel = nullptr;  // loaded from the resources, which own it
 };

@@ -31,10 +31,11 @@ HBITMAP SolidBitmap(int width, int height, uint32_t rgb) {
 
 class CProbeView : public CImageView {
 public:
+    using CImageView::FitScale;
     SIZE PictureSize() const {
         return m_picture ? SIZE{LONG(m_picture->GetWidth()), LONG(m_picture->GetHeight())} : SIZE{0, 0};
     }
-    const CBitmapEx* Picture() const { return m_picture; }
+    const CBitmapEx* Picture() const { return m_picture.get(); }
     COLORREF Background() const { return m_bkColor; }
 };
 
@@ -76,7 +77,7 @@ TEST(CImageViewFit, FitScale) {
         {50, 200, 258, 258, 1.29},        {0, 100, 258, 258, 0.0},   {100, -1, 258, 258, 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(CImageView::FitScale(c.pw, c.ph, c.cw, c.ch), c.expected) << c.pw << "x" << c.ph;
+        EXPECT_DOUBLE_EQ(CProbeView::FitScale(c.pw, c.ph, c.cw, c.ch), c.expected) << c.pw << "x" << c.ph;
 }
 
 TEST_F(PreviewView, FullHdPictureIsFittedAndCentred) {
