@@ -35,7 +35,7 @@ BOOL CConvertBaseFrame::SetClientSize(int width, int height) {
 }
 
 void CConvertBaseFrame::OnWindowCreate(HWND window, CREATESTRUCTW*) {
-    ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
+    CWindow(window).SetIcon(m_icon, TRUE);
     if (m_createRect.right - m_createRect.left <= 0 || m_createRect.bottom - m_createRect.top <= 0) {
         ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
         return;

@@ -23,6 +23,7 @@ public:
     // CreateOnMonitorRect on the primary monitor; 0 without one.
     virtual int CreateOnMonitor(RECT* rect);
     // Resizes the client area around the window's centre (no activation, same z-order).
+    // kept: no caller in this program
     virtual BOOL SetClientSize(int width, int height);
 
     // On WM_CREATE: big icon, topmost, client size of the creation rectangle.

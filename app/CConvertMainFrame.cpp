@@ -30,27 +30,59 @@
 
 namespace {
 
-// Child controls take the English text first, then the current language's.
-void SetLocalizedText(CWindow& control, const char* english) {
-    ::SetWindowTextW(control, Utf8ToWide(english).c_str());
-    CFStringRef key = CFStringCreateWithCString(NULL, english, kCFStringEncodingUTF8);
-    ::SetWindowTextW(control, GetLocalizedWString(key).c_str());
-    if (key)
-        CFRelease(key);
-}
-
 std::wstring LocalizedText(const char* english) {
-    CFStringRef key = CFStringCreateWithCString(NULL, english, kCFStringEncodingUTF8);
+    CFStringRef key = CFStringCreateWithCString(nullptr, english, kCFStringEncodingUTF8);
     std::wstring text = GetLocalizedWString(key);
     if (key)
         CFRelease(key);
     return text;
 }
 
-HWND CreateChild(HWND parent, const wchar_t* className, const RECT& r, DWORD style, DWORD exStyle) {
-    return CreateWindowExW(exStyle, className, NULL, style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                           (HMENU)0, _Module.GetModuleInstance(), NULL);
+// Child controls take the English text first, then the current language's.
+void SetLocalizedText(CWindow& control, const char* english) {
+    control.SetWindowText(Utf8ToWide(english).c_str());
+    control.SetWindowText(LocalizedText(english).c_str());
 }
+
+// How a child control's window is made: as a system control of its class, or
+// by the control's own object, whose window class is its type's.
+struct ChildWindow {
+    CWindow* control;
+    const wchar_t* systemClass;  // null for the program's own window classes
+    HWND (*createOwn)(CWindow& control, HWND parent, RECT rect, DWORD style, DWORD exStyle);
+};
+
+ChildWindow Static(CWindow& control) { return {&control, L"STATIC", nullptr}; }
+ChildWindow Button(CButton& control) { return {&control, L"BUTTON", nullptr}; }
+ChildWindow ComboBox(CComboBox& control) { return {&control, L"COMBOBOX", nullptr}; }
+
+template <class TWindow>
+ChildWindow Own(TWindow& control) {
+    return {&control, nullptr, [](CWindow& made, HWND parent, RECT rect, DWORD style, DWORD exStyle) {
+                return static_cast<TWindow&>(made).Create(parent, &rect, nullptr, style, exStyle);
+            }};
+}
+
+void CreateChildWindow(const ChildWindow& child, HWND parent, RECT r, DWORD style, DWORD exStyle) {
+    if (child.createOwn) {
+        child.createOwn(*child.control, parent, r, style, exStyle);
+        return;
+    }
+    child.control->Attach(::CreateWindowExW(exStyle, child.systemClass, nullptr, style, r.left, r.top, r.right - r.left,
+                                            r.bottom - r.top, parent, nullptr, _Module.GetModuleInstance(), nullptr));
+}
+
+// Start Export and Stop Export have a font of their own (of the same face).
+enum ChildFont { COMMON_FONT, EXPORT_FONT };
+
+// The states a control starts in, right after its creation.
+void StartEmptyProgress(CWindow& control) {
+    CProgressBaseT<CWindow> bar(control);
+    bar.SetRange(0, 100);
+    bar.SetPos(0);
+}
+
+void StartChecked(CWindow& control) { CButton(control).SetCheck(BST_CHECKED); }
 
 RECT Deflated(RECT r, int dx, int dy) {
     InflateRect(&r, -dx, -dy);
@@ -76,10 +108,22 @@ PanelLayout LayoutPanels(const RECT& client) {
     return p;
 }
 
-HFONT g_boldArialFont = NULL;
+HFONT g_boldArialFont = nullptr;
 WNDCLASSEXW g_convertWindowClass = {};
 
 }  // namespace
+
+// One child control: how its window is made, where, with which styles, the
+// state it starts in, its text and its font.
+struct CConvertMainFrame::ChildSpec {
+    ChildWindow window;
+    RECT rect;
+    DWORD style, exStyle;
+    void (*start)(CWindow& control) = nullptr;  // null: nothing to set
+    const char* text = nullptr;                 // localised
+    const wchar_t* fixedText = nullptr;         // not localised
+    ChildFont font = COMMON_FONT;
+};
 
 HFONT GetCachedBoldArialFont() {
     if (!g_boldArialFont)
@@ -89,7 +133,7 @@ HFONT GetCachedBoldArialFont() {
 
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG: CWindow(dialog).CenterWindow(NULL); return TRUE;
+    case WM_INITDIALOG: CWindow(dialog).CenterWindow(nullptr); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, LOWORD(wParam));
@@ -102,7 +146,7 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) 
 
 CConvertMainFrame::CConvertMainFrame() {
     GetWndClassInfo();
-    m_menuBar = m_fileMenu = m_helpMenu = NULL;
+    m_menuBar = m_fileMenu = m_helpMenu = nullptr;
 }
 
 CConvertMainFrame::~CConvertMainFrame() {
@@ -113,10 +157,10 @@ CConvertMainFrame::~CConvertMainFrame() {
     // destroy path runs: the exit thread starts and the program ends as after
     // a close. The window layer's destructor would destroy it too late, with
     // only the base's hooks left.
-    if (IsWindow() && ::GetWindowThreadProcessId(m_hWnd, NULL) == ::GetCurrentThreadId())
+    if (IsWindow() && ::GetWindowThreadProcessId(m_hWnd, nullptr) == ::GetCurrentThreadId())
         DestroyWindow();
     // A menu still attached to a window goes with that window.
-    if (m_menuBar && !(IsWindow() && ::GetMenu(m_hWnd) == m_menuBar))
+    if (m_menuBar && !(IsWindow() && GetMenu() == m_menuBar))
         DestroyMenu(m_menuBar);
 }
 
@@ -129,7 +173,7 @@ void CConvertMainFrame::GetWndClassInfo() {
     g_convertWindowClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     g_convertWindowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(MAIN_ICON_LARGE));
     g_convertWindowClass.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(MAIN_ICON_SMALL));
-    g_convertWindowClass.lpszMenuName = NULL;
+    g_convertWindowClass.lpszMenuName = nullptr;
     g_convertWindowClass.hbrBackground = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     g_convertWindowClass.lpszClassName = L"CConvertWindow";
 }
@@ -144,7 +188,7 @@ bool CConvertMainFrame::CreateMainMenu(HWND window) {
     AppendMenuW(m_helpMenu, MF_STRING, ID_APP_ABOUT, LocalizedText("About LumovaneConverter").c_str());
     AppendMenuW(bar, MF_POPUP, (UINT_PTR)m_helpMenu, LocalizedText("Help").c_str());
     m_menuBar = bar;
-    ::SetMenu(m_hWnd, bar);
+    SetMenu(bar);
     // Pop-ups appended to a bar are destroyed with it.
     if (oldBar)
         DestroyMenu(oldBar);
@@ -158,84 +202,62 @@ bool CConvertMainFrame::CreateMainMenu(HWND window) {
 }
 
 void CConvertMainFrame::OnWindowCreate(HWND window, CREATESTRUCTW* create) {
-    LONG style = GetWindowLongW(window, GWL_STYLE);
-    SetWindowLongW(window, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
-    ::SetWindowPos(window, NULL, 0, 0, 0, 0,
-                   SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // A window of fixed size: no maximise box.
+    ModifyStyle(WS_MAXIMIZEBOX, 0, SWP_FRAMECHANGED);
     CreateMainMenu(window);
-    ::SetMenu(window, m_menuBar);
+    SetMenu(m_menuBar);
     CConvertBaseFrame::OnWindowCreate(window, create);
-
-    struct ChildSpec {
-        CWindow* control;
-        const wchar_t* className;
-        RECT rect;
-        DWORD style, exStyle;
-        const char* text;          // localised
-        const wchar_t* fixedText;  // not localised
-    };
-    const ChildSpec children[] = {
-        {&m_statusText, L"STATIC", {22, 32, 798, 52}, 0x50000000, WS_EX_NOPARENTNOTIFY, "Status ...", NULL},
-        {&m_progress, NULL, {22, 56, 798, 80}, 0x52000000, WS_EX_CONTROLPARENT, NULL, NULL},
-        {&m_preview, NULL, {536, 100, 798, 362}, 0x50000000, WS_EX_CONTROLPARENT, NULL, NULL},
-        {&m_sourceLabel, L"STATIC", {22, 102, 82, 122}, 0x50000000, 0x4, "Source", NULL},
-        {&m_sourceEdit, NULL, {84, 100, 506, 124}, 0x50000080, 0x204, NULL, NULL_TEXT},
-        {&m_microphoneCheck, L"BUTTON", {84, 128, 184, 160}, 0x50000C02, 0x4, "Microphone", NULL},
-        {&m_showContentsButton, L"BUTTON", {356, 128, 506, 160}, 0x50000000, 0x4, "Show Contents", NULL},
-        {&m_openButton, L"BUTTON", {196, 128, 346, 160}, 0x50000000, 0x4, "Open Info.plist", NULL},
-        {&m_settingLabel, L"STATIC", {22, 170, 82, 190}, 0x50000000, 0x4, "Setting", NULL},
-        {&m_sizeCombo, L"COMBOBOX", {84, 168, 506, 192}, 0x56000083, 0, NULL, L""},
-        {&m_outputLabel, L"STATIC", {22, 198, 82, 218}, 0x50000000, 0x4, "Output", NULL},
-        {&m_outputDirEdit, NULL, {84, 196, 506, 220}, 0x50000080, 0x204, NULL, NULL_TEXT},
-        {&m_outputDirButton, L"BUTTON", {506, 196, 530, 220}, 0x50008000, 0x4, NULL, L"..."},
-        {&m_saveAsLabel, L"STATIC", {22, 226, 82, 246}, 0x50000000, 0x4, "Save as", NULL},
-        {&m_fileNameEdit, NULL, {84, 224, 506, 248}, 0x50000080, 0x204, NULL, NULL_TEXT},
-        {&m_checkOutputButton, L"BUTTON", {356, 252, 506, 284}, 0x50000000, 0x4, "Check Output", NULL},
-        {&m_openAfterCheck,
-         L"BUTTON",
-         {84, 252, 352, 284},
-         0x50000C02,
-         0x4,
-         "Open file after conversion is complete",
-         NULL},
-        {&m_startButton, L"BUTTON", {336, 322, 506, 360}, 0x50000000, 0x4, "Start Export", NULL},
-        {&m_stopButton, L"BUTTON", {26, 322, 196, 360}, 0x50000000, 0x4, "Stop Export", NULL},
-        {&m_hintText,
-         L"STATIC",
-         {22, 382, 798, 400},
-         0x50000000,
-         0x4,
-         "Status: While converting, Lumovane will auto detect your PC's multi-core processor to improve processing "
-         "capabilities.",
-         NULL},
-    };
-    for (const ChildSpec& c : children) {
-        RECT r = c.rect;
-        if (c.control == &m_progress)
-            m_progress.Create(window, &r, NULL, c.style, c.exStyle);
-        else if (c.control == &m_preview)
-            m_preview.Create(window, &r, NULL, c.style, c.exStyle);
-        else if (c.control == &m_sourceEdit)
-            m_sourceEdit.Create(window, &r, NULL, c.style, c.exStyle);
-        else if (c.control == &m_outputDirEdit)
-            m_outputDirEdit.Create(window, &r, NULL, c.style, c.exStyle);
-        else if (c.control == &m_fileNameEdit)
-            m_fileNameEdit.Create(window, &r, NULL, c.style, c.exStyle);
-        else
-            c.control->Attach(CreateChild(window, c.className, r, c.style, c.exStyle));
-        UIAddChildWindowContainer(*c.control);
-        if (c.control == &m_progress) {
-            m_progress.SetRange(0, 100);
-            m_progress.SetPos(0);
-        }
-        if (c.control == &m_microphoneCheck || c.control == &m_openAfterCheck)
-            c.control->SendMessage(BM_SETCHECK, BST_CHECKED);
-        if (c.text)
-            SetLocalizedText(*c.control, c.text);
-        else if (c.fixedText)
-            ::SetWindowTextW(*c.control, c.fixedText);
-    }
+    CreateChildren(window);
     SetControlFonts(0);
+}
+
+std::vector<CConvertMainFrame::ChildSpec> CConvertMainFrame::ChildTable() {
+    const DWORD plain = 0x50000000;     // WS_CHILD | WS_VISIBLE
+    const DWORD field = 0x50000080;     // and ES_AUTOHSCROLL
+    const DWORD checkBox = 0x50000C02;  // and BS_CHECKBOX | BS_VCENTER
+    const DWORD quiet = WS_EX_NOPARENTNOTIFY;
+    const DWORD sunken = WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY;
+    const DWORD container = WS_EX_CONTROLPARENT;
+    const char* openAfter = "Open file after conversion is complete";
+    const char* hint =
+        "Status: While converting, Lumovane will auto detect your PC's multi-core processor to improve processing "
+        "capabilities.";
+    return {
+        {Static(m_statusText), {22, 32, 798, 52}, plain, quiet, nullptr, "Status ..."},
+        {Own(m_progress), {22, 56, 798, 80}, 0x52000000, container, StartEmptyProgress},
+        {Own(m_preview), {536, 100, 798, 362}, plain, container},
+        {Static(m_sourceLabel), {22, 102, 82, 122}, plain, quiet, nullptr, "Source"},
+        {Own(m_sourceEdit), {84, 100, 506, 124}, field, sunken, nullptr, nullptr, NULL_TEXT},
+        {Button(m_microphoneCheck), {84, 128, 184, 160}, checkBox, quiet, StartChecked, "Microphone"},
+        {Button(m_showContentsButton), {356, 128, 506, 160}, plain, quiet, nullptr, "Show Contents"},
+        {Button(m_openButton), {196, 128, 346, 160}, plain, quiet, nullptr, "Open Info.plist"},
+        {Static(m_settingLabel), {22, 170, 82, 190}, plain, quiet, nullptr, "Setting"},
+        {ComboBox(m_sizeCombo), {84, 168, 506, 192}, 0x56000083, 0, nullptr, nullptr, L""},
+        {Static(m_outputLabel), {22, 198, 82, 218}, plain, quiet, nullptr, "Output"},
+        {Own(m_outputDirEdit), {84, 196, 506, 220}, field, sunken, nullptr, nullptr, NULL_TEXT},
+        {Button(m_outputDirButton), {506, 196, 530, 220}, 0x50008000, quiet, nullptr, nullptr, L"..."},
+        {Static(m_saveAsLabel), {22, 226, 82, 246}, plain, quiet, nullptr, "Save as"},
+        {Own(m_fileNameEdit), {84, 224, 506, 248}, field, sunken, nullptr, nullptr, NULL_TEXT},
+        {Button(m_checkOutputButton), {356, 252, 506, 284}, plain, quiet, nullptr, "Check Output"},
+        {Button(m_openAfterCheck), {84, 252, 352, 284}, checkBox, quiet, StartChecked, openAfter},
+        {Button(m_startButton), {336, 322, 506, 360}, plain, quiet, nullptr, "Start Export", nullptr, EXPORT_FONT},
+        {Button(m_stopButton), {26, 322, 196, 360}, plain, quiet, nullptr, "Stop Export", nullptr, EXPORT_FONT},
+        {Static(m_hintText), {22, 382, 798, 400}, plain, quiet, nullptr, hint},
+    };
+}
+
+void CConvertMainFrame::CreateChildren(HWND parent) {
+    for (const ChildSpec& c : ChildTable()) {
+        CWindow& control = *c.window.control;
+        CreateChildWindow(c.window, parent, c.rect, c.style, c.exStyle);
+        UIAddChildWindowContainer(control);
+        if (c.start)
+            c.start(control);
+        if (c.text)
+            SetLocalizedText(control, c.text);
+        else if (c.fixedText)
+            control.SetWindowText(c.fixedText);
+    }
 }
 
 void CConvertMainFrame::SetControlFonts(int) {
@@ -243,15 +265,10 @@ void CConvertMainFrame::SetControlFonts(int) {
     HFONT buttonFont = CreateArialFont(1, 13);
     if (!font)
         return;
-    CWindow* controls[] = {&m_view,           &m_statusText,         &m_progress,   &m_sourceLabel, &m_sourceEdit,
-                           &m_openButton,     &m_showContentsButton, &m_preview,    &m_outputLabel, &m_outputDirButton,
-                           &m_outputDirEdit,  &m_settingLabel,       &m_sizeCombo,  &m_saveAsLabel, &m_fileNameEdit,
-                           &m_openAfterCheck, &m_checkOutputButton,  &m_stopButton, &m_startButton, &m_hintText,
-                           &m_microphoneCheck};
-    for (CWindow* control : controls) {
-        HFONT f = (control == &m_stopButton || control == &m_startButton) ? buttonFont : font;
-        if (control->IsWindow() && f)
-            control->SendMessage(WM_SETFONT, (WPARAM)f, TRUE);
+    for (const ChildSpec& c : ChildTable()) {
+        HFONT f = c.font == EXPORT_FONT ? buttonFont : font;
+        if (c.window.control->IsWindow() && f)
+            c.window.control->SetFont(f, TRUE);
     }
 }
 
@@ -303,7 +320,7 @@ bool CConvertMainFrame::StartUp(const std::string& commandLine, int) {
         exit(0);
     if (IsWindow()) {
         ApplyPhase(MFP_START_UP);
-        ::SetWindowTextW(m_hWnd, NO_PROJECT_TITLE);
+        SetWindowText(NO_PROJECT_TITLE);
     }
     std::wstring path = ProjectPathFromCommandLine(AnsiToWide(commandLine.c_str()).c_str());
     return LoadProject(WideToAnsi(path.c_str()));
@@ -319,7 +336,7 @@ bool CConvertMainFrame::LoadProject(const std::string& path) {
     SetOutputPath(std::string());
     bool opened = false;
     if (FileExists(AnsiToUtf8(infoPlist.c_str()).c_str())) {
-        opened = OpenProject(folder.c_str(), NULL);
+        opened = OpenProject(folder.c_str(), nullptr);
         if (!opened) {
             // The previous session is closed: nothing may offer its commands.
             UpdateFromSession(path);
@@ -335,12 +352,11 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         m_sourceEdit.SetWindowText(NULL_TEXT);
         m_outputDirEdit.SetWindowText(NULL_TEXT);
         m_fileNameEdit.SetWindowText(NULL_TEXT);
-        m_preview.SetPicture(NULL, 0);
-        while (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
-            m_sizeCombo.SendMessage(CB_DELETESTRING, 0);
-        ::SetWindowTextW(m_hWnd, NO_PROJECT_TITLE);
+        m_preview.SetPicture(nullptr, 0);
+        m_sizeCombo.DeleteAllStrings();
+        SetWindowText(NO_PROJECT_TITLE);
         // No project has microphone tracks: the box is hidden, unchecked and disabled.
-        m_microphoneCheck.SendMessage(BM_SETCHECK, BST_UNCHECKED);
+        m_microphoneCheck.SetCheck(BST_UNCHECKED);
         m_microphoneCheck.ShowWindow(SW_HIDE);
         ApplyPhase(MFP_NO_PROJECT);
         return false;
@@ -358,22 +374,21 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
     m_fileNameEdit.SetWindowText(AnsiToWide(DefaultOutputName().c_str()).c_str());
     m_preview.SetPicture(session->PreviewBitmap(0), 0);
 
-    while (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
-        m_sizeCombo.SendMessage(CB_DELETESTRING, 0);
+    m_sizeCombo.DeleteAllStrings();
     std::deque<std::string> sizes;
     ListVideoSizes(session.get(), sizes);
     for (const std::string& text : sizes)
-        m_sizeCombo.SendMessage(CB_ADDSTRING, 0, (LPARAM)AnsiToWide(text.c_str()).c_str());
-    if (m_sizeCombo.SendMessage(CB_GETCOUNT) > 0)
-        m_sizeCombo.SendMessage(CB_SETCURSEL, 0);
+        m_sizeCombo.AddString(AnsiToWide(text.c_str()).c_str());
+    if (m_sizeCombo.GetCount() > 0)
+        m_sizeCombo.SetCurSel(0);
 
-    ::SetWindowTextW(m_hWnd, AnsiToWide(PathLastComponent(session->ProjectFolder()).c_str()).c_str());
+    SetWindowText(AnsiToWide(PathLastComponent(session->ProjectFolder()).c_str()).c_str());
 
-    m_microphoneCheck.SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    m_microphoneCheck.SetCheck(BST_UNCHECKED);
     bool microphone = ZDArrayGetCount(session->MicrophoneTracks()) > 0;
     m_microphoneCheck.EnableWindow(microphone);
     m_microphoneCheck.ShowWindow(microphone ? SW_SHOW : SW_HIDE);
-    m_microphoneCheck.SendMessage(BM_SETCHECK, microphone ? BST_CHECKED : BST_UNCHECKED);
+    m_microphoneCheck.SetCheck(microphone ? BST_CHECKED : BST_UNCHECKED);
     ApplyPhase(MFP_PROJECT_OPEN);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "app/CConvertBaseFrame.h"
 #include "app/CEditFileName.h"
@@ -17,6 +18,8 @@
 #include "app/CZDAirplayConvertView.h"
 #include "app/MainFrameStates.h"
 #include "engine/ZDConvertController.h"
+#include "winui/CButton.h"
+#include "winui/CComboBox.h"
 #include "winui/CWindow.h"
 
 #ifndef ID_APP_ABOUT
@@ -29,9 +32,12 @@
 #define IDD_ABOUTBOX 100
 
 // A process-wide bold Arial of height 13, made on the first call.
+// kept: no caller in this program
 HFONT GetCachedBoldArialFont();
 // The About dialog's procedure: centred on open, ended by OK or Cancel.
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+struct CConvertMainFrameTestAccess;
 
 class CConvertMainFrame : public CConvertBaseFrame, public ZDConvertController {
 public:
@@ -44,26 +50,22 @@ public:
     // Opens the project a path names (an Info.plist, any .plist of the folder,
     // or the folder) and refills the controls.
     bool LoadProject(const std::string& path);
-    // Refills every control from the current session; true when one is open.
-    bool UpdateFromSession(const std::string& path);
-    bool CreateMainMenu(HWND window);
-    virtual void SetControlFonts(int unused);
-    virtual void GetWndClassInfo();
-    // Fills the controller's output path from the folder and name fields.
-    virtual void ComposeOutputPath(int unused);
+    // kept: no caller in this program
     bool RejectPath(const std::string& path) { return false; }
 
-    // Message map.
+    // Saves the handled flag, runs DispatchWindowMessage, restores the flag.
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override;
-    BOOL DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                               DWORD dwMsgMapID = 0);
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnIdle() override { return FALSE; }
 
     // Frame operations.
     LRESULT OnEraseBkgnd(HDC dc) override;
+    // The menu commands; any other command runs the default window procedure
+    // and goes on through the map.
     void OnCommand(UINT notifyCode, UINT id, HWND control) override;
+    // Re-enables Open Info.plist and Start Export once the worker has ended.
+    void OnTimer(UINT_PTR id) override;
 
     // Listener hooks.
     void OnWindowClose(HWND window) override {}
@@ -77,16 +79,49 @@ public:
     HWND GetNotifyWindow() override;
     void OnConvertFinished(void* context) override;
 
+protected:
+    virtual void SetControlFonts(int unused);
+    virtual void GetWndClassInfo();
+    // Fills the controller's output path from the folder and name fields.
+    virtual void ComposeOutputPath(int unused);
+
+private:
+    friend struct CConvertMainFrameTestAccess;
+    struct ChildSpec;
+
+    // The message map; what no entry takes goes on to the frame base's map.
+    WINUI_BEGIN_NAMED_MSG_MAP(DispatchWindowMessage)
+    WINUI_COMMAND_HANDLER_EX(OnCommand)
+    WINUI_MESSAGE_HANDLER(WM_CONVERT_STOP, OnConvertStopRequest)
+    WINUI_MESSAGE_HANDLER(WM_CONVERT_STATUS, OnConvertStatus)
+    WINUI_MESSAGE_HANDLER(WM_CONVERT_PROGRESS, OnConvertProgress)
+    WINUI_MESSAGE_HANDLER(WM_CONVERT_PREVIEW, OnConvertPreview)
+    WINUI_MESSAGE_HANDLER(WM_CONVERT_FINISHED, OnConvertEnded)
+    WINUI_COMMAND_CODE_HANDLER_EX(EN_CHANGE, OnFileNameChange)
+    WINUI_COMMAND_CODE_SWALLOW(EN_UPDATE)
+    WINUI_COMMAND_CODE_HANDLER_EX(BN_CLICKED, OnClicked)
+    WINUI_CHAIN_MSG_MAP(CConvertBaseFrame)
+    WINUI_END_MSG_MAP()
+
+    // Building the window, in its stages.
+    bool CreateMainMenu(HWND window);
+    // The twenty controls in creation order, with all that is particular to each.
+    std::vector<ChildSpec> ChildTable();
+    void CreateChildren(HWND parent);
+
+    // Refills every control from the current session; true when one is open.
+    bool UpdateFromSession(const std::string& path);
+
     // Commands.
-    void OnClicked(UINT notifyCode, UINT id, HWND control);
-    void OnFileNameChange(UINT notifyCode, UINT id, HWND control);
-    void OnOpenInfoPlist(UINT notifyCode, UINT id, HWND control);
-    void OnSelectOutputDir(UINT notifyCode, UINT id, HWND control);
-    void OnShowContents(UINT notifyCode, UINT id, HWND control);
-    void OnCheckOutput(UINT notifyCode, UINT id, HWND control);
-    void OnToggleCheck(UINT notifyCode, UINT id, HWND control);
-    void OnStartExport(UINT notifyCode, UINT id, HWND control);
-    void OnStopExport(UINT notifyCode, UINT id, HWND control);
+    void OnClicked(HWND control);
+    void OnFileNameChange(HWND control);
+    void OnOpenInfoPlist();
+    void OnSelectOutputDir();
+    void OnShowContents();
+    void OnCheckOutput();
+    void OnToggleCheck(CButton box);
+    void OnStartExport();
+    void OnStopExport();
 
     // Engine messages; each returns 0.
     LRESULT OnConvertStatus(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
@@ -95,36 +130,6 @@ public:
     LRESULT OnConvertStopRequest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnConvertEnded(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
 
-    HMENU m_menuBar = NULL;
-    HMENU m_fileMenu = NULL;
-    HMENU m_helpMenu = NULL;
-    CZDAirplayConvertView m_view;
-    CWindow m_statusText;
-    CProgressControl m_progress;
-    CWindow m_sourceLabel;
-    CEditReadOnly m_sourceEdit;
-    CWindow m_openButton;
-    CWindow m_showContentsButton;
-    CImageView m_preview;
-    CWindow m_outputLabel;
-    CWindow m_outputDirButton;
-    CEditReadOnly m_outputDirEdit;
-    CWindow m_settingLabel;
-    CWindow m_sizeCombo;
-    CWindow m_saveAsLabel;
-    CEditFileName m_fileNameEdit;
-    CWindow m_openAfterCheck;
-    CWindow m_checkOutputButton;
-    CWindow m_stopButton;
-    CWindow m_startButton;
-    CWindow m_hintText;
-    CWindow m_microphoneCheck;
-
-    // Frame operation: re-enables Open Info.plist and Start Export once the
-    // worker has ended.
-    void OnTimer(UINT_PTR id) override;
-
-private:
     // Applies a column of the state table to the controls; holdRefused keeps
     // the commands that are refused while the worker runs (Open Info.plist,
     // Start Export) disabled.
@@ -136,6 +141,33 @@ private:
     // worker has ended: both are refused until then, so neither is offered.
     void HoldRefusedUntilWorkerEnded();
     bool ExportStillRunning();
+
+    // The menu bar is the window's once set (destroyed with it), else this
+    // object's; the pop-ups belong to the bar.
+    HMENU m_menuBar = nullptr;
+    HMENU m_fileMenu = nullptr;
+    HMENU m_helpMenu = nullptr;
+    CZDAirplayConvertView m_view;
+    CWindow m_statusText;
+    CProgressControl m_progress;
+    CWindow m_sourceLabel;
+    CEditReadOnly m_sourceEdit;
+    CButton m_openButton;
+    CButton m_showContentsButton;
+    CImageView m_preview;
+    CWindow m_outputLabel;
+    CButton m_outputDirButton;
+    CEditReadOnly m_outputDirEdit;
+    CWindow m_settingLabel;
+    CComboBox m_sizeCombo;
+    CWindow m_saveAsLabel;
+    CEditFileName m_fileNameEdit;
+    CButton m_openAfterCheck;
+    CButton m_checkOutputButton;
+    CButton m_stopButton;
+    CButton m_startButton;
+    CWindow m_hintText;
+    CButton m_microphoneCheck;
 
     // UI thread only: set while OnFileNameChange refills the field, so that
     // the change it makes itself is not handled again.

@@ -25,52 +25,8 @@
 
 BOOL CConvertMainFrame::ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                                              DWORD dwMsgMapID) {
-    BOOL saved = IsMsgHandled();
-    BOOL result = DispatchWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
-    SetMsgHandled(saved);
-    return result;
-}
-
-BOOL CConvertMainFrame::DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                                              DWORD dwMsgMapID) {
-    if (dwMsgMapID != 0)
-        return FALSE;
-    if (uMsg == WM_COMMAND) {
-        SetMsgHandled(TRUE);
-        OnCommand(HIWORD(wParam), LOWORD(wParam), (HWND)lParam);
-        lResult = 0;
-        if (IsMsgHandled())
-            return TRUE;
-    }
-    typedef LRESULT (CConvertMainFrame::*EngineHandler)(UINT, WPARAM, LPARAM, BOOL&);
-    EngineHandler engine = NULL;
-    switch (uMsg) {
-    case WM_CONVERT_STOP: engine = &CConvertMainFrame::OnConvertStopRequest; break;
-    case WM_CONVERT_STATUS: engine = &CConvertMainFrame::OnConvertStatus; break;
-    case WM_CONVERT_PROGRESS: engine = &CConvertMainFrame::OnConvertProgress; break;
-    case WM_CONVERT_PREVIEW: engine = &CConvertMainFrame::OnConvertPreview; break;
-    case WM_CONVERT_FINISHED: engine = &CConvertMainFrame::OnConvertEnded; break;
-    }
-    if (engine) {
-        BOOL handled = TRUE;
-        SetMsgHandled(TRUE);
-        lResult = (this->*engine)(uMsg, wParam, lParam, handled);
-        if (handled)
-            return TRUE;
-    }
-    if (uMsg == WM_COMMAND) {
-        UINT code = HIWORD(wParam);
-        if (code == EN_CHANGE || code == EN_UPDATE || code == BN_CLICKED) {
-            SetMsgHandled(TRUE);
-            if (code == EN_CHANGE)
-                OnFileNameChange(code, LOWORD(wParam), (HWND)lParam);
-            else if (code == BN_CLICKED)
-                OnClicked(code, LOWORD(wParam), (HWND)lParam);
-            lResult = 0;
-            return TRUE;
-        }
-    }
-    return CConvertBaseFrame::ProcessWindowMessage(hWnd, uMsg, wParam, lParam, lResult, 0);
+    HandledScope scope(m_bMsgHandled);
+    return DispatchWindowMessage(hWnd, uMsg, wParam, lParam, lResult, dwMsgMapID);
 }
 
 BOOL CConvertMainFrame::PreTranslateMessage(MSG* msg) {
@@ -93,26 +49,38 @@ void CConvertMainFrame::OnCommand(UINT, UINT id, HWND) {
     }
 }
 
-void CConvertMainFrame::OnClicked(UINT code, UINT id, HWND control) {
+void CConvertMainFrame::OnClicked(HWND control) {
+    // The controls all have id 0: a click is told apart by the handle of the
+    // control that sent it. A check box (no command here) is toggled, since a
+    // BS_CHECKBOX button does not change its state by itself.
+    struct ClickRoute {
+        HWND sender;
+        void (CConvertMainFrame::*command)();
+    };
+    const ClickRoute routes[] = {
+        {m_openButton, &CConvertMainFrame::OnOpenInfoPlist},
+        {m_showContentsButton, &CConvertMainFrame::OnShowContents},
+        {m_outputDirButton, &CConvertMainFrame::OnSelectOutputDir},
+        {m_microphoneCheck, nullptr},
+        {m_openAfterCheck, nullptr},
+        {m_checkOutputButton, &CConvertMainFrame::OnCheckOutput},
+        {m_startButton, &CConvertMainFrame::OnStartExport},
+        {m_stopButton, &CConvertMainFrame::OnStopExport},
+    };
     if (!control)
         return;
-    if (control == m_openButton)
-        OnOpenInfoPlist(code, id, control);
-    else if (control == m_showContentsButton)
-        OnShowContents(code, id, control);
-    else if (control == m_outputDirButton)
-        OnSelectOutputDir(code, id, control);
-    else if (control == m_microphoneCheck || control == m_openAfterCheck)
-        OnToggleCheck(code, id, control);
-    else if (control == m_checkOutputButton)
-        OnCheckOutput(code, id, control);
-    else if (control == m_startButton)
-        OnStartExport(code, id, control);
-    else if (control == m_stopButton)
-        OnStopExport(code, id, control);
+    for (const ClickRoute& route : routes) {
+        if (route.sender != control)
+            continue;
+        if (route.command)
+            (this->*route.command)();
+        else
+            OnToggleCheck(control);
+        return;
+    }
 }
 
-void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
+void CConvertMainFrame::OnOpenInfoPlist() {
     std::string folder;
     {
         CUserDefault defaults;
@@ -126,13 +94,13 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
                            L"Info Files (*.plist)\0*.plist\0", m_hWnd);
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
-    std::string chosen = WideToAnsi(dialog.m_szFileName);
+    std::string chosen = WideToAnsi(dialog.GetFilePath());
     std::string current = session ? session->InfoPlistPath() : std::string();
     if (!StringEqualsNoCase(chosen, current))
         LoadProject(chosen);
 }
 
-void CConvertMainFrame::OnSelectOutputDir(UINT, UINT, HWND) {
+void CConvertMainFrame::OnSelectOutputDir() {
     std::wstring current = m_outputDirEdit.GetWindowText();
     CFolderDialog dialog(
         m_hWnd, GetLocalizedWString(CFSTR("Select Export Directory:")).c_str(),
@@ -152,14 +120,14 @@ void CConvertMainFrame::SelectInExplorer(const std::string& path) {
     IssueShellCommand(L"open", L"explorer.exe", parameters.c_str());
 }
 
-void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
+void CConvertMainFrame::OnShowContents() {
     if (!session)
         return;
     if (FileExists(AnsiToUtf8(session->ProjectFolder().c_str()).c_str()))
         SelectInExplorer(session->ProjectFolder());
 }
 
-void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
+void CConvertMainFrame::OnCheckOutput() {
     if (!session)
         return;
     if (GetOutputPath().empty())
@@ -187,12 +155,11 @@ void CConvertMainFrame::ComposeOutputPath(int) {
     SetOutputPath(path);
 }
 
-void CConvertMainFrame::OnToggleCheck(UINT, UINT, HWND control) {
-    CWindow box(control);
-    box.SendMessage(BM_SETCHECK, box.SendMessage(BM_GETCHECK) == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED);
+void CConvertMainFrame::OnToggleCheck(CButton box) {
+    box.SetCheck(box.GetCheck() == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void CConvertMainFrame::OnFileNameChange(UINT, UINT, HWND control) {
+void CConvertMainFrame::OnFileNameChange(HWND control) {
     if (control != m_fileNameEdit || m_refillingFileName)
         return;
     if (m_fileNameEdit.GetWindowTextLength() != 0)
@@ -207,20 +174,17 @@ void CConvertMainFrame::OnFileNameChange(UINT, UINT, HWND control) {
 
 bool CConvertMainFrame::ExportStillRunning() { return (flags.load() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning(); }
 
-void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
+void CConvertMainFrame::OnStartExport() {
     // The previous worker may still be ending: nothing may change its settings.
     if (ExportStillRunning())
         return;
-    int microphone = m_microphoneCheck.SendMessage(BM_GETCHECK) == BST_CHECKED ? 1 : 0;
+    bool microphone = m_microphoneCheck.GetCheck() == BST_CHECKED;
     if (!session)
         return;
-    int selected = (int)m_sizeCombo.SendMessage(CB_GETCURSEL);
-    int length = selected < 0 ? -1 : (int)m_sizeCombo.SendMessage(CB_GETLBTEXTLEN, selected);
-    if (length <= 0)
+    int selected = m_sizeCombo.GetCurSel();
+    if (selected < 0 || m_sizeCombo.GetLBTextLen(selected) <= 0)
         return;
-    std::wstring choice(size_t(length) + 1, L'\0');
-    m_sizeCombo.SendMessage(CB_GETLBTEXT, selected, (LPARAM)&choice[0]);
-    choice.resize(wcslen(choice.c_str()));
+    std::wstring choice = m_sizeCombo.GetLBText(selected);
     ComposeOutputPath(0);
     if (GetOutputPath().empty())
         return;
@@ -231,18 +195,20 @@ void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     if (!(size.width > 0.0f) || !(size.height > 0.0f))
         return;
     session->SetExportSize(size.width, size.height);
-    session->SetExportMicrophone(microphone != 0);
+    session->SetExportMicrophone(microphone);
     if (StartConvert())
         ApplyPhase(MFP_EXPORT_STARTED);
 }
 
-void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {
+void CConvertMainFrame::OnStopExport() {
     StopConvert();
     BOOL handled = TRUE;
     OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
 }
 
-void CConvertMainFrame::HoldRefusedUntilWorkerEnded() { SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, NULL); }
+void CConvertMainFrame::HoldRefusedUntilWorkerEnded() {
+    SetTimer(m_hWnd, WORKER_END_TIMER, WORKER_END_CHECK_MS, nullptr);
+}
 
 void CConvertMainFrame::OnTimer(UINT_PTR id) {
     if (id != WORKER_END_TIMER || ExportStillRunning())
@@ -283,7 +249,7 @@ LRESULT CConvertMainFrame::OnConvertPreview(UINT, WPARAM wParam, LPARAM lParam, 
 }
 
 LRESULT CConvertMainFrame::OnConvertStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
-    OnStopExport(0, 0, NULL);
+    OnStopExport();
     return 0;
 }
 
@@ -299,7 +265,7 @@ LRESULT CConvertMainFrame::OnConvertEnded(UINT message, WPARAM, LPARAM, BOOL&) {
 
 HWND CConvertMainFrame::GetNotifyWindow() {
     HWND window = m_hWnd;
-    return ::IsWindow(window) ? window : NULL;
+    return ::IsWindow(window) ? window : nullptr;
 }
 
 void CConvertMainFrame::OnConvertFinished(void*) {
@@ -307,15 +273,15 @@ void CConvertMainFrame::OnConvertFinished(void*) {
     // that name is never presented as its result.
     if (LastExportOutcome() != CONVERT_OUTCOME_SUCCEEDED)
         return;
-    LRESULT openAfter = m_openAfterCheck.SendMessage(BM_GETCHECK);
+    int openAfter = m_openAfterCheck.GetCheck();
     if (!session)
         return;
     std::string path = GetOutputPath();
     if (path.empty() || !FileExists(AnsiToUtf8(path.c_str()).c_str()))
         return;
-    HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (openAfter == BST_CHECKED)
-        IssueShellCommand(L"open", AnsiToWide(path.c_str()).c_str(), NULL);
+        IssueShellCommand(L"open", AnsiToWide(path.c_str()).c_str(), nullptr);
     else
         SelectInExplorer(path);
     if (SUCCEEDED(com))
@@ -329,6 +295,6 @@ int CConvertMainFrame::CanCloseWindow(HWND) {
 
 void CConvertMainFrame::OnWindowDestroy(HWND) {
     // The window destroys its menu with itself.
-    m_menuBar = m_fileMenu = m_helpMenu = NULL;
+    m_menuBar = m_fileMenu = m_helpMenu = nullptr;
     StartExitThread(this);
 }

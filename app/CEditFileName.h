@@ -29,17 +29,16 @@ public:
     WINUI_MESSAGE_HANDLER(WM_DROPFILES, OnDefaultThenClean)
     WINUI_END_MSG_MAP()
 
+    // True for the nine characters a Windows file name cannot hold.
+    static bool IsInvalidFileNameChar(wchar_t ch);
+
+private:
     LRESULT OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnSetText(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     // The edit pastes, then the field is cleaned; the paste's result is returned.
     LRESULT OnPaste(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnDefaultThenClean(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-
-    // True for the nine characters a Windows file name cannot hold.
-    static bool IsInvalidFileNameChar(wchar_t ch);
-
-private:
     // Replaces every refused character of the text by '_', keeping the selection.
     void CleanText();
 };

@@ -20,14 +20,15 @@ public:
     WINUI_MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
     WINUI_MESSAGE_HANDLER(WM_SETTEXT, OnSetText)
     WINUI_MESSAGE_HANDLER(WM_PASTE, OnPaste)
-    WINUI_MESSAGE_HANDLER(WM_IME_CHAR, OnSwallow)
-    WINUI_MESSAGE_HANDLER(WM_CUT, OnSwallow)
-    WINUI_MESSAGE_HANDLER(WM_CLEAR, OnSwallow)
-    WINUI_MESSAGE_HANDLER(WM_UNDO, OnSwallow)
-    WINUI_MESSAGE_HANDLER(EM_UNDO, OnSwallow)
-    WINUI_MESSAGE_HANDLER(WM_DROPFILES, OnSwallow)
+    WINUI_MESSAGE_SWALLOW(WM_IME_CHAR)
+    WINUI_MESSAGE_SWALLOW(WM_CUT)
+    WINUI_MESSAGE_SWALLOW(WM_CLEAR)
+    WINUI_MESSAGE_SWALLOW(WM_UNDO)
+    WINUI_MESSAGE_SWALLOW(EM_UNDO)
+    WINUI_MESSAGE_SWALLOW(WM_DROPFILES)
     WINUI_END_MSG_MAP()
 
+private:
     // Every character but the copy and select-all controls (Ctrl+C, Ctrl+A): result 0.
     LRESULT OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     // Right Arrow, Delete (Shift+Delete cuts) and Shift+Insert (pastes) are swallowed.
@@ -35,5 +36,4 @@ public:
     // The program's text goes through.
     LRESULT OnSetText(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnPaste(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-    LRESULT OnSwallow(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) { return 0; }
 };

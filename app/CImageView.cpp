@@ -1,31 +1,15 @@
 #include "app/CImageView.h"
 
-#include <windowsx.h>
-
 CImageView::CImageView() : m_bkColor(::GetSysColor(COLOR_WINDOW)) {
-    CWndClassInfo& wc = GetWndClassInfo();
+    CWndClassInfo& info = GetWndClassInfo();
     ZDMyMutexLocker lock(CWndClassInfo::RegistrationLock());
-    if (wc.m_atom == 0) {
-        wc.m_wc.style |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-        wc.m_wc.hbrBackground = reinterpret_cast<HBRUSH>(INT_PTR(COLOR_MENU + 1));
+    if (info.atom == 0) {
+        info.wc.style |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+        info.wc.hbrBackground = reinterpret_cast<HBRUSH>(INT_PTR(COLOR_MENU + 1));
     }
 }
 
 CImageView::~CImageView() { FreePicture(); }
-
-LRESULT CImageView::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-    switch (uMsg) {
-    case WM_CLOSE: OnClose(); return 0;
-    case WM_CREATE: return OnCreate();
-    case WM_DESTROY: OnDestroy(); return 0;
-    case WM_ERASEBKGND: return OnEraseBkgnd(reinterpret_cast<HDC>(wParam));
-    case WM_PAINT: return OnPaint();
-    case WM_SIZE: OnSize(UINT(wParam), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0;
-    case WM_MOUSEWHEEL: return OnMouseWheel();
-    case WM_MOUSEACTIVATE: return OnMouseActivate();
-    default: return 0;  // handled, nothing done
-    }
-}
 
 void CImageView::SetPicture(HBITMAP bitmap, int angle) {
     ZDMyMutexLocker lock(m_lock);
@@ -45,8 +29,7 @@ void CImageView::SetPicture(HBITMAP bitmap, int angle) {
 
 void CImageView::FreePicture() {
     ZDMyMutexLocker lock(m_lock);
-    delete m_picture;
-    m_picture = nullptr;
+    m_picture.reset();
     if (m_bitmap)
         ::DeleteObject(m_bitmap);
     m_bitmap = nullptr;
@@ -54,16 +37,15 @@ void CImageView::FreePicture() {
 
 void CImageView::RebuildBitmap(int mode) {
     ZDMyMutexLocker lock(m_lock);
-    delete m_picture;
-    m_picture = nullptr;
+    m_picture.reset();
     if (m_bitmap == nullptr)
         return;
-    auto* picture = new CBitmapEx;
+    auto picture = std::make_unique<CBitmapEx>();
     picture->Load(m_bitmap);
     picture->SetResampleMode(mode);
     if (m_angle != 0)
         picture->Rotate(m_angle, m_bkColor);
-    m_picture = picture;
+    m_picture = std::move(picture);
     Layout();
 }
 

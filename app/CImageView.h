@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "bitmapex/CBitmapEx.h"
 #include "core/ZDMyMutex.h"
 #include "winui/CMessageLoop.h"
@@ -33,27 +35,29 @@ public:
     CImageView(const CImageView&) = delete;
     CImageView& operator=(const CImageView&) = delete;
 
+    // Messages without an operation of their own count as handled and do
+    // nothing, so the default window procedure never sees them.
     WINUI_BEGIN_MSG_MAP(CImageView)
-    WINUI_MESSAGE_HANDLER(WM_CLOSE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_CREATE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_DESTROY, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_ERASEBKGND, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_PAINT, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SIZE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SIZING, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SETFOCUS, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_KILLFOCUS, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_ENABLE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_SHOWWINDOW, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_ACTIVATE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEACTIVATE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEMOVE, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSEHOVER, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_MOUSELEAVE, OnMessage)
-    WINUI_MESSAGE_RANGE_HANDLER(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK, OnMessage)
-    WINUI_MESSAGE_HANDLER(WM_HOTKEY, OnMessage)
-    WINUI_MESSAGE_RANGE_HANDLER(WM_KEYDOWN, WM_DEADCHAR, OnMessage)
+    WINUI_MESSAGE_HANDLER_EX(WM_CLOSE, OnClose)
+    WINUI_MESSAGE_HANDLER_EX(WM_CREATE, OnCreate)
+    WINUI_MESSAGE_HANDLER_EX(WM_DESTROY, OnDestroy)
+    WINUI_MESSAGE_HANDLER_EX(WM_ERASEBKGND, OnEraseBkgnd)
+    WINUI_MESSAGE_HANDLER_EX(WM_PAINT, OnPaint)
+    WINUI_MESSAGE_HANDLER_EX(WM_SIZE, OnSize)
+    WINUI_MESSAGE_SWALLOW(WM_SIZING)
+    WINUI_MESSAGE_SWALLOW(WM_SETFOCUS)
+    WINUI_MESSAGE_SWALLOW(WM_KILLFOCUS)
+    WINUI_MESSAGE_SWALLOW(WM_ENABLE)
+    WINUI_MESSAGE_SWALLOW(WM_SHOWWINDOW)
+    WINUI_MESSAGE_SWALLOW(WM_ACTIVATE)
+    WINUI_MESSAGE_HANDLER_EX(WM_MOUSEWHEEL, OnMouseWheel)
+    WINUI_MESSAGE_HANDLER_EX(WM_MOUSEACTIVATE, OnMouseActivate)
+    WINUI_MESSAGE_SWALLOW(WM_MOUSEMOVE)
+    WINUI_MESSAGE_SWALLOW(WM_MOUSEHOVER)
+    WINUI_MESSAGE_SWALLOW(WM_MOUSELEAVE)
+    WINUI_MESSAGE_RANGE_SWALLOW(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK)
+    WINUI_MESSAGE_SWALLOW(WM_HOTKEY)
+    WINUI_MESSAGE_RANGE_SWALLOW(WM_KEYDOWN, WM_DEADCHAR)
     WINUI_END_MSG_MAP()
 
     BOOL PreTranslateMessage(MSG*) override { return FALSE; }
@@ -61,6 +65,8 @@ public:
 
     // Takes ownership of bitmap (null clears the picture) and shows it turned by angle degrees.
     void SetPicture(HBITMAP bitmap, int angle);
+
+protected:
     // Releases the scaled copy and deletes the bitmap.
     void FreePicture();
     // Remakes the scaled copy from the bitmap with the resampling mode.
@@ -70,24 +76,20 @@ public:
     // The scale that fits pw x ph into cw x ch; 0 for a non-positive picture size.
     static double FitScale(int pw, int ph, int cw, int ch);
 
-    // Per-message operations; "nothing" ones leave the message handled with result 0.
+    // Per-message operations; those that return nothing give the result 0.
     virtual void OnClose() { DestroyWindow(); }
     virtual LRESULT OnCreate() { return 0; }
-    virtual void OnDestroy() { SetMsgHandled(FALSE); }
-    virtual LRESULT OnEraseBkgnd(HDC) { return 0; }  // the paint covers everything
+    virtual void OnDestroy() { SetMsgHandled(FALSE); }  // on to the default procedure
+    virtual LRESULT OnEraseBkgnd() { return 0; }        // the paint covers everything
     virtual LRESULT OnPaint();
-    virtual void OnSize(UINT, int, int) { RebuildBitmap(m_resampleMode); }
+    virtual void OnSize() { RebuildBitmap(m_resampleMode); }
     virtual LRESULT OnMouseWheel() { return 1; }
     virtual LRESULT OnMouseActivate() { return MA_ACTIVATE; }
 
-protected:
     COLORREF m_bkColor;
     ZDMyMutex m_lock;            // guards m_bitmap, m_angle, m_picture
-    HBITMAP m_bitmap = nullptr;  // owned
+    HBITMAP m_bitmap = nullptr;  // owned: deleted by FreePicture
     int m_resampleMode = 1;      // bilinear
     int m_angle = 0;
-    CBitmapEx* m_picture = nullptr;  // owned; null or made from m_bitmap
-
-private:
-    LRESULT OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+    std::unique_ptr<CBitmapEx> m_picture;  // null or made from m_bitmap
 };

@@ -1,6 +1,6 @@
 #include "app/CZDAirplayConvertView.h"
 
-LRESULT CZDAirplayConvertView::OnPaint(UINT, WPARAM, LPARAM, BOOL&) {
+LRESULT CZDAirplayConvertView::OnPaint() {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     RECT client;

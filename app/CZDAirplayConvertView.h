@@ -12,9 +12,11 @@ public:
     WINUI_DECLARE_WND_CLASS_EX(L"ZDAirplayConvertView", 0, COLOR_WINDOW + 1)
 
     WINUI_BEGIN_MSG_MAP(CZDAirplayConvertView)
-    WINUI_MESSAGE_HANDLER(WM_PAINT, OnPaint)
+    WINUI_MESSAGE_HANDLER_EX(WM_PAINT, OnPaint)
     WINUI_END_MSG_MAP()
 
     BOOL PreTranslateMessage(MSG*) { return FALSE; }
-    LRESULT OnPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+
+private:
+    LRESULT OnPaint();
 };

@@ -2,17 +2,17 @@
 
 #include <windows.h>
 
-#include <process.h>
 #include <stdio.h>
 
 #include "app/ZDConvertThreadManager.h"
+#include "services/ZDThread.h"
 
 void StartExitThread(void* frame) {
     for (;;) {
-        HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, ExitThreadProc, frame, CREATE_SUSPENDED, NULL);
-        if (thread) {
-            ResumeThread(thread);
-            CloseHandle(thread);
+        // Nobody waits for the thread: its handle goes with the ZDThread.
+        ZDThread thread;
+        if (thread.StartSuspended(ExitThreadProc, frame)) {
+            thread.Resume();
             return;
         }
         printf("start exit thread failed,errno:%d\n", (int)GetLastError());
@@ -27,12 +27,12 @@ unsigned __stdcall ExitThreadProc(void*) {
 }
 
 void PostThreadManagerExit() {
-    DWORD id = g_ThreadManager.managerThreadId.load();
+    DWORD id = g_ThreadManager.ManagerThreadId();
     if (id == 0)
         return;
     while (!PostThreadMessageW(id, WM_THREADMANAGER_EXIT, 0, 0)) {
         // A loop that has ended in the meantime takes no more messages.
-        if (g_ThreadManager.managerThreadId.load() != id)
+        if (g_ThreadManager.ManagerThreadId() != id)
             return;
         Sleep(8);
     }

@@ -8,14 +8,14 @@ namespace {
 
 // Written by tests, read by the UI thread and the export's worker: one atomic
 // pointer, no lock needed.
-std::atomic<ShellCommandRunner> g_runner{NULL};
+std::atomic<ShellCommandRunner> g_runner{nullptr};
 
 }  // namespace
 
 HINSTANCE IssueShellCommand(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters) {
     if (ShellCommandRunner runner = g_runner.load())
         return runner(verb, file, parameters);
-    return ShellExecuteW(NULL, verb, file, parameters, NULL, SW_SHOWNORMAL);
+    return ShellExecuteW(nullptr, verb, file, parameters, nullptr, SW_SHOWNORMAL);
 }
 
 ShellCommandRunner SetShellCommandRunner(ShellCommandRunner runner) { return g_runner.exchange(runner); }

@@ -13,8 +13,8 @@ typedef HINSTANCE (*ShellCommandRunner)(LPCWSTR verb, LPCWSTR file, LPCWSTR para
 // Issues the command through the current runner; its ShellExecuteW result.
 HINSTANCE IssueShellCommand(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters);
 
-// Puts a runner in place (NULL: ShellExecuteW again) and returns the one
-// before (NULL for ShellExecuteW). For tests; the runner is called on the
+// Puts a runner in place (null: ShellExecuteW again) and returns the one
+// before (null for ShellExecuteW). For tests; the runner is called on the
 // thread that issues the command (the UI thread, or the export's worker for
 // the finished hook).
 ShellCommandRunner SetShellCommandRunner(ShellCommandRunner runner);

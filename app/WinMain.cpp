@@ -25,17 +25,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showC
     EnsureEncoderInit();
     SetLanguage(ZDSettings::Shared()->LanguageId());
 
-    CoInitialize(NULL);
-    DefWindowProcW(NULL, 0, 0, 0);
+    CoInitialize(nullptr);
+    DefWindowProcW(nullptr, 0, 0, 0);
 
     ULONG_PTR gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput gdiplusInput;
-    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, NULL);
+    Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr);
 
     INITCOMMONCONTROLSEX controls = {sizeof controls, 0x377C};
     InitCommonControlsEx(&controls);
     HMODULE richEdit = LoadLibraryW(L"RICHED20.DLL");
-    _Module.Init(NULL, instance);
+    _Module.Init(nullptr, instance);
 
     // Without a UI thread nothing would ever end the manager's loop.
     int result = 1;

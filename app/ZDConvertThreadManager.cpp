@@ -6,6 +6,7 @@
 
 #include "app/CConvertMainFrame.h"
 #include "core/TextConvert.h"
+#include "services/ZDThread.h"
 #include "winui/CAppModule.h"
 #include "winui/CMessageLoop.h"
 
@@ -15,60 +16,59 @@ ZDConvertThreadManager g_ThreadManager;
 
 ZDConvertThreadManager::ZDConvertThreadManager() {}
 
-// The handles are never closed: the process ends right after the manager goes.
 ZDConvertThreadManager::~ZDConvertThreadManager() {}
 
 DWORD ZDConvertThreadManager::AddThread(const wchar_t* commandLine, int showCommand) {
     if (ThreadCount() == MAX_UI_THREADS) {
-        MessageBoxW(NULL, L"ERROR: Cannot create ANY MORE threads!!!", L"ZDAirplayConvert", MB_OK);
+        MessageBoxW(nullptr, L"ERROR: Cannot create ANY MORE threads!!!", L"ZDAirplayConvert", MB_OK);
         return 0;
     }
-    wchar_t* copy = NULL;
+    std::unique_ptr<wchar_t[]> copy;
     if (commandLine) {
         size_t length = wcslen(commandLine);
-        copy = new wchar_t[length + 1];
-        memcpy(copy, commandLine, (length + 1) * sizeof(wchar_t));
+        copy.reset(new wchar_t[length + 1]);
+        memcpy(copy.get(), commandLine, (length + 1) * sizeof(wchar_t));
     }
-    UiThreadParam* param = new UiThreadParam{copy, showCommand, this};
+    auto param = std::make_unique<UiThreadParam>(UiThreadParam{std::move(copy), showCommand, this});
 
     // The thread starts only once its handle is listed, so that it always
     // finds itself when it removes itself.
-    DWORD threadId = 0;
-    HANDLE thread = CreateThread(NULL, 0, UiThreadProc, param, CREATE_SUSPENDED, &threadId);
-    if (!thread) {
-        delete[] param->commandLine;
-        delete param;
-        MessageBoxW(NULL, L"ERROR: Cannot create thread!!!", L"Error", MB_OK);
+    ZDThread thread;
+    if (!thread.StartSuspended(UiThreadProc, param.get())) {
+        param.reset();
+        MessageBoxW(nullptr, L"ERROR: Cannot create thread!!!", L"Error", MB_OK);
         return 0;
     }
+    param.release();  // the thread's now
     {
-        ZDMyMutexLocker lock(listLock);
-        threads.push_back(thread);
-        started.push_back(thread);
-        threadCount++;
+        ZDMyMutexLocker lock(m_listLock);
+        m_threads.push_back(thread.Handle());
+        m_started.push_back(thread.Handle());
+        m_threadCount++;
     }
-    ResumeThread(thread);
+    DWORD threadId = thread.Id();
+    thread.Resume();
+    thread.Release();  // the lists keep the handle
     return threadId;
 }
 
-DWORD WINAPI ZDConvertThreadManager::UiThreadProc(LPVOID param) {
-    UiThreadParam* start = (UiThreadParam*)param;
+unsigned __stdcall ZDConvertThreadManager::UiThreadProc(void* param) {
+    std::unique_ptr<UiThreadParam> start(static_cast<UiThreadParam*>(param));
     ZDConvertThreadManager* manager = start->manager;
     // The thread's folder dialog and shell calls need a single-threaded COM
     // apartment; it lasts for the thread's whole life.
-    HRESULT com = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     CMessageLoop loop;
     _Module.AddMessageLoop(&loop);
     int result = 0;
     {
         CConvertMainFrame frame;
-        std::string commandLine = WideToAnsi(start->commandLine ? start->commandLine : L"");
+        std::string commandLine = WideToAnsi(start->commandLine ? start->commandLine.get() : L"");
         frame.StartUp(commandLine, start->showCommand);
-        frame.CenterWindow(NULL);
+        frame.CenterWindow(nullptr);
         frame.ShowWindow(SW_SHOWNORMAL);
         frame.UpdateWindow();
-        delete[] start->commandLine;
-        delete start;
+        start.reset();
 
         result = loop.Run();
         _Module.RemoveMessageLoop();
@@ -77,41 +77,41 @@ DWORD WINAPI ZDConvertThreadManager::UiThreadProc(LPVOID param) {
     }
     if (SUCCEEDED(com))
         CoUninitialize();
-    return (DWORD)result;
+    return unsigned(result);
 }
 
 void ZDConvertThreadManager::RemoveThread(HANDLE handle) {
     if (!handle)
         return;
-    ZDMyMutexLocker lock(listLock);
-    for (auto it = threads.begin(); it != threads.end(); ++it) {
+    ZDMyMutexLocker lock(m_listLock);
+    for (auto it = m_threads.begin(); it != m_threads.end(); ++it) {
         if (*it == handle) {
-            threads.erase(it);
-            threadCount--;
+            m_threads.erase(it);
+            m_threadCount--;
             return;
         }
     }
 }
 
 HANDLE ZDConvertThreadManager::FindThread(DWORD threadId) {
-    ZDMyMutexLocker lock(listLock);
-    for (HANDLE thread : threads) {
+    ZDMyMutexLocker lock(m_listLock);
+    for (HANDLE thread : m_threads) {
         if (GetThreadId(thread) == threadId)
             return thread;
     }
-    return NULL;
+    return nullptr;
 }
 
 int ZDConvertThreadManager::ThreadCount() {
-    ZDMyMutexLocker lock(listLock);
-    return threadCount;
+    ZDMyMutexLocker lock(m_listLock);
+    return m_threadCount;
 }
 
 bool ZDConvertThreadManager::WaitForThreads(DWORD timeoutMs) {
     std::vector<HANDLE> waiting;
     {
-        ZDMyMutexLocker lock(listLock);
-        waiting = started;
+        ZDMyMutexLocker lock(m_listLock);
+        waiting = m_started;
     }
     DWORD deadline = GetTickCount() + timeoutMs;
     for (HANDLE thread : waiting) {
@@ -125,11 +125,11 @@ bool ZDConvertThreadManager::WaitForThreads(DWORD timeoutMs) {
 
 int ZDConvertThreadManager::Run() {
     MSG msg;
-    PeekMessageW(&msg, NULL, WM_USER, WM_USER, PM_NOREMOVE);
-    DefWindowProcW(NULL, 0, 0, 0);
-    managerThreadId = GetCurrentThreadId();
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    DefWindowProcW(nullptr, 0, 0, 0);
+    m_managerThreadId = GetCurrentThreadId();
     for (;;) {
-        BOOL got = GetMessageW(&msg, NULL, 0, 0);
+        BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == -1)
             break;
         if (got == 0) {
@@ -147,6 +147,6 @@ int ZDConvertThreadManager::Run() {
             break;
         }
     }
-    managerThreadId = 0;
+    m_managerThreadId = 0;
     return 0;
 }

@@ -3,7 +3,6 @@
 
 #include "engine/ZDConvertController.h"
 
-#include <process.h>
 #include <stdio.h>
 
 #include "core/CFRef.h"
@@ -13,6 +12,7 @@
 #include "core/ZDPlistHelp.h"
 #include "engine/ConvertStatusText.h"
 #include "engine/ZDConvertSession.h"
+#include "services/ZDThread.h"
 
 bool ZDConvertController::StartConvert() {
     if (!session || (flags.load() & CONVERT_FLAG_CONVERTING) || !ReleaseEndedWorker())
@@ -42,17 +42,19 @@ bool ZDConvertController::StartConvert() {
     session->UseExportSettings(std::move(settingsCopy));
     exportOutputPath = outputPath;
 
-    unsigned threadId = 0;
-    HANDLE thread = (HANDLE)_beginthreadex(nullptr, 0, ConvertThreadProc, this, CREATE_SUSPENDED, &threadId);
-    if (!thread) {
+    // The handle and id are stored before the worker runs; from then on the
+    // atomic fields own the handle (closed where the worker is waited for).
+    ZDThread thread;
+    if (!thread.StartSuspended(ConvertThreadProc, this)) {
         printf("start thread failed,errno:%d\n", (int)GetLastError());
         session->UseExportSettings(CFRef<CFMutableDictionaryRef>());
         flags.fetch_and(~CONVERT_FLAG_CONVERTING);
         return false;
     }
-    workerThread = thread;
-    workerThreadId = threadId;
-    ResumeThread(thread);
+    workerThread = thread.Handle();
+    workerThreadId = thread.Id();
+    thread.Resume();
+    thread.Release();
     return true;
 }
 

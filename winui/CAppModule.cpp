@@ -19,12 +19,6 @@ HINSTANCE CAppModule::GetResourceInstance() const {
     return m_resourceInstance ? m_resourceInstance : GetModuleInstance();
 }
 
-HINSTANCE CAppModule::SetResourceInstance(HINSTANCE instance) {
-    HINSTANCE old = m_resourceInstance;
-    m_resourceInstance = instance;
-    return old;
-}
-
 BOOL CAppModule::AddMessageLoop(CMessageLoop* loop) {
     if (loop == nullptr)
         return FALSE;

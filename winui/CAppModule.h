@@ -23,7 +23,6 @@ public:
 
     HINSTANCE GetModuleInstance() const;
     HINSTANCE GetResourceInstance() const;
-    HINSTANCE SetResourceInstance(HINSTANCE instance);
 
     // Registers the calling thread's loop; FALSE for null or when the thread has one.
     BOOL AddMessageLoop(CMessageLoop* loop);

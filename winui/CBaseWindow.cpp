@@ -5,15 +5,15 @@
 #include "winui/CAppModule.h"
 
 CBaseWindow::CBaseWindow() {
-    CFrameWndClassInfo& wc = GetWndClassInfo();
+    CFrameWndClassInfo& info = GetWndClassInfo();
     ZDMyMutexLocker lock(CWndClassInfo::RegistrationLock());
-    if (wc.m_atom == 0) {
+    if (info.atom == 0) {
         HINSTANCE resources = _Module.GetResourceInstance();
-        wc.m_wc.style |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-        wc.m_wc.hIcon = ::LoadIconW(resources, MAKEINTRESOURCEW(131));
-        wc.m_wc.hIconSm = ::LoadIconW(resources, MAKEINTRESOURCEW(132));
-        wc.m_wc.lpszMenuName = nullptr;
-        wc.m_wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+        info.wc.style |= CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+        info.wc.hIcon = ::LoadIconW(resources, MAKEINTRESOURCEW(131));
+        info.wc.hIconSm = ::LoadIconW(resources, MAKEINTRESOURCEW(132));
+        info.wc.lpszMenuName = nullptr;
+        info.wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
     }
 }
 

@@ -49,9 +49,6 @@ public:
     // Saves the handled flag, runs DispatchWindowMessage, restores the flag.
     BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
                               DWORD dwMsgMapID = 0) override;
-    // One operation per message; then the frame's and the update-UI maps.
-    BOOL DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
-                               DWORD dwMsgMapID = 0);
 
     // The frame's accelerators, when it has a table.
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -66,9 +63,13 @@ public:
                   LPVOID param = nullptr);
 
     // Creation helpers of this class itself (the converter's frame has its own).
+    // kept: no caller in this program
     int CreateWithRect(RECT* rect);
+    // kept: no caller in this program
     int CreateOnMonitor(RECT* rect);
+    // kept: no caller in this program
     int CreateOnMonitorRect(RECT* rect, HMONITOR monitor);
+    // kept: no caller in this program
     DWORD DefaultCreateStyle() const { return 0x8000000B; }
 
     // Hooks this class implements differently from CBaseWindowMessage.
@@ -80,29 +81,34 @@ public:
     virtual LRESULT OnEraseBkgnd(HDC dc);  // WM_ERASEBKGND, its return
     // The default processing of the current message (class brush); 0 without one.
     virtual LRESULT EraseBackground(HWND window, HDC dc);
-    virtual void OnMoving(UINT edge, RECT* rect);                           // WM_MOVING, 1
-    virtual void OnMove(int x, int y);                                      // WM_MOVE, 0
-    virtual void OnSizing(UINT edge, RECT* rect);                           // WM_SIZING, 1
-    virtual void OnSize(UINT type, int width, int height);                  // WM_SIZE, 0
-    virtual void OnActivate(UINT state, BOOL minimized, HWND other);        // WM_ACTIVATE, 0
-    virtual void OnSetFocus(HWND losingFocus);                              // WM_SETFOCUS, 0
-    virtual void OnKillFocus(HWND gettingFocus);                            // WM_KILLFOCUS, 0
-    virtual void OnEnable(BOOL enabled);                                    // WM_ENABLE, 0
-    virtual void OnShowWindow(BOOL show, UINT status);                      // WM_SHOWWINDOW, 0
-    virtual void OnFontChange() {}                                          // WM_FONTCHANGE, 0
-    virtual void OnSettingChange(UINT flag, LPCWSTR section) {}             // WM_SETTINGCHANGE, 0
-    virtual void OnStyleChanging(int which, STYLESTRUCT* style) {}          // WM_STYLECHANGING, 0
-    virtual void OnStyleChanged(int which, STYLESTRUCT* style) {}           // WM_STYLECHANGED, 0
-    virtual void OnActivateApp(BOOL active, DWORD threadId) {}              // WM_ACTIVATEAPP, 0
-    virtual void OnChildActivate() {}                                       // WM_CHILDACTIVATE, 0
-    virtual void OnContextMenu(HWND hWnd, int x, int y) {}                  // WM_CONTEXTMENU, 0
-    virtual void OnParentNotify(UINT event, UINT id, LPARAM lParam) {}      // WM_PARENTNOTIFY, 0
-    virtual void OnEnterSizeMove() {}                                       // WM_ENTERSIZEMOVE, 0
-    virtual void OnExitSizeMove() {}                                        // WM_EXITSIZEMOVE, 0
-    virtual void OnSysColorChange() {}                                      // WM_SYSCOLORCHANGE, 0
-    virtual void OnSpareA(LPARAM argument) { DoSpareA(m_hWnd, argument); }  // no message
+    virtual void OnMoving(UINT edge, RECT* rect);                       // WM_MOVING, 1
+    virtual void OnMove(int x, int y);                                  // WM_MOVE, 0
+    virtual void OnSizing(UINT edge, RECT* rect);                       // WM_SIZING, 1
+    virtual void OnSize(UINT type, int width, int height);              // WM_SIZE, 0
+    virtual void OnActivate(UINT state, BOOL minimized, HWND other);    // WM_ACTIVATE, 0
+    virtual void OnSetFocus(HWND losingFocus);                          // WM_SETFOCUS, 0
+    virtual void OnKillFocus(HWND gettingFocus);                        // WM_KILLFOCUS, 0
+    virtual void OnEnable(BOOL enabled);                                // WM_ENABLE, 0
+    virtual void OnShowWindow(BOOL show, UINT status);                  // WM_SHOWWINDOW, 0
+    virtual void OnFontChange() {}                                      // WM_FONTCHANGE, 0
+    virtual void OnSettingChange(UINT flag, LPCWSTR section) {}         // WM_SETTINGCHANGE, 0
+    virtual void OnStyleChanging(int which, STYLESTRUCT* style) {}      // WM_STYLECHANGING, 0
+    virtual void OnStyleChanged(int which, STYLESTRUCT* style) {}       // WM_STYLECHANGED, 0
+    virtual void OnActivateApp(BOOL active, DWORD threadId) {}          // WM_ACTIVATEAPP, 0
+    virtual void OnChildActivate() {}                                   // WM_CHILDACTIVATE, 0
+    virtual void OnContextMenu(HWND hWnd, int x, int y) {}              // WM_CONTEXTMENU, 0
+    virtual void OnParentNotify(UINT event, UINT id, LPARAM lParam) {}  // WM_PARENTNOTIFY, 0
+    virtual void OnEnterSizeMove() {}                                   // WM_ENTERSIZEMOVE, 0
+    virtual void OnExitSizeMove() {}                                    // WM_EXITSIZEMOVE, 0
+    virtual void OnSysColorChange() {}                                  // WM_SYSCOLORCHANGE, 0
+    // Two spare operations that no message reaches.
+    // kept: no caller in this program
+    virtual void OnSpareA(LPARAM argument) { DoSpareA(m_hWnd, argument); }
+    // kept: no caller in this program
     virtual void DoSpareA(HWND window, LPARAM argument) {}
-    virtual void OnSpareB(LPARAM argument) { DoSpareB(m_hWnd, argument); }  // no message
+    // kept: no caller in this program
+    virtual void OnSpareB(LPARAM argument) { DoSpareB(m_hWnd, argument); }
+    // kept: no caller in this program
     virtual void DoSpareB(HWND window, LPARAM argument) {}
     virtual void OnDisplayChange(UINT bitsPerPixel, int width, int height);           // WM_DISPLAYCHANGE, 0
     virtual LRESULT OnMouseWheel(UINT keys, short delta, int x, int y) { return 1; }  // WM_MOUSEWHEEL
@@ -137,6 +143,10 @@ public:
     virtual void OnHelp(HELPINFO* info) {}                               // WM_HELP, 1
 
 protected:
+    // One operation per message; then the frame's and the update-UI maps.
+    BOOL DispatchWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lResult,
+                               DWORD dwMsgMapID = 0);
+
     // WM_CREATE (result 0), WM_DESTROY (left unhandled for the default procedure), WM_PAINT (0).
     LRESULT OnCreate(CREATESTRUCTW* create);
     void OnDestroy();

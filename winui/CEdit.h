@@ -25,7 +25,4 @@ public:
     void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) {
         SendMessage(EM_REPLACESEL, WPARAM(canUndo), reinterpret_cast<LPARAM>(text));
     }
-    void LimitText(int maxChars) { SendMessage(EM_LIMITTEXT, WPARAM(maxChars)); }
-    BOOL SetReadOnly(BOOL readOnly = TRUE) { return BOOL(SendMessage(EM_SETREADONLY, WPARAM(readOnly))); }
-    void Copy() { SendMessage(WM_COPY); }
 };

@@ -17,7 +17,7 @@
 #include "winui/CWindowImpl.h"
 
 struct CFrameWndClassInfo : CWndClassInfo {
-    UINT m_uCommonResourceID;
+    UINT commonResourceId;
 };
 
 #define WINUI_DECLARE_FRAME_WND_CLASS(name, commonResourceID) \
@@ -40,8 +40,6 @@ class CFrameWindowImpl : public CWindowImplBaseT<TBase> {
 public:
     using WinTraits = TWinTraits;
 
-    HACCEL m_hAccel = nullptr;
-
     WINUI_DECLARE_FRAME_WND_CLASS(nullptr, 0)
 
     // Creates the window with T's class record; style / exStyle 0: the traits' defaults.
@@ -55,7 +53,7 @@ public:
     HWND CreateEx(HWND parent = nullptr, const RECT* rect = nullptr, DWORD style = 0, DWORD exStyle = 0,
                   LPVOID param = nullptr) {
         HINSTANCE resources = _Module.GetResourceInstance();
-        UINT id = T::GetWndClassInfo().m_uCommonResourceID;
+        UINT id = T::GetWndClassInfo().commonResourceId;
         wchar_t title[256] = {};
         HMENU menu = nullptr;
         if (id != 0) {
@@ -80,4 +78,7 @@ public:
 
     // The frame's own map: nothing of its own; everything goes to the default procedure.
     BOOL ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&, DWORD = 0) override { return FALSE; }
+
+private:
+    HACCEL m_hAccel = nullptr;  // loaded from the resources, which own it
 };

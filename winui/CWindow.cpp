@@ -27,10 +27,6 @@ BOOL CWindow::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
     return ChangeLong(m_hWnd, GWL_STYLE, remove, add, flags);
 }
 
-BOOL CWindow::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-    return ChangeLong(m_hWnd, GWL_EXSTYLE, remove, add, flags);
-}
-
 BOOL CWindow::CenterWindow(HWND hWndCenter) {
     if (!::IsWindow(m_hWnd))
         return FALSE;

@@ -13,18 +13,9 @@ public:
     HWND m_hWnd = nullptr;
 
     CWindow(HWND hWnd = nullptr) : m_hWnd(hWnd) {}
-    CWindow& operator=(HWND hWnd) {
-        m_hWnd = hWnd;
-        return *this;
-    }
     operator HWND() const { return m_hWnd; }
 
     void Attach(HWND hWnd) { m_hWnd = hWnd; }
-    HWND Detach() {
-        HWND h = m_hWnd;
-        m_hWnd = nullptr;
-        return h;
-    }
 
     BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
     BOOL DestroyWindow();
@@ -46,17 +37,11 @@ public:
     BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
         return ::SetWindowPos(m_hWnd, insertAfter, x, y, cx, cy, flags);
     }
-    BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE) {
-        return ::MoveWindow(m_hWnd, x, y, width, height, repaint);
-    }
     BOOL ShowWindow(int cmdShow) { return ::ShowWindow(m_hWnd, cmdShow); }
     BOOL UpdateWindow() { return ::UpdateWindow(m_hWnd); }
-    BOOL Invalidate(BOOL erase = TRUE) { return ::InvalidateRect(m_hWnd, nullptr, erase); }
     BOOL InvalidateRect(const RECT* rect, BOOL erase = TRUE) { return ::InvalidateRect(m_hWnd, rect, erase); }
     BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
     BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
-    BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-    HWND SetFocus() { return ::SetFocus(m_hWnd); }
     HWND GetParent() const { return ::GetParent(m_hWnd); }
 
     DWORD GetStyle() const { return DWORD(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
@@ -64,12 +49,10 @@ public:
     // Removes, then adds style bits; with flags != 0 the frame is updated with
     // SetWindowPos(flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE).
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
-    BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
 
     void SetFont(HFONT font, BOOL redraw = TRUE) {
         ::SendMessageW(m_hWnd, WM_SETFONT, WPARAM(font), MAKELPARAM(redraw, 0));
     }
-    HFONT GetFont() const { return HFONT(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0)); }
     HICON SetIcon(HICON icon, BOOL bigIcon = TRUE) {
         return HICON(::SendMessageW(m_hWnd, WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, LPARAM(icon)));
     }

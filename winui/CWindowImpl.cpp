@@ -24,53 +24,52 @@ ZDMyMutex& CWndClassInfo::RegistrationLock() {
 
 ATOM CWndClassInfo::Register(WNDPROC wndProc, WNDPROC* superProc) {
     ZDMyMutexLocker lock(RegistrationLock());
-    if (m_atom == 0) {
+    if (atom == 0) {
         HINSTANCE instance = ProcessInstance();
-        WNDCLASSEXW wc = m_wc;
-        wc.cbSize = sizeof(wc);
-        if (m_lpszOrigName != nullptr) {
+        WNDCLASSEXW cls = wc;
+        cls.cbSize = sizeof(cls);
+        if (origName != nullptr) {
             WNDCLASSEXW orig = {};
             orig.cbSize = sizeof(orig);
-            if (!::GetClassInfoExW(nullptr, m_lpszOrigName, &orig) &&
-                !::GetClassInfoExW(instance, m_lpszOrigName, &orig))
+            if (!::GetClassInfoExW(nullptr, origName, &orig) && !::GetClassInfoExW(instance, origName, &orig))
                 return 0;
-            pWndProc = orig.lpfnWndProc;
-            LPCWSTR name = m_wc.lpszClassName;
-            wc = orig;
-            wc.cbSize = sizeof(wc);
-            wc.lpszClassName = name;
-            wc.style &= ~CS_GLOBALCLASS;
+            defaultProc = orig.lpfnWndProc;
+            LPCWSTR name = wc.lpszClassName;
+            cls = orig;
+            cls.cbSize = sizeof(cls);
+            cls.lpszClassName = name;
+            cls.style &= ~CS_GLOBALCLASS;
             // A patched record wins over the original class's fields.
-            wc.style |= m_wc.style;
-            if (m_wc.hIcon)
-                wc.hIcon = m_wc.hIcon;
-            if (m_wc.hIconSm)
-                wc.hIconSm = m_wc.hIconSm;
-            if (m_wc.hbrBackground)
-                wc.hbrBackground = m_wc.hbrBackground;
+            cls.style |= wc.style;
+            if (wc.hIcon)
+                cls.hIcon = wc.hIcon;
+            if (wc.hIconSm)
+                cls.hIconSm = wc.hIconSm;
+            if (wc.hbrBackground)
+                cls.hbrBackground = wc.hbrBackground;
         } else {
-            pWndProc = ::DefWindowProcW;
-            if (wc.hCursor == nullptr && m_lpszCursorID != nullptr)
-                wc.hCursor = ::LoadCursorW(m_bSystemCursor ? nullptr : instance, m_lpszCursorID);
+            defaultProc = ::DefWindowProcW;
+            if (cls.hCursor == nullptr && cursorId != nullptr)
+                cls.hCursor = ::LoadCursorW(systemCursor ? nullptr : instance, cursorId);
         }
-        wc.hInstance = instance;
-        wc.lpfnWndProc = wndProc;
+        cls.hInstance = instance;
+        cls.lpfnWndProc = wndProc;
         // A record without a name gets one made from its address.
-        if (wc.lpszClassName == nullptr) {
-            swprintf(m_szAutoName, 40, L"winui:%p", static_cast<void*>(this));
-            wc.lpszClassName = m_szAutoName;
-            m_wc.lpszClassName = m_szAutoName;
+        if (cls.lpszClassName == nullptr) {
+            swprintf(autoName, 40, L"winui:%p", static_cast<void*>(this));
+            cls.lpszClassName = autoName;
+            wc.lpszClassName = autoName;
         }
-        m_atom = ::RegisterClassExW(&wc);
-        if (m_atom == 0 && ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS) {
+        atom = ::RegisterClassExW(&cls);
+        if (atom == 0 && ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS) {
             WNDCLASSEXW existing = {};
             existing.cbSize = sizeof(existing);
-            m_atom = ATOM(::GetClassInfoExW(instance, wc.lpszClassName, &existing));
+            atom = ATOM(::GetClassInfoExW(instance, cls.lpszClassName, &existing));
         }
     }
     if (superProc)
-        *superProc = pWndProc;
-    return m_atom;
+        *superProc = defaultProc;
+    return atom;
 }
 
 LRESULT CWindowImplRoot::DefWindowProc(UINT uMsg, WPARAM wParam, LPARAM lParam) {

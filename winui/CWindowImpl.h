@@ -23,7 +23,7 @@
 // then runs on its default procedure alone.
 //
 // The class record (CWndClassInfo) is registered on the first Create and may be
-// patched (styles, icons, brush) while its m_atom is still 0.
+// patched (styles, icons, brush) while its atom is still 0.
 #pragma once
 
 #include <windows.h>
@@ -34,13 +34,13 @@
 #include "winui/CWindow.h"
 
 struct CWndClassInfo {
-    WNDCLASSEXW m_wc;
-    LPCWSTR m_lpszOrigName;    // the system class superclassed, or null
-    WNDPROC pWndProc;          // the superclassed class's own procedure, once registered
-    LPCWSTR m_lpszCursorID;    // cursor of a new class (not of a superclass)
-    BOOL m_bSystemCursor;      // the cursor is a system one (LoadCursorW(NULL, id))
-    ATOM m_atom;               // 0 until registered
-    wchar_t m_szAutoName[40];  // the name made for a record without one
+    WNDCLASSEXW wc;
+    LPCWSTR origName;      // the system class superclassed, or null
+    WNDPROC defaultProc;   // the superclassed class's own procedure, once registered
+    LPCWSTR cursorId;      // cursor of a new class (not of a superclass)
+    BOOL systemCursor;     // the cursor is a system one (LoadCursorW(nullptr, id))
+    ATOM atom;             // 0 until registered
+    wchar_t autoName[40];  // the name made for a record without one
 
     // Registers the class once per process (under a process-wide lock) with
     // wndProc as its procedure; a superclass first copies the original class.
@@ -48,7 +48,7 @@ struct CWndClassInfo {
     ATOM Register(WNDPROC wndProc, WNDPROC* superProc);
 
     // The lock Register holds; take it to patch a record that may be registered
-    // by another thread at the same time (patch only while m_atom is 0).
+    // by another thread at the same time (patch only while atom is 0).
     static ZDMyMutex& RegistrationLock();
 };
 

@@ -2,7 +2,7 @@
 //
 //   COpenFileDialog dlg(L"plist", initialName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
 //                       L"Info Files (*.plist)\0*.plist\0", frame);
-//   if (dlg.DoModal() == IDOK) use(dlg.m_szFileName);
+//   if (dlg.DoModal() == IDOK) use(dlg.GetFilePath());
 //
 //   CFolderDialog dlg(frame, L"Select Export Directory:", BIF_RETURNONLYFSDIRS | ...);
 //   dlg.SetInitialFolder(current);             // selected and expanded when shown
@@ -24,14 +24,14 @@ public:
     COpenFileDialog(LPCWSTR defaultExt = nullptr, LPCWSTR fileName = nullptr, DWORD flags = 0, LPCWSTR filter = nullptr,
                     HWND parent = nullptr);
 
-    // IDOK with the chosen path in m_szFileName, IDCANCEL when cancelled or failed.
+    // IDOK with GetFilePath() set, IDCANCEL when cancelled or failed.
     INT_PTR DoModal(HWND owner = ::GetActiveWindow());
+    const wchar_t* GetFilePath() const { return m_szFileName; }
 
+private:
     OPENFILENAMEW m_ofn;
     wchar_t m_szFileName[MAX_PATH];
     wchar_t m_szFileTitle[MAX_PATH];
-
-private:
     HWND m_parent;
 };
 
@@ -46,11 +46,10 @@ public:
     INT_PTR DoModal(HWND owner = ::GetActiveWindow());
     const std::wstring& GetFolderPath() const { return m_folderPath; }
 
-    BROWSEINFOW m_bi;
-
 private:
     static int CALLBACK BrowseCallback(HWND hWnd, UINT uMsg, LPARAM lParam, LPARAM data);
 
+    BROWSEINFOW m_bi;
     HWND m_parent;
     std::wstring m_title;
     std::wstring m_initialFolder;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ShellCommand.h"
+#include "app/tests/CConvertMainFrameTestAccess.h"
 #include "app/tests/ScreenCapture.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+using Access = CConvertMainFrameTestAccess;
+
 std::wstring MenuText(HMENU menu, UINT position) {
     wchar_t text[256] = {};
     GetMenuStringW(menu, position, text, 255, MF_BYPOSITION);
@@ -29,7 +32,7 @@ std::wstring MenuText(HMENU menu, UINT position) {
 
 void Pump() {
     MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message != WM_QUIT)
             DispatchMessageW(&msg);
     }
@@ -42,7 +45,7 @@ bool PumpUntil(Pred pred, DWORD timeoutMs = 240000) {
     while (!pred()) {
         if (GetTickCount() - start > timeoutMs)
             return false;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 20, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         Pump();
     }
     return true;
@@ -56,28 +59,28 @@ class RecordedShellCommands {
 public:
     RecordedShellCommands() {
         Clear();
-        previous = SetShellCommandRunner(Record);
+        m_previous = SetShellCommandRunner(Record);
     }
-    ~RecordedShellCommands() { SetShellCommandRunner(previous); }
+    ~RecordedShellCommands() { SetShellCommandRunner(m_previous); }
     std::vector<std::wstring> Issued() {
-        std::lock_guard<std::mutex> hold(lock);
-        return issued;
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_issued;
     }
     void Clear() {
-        std::lock_guard<std::mutex> hold(lock);
-        issued.clear();
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_issued.clear();
     }
 
 private:
     static HINSTANCE Record(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters) {
-        std::lock_guard<std::mutex> hold(lock);
-        issued.push_back(std::wstring(verb ? verb : L"") + L"|" + (file ? file : L"") + L"|" +
-                         (parameters ? parameters : L""));
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_issued.push_back(std::wstring(verb ? verb : L"") + L"|" + (file ? file : L"") + L"|" +
+                           (parameters ? parameters : L""));
         return (HINSTANCE)42;  // what ShellExecuteW gives for a success
     }
-    static inline std::mutex lock;
-    static inline std::vector<std::wstring> issued;
-    ShellCommandRunner previous = NULL;
+    static inline std::mutex m_lock;
+    static inline std::vector<std::wstring> m_issued;
+    ShellCommandRunner m_previous = nullptr;
 };
 
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
@@ -87,27 +90,27 @@ protected:
     MainFrame() : ProjectFolders(L"lumo-frame") {}
     void SetUp() override {
         SetLanguage("en");
-        _Module.AddMessageLoop(&loop);
+        _Module.AddMessageLoop(&m_loop);
     }
     void TearDown() override {
-        frame.reset();
+        m_frame.reset();
         Pump();
         _Module.RemoveMessageLoop();
     }
     void Start(const std::string& commandLine) {
-        frame = std::make_unique<CConvertMainFrame>();
-        frame->StartUp(commandLine, SW_SHOWNORMAL);
-        ASSERT_TRUE(frame->IsWindow());
+        m_frame = std::make_unique<CConvertMainFrame>();
+        m_frame->StartUp(commandLine, SW_SHOWNORMAL);
+        ASSERT_TRUE(m_frame->IsWindow());
     }
-    CMessageLoop loop;
-    std::unique_ptr<CConvertMainFrame> frame;
+    CMessageLoop m_loop;
+    std::unique_ptr<CConvertMainFrame> m_frame;
 };
 
 }  // namespace
 
 TEST_F(MainFrame, HasItsMenuAndFonts) {
     Start("");
-    HMENU bar = GetMenu(*frame);
+    HMENU bar = GetMenu(*m_frame);
     ASSERT_TRUE(bar);
     ASSERT_EQ(GetMenuItemCount(bar), 2);
     EXPECT_EQ(MenuText(bar, 0), L"File");
@@ -117,7 +120,8 @@ TEST_F(MainFrame, HasItsMenuAndFonts) {
     EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"About LumovaneConverter");
     EXPECT_EQ(GetMenuItemID(GetSubMenu(bar, 1), 0), (UINT)ID_APP_ABOUT);
 
-    for (HWND control : {(HWND)frame->m_statusText, (HWND)frame->m_startButton, (HWND)frame->m_fileNameEdit}) {
+    for (HWND control : {(HWND)Access::StatusText(*m_frame), (HWND)Access::StartButton(*m_frame),
+                         (HWND)Access::FileNameEdit(*m_frame)}) {
         HFONT font = (HFONT)SendMessageW(control, WM_GETFONT, 0, 0);
         ASSERT_TRUE(font);
         LOGFONTW lf = {};
@@ -134,14 +138,14 @@ TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
         testfiles::Narrow(testfiles::Wide(LUMO_SOURCE_DIR) + L"\\tests\\converter\\data\\language", CP_ACP));
     SetLanguage("de");
     Start("");
-    HMENU bar = GetMenu(*frame);
+    HMENU bar = GetMenu(*m_frame);
     EXPECT_EQ(MenuText(bar, 0), L"Datei");
     EXPECT_EQ(MenuText(bar, 1), L"Hilfe");
     EXPECT_EQ(MenuText(GetSubMenu(bar, 0), 0), L"LumovaneConverter beenden");
     EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"\u00DCber LumovaneConverter");
-    EXPECT_EQ(frame->m_startButton.GetWindowText(), L"Export starten");
-    EXPECT_EQ(frame->m_sourceEdit.GetWindowText(), L"null");
-    frame.reset();
+    EXPECT_EQ(Access::StartButton(*m_frame).GetWindowText(), L"Export starten");
+    EXPECT_EQ(Access::SourceEdit(*m_frame).GetWindowText(), L"null");
+    m_frame.reset();
     SetLanguageFolder("");
     SetLanguage("en");
 }
@@ -149,61 +153,61 @@ TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
 TEST_F(MainFrame, FailedOpenShowsTheNoProjectState) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
-    ASSERT_TRUE(frame->session);
-    frame->SetOutputPath(output + "\\old.mp4");
+    ASSERT_TRUE(m_frame->session);
+    m_frame->SetOutputPath(output + "\\old.mp4");
 
     // A broken Info.plist closes the open project: nothing offers its commands.
     std::string broken = scratch.Ansi(L"Broken");
-    CreateDirectoryA(broken.c_str(), NULL);
+    CreateDirectoryA(broken.c_str(), nullptr);
     ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict>", CP_ACP));
-    EXPECT_FALSE(frame->LoadProject(broken));
-    EXPECT_FALSE(frame->session);
-    EXPECT_EQ(frame->GetWindowText(), L"Null Info.plist");
-    EXPECT_EQ(frame->m_sourceEdit.GetWindowText(), L"null");
-    for (HWND control : {(HWND)frame->m_startButton, (HWND)frame->m_checkOutputButton,
-                         (HWND)frame->m_showContentsButton, (HWND)frame->m_sizeCombo})
+    EXPECT_FALSE(m_frame->LoadProject(broken));
+    EXPECT_FALSE(m_frame->session);
+    EXPECT_EQ(m_frame->GetWindowText(), L"Null Info.plist");
+    EXPECT_EQ(Access::SourceEdit(*m_frame).GetWindowText(), L"null");
+    for (HWND control : {(HWND)Access::StartButton(*m_frame), (HWND)Access::CheckOutputButton(*m_frame),
+                         (HWND)Access::ShowContentsButton(*m_frame), (HWND)Access::SizeCombo(*m_frame)})
         EXPECT_FALSE(IsWindowEnabled(control));
-    EXPECT_EQ(SendMessageW(frame->m_sizeCombo, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(Access::SizeCombo(*m_frame), CB_GETCOUNT, 0, 0), 0);
     // The previous project's movie is forgotten.
-    EXPECT_EQ(frame->GetOutputPath(), "");
+    EXPECT_EQ(m_frame->GetOutputPath(), "");
 
-    ASSERT_TRUE(frame->LoadProject(project));
-    frame->SetOutputPath(output + "\\old.mp4");
-    ASSERT_TRUE(frame->LoadProject(project + "\\Info.plist"));
-    EXPECT_EQ(frame->GetOutputPath(), "");
+    ASSERT_TRUE(m_frame->LoadProject(project));
+    m_frame->SetOutputPath(output + "\\old.mp4");
+    ASSERT_TRUE(m_frame->LoadProject(project + "\\Info.plist"));
+    EXPECT_EQ(m_frame->GetOutputPath(), "");
 }
 
 TEST_F(MainFrame, FileNameFieldRefillsOnceAndComposesASafeName) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
     // Emptying the field refills it once with the default name.
-    frame->m_fileNameEdit.SetWindowText(L"");
+    Access::FileNameEdit(*m_frame).SetWindowText(L"");
     Pump();
-    EXPECT_EQ(frame->m_fileNameEdit.GetWindowText(), L"Recording.export.mp4");
+    EXPECT_EQ(Access::FileNameEdit(*m_frame).GetWindowText(), L"Recording.export.mp4");
 
     // A refused character that got into the field by any way becomes '_'.
-    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
-    frame->m_fileNameEdit.SetWindowText(L"..\\..\\evil:stream");
-    frame->ComposeOutputPath(0);
-    EXPECT_EQ(frame->GetOutputPath(), output + "\\_._.._evil_stream.mp4");
-    EXPECT_EQ(frame->m_fileNameEdit.GetWindowText(), L"_._.._evil_stream.mp4");
+    SendMessageW(Access::OutputDirEdit(*m_frame), WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    Access::FileNameEdit(*m_frame).SetWindowText(L"..\\..\\evil:stream");
+    Access::ComposeOutputPath(*m_frame);
+    EXPECT_EQ(m_frame->GetOutputPath(), output + "\\_._.._evil_stream.mp4");
+    EXPECT_EQ(Access::FileNameEdit(*m_frame).GetWindowText(), L"_._.._evil_stream.mp4");
 }
 
 TEST_F(MainFrame, StartExportWaitsForTheEndingWorker) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
     // The previous export's worker is still ending.
-    frame->flags |= CONVERT_FLAG_CONVERTING;
-    frame->OnStartExport(BN_CLICKED, 0, frame->m_startButton);
-    CFMutableDictionaryRef written = frame->session->CopyExportSettings();
+    m_frame->flags |= CONVERT_FLAG_CONVERTING;
+    Access::StartExport(*m_frame);
+    CFMutableDictionaryRef written = m_frame->session->CopyExportSettings();
     ZDPlistHelp settings;
     settings.Attach(written, 0);
     EXPECT_EQ(settings.GetFloat("width"), 0.0f);  // ExportSettings untouched
     CFRelease(written);
-    EXPECT_TRUE(IsWindowEnabled(frame->m_startButton));
-    EXPECT_EQ(frame->CanCloseWindow(*frame), 0);
-    frame->flags = 0;
-    EXPECT_EQ(frame->CanCloseWindow(*frame), 1);
+    EXPECT_TRUE(IsWindowEnabled(Access::StartButton(*m_frame)));
+    EXPECT_EQ(m_frame->CanCloseWindow(*m_frame), 0);
+    m_frame->flags = 0;
+    EXPECT_EQ(m_frame->CanCloseWindow(*m_frame), 1);
 }
 
 TEST_F(MainFrame, APreviewThatCannotBeShownIsDeleted) {
@@ -211,8 +215,7 @@ TEST_F(MainFrame, APreviewThatCannotBeShownIsDeleted) {
     DWORD pixel = 0x00FF0000;
     HBITMAP bitmap = CreateBitmap(1, 1, 1, 32, &pixel);
     ASSERT_TRUE(bitmap);
-    BOOL handled = TRUE;
-    unshown.OnConvertPreview(WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap, handled);
+    Access::ConvertPreview(unshown, 0, (LPARAM)bitmap);
     BITMAP info;
     EXPECT_EQ(GetObjectW(bitmap, sizeof info, &info), 0);
 }
@@ -220,39 +223,40 @@ TEST_F(MainFrame, APreviewThatCannotBeShownIsDeleted) {
 TEST_F(MainFrame, StopHoldsStartAndOpenUntilTheWorkerHasEnded) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
-    frame->ShowWindow(SW_SHOWNORMAL);
+    m_frame->ShowWindow(SW_SHOWNORMAL);
     // An export whose worker is still ending when Stop Export is clicked.
-    frame->flags |= CONVERT_FLAG_CONVERTING;
-    SendMessageW(*frame, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)(HWND)frame->m_stopButton);
+    m_frame->flags |= CONVERT_FLAG_CONVERTING;
+    SendMessageW(*m_frame, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)(HWND)Access::StopButton(*m_frame));
 
     // Right then, in the step that handled the click: both commands that the
     // window refuses until the worker has ended are disabled, the others are back.
-    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
-    for (HWND control : {(HWND)frame->m_showContentsButton, (HWND)frame->m_sizeCombo, (HWND)frame->m_outputDirButton,
-                         (HWND)frame->m_fileNameEdit, (HWND)frame->m_checkOutputButton})
+    EXPECT_FALSE(IsWindowEnabled(Access::StartButton(*m_frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::OpenButton(*m_frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::StopButton(*m_frame)));
+    for (HWND control : {(HWND)Access::ShowContentsButton(*m_frame), (HWND)Access::SizeCombo(*m_frame),
+                         (HWND)Access::OutputDirButton(*m_frame), (HWND)Access::FileNameEdit(*m_frame),
+                         (HWND)Access::CheckOutputButton(*m_frame)})
         EXPECT_TRUE(IsWindowEnabled(control));
     Pump();
     RECT client;
-    GetClientRect(*frame, &client);
-    MapWindowPoints(*frame, HWND_DESKTOP, (POINT*)&client, 2);
+    GetClientRect(*m_frame, &client);
+    MapWindowPoints(*m_frame, HWND_DESKTOP, (POINT*)&client, 2);
     screencap::SavePng(screencap::Grab(client), screencap::BuildFolderFile(L"app_test_held_after_stop.png"));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_startButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_openButton));
+    EXPECT_FALSE(IsWindowEnabled(Access::StartButton(*m_frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::OpenButton(*m_frame)));
 
     // The worker ends: both come back together.
-    frame->flags = 0;
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(frame->m_startButton) != FALSE; }));
-    EXPECT_TRUE(IsWindowEnabled(frame->m_openButton));
-    EXPECT_FALSE(IsWindowEnabled(frame->m_stopButton));
+    m_frame->flags = 0;
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(Access::StartButton(*m_frame)) != FALSE; }));
+    EXPECT_TRUE(IsWindowEnabled(Access::OpenButton(*m_frame)));
+    EXPECT_FALSE(IsWindowEnabled(Access::StopButton(*m_frame)));
 }
 
 TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
-    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
-    frame->m_fileNameEdit.SetWindowText(L"movie");
+    SendMessageW(Access::OutputDirEdit(*m_frame), WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    Access::FileNameEdit(*m_frame).SetWindowText(L"movie");
     std::string movie = output + "\\movie.mp4";
     RecordedShellCommands commands;
     struct Case {
@@ -269,16 +273,16 @@ TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {
             ASSERT_TRUE(testfiles::WriteFileBytes(movie, "movie", CP_ACP));
         }
         commands.Clear();
-        Click(frame->m_checkOutputButton);
+        Click(Access::CheckOutputButton(*m_frame));
         EXPECT_EQ(commands.Issued(), c.issued) << c.label;
-        EXPECT_EQ(frame->GetOutputPath(), movie) << c.label;
+        EXPECT_EQ(m_frame->GetOutputPath(), movie) << c.label;
     }
 }
 
 TEST_F(MainFrame, FinishedExportOpensTheMovieOrShowsItInExplorer) {
     ASSERT_TRUE(sampleprojects::MakeLongProject(project, 2.0));
     Start(project);
-    SendMessageW(frame->m_outputDirEdit, WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
+    SendMessageW(Access::OutputDirEdit(*m_frame), WM_SETTEXT, 0, (LPARAM)testfiles::Wide(output, CP_ACP).c_str());
     RecordedShellCommands commands;
     struct Case {
         const wchar_t* name;
@@ -291,18 +295,18 @@ TEST_F(MainFrame, FinishedExportOpensTheMovieOrShowsItInExplorer) {
     };
     for (const Case& c : cases) {
         std::string label = testfiles::Utf8(c.name);
-        if ((SendMessageW(frame->m_openAfterCheck, BM_GETCHECK, 0, 0) == BST_CHECKED) != c.openAfter)
-            Click(frame->m_openAfterCheck);
-        frame->m_fileNameEdit.SetWindowText(c.name);
+        if ((SendMessageW(Access::OpenAfterCheck(*m_frame), BM_GETCHECK, 0, 0) == BST_CHECKED) != c.openAfter)
+            Click(Access::OpenAfterCheck(*m_frame));
+        Access::FileNameEdit(*m_frame).SetWindowText(c.name);
         std::wstring movie = testfiles::Wide(output, CP_ACP) + L"\\" + c.name + L".mp4";
         commands.Clear();
-        Click(frame->m_startButton);
-        ASSERT_TRUE(IsWindowEnabled(frame->m_stopButton)) << label;
+        Click(Access::StartButton(*m_frame));
+        ASSERT_TRUE(IsWindowEnabled(Access::StopButton(*m_frame))) << label;
         // The hook runs on the worker once the movie is written.
         ASSERT_TRUE(PumpUntil([&] { return !commands.Issued().empty(); })) << label;
         std::wstring expected = c.inExplorer ? L"open|explorer.exe|/select," + movie : L"open|" + movie + L"|";
         EXPECT_EQ(commands.Issued(), std::vector<std::wstring>{expected}) << label;
         EXPECT_TRUE(testfiles::PathExists(movie)) << label;
-        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(frame->m_startButton) != FALSE; })) << label;
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(Access::StartButton(*m_frame)) != FALSE; })) << label;
     }
 }

@@ -15,18 +15,18 @@ class EditFields : public ::testing::Test {
 protected:
     void SetUp() override {
         RECT r = {40, 40, 440, 140};
-        ASSERT_NE(host.Create(nullptr, &r), nullptr);
+        ASSERT_NE(m_host.Create(nullptr, &r), nullptr);
         RECT e1 = {10, 10, 390, 34}, e2 = {10, 50, 390, 74};
-        ASSERT_NE(readOnly.Create(host, &e1, nullptr, 0x50000080, WS_EX_CLIENTEDGE), nullptr);
-        ASSERT_NE(fileName.Create(host, &e2, nullptr, 0x50000080, WS_EX_CLIENTEDGE), nullptr);
+        ASSERT_NE(m_readOnly.Create(m_host, &e1, nullptr, 0x50000080, WS_EX_CLIENTEDGE), nullptr);
+        ASSERT_NE(m_fileName.Create(m_host, &e2, nullptr, 0x50000080, WS_EX_CLIENTEDGE), nullptr);
     }
     void TearDown() override {
         SetShift(false, false);
-        host.DestroyWindow();
+        m_host.DestroyWindow();
     }
 
     void SetClipboard(const std::wstring& text) {
-        ASSERT_TRUE(OpenClipboard(host));
+        ASSERT_TRUE(OpenClipboard(m_host));
         EmptyClipboard();
         HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
         memcpy(GlobalLock(mem), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
@@ -36,7 +36,7 @@ protected:
     }
     std::wstring Clipboard() {
         std::wstring text;
-        if (!OpenClipboard(host))
+        if (!OpenClipboard(m_host))
             return text;
         if (HANDLE mem = GetClipboardData(CF_UNICODETEXT)) {
             text = static_cast<const wchar_t*>(GlobalLock(mem));
@@ -65,74 +65,74 @@ protected:
         return int(end);
     }
 
-    apptest::CHostWindow host;
-    CEditReadOnly readOnly;
-    CEditFileName fileName;
+    apptest::CHostWindow m_host;
+    CEditReadOnly m_readOnly;
+    CEditFileName m_fileName;
 };
 
 TEST_F(EditFields, ClassNamesAndDefaultStyles) {
     wchar_t cls[64] = {};
-    GetClassNameW(readOnly, cls, 64);
+    GetClassNameW(m_readOnly, cls, 64);
     EXPECT_STREQ(cls, L"WTL_EditReadOnly");
-    GetClassNameW(fileName, cls, 64);
+    GetClassNameW(m_fileName, cls, 64);
     EXPECT_STREQ(cls, L"WTL_EditFileName");
     CEditFileName plain;
     RECT r = {10, 80, 100, 96};
-    ASSERT_NE(plain.Create(host, &r), nullptr);
+    ASSERT_NE(plain.Create(m_host, &r), nullptr);
     EXPECT_EQ(plain.GetStyle() & 0x56000000, 0x56000000u);
 }
 
 TEST_F(EditFields, FileNameRefusesTheNineCharactersAndTakesOthers) {
     for (wchar_t ch : std::wstring(L"\\/:*?\"<>|")) {
         EXPECT_TRUE(CEditFileName::IsInvalidFileNameChar(ch));
-        fileName.SetWindowText(L"ab");
-        fileName.SetSel(2, 2);
-        fileName.SendMessage(WM_CHAR, ch, 1);
-        EXPECT_EQ(fileName.GetWindowText(), L"ab") << int(ch);
+        m_fileName.SetWindowText(L"ab");
+        m_fileName.SetSel(2, 2);
+        m_fileName.SendMessage(WM_CHAR, ch, 1);
+        EXPECT_EQ(m_fileName.GetWindowText(), L"ab") << int(ch);
     }
-    fileName.SetWindowText(L"");
+    m_fileName.SetWindowText(L"");
     for (wchar_t ch : std::wstring(L"movie-1.mp4 ÄÖ_"))
-        fileName.SendMessage(WM_CHAR, ch, 1);
-    EXPECT_EQ(fileName.GetWindowText(), L"movie-1.mp4 ÄÖ_");
+        m_fileName.SendMessage(WM_CHAR, ch, 1);
+    EXPECT_EQ(m_fileName.GetWindowText(), L"movie-1.mp4 ÄÖ_");
     EXPECT_FALSE(CEditFileName::IsInvalidFileNameChar(L'_'));
     EXPECT_FALSE(CEditFileName::IsInvalidFileNameChar(L'.'));
 }
 
 TEST_F(EditFields, FileNameCleansEveryPastePath) {
     SetClipboard(L"a:b");
-    fileName.SetWindowText(L"");
-    fileName.SendMessage(WM_PASTE);
-    EXPECT_EQ(fileName.GetWindowText(), L"a_b");
+    m_fileName.SetWindowText(L"");
+    m_fileName.SendMessage(WM_PASTE);
+    EXPECT_EQ(m_fileName.GetWindowText(), L"a_b");
 
     // The edit's own Shift+Insert paste.
     SetClipboard(L"x*y?");
-    fileName.SetWindowText(L"");
+    m_fileName.SetWindowText(L"");
     SetShift(true, false);
-    Key(fileName, VK_INSERT);
+    Key(m_fileName, VK_INSERT);
     SetShift(false, false);
-    EXPECT_EQ(fileName.GetWindowText(), L"x_y_");
+    EXPECT_EQ(m_fileName.GetWindowText(), L"x_y_");
 
     // Ctrl+V typed as a control character.
     SetClipboard(L"<c>");
-    fileName.SetWindowText(L"");
-    fileName.SendMessage(WM_CHAR, 0x16, 1);
-    EXPECT_EQ(fileName.GetWindowText(), L"_c_");
+    m_fileName.SetWindowText(L"");
+    m_fileName.SendMessage(WM_CHAR, 0x16, 1);
+    EXPECT_EQ(m_fileName.GetWindowText(), L"_c_");
 
-    fileName.SetWindowText(L"d");
-    fileName.SetSel(1, 1);
-    fileName.ReplaceSel(L"|e", TRUE);
-    EXPECT_EQ(fileName.GetWindowText(), L"d_e");
+    m_fileName.SetWindowText(L"d");
+    m_fileName.SetSel(1, 1);
+    m_fileName.ReplaceSel(L"|e", TRUE);
+    EXPECT_EQ(m_fileName.GetWindowText(), L"d_e");
     // Undo brings back a clean earlier text only.
-    fileName.SendMessage(WM_UNDO);
-    EXPECT_EQ(fileName.GetWindowText().find_first_of(L"\\/:*?\"<>|"), std::wstring::npos);
+    m_fileName.SendMessage(WM_UNDO);
+    EXPECT_EQ(m_fileName.GetWindowText().find_first_of(L"\\/:*?\"<>|"), std::wstring::npos);
 
     // The program's own text is taken as it is.
-    fileName.SetWindowText(L"p:q");
-    EXPECT_EQ(fileName.GetWindowText(), L"p:q");
+    m_fileName.SetWindowText(L"p:q");
+    EXPECT_EQ(m_fileName.GetWindowText(), L"p:q");
 }
 
 TEST_F(EditFields, RightArrowIsSwallowedInBothFields) {
-    for (HWND field : {HWND(readOnly), HWND(fileName)}) {
+    for (HWND field : {HWND(m_readOnly), HWND(m_fileName)}) {
         SetWindowTextW(field, L"abcd");
         SendMessageW(field, EM_SETSEL, 1, 1);
         Key(field, VK_RIGHT);
@@ -145,7 +145,7 @@ TEST_F(EditFields, RightArrowIsSwallowedInBothFields) {
 }
 
 TEST_F(EditFields, ReadOnlyTextNeverChanges) {
-    readOnly.SetWindowText(L"C:\\Projects\\Info.plist");
+    m_readOnly.SetWindowText(L"C:\\Projects\\Info.plist");
     SetClipboard(L"pasted");
     struct Step {
         const char* what;
@@ -170,21 +170,21 @@ TEST_F(EditFields, ReadOnlyTextNeverChanges) {
         {"ime", WM_IME_CHAR, 'y', false},
     };
     for (const Step& s : steps) {
-        readOnly.SetSel(0, -1);
+        m_readOnly.SetSel(0, -1);
         SetShift(s.shift, false);
-        readOnly.SendMessage(s.message, s.wParam, 1);
+        m_readOnly.SendMessage(s.message, s.wParam, 1);
         SetShift(false, false);
-        EXPECT_EQ(readOnly.GetWindowText(), L"C:\\Projects\\Info.plist") << s.what;
+        EXPECT_EQ(m_readOnly.GetWindowText(), L"C:\\Projects\\Info.plist") << s.what;
     }
     EXPECT_EQ(Clipboard(), L"pasted");  // a swallowed cut leaves the clipboard alone
 
     // The program sets the text.
-    readOnly.SetWindowText(L"D:\\Out");
-    EXPECT_EQ(readOnly.GetWindowText(), L"D:\\Out");
+    m_readOnly.SetWindowText(L"D:\\Out");
+    EXPECT_EQ(m_readOnly.GetWindowText(), L"D:\\Out");
 }
 
 TEST_F(EditFields, ReadOnlySelectionCanBeCopied) {
-    readOnly.SetWindowText(L"D:\\Movies");
+    m_readOnly.SetWindowText(L"D:\\Movies");
     struct Copy {
         const char* what;
         UINT message;
@@ -198,14 +198,14 @@ TEST_F(EditFields, ReadOnlySelectionCanBeCopied) {
     };
     for (const Copy& c : copies) {
         SetClipboard(L"before");
-        readOnly.SetSel(0, -1);
+        m_readOnly.SetSel(0, -1);
         SetShift(false, c.control);
-        readOnly.SendMessage(c.message, c.wParam, 1);
+        m_readOnly.SendMessage(c.message, c.wParam, 1);
         SetShift(false, false);
         EXPECT_EQ(Clipboard(), L"D:\\Movies") << c.what;
     }
-    readOnly.SetSel(3, 9);
-    readOnly.SendMessage(WM_COPY);
+    m_readOnly.SetSel(3, 9);
+    m_readOnly.SendMessage(WM_COPY);
     EXPECT_EQ(Clipboard(), L"Movies");
 }
 

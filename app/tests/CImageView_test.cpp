@@ -31,10 +31,11 @@ HBITMAP SolidBitmap(int width, int height, uint32_t rgb) {
 
 class CProbeView : public CImageView {
 public:
+    using CImageView::FitScale;
     SIZE PictureSize() const {
         return m_picture ? SIZE{LONG(m_picture->GetWidth()), LONG(m_picture->GetHeight())} : SIZE{0, 0};
     }
-    const CBitmapEx* Picture() const { return m_picture; }
+    const CBitmapEx* Picture() const { return m_picture.get(); }
     COLORREF Background() const { return m_bkColor; }
 };
 
@@ -43,27 +44,27 @@ protected:
     void SetUp() override {
         // The screen's top-right corner, away from where other window tests put their windows.
         RECT r = {990, 5, 990 + 280, 5 + 280};
-        ASSERT_NE(host.Create(nullptr, &r), nullptr);
+        ASSERT_NE(m_host.Create(nullptr, &r), nullptr);
         RECT v = {9, 9, 9 + 262, 9 + 262};
-        ASSERT_NE(view.Create(host, &v, nullptr, 0x50000000, WS_EX_CONTROLPARENT), nullptr);
+        ASSERT_NE(m_view.Create(m_host, &v, nullptr, 0x50000000, WS_EX_CONTROLPARENT), nullptr);
         apptest::Pump();
     }
-    void TearDown() override { host.DestroyWindow(); }
+    void TearDown() override { m_host.DestroyWindow(); }
 
     screencap::Capture GrabView() {
-        host.SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        view.InvalidateRect(nullptr, FALSE);
-        view.UpdateWindow();
+        m_host.SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        m_view.InvalidateRect(nullptr, FALSE);
+        m_view.UpdateWindow();
         apptest::Pump();
         GdiFlush();
         RECT client;
-        view.GetClientRect(&client);
-        MapWindowPoints(view, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        m_view.GetClientRect(&client);
+        MapWindowPoints(m_view, nullptr, reinterpret_cast<POINT*>(&client), 2);
         return screencap::Grab(client);
     }
 
-    apptest::CHostWindow host;
-    CProbeView view;
+    apptest::CHostWindow m_host;
+    CProbeView m_view;
 };
 
 TEST(CImageViewFit, FitScale) {
@@ -76,12 +77,12 @@ TEST(CImageViewFit, FitScale) {
         {50, 200, 258, 258, 1.29},        {0, 100, 258, 258, 0.0},   {100, -1, 258, 258, 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(CImageView::FitScale(c.pw, c.ph, c.cw, c.ch), c.expected) << c.pw << "x" << c.ph;
+        EXPECT_DOUBLE_EQ(CProbeView::FitScale(c.pw, c.ph, c.cw, c.ch), c.expected) << c.pw << "x" << c.ph;
 }
 
 TEST_F(PreviewView, FullHdPictureIsFittedAndCentred) {
-    view.SetPicture(SolidBitmap(1920, 1080, 0xFF0000), 0);
-    SIZE size = view.PictureSize();
+    m_view.SetPicture(SolidBitmap(1920, 1080, 0xFF0000), 0);
+    SIZE size = m_view.PictureSize();
     EXPECT_EQ(size.cx, 259);
     EXPECT_EQ(size.cy, 146);
     screencap::Capture cap = GrabView();
@@ -100,8 +101,8 @@ TEST_F(PreviewView, FullHdPictureIsFittedAndCentred) {
 
     // A null picture afterwards leaves an empty frame, filled as the bands beside the picture were.
     uint32_t band = cap.At(130, 20);
-    view.SetPicture(nullptr, 0);
-    EXPECT_EQ(view.Picture(), nullptr);
+    m_view.SetPicture(nullptr, 0);
+    EXPECT_EQ(m_view.Picture(), nullptr);
     cap = GrabView();
     screencap::SavePng(cap, screencap::BuildFolderFile(L"app_test_preview_empty.png"));
     EXPECT_EQ(cap.At(130, 130), band);
@@ -109,42 +110,42 @@ TEST_F(PreviewView, FullHdPictureIsFittedAndCentred) {
 }
 
 TEST_F(PreviewView, PictureOfTheAreaSizeIsNotRescaledSmallerOnesAreEnlarged) {
-    view.SetPicture(SolidBitmap(258, 258, 0x00FF00), 0);
-    EXPECT_EQ(view.PictureSize().cx, 258);
-    EXPECT_EQ(view.PictureSize().cy, 258);
-    view.SetPicture(SolidBitmap(100, 50, 0x00FF00), 0);
-    EXPECT_EQ(view.PictureSize().cx, 259);
-    EXPECT_EQ(view.PictureSize().cy, 130);
+    m_view.SetPicture(SolidBitmap(258, 258, 0x00FF00), 0);
+    EXPECT_EQ(m_view.PictureSize().cx, 258);
+    EXPECT_EQ(m_view.PictureSize().cy, 258);
+    m_view.SetPicture(SolidBitmap(100, 50, 0x00FF00), 0);
+    EXPECT_EQ(m_view.PictureSize().cx, 259);
+    EXPECT_EQ(m_view.PictureSize().cy, 130);
 }
 
 TEST_F(PreviewView, SameBitmapAndAngleDoNothingAnotherAngleRebuilds) {
     HBITMAP bmp = SolidBitmap(1920, 1080, 0x0000FF);
-    view.SetPicture(bmp, 0);
-    const CBitmapEx* first = view.Picture();
-    view.SetPicture(bmp, 0);
-    EXPECT_EQ(view.Picture(), first);
-    view.SetPicture(bmp, 90);
+    m_view.SetPicture(bmp, 0);
+    const CBitmapEx* first = m_view.Picture();
+    m_view.SetPicture(bmp, 0);
+    EXPECT_EQ(m_view.Picture(), first);
+    m_view.SetPicture(bmp, 90);
     // Turned a quarter: 1080 x 1920 fitted into 258 x 258.
-    EXPECT_EQ(view.PictureSize().cx, 146);
-    EXPECT_EQ(view.PictureSize().cy, 259);
+    EXPECT_EQ(m_view.PictureSize().cx, 146);
+    EXPECT_EQ(m_view.PictureSize().cy, 259);
     EXPECT_NE(GetObjectType(bmp), 0u);  // still the view's picture
 }
 
 TEST_F(PreviewView, ReplacedAndFreedPicturesLeakNoGdiObject) {
     // Warm up the paths that create lasting objects once (class brush, DCs).
-    view.SetPicture(SolidBitmap(640, 360, 0x123456), 0);
+    m_view.SetPicture(SolidBitmap(640, 360, 0x123456), 0);
     GrabView();
-    view.SetPicture(nullptr, 0);
+    m_view.SetPicture(nullptr, 0);
     DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     std::vector<HBITMAP> handed;
     for (int i = 0; i < 40; ++i) {
         HBITMAP bmp = SolidBitmap(320 + i, 180, 0x101010 * (i % 15));
         handed.push_back(bmp);
-        view.SetPicture(bmp, (i % 4) * 90);
+        m_view.SetPicture(bmp, (i % 4) * 90);
         if (i % 8 == 0)
             GrabView();
     }
-    view.SetPicture(nullptr, 0);
+    m_view.SetPicture(nullptr, 0);
     GrabView();
     // Every handed bitmap was deleted by the view.
     for (HBITMAP bmp : handed)

@@ -13,6 +13,10 @@
 #include "app/ExitThread.h"
 #include "app/OutputFileName.h"
 #include "app/ZDConvertThreadManager.h"
+#include "app/tests/ZDConvertThreadManagerTestAccess.h"
+#include "services/ZDThread.h"
+
+using Access = ZDConvertThreadManagerTestAccess;
 
 TEST(CommandLinePath, TakesOneQuotedPathAsThePathInside) {
     struct Case {
@@ -20,7 +24,7 @@ TEST(CommandLinePath, TakesOneQuotedPathAsThePathInside) {
         const wchar_t* path;
     };
     const Case cases[] = {
-        {NULL, L""},
+        {nullptr, L""},
         {L"", L""},
         {L"   ", L""},
         {L"C:\\Rec 1\\Info.plist", L"C:\\Rec 1\\Info.plist"},
@@ -63,9 +67,9 @@ struct ManagerLoop {
     int result = -1;
     std::thread thread{[this] { result = manager.Run(); }};
     DWORD WaitForId() {
-        while (manager.managerThreadId.load() == 0)
+        while (manager.ManagerThreadId() == 0)
             Sleep(5);
-        return manager.managerThreadId.load();
+        return manager.ManagerThreadId();
     }
 };
 
@@ -78,42 +82,42 @@ TEST(ZDConvertThreadManager, OnlyTheExitMessageEndsTheLoop) {
     ASSERT_TRUE(PostThreadMessageW(id, WM_QUIT, 0, 0));
     ASSERT_TRUE(PostThreadMessageW(id, WM_USER + 1, 0, 0));
     Sleep(200);
-    EXPECT_EQ(loop.manager.managerThreadId.load(), id);
+    EXPECT_EQ(loop.manager.ManagerThreadId(), id);
     ASSERT_TRUE(PostThreadMessageW(id, WM_THREADMANAGER_EXIT, 0, 0));
     loop.thread.join();
     EXPECT_EQ(loop.result, 0);
-    EXPECT_EQ(loop.manager.managerThreadId.load(), 0u);
+    EXPECT_EQ(loop.manager.ManagerThreadId(), 0u);
 }
 
 TEST(ZDConvertThreadManager, RemoveThreadIgnoresUnknownHandles) {
     ZDConvertThreadManager manager;
-    manager.RemoveThread(NULL);
+    manager.RemoveThread(nullptr);
     manager.RemoveThread(GetCurrentThread());
-    EXPECT_EQ(manager.ThreadCount(), 0);
-    EXPECT_EQ(manager.FindThread(GetCurrentThreadId()), (HANDLE)NULL);
+    EXPECT_EQ(Access::ThreadCount(manager), 0);
+    EXPECT_EQ(Access::FindThread(manager, GetCurrentThreadId()), (HANDLE) nullptr);
     EXPECT_TRUE(manager.WaitForThreads(0));
 }
 
 TEST(ExitThread, PostsTheExitToTheRunningManager) {
     // Nothing is posted while no manager loop runs.
-    ASSERT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
+    ASSERT_EQ(g_ThreadManager.ManagerThreadId(), 0u);
     PostThreadManagerExit();
 
     int result = -1;
     std::thread main([&] { result = g_ThreadManager.Run(); });
-    while (g_ThreadManager.managerThreadId.load() == 0)
+    while (g_ThreadManager.ManagerThreadId() == 0)
         Sleep(5);
-    StartExitThread(NULL);
+    StartExitThread(nullptr);
     main.join();  // ended by the exit thread's message
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(g_ThreadManager.managerThreadId.load(), 0u);
+    EXPECT_EQ(g_ThreadManager.ManagerThreadId(), 0u);
 }
 
 namespace {
 
-// The UI thread's visible main window, found by its thread; NULL on the watchdog.
+// The UI thread's visible main window, found by its thread; null on the watchdog.
 HWND WaitForUiWindow(DWORD threadId) {
-    HWND window = NULL;
+    HWND window = nullptr;
     for (int i = 0; i < 3000 && !window; i++) {
         EnumThreadWindows(
             threadId,
@@ -143,7 +147,7 @@ LRESULT CALLBACK NoteApartment(int code, WPARAM wParam, LPARAM lParam) {
         APTTYPEQUALIFIER qualifier;
         g_apartment = SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? int(type) : -1;
     }
-    return CallNextHookEx(NULL, code, wParam, lParam);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -152,12 +156,13 @@ TEST(ZDConvertThreadManager, AUiThreadIsASingleThreadedApartmentFromItsStart) {
     // The folder dialog and the shell need it on the thread that runs them.
     // The thread is started here, so that it is watched from its first step.
     ZDConvertThreadManager manager;
-    UiThreadParam* start = new UiThreadParam{NULL, SW_SHOWNORMAL, &manager};
-    DWORD id = 0;
-    HANDLE thread = CreateThread(NULL, 0, ZDConvertThreadManager::UiThreadProc, start, CREATE_SUSPENDED, &id);
-    ASSERT_TRUE(thread);
+    UiThreadParam* start = new UiThreadParam{nullptr, SW_SHOWNORMAL, &manager};
+    ZDThread ui;
+    ASSERT_TRUE(ui.StartSuspended(ZDConvertThreadManager::UiThreadProc, start));
+    HANDLE thread = ui.Handle();
+    DWORD id = ui.Id();
     g_apartment = -2;
-    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteApartment, NULL, id);
+    HHOOK hook = SetWindowsHookExW(WH_CBT, NoteApartment, nullptr, id);
     EXPECT_TRUE(hook);
     ResumeThread(thread);
     HWND window = WaitForUiWindow(id);
@@ -167,14 +172,13 @@ TEST(ZDConvertThreadManager, AUiThreadIsASingleThreadedApartmentFromItsStart) {
     if (window)
         PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
-    CloseHandle(thread);
 }
 
 TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
     ZDConvertThreadManager manager;
     DWORD id = manager.AddThread(L"", 0);
     ASSERT_NE(id, 0u);
-    EXPECT_EQ(manager.ThreadCount(), 1);
+    EXPECT_EQ(Access::ThreadCount(manager), 1);
     HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, id);
     ASSERT_TRUE(thread);
     // The UI thread's window, found by its thread.
@@ -187,7 +191,7 @@ TEST(ZDConvertThreadManager, AUiThreadRemovesItselfWhenItsWindowCloses) {
     EXPECT_EQ(code, 0u);  // the wParam of the window's WM_QUIT
     CloseHandle(thread);
     // The thread is gone from the list; the wait at the end finds it ended.
-    EXPECT_EQ(manager.ThreadCount(), 0);
-    EXPECT_EQ(manager.FindThread(id), (HANDLE)NULL);
+    EXPECT_EQ(Access::ThreadCount(manager), 0);
+    EXPECT_EQ(Access::FindThread(manager, id), (HANDLE) nullptr);
     EXPECT_TRUE(manager.WaitForThreads(60000));
 }

@@ -16,67 +16,67 @@ namespace {
 // Records the hooks that reach it; a few behaviours can be switched.
 class CRecordingWindow : public CBaseWindow {
 public:
-    std::vector<std::string> calls;
-    int canClose = 1;
-    SIZE lastSize = {-1, -1};
-    BOOL flagAfterNestedSend = FALSE;
-    int filtered = 0;
+    std::vector<std::string> m_calls;
+    int m_canClose = 1;
+    SIZE m_lastSize = {-1, -1};
+    BOOL m_flagAfterNestedSend = FALSE;
+    int m_filtered = 0;
 
-    void OnWindowClose(HWND) override { calls.push_back("close"); }
-    void OnWindowDestroy(HWND) override { calls.push_back("destroy"); }
+    void OnWindowClose(HWND) override { m_calls.push_back("close"); }
+    void OnWindowDestroy(HWND) override { m_calls.push_back("destroy"); }
     int CanCloseWindow(HWND) override {
-        calls.push_back("canclose");
-        return canClose;
+        m_calls.push_back("canclose");
+        return m_canClose;
     }
     void OnWindowCreate(HWND window, CREATESTRUCTW* cs) override {
         if (window == m_hWnd && cs != nullptr)
-            calls.push_back("create");
+            m_calls.push_back("create");
     }
     void OnWindowPaint(HWND, HDC dc) override {
         if (dc)
-            calls.push_back("paint");
+            m_calls.push_back("paint");
     }
-    void OnWindowMoving(HWND, UINT, RECT*) override { calls.push_back("moving"); }
-    void OnWindowMove(HWND, int, int) override { calls.push_back("move"); }
+    void OnWindowMoving(HWND, UINT, RECT*) override { m_calls.push_back("moving"); }
+    void OnWindowMove(HWND, int, int) override { m_calls.push_back("move"); }
     void OnWindowSizing(HWND window, UINT edge, RECT* rect) override {
-        calls.push_back("sizing");
+        m_calls.push_back("sizing");
         CBaseWindow::OnWindowSizing(window, edge, rect);
     }
     void OnWindowSize(HWND, int width, int height) override {
-        lastSize = {width, height};
-        calls.push_back("size");
+        m_lastSize = {width, height};
+        m_calls.push_back("size");
     }
     void OnWindowDisplayChange(HWND, UINT bpp, int, int) override {
         if (bpp == 24)
-            calls.push_back("display");
+            m_calls.push_back("display");
     }
     void OnWindowSetFocus(HWND, HWND self, HWND) override {
         if (self == m_hWnd)
-            calls.push_back("setfocus");
+            m_calls.push_back("setfocus");
     }
     void OnWindowKillFocus(HWND, HWND self, HWND) override {
         if (self == m_hWnd)
-            calls.push_back("killfocus");
+            m_calls.push_back("killfocus");
     }
-    void OnWindowActivate(HWND, UINT, BOOL, HWND) override { calls.push_back("activate"); }
-    void OnWindowEnable(HWND, BOOL) override { calls.push_back("enable"); }
-    void OnWindowShow(HWND, BOOL, UINT) override { calls.push_back("show"); }
+    void OnWindowActivate(HWND, UINT, BOOL, HWND) override { m_calls.push_back("activate"); }
+    void OnWindowEnable(HWND, BOOL) override { m_calls.push_back("enable"); }
+    void OnWindowShow(HWND, BOOL, UINT) override { m_calls.push_back("show"); }
 
     // An outer message whose handler sends a nested one that clears the flag.
     void OnKeyDown(UINT, UINT, UINT) override {
         ::SendMessageW(m_hWnd, WM_KEYUP, 0, 0);
-        flagAfterNestedSend = IsMsgHandled();
+        m_flagAfterNestedSend = IsMsgHandled();
     }
     void OnKeyUp(UINT, UINT, UINT) override { SetMsgHandled(FALSE); }
 
     BOOL PreTranslateMessage(MSG* msg) override {
         if (msg->hwnd == m_hWnd)
-            ++filtered;
+            ++m_filtered;
         return CBaseWindow::PreTranslateMessage(msg);
     }
 
     bool Called(const char* name) const {
-        for (const auto& c : calls)
+        for (const auto& c : m_calls)
             if (c == name)
                 return true;
         return false;
@@ -160,15 +160,15 @@ TEST(CBaseWindow, HooksReachTheListener) {
                              "activate", "enable", "paint"})
         EXPECT_TRUE(window.Called(hook)) << hook;
     // WM_SIZE passes the client size without its type.
-    EXPECT_EQ(window.lastSize.cx, 123);
-    EXPECT_EQ(window.lastSize.cy, 45);
+    EXPECT_EQ(window.m_lastSize.cx, 123);
+    EXPECT_EQ(window.m_lastSize.cy, 45);
 
     // WM_CLOSE asks first: anything but 1 keeps the window.
-    window.canClose = 0;
+    window.m_canClose = 0;
     window.SendMessage(WM_CLOSE);
     EXPECT_TRUE(window.IsWindow());
     EXPECT_FALSE(window.Called("close"));
-    window.canClose = 1;
+    window.m_canClose = 1;
     window.SendMessage(WM_CLOSE);
     EXPECT_FALSE(window.IsWindow());
     EXPECT_TRUE(window.Called("close"));
@@ -181,7 +181,7 @@ TEST(CBaseWindow, NestedSendKeepsTheOuterHandledFlag) {
     CRecordingWindow window;
     ASSERT_NE(window.CreateEx(), nullptr);
     window.SendMessage(WM_KEYDOWN, 'A', 1);
-    EXPECT_TRUE(window.flagAfterNestedSend);
+    EXPECT_TRUE(window.m_flagAfterNestedSend);
     window.DestroyWindow();
     wintest::TakeQuit();
 }
@@ -198,8 +198,8 @@ TEST(CBaseWindow, ClosingEndsTheThreadLoopWithCodeZero) {
             window.PostMessage(WM_USER + 5);  // seen by the window's message filter
             window.PostMessage(WM_CLOSE);
             code = loop.Run();
-            filtered = window.filtered;
-            calls = window.calls;
+            filtered = window.m_filtered;
+            calls = window.m_calls;
         }
         _Module.RemoveMessageLoop();
     }));

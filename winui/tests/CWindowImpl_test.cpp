@@ -24,13 +24,13 @@ public:
     WINUI_END_MSG_MAP()
 
     LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&) {
-        handleAtCreate = m_hWnd;
+        m_handleAtCreate = m_hWnd;
         return 0;
     }
     LRESULT OnOuter(UINT, WPARAM, LPARAM, BOOL&) {
         ::SendMessageW(m_hWnd, WM_USER + 2, 0, 0);
-        outerFlagAfterNested = IsMsgHandled();
-        outerMessageAfterNested = GetCurrentMessage() ? GetCurrentMessage()->message : 0;
+        m_outerFlagAfterNested = IsMsgHandled();
+        m_outerMessageAfterNested = GetCurrentMessage() ? GetCurrentMessage()->message : 0;
         return 11;
     }
     LRESULT OnInner(UINT, WPARAM, LPARAM, BOOL& handled) {
@@ -42,20 +42,20 @@ public:
         return 33;
     }
     LRESULT OnClicked(WORD, WORD id, HWND, BOOL&) {
-        clickedId = id;
+        m_clickedId = id;
         return 0;
     }
     void OnFinalMessage(HWND hWnd) override {
-        finalHandle = hWnd;
-        handleAtFinal = m_hWnd;
+        m_finalHandle = hWnd;
+        m_handleAtFinal = m_hWnd;
     }
 
-    HWND handleAtCreate = nullptr;
-    BOOL outerFlagAfterNested = FALSE;
-    UINT outerMessageAfterNested = 0;
-    WORD clickedId = 0;
-    HWND finalHandle = nullptr;
-    HWND handleAtFinal = reinterpret_cast<HWND>(1);
+    HWND m_handleAtCreate = nullptr;
+    BOOL m_outerFlagAfterNested = FALSE;
+    UINT m_outerMessageAfterNested = 0;
+    WORD m_clickedId = 0;
+    HWND m_finalHandle = nullptr;
+    HWND m_handleAtFinal = reinterpret_cast<HWND>(1);
 };
 
 // "EDIT" under a new name with a map that swallows the letter 'x'.
@@ -77,9 +77,9 @@ TEST(WindowImpl, BindsTheObjectFromTheFirstMessageAndClearsItAfterTheLast) {
     RECT r = {10, 10, 210, 110};
     HWND hWnd = window.Create(nullptr, &r, L"probe", 0);
     ASSERT_NE(hWnd, nullptr);
-    EXPECT_EQ(window.handleAtCreate, hWnd);
+    EXPECT_EQ(window.m_handleAtCreate, hWnd);
     EXPECT_EQ(window.m_hWnd, hWnd);
-    EXPECT_NE(CProbeWindow::GetWndClassInfo().m_atom, 0);
+    EXPECT_NE(CProbeWindow::GetWndClassInfo().atom, 0);
     // A second window for the same object is refused.
     EXPECT_EQ(window.Create(nullptr, &r), nullptr);
     // Style 0 takes the traits' defaults.
@@ -88,8 +88,8 @@ TEST(WindowImpl, BindsTheObjectFromTheFirstMessageAndClearsItAfterTheLast) {
     EXPECT_TRUE(window.GetExStyle() & WS_EX_APPWINDOW);
     EXPECT_TRUE(window.DestroyWindow());
     EXPECT_EQ(window.m_hWnd, nullptr);
-    EXPECT_EQ(window.finalHandle, hWnd);
-    EXPECT_EQ(window.handleAtFinal, nullptr);
+    EXPECT_EQ(window.m_finalHandle, hWnd);
+    EXPECT_EQ(window.m_handleAtFinal, nullptr);
     // The object can make a new window afterwards.
     EXPECT_NE(window.Create(nullptr, &r), nullptr);
     window.DestroyWindow();
@@ -100,12 +100,12 @@ TEST(WindowImpl, MapResultsAndTheHandledFlagAcrossANestedSend) {
     RECT r = {0, 0, 100, 100};
     ASSERT_NE(window.Create(nullptr, &r), nullptr);
     EXPECT_EQ(window.SendMessage(WM_USER + 1), 11);
-    EXPECT_TRUE(window.outerFlagAfterNested);
-    EXPECT_EQ(window.outerMessageAfterNested, UINT(WM_USER + 1));
+    EXPECT_TRUE(window.m_outerFlagAfterNested);
+    EXPECT_EQ(window.m_outerMessageAfterNested, UINT(WM_USER + 1));
     // A handler that clears the flag lets the default procedure answer (0 here).
     EXPECT_EQ(window.SendMessage(WM_USER + 3), 0);
     EXPECT_EQ(window.SendMessage(WM_COMMAND, MAKEWPARAM(77, BN_CLICKED), 0), 0);
-    EXPECT_EQ(window.clickedId, 77);
+    EXPECT_EQ(window.m_clickedId, 77);
     // Outside a dispatch there is no current message.
     EXPECT_EQ(window.GetCurrentMessage(), nullptr);
     // Only map id 0 is handled.
@@ -156,9 +156,9 @@ TEST(WindowImpl, ClassRecordPatchedBeforeRegistrationIsUsed) {
     struct CPatched : CWindowImpl<CPatched, CWindow, CFrameWinTraits>{
                           WINUI_DECLARE_WND_CLASS_EX(L"WinuiTestPatched", 0, COLOR_WINDOW + 1)} window;
     CWndClassInfo& info = CPatched::GetWndClassInfo();
-    ASSERT_EQ(info.m_atom, 0);
-    info.m_wc.style |= CS_DBLCLKS;
-    info.m_wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    ASSERT_EQ(info.atom, 0);
+    info.wc.style |= CS_DBLCLKS;
+    info.wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     RECT r = {0, 0, 100, 100};
     ASSERT_NE(window.Create(nullptr, &r), nullptr);
     EXPECT_TRUE(GetClassLongPtrW(window, GCL_STYLE) & CS_DBLCLKS);

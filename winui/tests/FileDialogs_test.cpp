@@ -104,7 +104,7 @@ TEST(FileDialogs, OpenFileDialogReturnsTheChosenFile) {
         EXPECT_TRUE(presser.Pressed());
     }
     EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(_wcsicmp(dlg.m_szFileName, file.c_str()), 0) << std::string(file.begin(), file.end());
+    EXPECT_EQ(_wcsicmp(dlg.GetFilePath(), file.c_str()), 0) << std::string(file.begin(), file.end());
     DeleteFileW(file.c_str());
 }
 
