@@ -23,18 +23,18 @@
 #include "media/tests/StreamTestMedia.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaReadback.h"
+#include "tests/recording/RecordingTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 using namespace mediafixtures;
+using recordingtest::Buffer;
+using recordingtest::kExportWaitMs;
 
 namespace {
 
 const uint64_t T0 = 6000000000ull;  // the owner's clock when the recording starts
-const int kExportWaitMs = 180000;
 
-typedef std::unique_ptr<ZDBaseBuffer> Buffer;
-
-uint64_t At(double seconds) { return T0 + (uint64_t)(seconds * 1000000); }
+uint64_t At(double seconds) { return recordingtest::OwnerTime(T0, seconds); }
 
 // The owner's side: places sections in the project folder, feeds them,
 // numbers and gathers their tracks, writes Info.plist and exports it.
@@ -101,24 +101,10 @@ public:
                 CFRef<CFMutableDictionaryRef>::Retain((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, i)));
     }
 
-    bool WriteInfoPlist() {
-        CFRef<CFMutableDictionaryRef> tracks(ZDDictionaryCreateMutable());
-        ZDPlistHelp help;
-        help.Attach(tracks.get(), 0);
-        for (size_t i = 0; i < descriptions.size(); i++)
-            help.SetDictionary(descriptions[i].get(), ("track" + std::to_string(i)).c_str());
-        CFRef<CFMutableDictionaryRef> root(ZDDictionaryCreateMutable());
-        help.Attach(root.get(), 0);
-        help.SetDictionary(tracks.get(), "tracks");
-        help.Clear();
-        return ZDPropertyListWriteToFile(root.get(), AnsiToUtf8((folders.project + "\\Info.plist").c_str()).c_str()) ==
-               0;
-    }
-
     // Exports the project at 320 x 240; the movie's UTF-8 path, empty when
     // the export did not run.
     std::string Export() {
-        if (!WriteInfoPlist())
+        if (!recordingtest::WriteInfoPlist(folders.project, descriptions))
             return std::string();
         NotifyWindowRecorder window;
         TestController controller(&window);

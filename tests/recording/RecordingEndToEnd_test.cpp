@@ -22,18 +22,18 @@
 #include "media/tests/StreamTestMedia.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaReadback.h"
+#include "tests/recording/RecordingTestSupport.h"
 #include "tests/support/TestFiles.h"
 
 using namespace mediafixtures;
+using recordingtest::Buffer;
+using recordingtest::kExportWaitMs;
 
 namespace {
 
 const uint64_t T0 = 8000000000ull;  // the owner's clock when the recording starts
-const int kExportWaitMs = 180000;
 
-typedef std::unique_ptr<ZDBaseBuffer> Buffer;
-
-uint64_t At(double seconds) { return T0 + (uint64_t)(seconds * 1000000); }
+uint64_t At(double seconds) { return recordingtest::OwnerTime(T0, seconds); }
 
 // The recorder's side: it places the sections in the project folder, feeds
 // them and gathers their descriptions.
@@ -76,20 +76,6 @@ public:
     }
 
     void Collect(CFMutableDictionaryRef description) { descriptions.emplace_back(description); }
-
-    // Info.plist with "tracks" holding every description.
-    bool WriteInfoPlist() {
-        CFRef<CFMutableDictionaryRef> tracks(ZDDictionaryCreateMutable());
-        ZDPlistHelp help;
-        help.Attach(tracks.get(), 0);
-        for (size_t i = 0; i < descriptions.size(); i++)
-            help.SetDictionary(descriptions[i].get(), ("track" + std::to_string(i)).c_str());
-        CFRef<CFMutableDictionaryRef> root(ZDDictionaryCreateMutable());
-        help.Attach(root.get(), 0);
-        help.SetDictionary(tracks.get(), "tracks");
-        help.Clear();
-        return ZDPropertyListWriteToFile(root.get(), AnsiToUtf8((folder + "\\Info.plist").c_str()).c_str()) == 0;
-    }
 
     std::string folder;
     std::vector<CFRef<CFMutableDictionaryRef>> descriptions;
@@ -149,7 +135,7 @@ TEST(RecordingEndToEnd, ARecordedStreamExportsAsWhatWasFed) {
     recorder.Collect(upTo2s.CopyDescription());
     recorder.Collect(black.CopyDescription());
     recorder.Collect(from3_5s.CopyDescription());
-    ASSERT_TRUE(recorder.WriteInfoPlist());
+    ASSERT_TRUE(recordingtest::WriteInfoPlist(recorder.folder, recorder.descriptions));
 
     NotifyWindowRecorder window;
     TestController controller(&window);
