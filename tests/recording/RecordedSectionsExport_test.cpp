@@ -121,19 +121,20 @@ public:
     std::vector<CFRef<CFMutableDictionaryRef>> descriptions;
 };
 
+// The colour the movie's picture shows `at` seconds into it.
 struct Expected {
-    double seconds;
+    double at;
     Rgb colour;
 };
 
 void ExpectPictures(const std::string& movie, const std::vector<Expected>& expected) {
     std::vector<double> times;
     for (const Expected& e : expected)
-        times.push_back(e.seconds);
+        times.push_back(e.at);
     std::vector<Picture> pictures;
     ASSERT_TRUE(PicturesAt(movie, times, &pictures));
     for (size_t i = 0; i < expected.size(); i++)
-        EXPECT_LT(ColourDistance(pictures[i].Centre(), expected[i].colour), 40) << "at " << expected[i].seconds << " s";
+        EXPECT_LT(ColourDistance(pictures[i].Centre(), expected[i].colour), 40) << "at " << expected[i].at << " s";
 }
 
 }  // namespace
