@@ -180,6 +180,72 @@ bool CFStringDecodeBytes(const UInt8 *bytes, CFIndex count, CFStringEncoding enc
     return false;
 }
 
+// Encodes the unit at units[at] (with the next one when the two are a
+// surrogate pair) into out: *n bytes for *take units; false when the
+// encoding cannot hold it.
+static bool EncodeUnit(Kind kind, UINT codePage, const UniChar *units, CFIndex at, CFIndex count, UInt8 (&out)[16],
+                       CFIndex *n, CFIndex *take) {
+    UniChar c = units[at];
+    bool ok = true;
+    *n = 0;
+    *take = 1;
+    bool pair = c >= 0xD800 && c <= 0xDBFF && at + 1 < count && units[at + 1] >= 0xDC00 && units[at + 1] <= 0xDFFF;
+    switch (kind) {
+    case Kind::Ascii:
+        ok = c < 0x80;
+        out[(*n)++] = static_cast<UInt8>(c);
+        break;
+    case Kind::Latin1:
+        ok = c < 0x100;
+        out[(*n)++] = static_cast<UInt8>(c);
+        break;
+    case Kind::Utf8:
+        if (c < 0x80) {
+            out[(*n)++] = static_cast<UInt8>(c);
+        } else if (c < 0x800) {
+            out[(*n)++] = static_cast<UInt8>(0xC0 | (c >> 6));
+            out[(*n)++] = static_cast<UInt8>(0x80 | (c & 0x3F));
+        } else if (pair) {
+            uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (units[at + 1] - 0xDC00);
+            out[(*n)++] = static_cast<UInt8>(0xF0 | (cp >> 18));
+            out[(*n)++] = static_cast<UInt8>(0x80 | ((cp >> 12) & 0x3F));
+            out[(*n)++] = static_cast<UInt8>(0x80 | ((cp >> 6) & 0x3F));
+            out[(*n)++] = static_cast<UInt8>(0x80 | (cp & 0x3F));
+            *take = 2;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            ok = false; // a lone surrogate has no UTF-8 form
+        } else {
+            out[(*n)++] = static_cast<UInt8>(0xE0 | (c >> 12));
+            out[(*n)++] = static_cast<UInt8>(0x80 | ((c >> 6) & 0x3F));
+            out[(*n)++] = static_cast<UInt8>(0x80 | (c & 0x3F));
+        }
+        break;
+    case Kind::Utf16:
+    case Kind::Utf16LE:
+        out[(*n)++] = static_cast<UInt8>(c);
+        out[(*n)++] = static_cast<UInt8>(c >> 8);
+        break;
+    case Kind::Utf16BE:
+        out[(*n)++] = static_cast<UInt8>(c >> 8);
+        out[(*n)++] = static_cast<UInt8>(c);
+        break;
+    case Kind::CodePage:
+        if (c < 0x80 && codePage != 10000) {
+            out[(*n)++] = static_cast<UInt8>(c);
+        } else {
+            *take = pair ? 2 : 1;
+            BOOL usedDefault = FALSE;
+            int written = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(units + at),
+                                              *take, reinterpret_cast<LPSTR>(out), sizeof out, nullptr, &usedDefault);
+            ok = written > 0 && !usedDefault;
+            *n = written > 0 ? written : 0;
+        }
+        break;
+    case Kind::Unknown: ok = false; break;
+    }
+    return ok;
+}
+
 CFIndex CFStringEncodeUnits(const UniChar *units, CFIndex count, CFStringEncoding encoding, UInt8 lossByte,
                             bool isExternal, UInt8 *buffer, CFIndex maxBufLen, CFIndex *usedBufLen) {
     ByteSink sink{buffer, maxBufLen < 0 ? 0 : maxBufLen};
@@ -198,67 +264,10 @@ CFIndex CFStringEncodeUnits(const UniChar *units, CFIndex count, CFStringEncodin
     }
     UINT codePage = kind == Kind::CodePage ? CodePageOf(encoding) : 0;
     while (converted < count) {
-        UniChar c = units[converted];
         CFIndex take = 1;
         UInt8 out[16];
         CFIndex n = 0;
-        bool ok = true;
-        bool pair = c >= 0xD800 && c <= 0xDBFF && converted + 1 < count && units[converted + 1] >= 0xDC00 &&
-                    units[converted + 1] <= 0xDFFF;
-        switch (kind) {
-        case Kind::Ascii:
-            ok = c < 0x80;
-            out[n++] = static_cast<UInt8>(c);
-            break;
-        case Kind::Latin1:
-            ok = c < 0x100;
-            out[n++] = static_cast<UInt8>(c);
-            break;
-        case Kind::Utf8:
-            if (c < 0x80) {
-                out[n++] = static_cast<UInt8>(c);
-            } else if (c < 0x800) {
-                out[n++] = static_cast<UInt8>(0xC0 | (c >> 6));
-                out[n++] = static_cast<UInt8>(0x80 | (c & 0x3F));
-            } else if (pair) {
-                uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (units[converted + 1] - 0xDC00);
-                out[n++] = static_cast<UInt8>(0xF0 | (cp >> 18));
-                out[n++] = static_cast<UInt8>(0x80 | ((cp >> 12) & 0x3F));
-                out[n++] = static_cast<UInt8>(0x80 | ((cp >> 6) & 0x3F));
-                out[n++] = static_cast<UInt8>(0x80 | (cp & 0x3F));
-                take = 2;
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                ok = false; // a lone surrogate has no UTF-8 form
-            } else {
-                out[n++] = static_cast<UInt8>(0xE0 | (c >> 12));
-                out[n++] = static_cast<UInt8>(0x80 | ((c >> 6) & 0x3F));
-                out[n++] = static_cast<UInt8>(0x80 | (c & 0x3F));
-            }
-            break;
-        case Kind::Utf16:
-        case Kind::Utf16LE:
-            out[n++] = static_cast<UInt8>(c);
-            out[n++] = static_cast<UInt8>(c >> 8);
-            break;
-        case Kind::Utf16BE:
-            out[n++] = static_cast<UInt8>(c >> 8);
-            out[n++] = static_cast<UInt8>(c);
-            break;
-        case Kind::CodePage:
-            if (c < 0x80 && codePage != 10000) {
-                out[n++] = static_cast<UInt8>(c);
-            } else {
-                take = pair ? 2 : 1;
-                BOOL usedDefault = FALSE;
-                int written =
-                    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, reinterpret_cast<LPCWCH>(units + converted),
-                                        take, reinterpret_cast<LPSTR>(out), sizeof out, nullptr, &usedDefault);
-                ok = written > 0 && !usedDefault;
-                n = written > 0 ? written : 0;
-            }
-            break;
-        case Kind::Unknown: ok = false; break;
-        }
+        bool ok = EncodeUnit(kind, codePage, units, converted, count, out, &n, &take);
         if (!ok) {
             if (!lossByte) break;
             n = 0;
