@@ -44,15 +44,20 @@ bool RangeOver(std::initializer_list<CFArrayRef> lists, Span* range) {
     return any;
 }
 
-// A new range list holding one range record.
-CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
+// A range record {start, end}.
+CFRef<CFMutableDictionaryRef> MakeRangeRecord(Span span) {
     CFRef<CFMutableDictionaryRef> range(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(range, 0);
     help.SetULongLong(span.start, TRACK_KEY_START);
     help.SetULongLong(span.end, TRACK_KEY_END);
+    return range;
+}
+
+// A new range list holding one range record.
+CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
     CFRef<CFMutableArrayRef> result(ZDArrayCreateMutable());
-    ZDArrayAppendObject(result, range);
+    ZDArrayAppendObject(result, MakeRangeRecord(span));
     return result;
 }
 
@@ -143,8 +148,10 @@ CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeVideoGap(float width, float 
 }
 
 // One walk over a list in "trackid" order: pieces clipped to the range, holes of
-// a second or more filled with gap records, shorter audio holes played by the
-// piece before them, and the stretch after the last piece up to the range's end.
+// a second or more (and any hole before the first thing used) filled with gap
+// records, shorter holes played by the piece before them, overlapping pieces
+// trimmed to start where the previous one ended, and the stretch after the last
+// piece up to the range's end. Every piece so stays at its recorded time.
 class ZDConvertSession::SectionWalk {
 public:
     SectionWalk(ZDConvertSession& owner, CFDictionaryRef rangeRecord, bool audioWalk)
@@ -183,13 +190,12 @@ public:
                 p.end = p.start;
                 corrected = true;
             }
-            if (!FillHoleBefore(piece, p)) {
+            Span use;
+            if (!FillHoleBefore(piece, p, &use)) {
                 continue;
             }
-            if (audio) {
-                PlayShortHoleByLast(p.start);
-            }
-            AppendClipped(piece, p, corrected);
+            LengthenLastUpTo(p.start);
+            AppendClipped(piece, p, corrected, use.start == r.start ? range : MakeRangeRecord(use).get());
             if (i == count - 1) {
                 FillTail(piece, p);
                 break;
@@ -201,20 +207,27 @@ public:
     }
 
 private:
-    // The hole before the piece: a gap record when it is a second or more;
-    // false when the piece lies wholly inside the previous one and is dropped.
-    bool FillHoleBefore(CFDictionaryRef piece, Span p) {
+    // The hole before the piece: a gap record from where the hole starts when
+    // it is a second or more, or when nothing has been appended yet (there is
+    // no piece before it to lengthen). *use receives the stretch the piece is
+    // clipped to: the range, or from the previous piece's end on when it
+    // overlaps that piece (its head has been played already). false when the
+    // piece lies wholly inside the previous one and is dropped.
+    bool FillHoleBefore(CFDictionaryRef piece, Span p, Span* use) {
+        *use = r;
         if (!haveQ) {
             // Lead hole from the range's start; none for a piece that starts before it.
-            if (p.start > r.start && p.start - r.start >= GAP_MIN_US) {
+            if (p.start > r.start) {
                 AppendGap(piece, r.start, p.start);
             }
         } else if (p.start < q.end && p.end > q.end) {
-            // Overlaps the previous piece: used whole, so the shared stretch plays twice.
-        } else if (q.end > q.start && p.start > q.end) {
+            // Overlaps the previous piece (whose end may lie at or after the
+            // range's end: then nothing of this one is used).
+            use->start = std::max(r.start, q.end);
+        } else if (q.end >= q.start && p.start > q.end) {
             // A hole is measured inside the range only.
             uint64_t holeStart = std::max(r.start, q.end);
-            if (p.start > holeStart && p.start - holeStart >= GAP_MIN_US) {
+            if (p.start > holeStart && (p.start - holeStart >= GAP_MIN_US || ZDArrayGetCount(result) == 0)) {
                 AppendGap(piece, holeStart, p.start);
             }
         } else if (p.end < q.end) {
@@ -224,8 +237,9 @@ private:
         return true;
     }
 
-    // Audio: a hole under a second before start is played by the piece before it.
-    void PlayShortHoleByLast(uint64_t start) {
+    // A hole of up to a second before start is played by the element before it,
+    // so that what follows stays at its recorded time.
+    void LengthenLastUpTo(uint64_t start) {
         CFMutableDictionaryRef last = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
         if (!last) {
             return;
@@ -236,15 +250,15 @@ private:
         }
     }
 
-    // A copy of the piece (with its corrected end) clipped to the range.
-    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected) {
+    // A copy of the piece (with its corrected end) clipped to the stretch to use.
+    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected, CFDictionaryRef use) {
         CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(piece));
         if (corrected) {
             ZDPlistHelp help;
             help.Attach(copy, 0);
             help.SetULongLong(p.end, TRACK_KEY_END);
         }
-        session.ClipSection(range, copy, nullptr);
+        session.ClipSection(use, copy, nullptr);
         ZDArrayAppendObject(result, copy);
     }
 

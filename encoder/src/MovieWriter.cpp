@@ -10,6 +10,7 @@ extern "C" {
 #include <utility>
 
 #include "EncodeAndWrite.h"
+#include "H264Level.h"
 #include "StopSignal.h"
 
 MovieWriter::~MovieWriter() {
@@ -38,8 +39,9 @@ bool MovieWriter::OpenVideo(const MovieVideoSettings& s) {
     venc_->time_base = AVRational{1, kFps};
     venc_->framerate = AVRational{kFps, 1};
     venc_->thread_count = s.threads;
+    // The level asked for is the least one: a larger picture declares the level it needs.
     if (s.level > 0)
-        venc_->level = s.level;
+        venc_->level = H264LevelFor(s.level, s.width, s.height, kFps);
     if (fmt_->oformat->flags & AVFMT_GLOBALHEADER)
         venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* opts = nullptr;

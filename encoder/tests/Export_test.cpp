@@ -189,6 +189,25 @@ TEST_F(ExportTest, ManyShortPiecesDoNotDrift) {
     EXPECT_EQ(1, info.audio.channels);
 }
 
+// The level asked for ("30") is the least the movie declares: a larger
+// picture declares the smallest level whose limits it fits.
+TEST_F(ExportTest, TheLevelFitsThePicture) {
+    struct Case {
+        int width, height, level;
+    };
+    for (const Case& c : {Case{1280, 720, 31}, Case{1920, 1080, 40}, Case{1170, 2532, 50}}) {
+        std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        std::string xml =
+            Describe(name + ".xml", MulsrcText(c.width, c.height, {{enctest::BlackFillPath(), 0, 200000}}, 0, 0, {}));
+        std::string movie = dir.File(name + ".mp4");
+        ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, c.width, c.height))) << name;
+        MediaInfo info = ProbeMedia(movie);
+        EXPECT_EQ(c.level, info.video.level) << name;
+        EXPECT_EQ(c.width, info.video.width) << name;
+        EXPECT_EQ("Constrained Baseline", info.video.profile) << name;
+    }
+}
+
 // vf="transpose=1" turns a piece a quarter clockwise, "transpose=2" a
 // quarter counter-clockwise, before it is fitted into the frame.
 TEST_F(ExportTest, TransposeTurnsThePictureTheRightWay) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <iterator>
 #include <regex>
 
 #include "core/TextConvert.h"
@@ -110,8 +112,8 @@ void CheckNoDescriptionLeft(const std::string& outputFolder) {
 
 // A track from..to seconds after the recorder's clock at the first track.
 TrackSpec Track(const char* type, const char* file, long long id, double from, double to) {
-    return MakeTrack(type, file, id, kClock + (unsigned long long)(from * 1000000),
-                     kClock + (unsigned long long)(to * 1000000));
+    return MakeTrack(type, file, id, kClock + (unsigned long long)llround(from * 1000000),
+                     kClock + (unsigned long long)llround(to * 1000000));
 }
 
 class ExportEndToEnd : public ::testing::Test, protected ProjectFolders {
@@ -268,4 +270,109 @@ TEST_F(ExportEndToEnd, AControllerEndsSafelyDuringAndAtTheEndOfAnExport) {
         EXPECT_EQ(endedHooks.load(), 1) << i;
     }
     CheckNoDescriptionLeft(output);
+}
+
+namespace {
+
+// A recording cut into sections as a receiver writes them: ten video sections
+// 50 ms apart, two of them overlapping the one before, and four audio sections
+// 20 ms apart. At one recorded instant in every video section the picture
+// flashes white for three frames and the sound beeps; between flashes the
+// picture is grey and the sound silent. Times are seconds from the range start.
+struct SectionSpan {
+    double start, end;
+};
+
+const SectionSpan kVideoSections[] = {
+    {0.00, 1.00},  {1.05, 2.00}, {2.05, 3.00},
+    {3.05, 4.00},  {4.05, 5.00}, {4.90, 6.00},  // overlaps the one before by 100 ms
+    {6.05, 7.00},  {7.05, 8.00}, {7.95, 9.00},  // overlaps by 50 ms
+    {9.05, 10.00},
+};
+const SectionSpan kAudioSections[] = {{0.00, 2.70}, {2.72, 5.20}, {5.22, 7.70}, {7.72, 10.00}};
+const Rgb kGrey{96, 96, 96};
+const int kFlashFrame = 12;  // frame of its section's file that flashes
+const double kFlashSeconds = 0.1;
+const double kBeepHz = 1000;
+
+// The recorded instant of section i's flash: on a frame of its file.
+double FlashAt(size_t i) { return kVideoSections[i].start + kFlashFrame / 30.0; }
+
+// The first time at or after from (seconds, within the window) where the
+// sound is louder than half the beep, or -1.
+double BeepOnset(const std::vector<float>& samples, int rate, double from, double window) {
+    size_t first = (size_t)llround(from * rate), last = (size_t)llround((from + window) * rate);
+    for (size_t i = first; i < last && i < samples.size(); i++)
+        if (std::fabs(samples[i]) > 0.25)
+            return (double)i / rate;
+    return -1;
+}
+
+}  // namespace
+
+// Picture and sound keep the recorder's clock across section edges: a short
+// hole is played by the piece before it and an overlapping piece starts where
+// the previous one ended, so every flash and its beep stay at their recorded
+// time, within a frame of it and of each other, to the end of the movie.
+TEST_F(ExportEndToEnd, FlashesAndBeepsKeepTheRecordedClockAcrossSectionEdges) {
+    std::vector<TrackSpec> tracks;
+    long long id = 1;
+    for (size_t i = 0; i < std::size(kVideoSections); i++) {
+        const SectionSpan& s = kVideoSections[i];
+        VideoFixture fx;
+        fx.spans = {{kFlashFrame / 30.0, kGrey}, {kFlashSeconds, kWhite}, {s.end - FlashAt(i) - kFlashSeconds, kGrey}};
+        std::string file = "v" + std::to_string(i) + ".mov";
+        ASSERT_TRUE(MakeVideoMov(Media(file.c_str()), fx)) << file;
+        tracks.push_back(Track("video", file.c_str(), id++, s.start, s.end));
+    }
+    for (size_t a = 0; a < std::size(kAudioSections); a++) {
+        const SectionSpan& s = kAudioSections[a];
+        AudioFixture fx;
+        double at = s.start;
+        for (size_t i = 0; i < std::size(kVideoSections); i++) {
+            if (FlashAt(i) < s.start || FlashAt(i) + kFlashSeconds > s.end)
+                continue;
+            fx.spans.push_back({FlashAt(i) - at, 0});
+            fx.spans.push_back({kFlashSeconds, kBeepHz});
+            at = FlashAt(i) + kFlashSeconds;
+        }
+        fx.spans.push_back({s.end - at, 0});
+        std::string file = "a" + std::to_string(a) + ".m4a";
+        ASSERT_TRUE(MakeAudioM4a(Media(file.c_str()), fx)) << file;
+        tracks.push_back(Track("audio", file.c_str(), id++, s.start, s.end));
+    }
+    ASSERT_TRUE(WriteInfoPlist(project, tracks));
+    Scenario s = {"sections cut apart", 320, 240, false, 2, 10.0};
+    ExportResult r;
+    ExportAndCheck(s, &r);
+    const std::string movie = AnsiToUtf8(r.output.c_str());
+
+    // Every frame around every flash, and all of the sound.
+    std::vector<double> times;
+    for (size_t i = 0; i < std::size(kVideoSections); i++)
+        for (int f = -6; f <= 6; f++)
+            times.push_back((std::floor(FlashAt(i) * 30) + f) / 30 + 0.001);
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(PicturesAt(movie, times, &pictures));
+    std::vector<std::vector<float>> sound;
+    int rate = 0;
+    ASSERT_TRUE(AudioAt(movie, 0, 10.0, &sound, &rate));
+
+    const double frame = 1.0 / 30;
+    for (size_t i = 0; i < std::size(kVideoSections); i++) {
+        const double at = FlashAt(i);
+        double flash = -1;
+        for (int f = 0; f < 13 && flash < 0; f++) {
+            const Picture& p = pictures[i * 13 + f];
+            if (ColourDistance(p.Centre(), kWhite) < 40)
+                flash = times[i * 13 + f] - 0.001;
+        }
+        double beep = BeepOnset(sound[0], rate, at - 0.2, 0.4);
+        SCOPED_TRACE("flash of section " + std::to_string(i) + " recorded at " + std::to_string(at) + " s");
+        ASSERT_GE(flash, 0);
+        ASSERT_GE(beep, 0);
+        EXPECT_NEAR(flash, at, frame);
+        EXPECT_NEAR(beep, at, frame);
+        EXPECT_NEAR(flash, beep, frame);
+    }
 }
