@@ -165,10 +165,13 @@ TEST_F(ExportTest, OffsetsLengthsAndPadding) {
 }
 
 // Many short pieces of odd lengths: the timeline is cumulative, so the
-// streams end where the lengths add up and stay together.
+// streams end where the lengths add up and stay together, and a picture that
+// follows them is shown within a frame of its place (pieces rounded to whole
+// frames one by one would put it about a quarter second late).
 TEST_F(ExportTest, ManyShortPiecesDoNotDrift) {
-    std::string white = dir.File("white.mov");
+    std::string white = dir.File("white.mov"), red = dir.File("red.mov");
     ASSERT_TRUE(MakeSolidVideoMov(white, 160, 120, 0.5, kWhite));
+    ASSERT_TRUE(MakeSolidVideoMov(red, 160, 120, 0.5, kRed));
     std::string tone = dir.File("tone.m4a");
     ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::PcmS16be, 0.5, 500, 48000, 1));
     std::vector<TrackLine> video, audio;
@@ -177,8 +180,11 @@ TEST_F(ExportTest, ManyShortPiecesDoNotDrift) {
         int64_t len = 123457 + i * 1013;  // not a whole number of frames or AAC blocks
         video.push_back({white, 0, len});
         audio.push_back({tone, 0, len});
-        total += len;
+        total += len / 1000 * 1000;  // the description gives whole milliseconds
     }
+    video.push_back({red, 0, 400000});
+    audio.push_back({tone, 0, 400000});
+    total += 400000;
     std::string xml = Describe("many.xml", MulsrcText(160, 120, video, 48000, 1, audio));
     std::string movie = dir.File("many.mp4");
     ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 160, 120, 1)));
@@ -187,6 +193,11 @@ TEST_F(ExportTest, ManyShortPiecesDoNotDrift) {
     EXPECT_NEAR(total / 1e6, info.audio.seconds, 0.05);
     EXPECT_EQ(48000, info.audio.sampleRate);
     EXPECT_EQ(1, info.audio.channels);
+    const double redAt = (total - 400000) / 1e6;
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(movie, {redAt - 1.0 / 30, redAt + 1.0 / 30}, &pics));
+    EXPECT_TRUE(ColourNear(kWhite, pics[0].Centre()));
+    EXPECT_TRUE(ColourNear(kRed, pics[1].Centre()));
 }
 
 // The level asked for ("30") is the least the movie declares: a larger
