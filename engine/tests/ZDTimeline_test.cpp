@@ -258,6 +258,26 @@ TEST(Timeline, RangeRunsFromTheFirstStartToTheLastEnd) {
     }
 }
 
+TEST(Timeline, GroupsAreLaidOnEveryRangeOfTheRangeList) {
+    FakeSessionLists lists;
+    ZDTimeline timeline(lists);
+    CFMutableArrayRef audio = MakeList(true, {{0, 4 * S}, {6 * S, 10 * S}});
+    CFMutableArrayRef video = MakeList(false, {{0, 10 * S}});
+    // The range list is filled once and then kept.
+    timeline.FillRangeList(video, audio);
+    CFMutableArrayRef later = MakeList(true, {{20 * S, 30 * S}});
+    timeline.FillRangeList(later, later);
+    ASSERT_EQ(1u, ZDArrayGetCount(lists.ranges));
+    // Each range's walks are appended to the groups in the order of the ranges.
+    ZDArrayAppendObject(lists.ranges, CFRef<CFMutableDictionaryRef>(MakeRange(6 * S, 10 * S)));
+    timeline.BuildGroups(video, audio);
+    EXPECT_EQ("P0+4000000 G4000000-6000000 P0+4000000 P0+4000000", Describe(lists.audioGroups));
+    EXPECT_EQ("P0+10000000 P6000000+4000000", Describe(lists.videoGroups));
+    for (CFTypeRef object : {(CFTypeRef)audio, (CFTypeRef)video, (CFTypeRef)later}) {
+        CFRelease(object);
+    }
+}
+
 TEST(Timeline, VideoGroupSizeBySizeMode) {
     FakeSessionLists lists;
     ZDTimeline timeline(lists);
