@@ -5,6 +5,7 @@
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDGeometry.h"

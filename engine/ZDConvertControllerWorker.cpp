@@ -8,6 +8,7 @@
 #include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/ConvertStatusText.h"

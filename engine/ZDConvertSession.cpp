@@ -6,14 +6,37 @@
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDObjectValue.h"
 #include "core/ZDPlistHelp.h"
 #include "core/ZDPropertyList.h"
 #include "core/ZDString.h"
+#include "engine/ConvertSessionLists.h"
+#include "engine/TrackValues.h"
 
-ZDConvertSession::ZDConvertSession() = default;
+// The session's lists as its timeline and description writer see them.
+class ZDConvertSession::BuilderLists final : public ConvertSessionLists {
+public:
+    explicit BuilderLists(ZDConvertSession& owner) : session(owner) {}
+
+    CFMutableArrayRef RangeList() override { return session.rangeList; }
+    CFMutableArrayRef AudioGroups() override { return session.audioGroups; }
+    CFMutableArrayRef VideoGroups() override { return session.videoGroups; }
+    int32_t SizeMode() override { return session.sizeMode; }
+    const std::string& ProjectFolder() override { return session.projectFolder; }
+    uint32_t RecordingFormat() override { return (uint32_t)GetTrackULongLong(session.root, TRACK_KEY_FORMAT); }
+    ZDSize ExportSize() override { return session.ExportSize(); }
+    void StoreAudioSettings(uint32_t format, uint64_t channels, uint64_t sampleRate) override {
+        session.StoreAudioSettings(format, channels, sampleRate);
+    }
+
+private:
+    ZDConvertSession& session;
+};
+
+ZDConvertSession::ZDConvertSession() : builderLists(std::make_unique<BuilderLists>(*this)) {}
 
 ZDConvertSession::~ZDConvertSession() = default;
 

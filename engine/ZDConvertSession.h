@@ -1,5 +1,5 @@
 // One opened recording project: its Info.plist, the tracks split by kind, the
-// timeline built from them, the multi-source description, the export choices
+// lists that its timeline and description writer fill, the export choices
 // and, while an export runs, the live encoder objects.
 #pragma once
 
@@ -13,28 +13,15 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "core/CFRef.h"
-#include "core/TrackKeys.h"
 #include "core/ZDGeometry.h"
 #include "core/ZDMyMutex.h"
+#include "engine/SizeMode.h"
 
 class ConvertSessionEvents;
+class ConvertSessionLists;
 class IQZEnc2;
 class myenc2_cb;
 struct ZDConvertSessionTestAccess;
-
-// Smallest hole that becomes a gap record; largest audio hole that lengthens the piece before it.
-#define GAP_MIN_US 1000000ULL
-// "trackid" of the gap records.
-#define GAP_TRACKID_BLACK_VIDEO (-1LL)
-#define GAP_TRACKID_SILENT_AUDIO (-2LL)
-// A piece starting at or above this is passed over; a length at or above it is broken.
-#define GAP_START_LIMIT 0x7FFFFFFFFFFFFFFFULL
-
-// Size modes: how the video group picture size is chosen when no export size is set.
-#define SIZE_MODE_NONE 0
-#define SIZE_MODE_EXPORT 1   // while an export builds its description
-#define SIZE_MODE_OPENED 2   // once the project is opened: the widest piece
-#define SIZE_MODE_TALLEST 4  // the tallest piece
 
 class ZDConvertSession {
 public:
@@ -111,7 +98,8 @@ public:
 
 private:
     friend struct ZDConvertSessionTestAccess;
-    class SectionWalk;
+    // The ConvertSessionLists of this session.
+    class BuilderLists;
     // Where the encoder reads the descriptions of one run (system code page).
     struct DescriptionPaths {
         std::string main;
@@ -123,8 +111,7 @@ private:
     bool ClassifyTracks();
     static CFTypeRef ArrayItemAt(CFTypeRef array, CFIndex index);
 
-    // Timeline: range, clipping and gap records.
-    // nullptr for two empty lists.
+    // The timeline's operations (ZDTimeline), handed on to it.
     CFRef<CFMutableArrayRef> ComputeRange(CFArrayRef video, CFArrayRef audio);
     // kept: no caller in this program
     CFRef<CFMutableArrayRef> ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone);
@@ -136,10 +123,8 @@ private:
     CFRef<CFMutableDictionaryRef> MakeVideoGap(float width, float height, uint64_t start, uint64_t end);
     ZDSize VideoGroupSize(CFArrayRef list);
     bool SetDefaultClip(CFMutableDictionaryRef piece);
-    // Fills rangeList with the range of video and audio when it is still empty.
-    void FillRangeList(CFArrayRef video, CFArrayRef audio);
 
-    // Description pieces.
+    // The description writer's operations (ZDDescriptionWriter), handed on to it.
     std::string WriteVideoGroups(CFArrayRef groups);
     std::string WriteAudioGroups(CFArrayRef groups);
     CFRef<CFMutableDictionaryRef> MakeVideoGroupInfo(float width, float height, uint64_t fps);
@@ -170,12 +155,6 @@ private:
     static std::string XmlGroupClose();
     static std::string XmlIndent();
     static std::string XmlLineEnd();
-    // A whole description around the groups' text.
-    static std::string XmlDocument(const std::string& groups);
-    // A group: its open line, then one line a piece (lineOf; empty lines left
-    // out), then its close.
-    std::string GroupText(const std::string& open, CFArrayRef groups,
-                          std::string (ZDConvertSession::*lineOf)(CFMutableDictionaryRef));
 
     // The stages of one export run.
     DescriptionPaths WriteDescriptionFiles(const std::string& mainXml, const std::string& micXml,
@@ -210,6 +189,11 @@ private:
     CFRef<CFMutableArrayRef> microphoneGroups;
     int32_t sizeMode = SIZE_MODE_NONE;
     ConvertSessionEvents* delegate = nullptr;  // the owner (the controller), not owned
+    // What the timeline and the description writer work through: the range
+    // list, the groups, the size mode, the project folder and (under
+    // exportSettingsLock) the settings; a BuilderLists made with the session,
+    // used by the thread that builds.
+    std::unique_ptr<ConvertSessionLists> builderLists;
 
     // Guards ExportSettings and the running export's copy of it.
     ZDMyMutex exportSettingsLock;
@@ -239,11 +223,3 @@ CFComparisonResult CompareUInt32(uint32_t a, uint32_t b);
 CFComparisonResult CompareInt32(int32_t a, int32_t b);
 // kept: no caller in this program
 CFComparisonResult CompareCFStrings(CFStringRef a, CFStringRef b);
-
-// "%02d:%02d:%02d.%03d" of milliseconds; the hours wrap at 24.
-std::string FormatXmlTime(uint64_t milliseconds);
-// The UTF-8 text of a CF string value, empty for anything else.
-// kept: no caller in this program
-std::string StringValueToStdString(CFTypeRef value);
-// Text with &, <, >, " and ' replaced by their XML entities.
-std::string XmlEscapeAttribute(const std::string& text);

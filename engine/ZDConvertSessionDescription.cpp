@@ -4,19 +4,12 @@
 
 #include "engine/ZDConvertSession.h"
 
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
-
-void ZDConvertSession::FillRangeList(CFArrayRef video, CFArrayRef audio) {
-    if (ZDArrayGetCount(rangeList) != 0) {
-        return;
-    }
-    CFRef<CFMutableArrayRef> range = ComputeRange(video, audio);
-    if (range) {
-        ZDArrayAppendArray(rangeList, range);
-    }
-}
+#include "engine/ZDDescriptionWriter.h"
+#include "engine/ZDTimeline.h"
 
 void ZDConvertSession::BuildXml(std::string& xml) {
     xml.clear();
@@ -27,17 +20,19 @@ void ZDConvertSession::BuildXml(std::string& xml) {
     }
     CFRef<CFMutableArrayRef> audio(ZDArrayCreateMutableCopy(audioTracks));
     CFRef<CFMutableArrayRef> video(ZDArrayCreateMutableCopy(videoTracks));
-    FillRangeList(video, audio);
-    BuildGroups(video, audio);
+    ZDTimeline timeline(*builderLists);
+    timeline.FillRangeList(video, audio);
+    timeline.BuildGroups(video, audio);
 
+    ZDDescriptionWriter writer(*builderLists);
     std::string groups;
     if (ZDArrayGetCount(videoGroups) != 0) {
-        groups += WriteVideoGroups(videoGroups);
+        groups += writer.WriteVideoGroups(videoGroups);
     }
     if (ZDArrayGetCount(audioGroups) != 0) {
-        groups += WriteAudioGroups(audioGroups);
+        groups += writer.WriteAudioGroups(audioGroups);
     }
-    xml = XmlDocument(groups);
+    xml = ZDDescriptionWriter::XmlDocument(groups);
 }
 
 void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
@@ -59,18 +54,18 @@ void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
     // The microphone is laid on the main document's range, so that it starts
     // together with the movie's audio and video.
     if (ZDArrayGetCount(ranges) == 0) {
-        FillRangeList(videoTracks, audioTracks);
+        ZDTimeline(*builderLists).FillRangeList(videoTracks, audioTracks);
         ranges = rangeList;
     }
     unsigned int rangeCount = ZDArrayGetCount(ranges);
     for (unsigned int i = 0; i < rangeCount; i++) {
         CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(ranges, i);
-        ZDArrayAppendArray(microphoneGroups, ClipAudioSections(range, microphone));
+        ZDArrayAppendArray(microphoneGroups, ZDTimeline::ClipAudioSections(range, microphone));
     }
 
     // No microphone piece falls inside the range: no microphone input at all.
     if (ZDArrayGetCount(microphoneGroups) == 0) {
         return;
     }
-    xml = XmlDocument(WriteAudioGroups(microphoneGroups));
+    xml = ZDDescriptionWriter::XmlDocument(ZDDescriptionWriter(*builderLists).WriteAudioGroups(microphoneGroups));
 }

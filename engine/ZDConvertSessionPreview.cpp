@@ -2,6 +2,7 @@
 #include "engine/ZDConvertSession.h"
 
 #include "core/FileUtil.h"
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/PreviewBitmap.h"

@@ -1,338 +1,43 @@
-// The timeline: its range, the pieces clipped to it, and gap records for holes.
-// All times are unsigned 64-bit microseconds on the recorder's clock.
+// ZDConvertSession's timeline operations, handed on to ZDTimeline over the
+// session's lists.
 
 #include "engine/ZDConvertSession.h"
 
-#include <algorithm>
-#include <initializer_list>
-
-#include "core/ZDArray.h"
-#include "core/ZDDictionary.h"
-#include "core/ZDPlistHelp.h"
-#include "engine/FrameSize.h"
-
-namespace {
-
-struct Span {
-    uint64_t start;
-    uint64_t end;
-};
-
-Span ReadSpan(CFDictionaryRef dict) {
-    return {ZDConvertSession::GetTrackULongLong(dict, TRACK_KEY_START),
-            ZDConvertSession::GetTrackULongLong(dict, TRACK_KEY_END)};
-}
-
-// The range over the lists, from the earliest start of a list's first piece to
-// the latest end of a list's last piece (first and last in "trackid" order, not
-// the extremes); {2^64 - 1, 0} and false when every list is empty.
-bool RangeOver(std::initializer_list<CFArrayRef> lists, Span* range) {
-    *range = {UINT64_MAX, 0};
-    bool any = false;
-    for (CFArrayRef list : lists) {
-        unsigned int count = ZDArrayGetCount(list);
-        if (count == 0) {
-            continue;
-        }
-        range->start = std::min(range->start, ZDConvertSession::GetTrackULongLong(
-                                                  (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
-        range->end =
-            std::max(range->end, ZDConvertSession::GetTrackULongLong(
-                                     (CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
-        any = true;
-    }
-    return any;
-}
-
-// A range record {start, end}.
-CFRef<CFMutableDictionaryRef> MakeRangeRecord(Span span) {
-    CFRef<CFMutableDictionaryRef> range(ZDDictionaryCreateMutable());
-    ZDPlistHelp help;
-    help.Attach(range, 0);
-    help.SetULongLong(span.start, TRACK_KEY_START);
-    help.SetULongLong(span.end, TRACK_KEY_END);
-    return range;
-}
-
-// A new range list holding one range record.
-CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
-    CFRef<CFMutableArrayRef> result(ZDArrayCreateMutable());
-    ZDArrayAppendObject(result, MakeRangeRecord(span));
-    return result;
-}
-
-// A gap record: the "none" file standing in for a piece of the type from start
-// to end at 30 fps; setFormat adds the keys of its kind after the "trackid".
-template <typename SetFormat>
-CFRef<CFMutableDictionaryRef> MakeGapRecord(const char* type, long long trackid, uint64_t start, uint64_t end,
-                                            SetFormat setFormat) {
-    CFRef<CFMutableDictionaryRef> gap(ZDDictionaryCreateMutable());
-    ZDPlistHelp help;
-    help.Attach(gap, 0);
-    help.SetString(type, TRACK_KEY_TYPE);
-    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
-    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
-    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
-    setFormat(help);
-    help.SetULongLong(start, TRACK_KEY_START);
-    help.SetULongLong(end, TRACK_KEY_END);
-    help.SetULongLong(30, TRACK_KEY_FPS);
-    return gap;
-}
-
-void AddToTotal(CFMutableDictionaryRef piece, uint64_t amount) {
-    ZDPlistHelp help;
-    help.Attach(piece, 0);
-    help.SetULongLong(help.GetULongLong(TRACK_KEY_TOTAL) + amount, TRACK_KEY_TOTAL);
-}
-
-}  // namespace
+#include "engine/ZDTimeline.h"
 
 CFRef<CFMutableArrayRef> ZDConvertSession::ComputeRange(CFArrayRef video, CFArrayRef audio) {
-    Span range;
-    if (!RangeOver({video, audio}, &range)) {
-        return CFRef<CFMutableArrayRef>();
-    }
-    return MakeRangeList(range);
+    return ZDTimeline::ComputeRange(video, audio);
 }
 
 CFRef<CFMutableArrayRef> ZDConvertSession::ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone) {
-    if (!video && !audio) {
-        return CFRef<CFMutableArrayRef>();
-    }
-    Span range;
-    RangeOver({video, audio, microphone}, &range);
-    return MakeRangeList(range);
+    return ZDTimeline::ComputeRangeAll(video, audio, microphone);
 }
 
 void ZDConvertSession::BuildGroups(CFArrayRef video, CFArrayRef audio) {
-    unsigned int count = ZDArrayGetCount(rangeList);
-    for (unsigned int i = 0; i < count; i++) {
-        CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(rangeList, i);
-        ZDArrayAppendArray(audioGroups, ClipAudioSections(range, audio));
-        ZDArrayAppendArray(videoGroups, ClipVideoSections(range, video));
-    }
+    ZDTimeline(*builderLists).BuildGroups(video, audio);
 }
 
-bool ZDConvertSession::ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef) {
-    if (!piece) {
-        return false;
-    }
-    Span r = ReadSpan(range);
-    Span s = ReadSpan(piece);
-    uint64_t offset = r.start > s.start ? r.start - s.start : 0;
-    uint64_t from = std::max(s.start, r.start);
-    uint64_t to = std::min(s.end, r.end);
-    // A piece that ends before it starts plays nothing rather than a wrapped length.
-    uint64_t total = to > from ? to - from : 0;
-    ZDPlistHelp help;
-    help.Attach(piece, 0);
-    help.SetULongLong(offset, TRACK_KEY_OFFSET);
-    help.SetULongLong(total, TRACK_KEY_TOTAL);
-    return true;
+CFRef<CFMutableArrayRef> ZDConvertSession::ClipAudioSections(CFDictionaryRef range, CFArrayRef list) {
+    return ZDTimeline::ClipAudioSections(range, list);
+}
+
+CFRef<CFMutableArrayRef> ZDConvertSession::ClipVideoSections(CFDictionaryRef range, CFArrayRef list) {
+    return ZDTimeline::ClipVideoSections(range, list);
+}
+
+bool ZDConvertSession::ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef unused) {
+    return ZDTimeline::ClipSection(range, piece, unused);
 }
 
 CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
                                                              uint64_t end) {
-    return MakeGapRecord(TRACK_TYPE_AUDIO, GAP_TRACKID_SILENT_AUDIO, start, end, [&](ZDPlistHelp& help) {
-        help.SetULongLong(sampleRate, TRACK_KEY_SAMPLE_RATE);
-        help.SetULongLong(channels, TRACK_KEY_CHANNELS);
-    });
+    return ZDTimeline::MakeAudioGap(sampleRate, channels, start, end);
 }
 
 CFRef<CFMutableDictionaryRef> ZDConvertSession::MakeVideoGap(float width, float height, uint64_t start, uint64_t end) {
-    return MakeGapRecord(TRACK_TYPE_VIDEO, GAP_TRACKID_BLACK_VIDEO, start, end, [&](ZDPlistHelp& help) {
-        help.SetFloat(width, TRACK_KEY_WIDTH);
-        help.SetFloat(height, TRACK_KEY_HEIGHT);
-    });
+    return ZDTimeline::MakeVideoGap(width, height, start, end);
 }
 
-// One walk over a list in "trackid" order: pieces clipped to the range, holes of
-// a second or more (and any hole before the first thing used) filled with gap
-// records, shorter holes played by the piece before them, overlapping pieces
-// trimmed to start where the previous one ended, and the stretch after the last
-// piece up to the range's end. Every piece so stays at its recorded time.
-class ZDConvertSession::SectionWalk {
-public:
-    SectionWalk(ZDConvertSession& owner, CFDictionaryRef rangeRecord, bool audioWalk)
-        : session(owner),
-          range(rangeRecord),
-          r(ReadSpan(rangeRecord)),
-          audio(audioWalk),
-          result(ZDArrayCreateMutable()) {}
+ZDSize ZDConvertSession::VideoGroupSize(CFArrayRef list) { return ZDTimeline(*builderLists).VideoGroupSize(list); }
 
-    CFRef<CFMutableArrayRef> Run(CFArrayRef list) {
-        unsigned int count = ZDArrayGetCount(list);
-        for (unsigned int i = 0; i < count; i++) {
-            CFTypeRef item = ZDArrayGetObjectAtIndex(list, i);
-            if (!item || CFGetTypeID(item) != CFDictionaryGetTypeID()) {
-                continue;
-            }
-            CFDictionaryRef piece = (CFDictionaryRef)item;
-            Span p = ReadSpan(piece);
-
-            // Outside the range: not used, but it is the previous piece for the next one.
-            if (p.end < r.start || p.start > r.end) {
-                q = p;
-                haveQ = true;
-                if (p.start > r.end) {
-                    break;
-                }
-                continue;
-            }
-            if (p.start >= GAP_START_LIMIT) {
-                continue;
-            }
-            // A piece that ends before it starts, or whose length is broken, counts as
-            // a piece of zero length at its start.
-            bool corrected = false;
-            if (p.end < p.start || p.end - p.start >= GAP_START_LIMIT) {
-                p.end = p.start;
-                corrected = true;
-            }
-            Span use;
-            if (!FillHoleBefore(piece, p, &use)) {
-                continue;
-            }
-            LengthenLastUpTo(p.start);
-            AppendClipped(piece, p, corrected, use.start == r.start ? range : MakeRangeRecord(use).get());
-            if (i == count - 1) {
-                FillTail(piece, p);
-                break;
-            }
-            q = p;
-            haveQ = true;
-        }
-        return std::move(result);
-    }
-
-private:
-    // The hole before the piece: a gap record from where the hole starts when
-    // it is a second or more, or when nothing has been appended yet (there is
-    // no piece before it to lengthen). *use receives the stretch the piece is
-    // clipped to: the range, or from the previous piece's end on when it
-    // overlaps that piece (its head has been played already). false when the
-    // piece lies wholly inside the previous one and is dropped.
-    bool FillHoleBefore(CFDictionaryRef piece, Span p, Span* use) {
-        *use = r;
-        if (!haveQ) {
-            // Lead hole from the range's start; none for a piece that starts before it.
-            if (p.start > r.start) {
-                AppendGap(piece, r.start, p.start);
-            }
-        } else if (p.start < q.end && p.end > q.end) {
-            // Overlaps the previous piece (whose end may lie at or after the
-            // range's end: then nothing of this one is used).
-            use->start = std::max(r.start, q.end);
-        } else if (q.end >= q.start && p.start > q.end) {
-            // A hole is measured inside the range only.
-            uint64_t holeStart = std::max(r.start, q.end);
-            if (p.start > holeStart && (p.start - holeStart >= GAP_MIN_US || ZDArrayGetCount(result) == 0)) {
-                AppendGap(piece, holeStart, p.start);
-            }
-        } else if (p.end < q.end) {
-            // Wholly inside the previous piece: dropped, and the previous piece stays.
-            return false;
-        }
-        return true;
-    }
-
-    // A hole of up to a second before start is played by the element before it,
-    // so that what follows stays at its recorded time.
-    void LengthenLastUpTo(uint64_t start) {
-        CFMutableDictionaryRef last = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
-        if (!last) {
-            return;
-        }
-        uint64_t lastEnd = GetTrackULongLong(last, TRACK_KEY_END);
-        if (lastEnd != 0 && lastEnd < start && start - lastEnd <= GAP_MIN_US) {
-            AddToTotal(last, start - lastEnd);
-        }
-    }
-
-    // A copy of the piece (with its corrected end) clipped to the stretch to use.
-    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected, CFDictionaryRef use) {
-        CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(piece));
-        if (corrected) {
-            ZDPlistHelp help;
-            help.Attach(copy, 0);
-            help.SetULongLong(p.end, TRACK_KEY_END);
-        }
-        session.ClipSection(use, copy, nullptr);
-        ZDArrayAppendObject(result, copy);
-    }
-
-    // The stretch of a second or more after the last piece: a silent record in
-    // the audio, the last piece lengthened in the video.
-    void FillTail(CFDictionaryRef piece, Span p) {
-        if (!(p.end < r.end && r.end - p.end >= GAP_MIN_US)) {
-            return;
-        }
-        if (audio) {
-            AppendGap(piece, p.end, r.end);
-            return;
-        }
-        CFMutableDictionaryRef lastPiece = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
-        uint64_t lastEnd = GetTrackULongLong(lastPiece, TRACK_KEY_END);
-        if (lastPiece && lastEnd != 0) {
-            AddToTotal(lastPiece, r.end - lastEnd);
-        }
-    }
-
-    // A gap record from start to end in the format of the piece it stands beside.
-    void AppendGap(CFDictionaryRef from, uint64_t start, uint64_t end) {
-        CFRef<CFMutableDictionaryRef> gap =
-            audio ? session.MakeAudioGap(GetTrackULongLong(from, TRACK_KEY_SAMPLE_RATE),
-                                         GetTrackULongLong(from, TRACK_KEY_CHANNELS), start, end)
-                  : session.MakeVideoGap(GetTrackFloat(from, TRACK_KEY_WIDTH), GetTrackFloat(from, TRACK_KEY_HEIGHT),
-                                         start, end);
-        ZDArrayAppendObject(result, gap);
-    }
-
-    ZDConvertSession& session;
-    CFDictionaryRef range;  // borrowed
-    Span r;
-    bool audio;
-    CFRef<CFMutableArrayRef> result;
-    // The previous piece of the list, once there is one.
-    bool haveQ = false;
-    Span q = {0, 0};
-};
-
-CFRef<CFMutableArrayRef> ZDConvertSession::ClipAudioSections(CFDictionaryRef range, CFArrayRef list) {
-    return SectionWalk(*this, range, true).Run(list);
-}
-
-CFRef<CFMutableArrayRef> ZDConvertSession::ClipVideoSections(CFDictionaryRef range, CFArrayRef list) {
-    return SectionWalk(*this, range, false).Run(list);
-}
-
-ZDSize ZDConvertSession::VideoGroupSize(CFArrayRef list) {
-    FrameSizeScan scan = ScanFrameSizes(list);
-    if (scan.count == 0) {
-        return ZDSizeMake(0, 0);
-    }
-    if (sizeMode & SIZE_MODE_OPENED) {
-        return scan.widest;
-    }
-    if (sizeMode & SIZE_MODE_TALLEST) {
-        return scan.tallest;
-    }
-    return scan.largest;
-}
-
-bool ZDConvertSession::SetDefaultClip(CFMutableDictionaryRef piece) {
-    if (!piece) {
-        return false;
-    }
-    ZDPlistHelp help;
-    help.Attach(piece, 0);
-    if (!help.HasKey(TRACK_KEY_OFFSET)) {
-        help.SetULongLong(0, TRACK_KEY_OFFSET);
-    }
-    if (!help.HasKey(TRACK_KEY_TOTAL)) {
-        Span s = ReadSpan(piece);
-        help.SetULongLong(s.end > s.start ? s.end - s.start : 0, TRACK_KEY_TOTAL);
-    }
-    return true;
-}
+bool ZDConvertSession::SetDefaultClip(CFMutableDictionaryRef piece) { return ZDTimeline::SetDefaultClip(piece); }

@@ -14,7 +14,6 @@
 #include "engine/ConvertStatusText.h"
 #include "engine/EncoderLibrary.h"
 #include "engine/ExportResult.h"
-#include "engine/ZDConvertSession.h"
 #include "engine/tests/NotifyWindowRecorder.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaFixtures.h"

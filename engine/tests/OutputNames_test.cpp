@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ZDConvertSession.h"
 #include "engine/tests/NotifyWindowRecorder.h"
 #include "services/Localization.h"
 

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/TrackKeys.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/EncoderLibrary.h"
 #include "engine/ZDConvertSession.h"

@@ -13,6 +13,7 @@
 
 #include "core/PathUtil.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"

@@ -1,45 +1,20 @@
-// The timeline walks: clipping, gap records, lengthened pieces and the tail.
+// The timeline: its walks (clipping, gap records, lengthened pieces, the tail), its range and the video group size.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "core/TrackKeys.h"
 #include "core/ZDArray.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
-#include "engine/ZDConvertSession.h"
+#include "engine/ZDTimeline.h"
 #include "engine/tests/CaseName.h"
-#include "engine/tests/ZDConvertSessionTestAccess.h"
+#include "engine/tests/FakeSessionLists.h"
+#include "engine/tests/TrackPieces.h"
 
 namespace {
-
-const uint64_t S = 1000000;
-
-struct Piece {
-    uint64_t start;
-    uint64_t end;
-};
-
-CFMutableDictionaryRef MakePiece(bool audio, Piece p) {
-    CFMutableDictionaryRef piece = ZDDictionaryCreateMutable();
-    ZDPlistHelp help;
-    help.Attach(piece, 0);
-    help.SetString(audio ? "audio" : "video", TRACK_KEY_TYPE);
-    help.SetString("%@", TRACK_KEY_FILE);
-    help.SetLongLong(1, TRACK_KEY_TRACKID);
-    help.SetULongLong(p.start, TRACK_KEY_START);
-    help.SetULongLong(p.end, TRACK_KEY_END);
-    if (audio) {
-        help.SetULongLong(48000, TRACK_KEY_SAMPLE_RATE);
-        help.SetULongLong(1, TRACK_KEY_CHANNELS);
-    } else {
-        help.SetFloat(640, TRACK_KEY_WIDTH);
-        help.SetFloat(480, TRACK_KEY_HEIGHT);
-        help.SetULongLong(30, TRACK_KEY_FPS);
-    }
-    return piece;
-}
 
 CFMutableArrayRef MakeList(bool audio, const std::vector<Piece>& pieces) {
     CFMutableArrayRef list = ZDArrayCreateMutable();
@@ -214,11 +189,10 @@ class Walk : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(Walk, Clips) {
     const WalkCase& c = GetParam();
-    ZDConvertSession session;
     CFMutableDictionaryRef range = MakeRange(c.range.start, c.range.end);
     CFMutableArrayRef list = MakeList(c.audio, c.pieces);
-    CFRef<CFMutableArrayRef> result = c.audio ? ZDConvertSessionTestAccess::ClipAudioSections(session, range, list)
-                                              : ZDConvertSessionTestAccess::ClipVideoSections(session, range, list);
+    CFRef<CFMutableArrayRef> result =
+        c.audio ? ZDTimeline::ClipAudioSections(range, list) : ZDTimeline::ClipVideoSections(range, list);
     EXPECT_EQ(c.expected, Describe(result)) << c.name;
     // The list's own dictionaries are never changed.
     for (unsigned i = 0; i < ZDArrayGetCount(list); i++) {
@@ -233,12 +207,11 @@ TEST_P(Walk, Clips) {
 INSTANTIATE_TEST_SUITE_P(Timeline, Walk, testing::ValuesIn(kWalkCases), CaseName());
 
 TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
-    ZDConvertSession session;
     CFMutableDictionaryRef range = MakeRange(0, 10 * S);
     CFMutableArrayRef audio = MakeList(true, {{2 * S, 10 * S}});
     CFMutableArrayRef video = MakeList(false, {{2 * S, 10 * S}});
-    CFRef<CFMutableArrayRef> silent = ZDConvertSessionTestAccess::ClipAudioSections(session, range, audio);
-    CFRef<CFMutableArrayRef> black = ZDConvertSessionTestAccess::ClipVideoSections(session, range, video);
+    CFRef<CFMutableArrayRef> silent = ZDTimeline::ClipAudioSections(range, audio);
+    CFRef<CFMutableArrayRef> black = ZDTimeline::ClipVideoSections(range, video);
 
     ZDPlistHelp gap;
     gap.Attach(ZDArrayGetObjectAtIndex(silent, 0), 0);
@@ -263,21 +236,20 @@ TEST(Timeline, GapRecordsTakeTheFormatOfTheirPiece) {
 }
 
 TEST(Timeline, RangeRunsFromTheFirstStartToTheLastEnd) {
-    ZDConvertSession session;
     // The lists are taken in "trackid" order: first start and last end, not extremes.
     CFMutableArrayRef video = MakeList(false, {{5 * S, 9 * S}, {3 * S, 7 * S}});
     CFMutableArrayRef audio = MakeList(true, {{4 * S, 6 * S}, {6 * S, 8 * S}});
     CFMutableArrayRef empty = ZDArrayCreateMutable();
-    CFRef<CFMutableArrayRef> range = ZDConvertSessionTestAccess::ComputeRange(session, video, audio);
+    CFRef<CFMutableArrayRef> range = ZDTimeline::ComputeRange(video, audio);
     ASSERT_EQ(1u, ZDArrayGetCount(range));
     ZDPlistHelp record;
     record.Attach(ZDArrayGetObjectAtIndex(range, 0), 0);
     EXPECT_EQ(4 * S, record.GetULongLong(TRACK_KEY_START));
     EXPECT_EQ(8 * S, record.GetULongLong(TRACK_KEY_END));
-    EXPECT_EQ(nullptr, ZDConvertSessionTestAccess::ComputeRange(session, empty, empty).get());
+    EXPECT_EQ(nullptr, ZDTimeline::ComputeRange(empty, empty).get());
 
     CFMutableArrayRef microphone = MakeList(true, {{1 * S, 20 * S}});
-    CFRef<CFMutableArrayRef> all = ZDConvertSessionTestAccess::ComputeRangeAll(session, video, audio, microphone);
+    CFRef<CFMutableArrayRef> all = ZDTimeline::ComputeRangeAll(video, audio, microphone);
     record.Attach(ZDArrayGetObjectAtIndex(all, 0), 0);
     EXPECT_EQ(1 * S, record.GetULongLong(TRACK_KEY_START));
     EXPECT_EQ(20 * S, record.GetULongLong(TRACK_KEY_END));
@@ -286,12 +258,33 @@ TEST(Timeline, RangeRunsFromTheFirstStartToTheLastEnd) {
     }
 }
 
+TEST(Timeline, GroupsAreLaidOnEveryRangeOfTheRangeList) {
+    FakeSessionLists lists;
+    ZDTimeline timeline(lists);
+    CFMutableArrayRef audio = MakeList(true, {{0, 4 * S}, {6 * S, 10 * S}});
+    CFMutableArrayRef video = MakeList(false, {{0, 10 * S}});
+    // The range list is filled once and then kept.
+    timeline.FillRangeList(video, audio);
+    CFMutableArrayRef later = MakeList(true, {{20 * S, 30 * S}});
+    timeline.FillRangeList(later, later);
+    ASSERT_EQ(1u, ZDArrayGetCount(lists.ranges));
+    // Each range's walks are appended to the groups in the order of the ranges.
+    ZDArrayAppendObject(lists.ranges, CFRef<CFMutableDictionaryRef>(MakeRange(6 * S, 10 * S)));
+    timeline.BuildGroups(video, audio);
+    EXPECT_EQ("P0+4000000 G4000000-6000000 P0+4000000 P0+4000000", Describe(lists.audioGroups));
+    EXPECT_EQ("P0+10000000 P6000000+4000000", Describe(lists.videoGroups));
+    for (CFTypeRef object : {(CFTypeRef)audio, (CFTypeRef)video, (CFTypeRef)later}) {
+        CFRelease(object);
+    }
+}
+
 TEST(Timeline, VideoGroupSizeBySizeMode) {
-    ZDConvertSession session;
+    FakeSessionLists lists;
+    ZDTimeline timeline(lists);
     CFMutableArrayRef list = ZDArrayCreateMutable();
     const float sizes[][2] = {{1280, 720}, {720, 1280}};
     for (const auto& size : sizes) {
-        CFRef<CFMutableDictionaryRef> piece = ZDConvertSessionTestAccess::MakeVideoGap(session, size[0], size[1], 0, 1);
+        CFRef<CFMutableDictionaryRef> piece = ZDTimeline::MakeVideoGap(size[0], size[1], 0, 1);
         ZDArrayAppendObject(list, piece);
     }
     struct {
@@ -300,67 +293,15 @@ TEST(Timeline, VideoGroupSizeBySizeMode) {
         float height;
     } cases[] = {{SIZE_MODE_OPENED, 1280, 720}, {SIZE_MODE_TALLEST, 720, 1280}, {SIZE_MODE_EXPORT, 1280, 1280}};
     for (const auto& c : cases) {
-        session.SetSizeMode(c.mode);
-        ZDSize size = ZDConvertSessionTestAccess::VideoGroupSize(session, list);
+        lists.sizeMode = c.mode;
+        ZDSize size = timeline.VideoGroupSize(list);
         EXPECT_EQ(c.width, size.width) << c.mode;
         EXPECT_EQ(c.height, size.height) << c.mode;
     }
     CFMutableArrayRef empty = ZDArrayCreateMutable();
-    EXPECT_EQ(0.0f, ZDConvertSessionTestAccess::VideoGroupSize(session, empty).width);
+    EXPECT_EQ(0.0f, timeline.VideoGroupSize(empty).width);
     CFRelease(empty);
     CFRelease(list);
-}
-
-TEST(Description, TimeTexts) {
-    ZDConvertSession session;
-    struct {
-        uint64_t offset;
-        uint64_t total;
-        const char* expected;
-    } cases[] = {
-        {0, 0, "start=\"0\" end=\"0\""},
-        {500, 90061001000ULL, "start=\"00:00:00.000\" end=\"01:01:01.001\""},
-        {90000000000ULL, 3723004000ULL, "start=\"01:00:00.000\" end=\"01:02:03.004\""},  // hours wrap at 24
-    };
-    for (const auto& c : cases) {
-        CFMutableDictionaryRef piece = MakePiece(true, {0, 1});
-        ZDPlistHelp help;
-        help.Attach(piece, 0);
-        help.SetULongLong(c.offset, TRACK_KEY_OFFSET);
-        help.SetULongLong(c.total, TRACK_KEY_TOTAL);
-        std::string line = ZDConvertSessionTestAccess::AudioTrackLine(session, piece);
-        EXPECT_NE(std::string::npos, line.find(std::string("\" ") + c.expected + " />")) << line;
-        CFRelease(piece);
-    }
-}
-
-TEST(Description, TrackLinesNeedEveryKeyOfTheirKind) {
-    ZDConvertSession session;
-    ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
-    CFMutableDictionaryRef video = MakePiece(false, {0, 2 * S});
-    EXPECT_NE("", ZDConvertSessionTestAccess::VideoTrackLine(session, video));
-    // A gap record gets its clip when it is written: offset 0, total end - start.
-    ZDPlistHelp help;
-    help.Attach(video, 0);
-    EXPECT_EQ(0u, help.GetULongLong(TRACK_KEY_OFFSET));
-    EXPECT_EQ(2 * S, help.GetULongLong(TRACK_KEY_TOTAL));
-    EXPECT_EQ("", ZDConvertSessionTestAccess::AudioTrackLine(session, video));
-    help.RemoveKey(TRACK_KEY_FPS);
-    EXPECT_EQ("", ZDConvertSessionTestAccess::VideoTrackLine(session, video));
-
-    CFMutableDictionaryRef audio = MakePiece(true, {0, 2 * S});
-    help.Attach(audio, 0);
-    help.SetString("AUDIO", TRACK_KEY_TYPE);
-    EXPECT_NE("", ZDConvertSessionTestAccess::AudioTrackLine(session, audio));
-    help.RemoveKey(TRACK_KEY_TRACKID);
-    EXPECT_EQ("", ZDConvertSessionTestAccess::AudioTrackLine(session, audio));
-    CFRelease(video);
-    CFRelease(audio);
-}
-
-TEST(Description, AttributesAreEscaped) {
-    EXPECT_EQ("a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;", XmlEscapeAttribute("a & b <c> \"d\" 'e'"));
-    EXPECT_EQ("C:\\Rec\\plain.mov", XmlEscapeAttribute("C:\\Rec\\plain.mov"));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-// Typed values of track dictionaries, shared by the timeline and the
-// description writer.
+// Typed values of track dictionaries, read through ZDPlistHelp.
 
-#include "engine/ZDConvertSession.h"
+#include "engine/TrackValues.h"
 
 #include "core/StringUtil.h"
+#include "core/TrackKeys.h"
 #include "core/ZDPlistHelp.h"
 
-uint64_t ZDConvertSession::GetTrackULongLong(CFDictionaryRef dict, const char* key) {
+uint64_t GetTrackULongLong(CFDictionaryRef dict, const char* key) {
     ZDPlistHelp help;
     if (!key || !help.Attach(dict, 0)) {
         return 0;
@@ -14,7 +14,7 @@ uint64_t ZDConvertSession::GetTrackULongLong(CFDictionaryRef dict, const char* k
     return help.GetULongLong(key);
 }
 
-float ZDConvertSession::GetTrackFloat(CFDictionaryRef dict, const char* key) {
+float GetTrackFloat(CFDictionaryRef dict, const char* key) {
     ZDPlistHelp help;
     if (!key || !help.Attach(dict, 0)) {
         return 0;
@@ -22,7 +22,7 @@ float ZDConvertSession::GetTrackFloat(CFDictionaryRef dict, const char* key) {
     return help.GetFloat(key);
 }
 
-std::string ZDConvertSession::GetTrackString(CFDictionaryRef dict, const char* key) {
+std::string GetTrackString(CFDictionaryRef dict, const char* key) {
     ZDPlistHelp help;
     if (!help.Attach(dict, 0)) {
         return std::string();
@@ -30,10 +30,10 @@ std::string ZDConvertSession::GetTrackString(CFDictionaryRef dict, const char* k
     return help.GetString(key);
 }
 
-bool ZDConvertSession::IsAudioTrack(CFDictionaryRef dict) {
+bool IsAudioTrack(CFDictionaryRef dict) {
     return StringEqualsNoCase(GetTrackString(dict, TRACK_KEY_TYPE), TRACK_TYPE_AUDIO);
 }
 
-bool ZDConvertSession::IsVideoTrack(CFDictionaryRef dict) {
+bool IsVideoTrack(CFDictionaryRef dict) {
     return StringEqualsNoCase(GetTrackString(dict, TRACK_KEY_TYPE), TRACK_TYPE_VIDEO);
 }

@@ -1,0 +1,352 @@
+// The timeline: its range, the pieces clipped to it, and gap records for holes.
+// All times are unsigned 64-bit microseconds on the recorder's clock.
+
+#include "engine/ZDTimeline.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "core/TrackKeys.h"
+#include "core/ZDArray.h"
+#include "core/ZDDictionary.h"
+#include "core/ZDPlistHelp.h"
+#include "engine/ConvertSessionLists.h"
+#include "engine/FrameSize.h"
+#include "engine/SizeMode.h"
+#include "engine/TrackValues.h"
+
+namespace {
+
+struct Span {
+    uint64_t start;
+    uint64_t end;
+};
+
+Span ReadSpan(CFDictionaryRef dict) {
+    return {GetTrackULongLong(dict, TRACK_KEY_START), GetTrackULongLong(dict, TRACK_KEY_END)};
+}
+
+// The range over the lists, from the earliest start of a list's first piece to
+// the latest end of a list's last piece (first and last in "trackid" order, not
+// the extremes); {2^64 - 1, 0} and false when every list is empty.
+bool RangeOver(std::initializer_list<CFArrayRef> lists, Span* range) {
+    *range = {UINT64_MAX, 0};
+    bool any = false;
+    for (CFArrayRef list : lists) {
+        unsigned int count = ZDArrayGetCount(list);
+        if (count == 0) {
+            continue;
+        }
+        range->start = std::min(range->start,
+                                GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, 0), TRACK_KEY_START));
+        range->end = std::max(
+            range->end, GetTrackULongLong((CFDictionaryRef)ZDArrayGetObjectAtIndex(list, count - 1), TRACK_KEY_END));
+        any = true;
+    }
+    return any;
+}
+
+// A range record {start, end}.
+CFRef<CFMutableDictionaryRef> MakeRangeRecord(Span span) {
+    CFRef<CFMutableDictionaryRef> range(ZDDictionaryCreateMutable());
+    ZDPlistHelp help;
+    help.Attach(range, 0);
+    help.SetULongLong(span.start, TRACK_KEY_START);
+    help.SetULongLong(span.end, TRACK_KEY_END);
+    return range;
+}
+
+// A new range list holding one range record.
+CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
+    CFRef<CFMutableArrayRef> result(ZDArrayCreateMutable());
+    ZDArrayAppendObject(result, MakeRangeRecord(span));
+    return result;
+}
+
+// A gap record: the "none" file standing in for a piece of the type from start
+// to end at 30 fps; setFormat adds the keys of its kind after the "trackid".
+template <typename SetFormat>
+CFRef<CFMutableDictionaryRef> MakeGapRecord(const char* type, long long trackid, uint64_t start, uint64_t end,
+                                            SetFormat setFormat) {
+    CFRef<CFMutableDictionaryRef> gap(ZDDictionaryCreateMutable());
+    ZDPlistHelp help;
+    help.Attach(gap, 0);
+    help.SetString(type, TRACK_KEY_TYPE);
+    help.SetString(TRACK_CLASS_MIRRORING, TRACK_KEY_CLASS);
+    help.SetString(TRACK_FILE_NONE, TRACK_KEY_FILE);
+    help.SetLongLong(trackid, TRACK_KEY_TRACKID);
+    setFormat(help);
+    help.SetULongLong(start, TRACK_KEY_START);
+    help.SetULongLong(end, TRACK_KEY_END);
+    help.SetULongLong(30, TRACK_KEY_FPS);
+    return gap;
+}
+
+void AddToTotal(CFMutableDictionaryRef piece, uint64_t amount) {
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    help.SetULongLong(help.GetULongLong(TRACK_KEY_TOTAL) + amount, TRACK_KEY_TOTAL);
+}
+
+}  // namespace
+
+CFRef<CFMutableArrayRef> ZDTimeline::ComputeRange(CFArrayRef video, CFArrayRef audio) {
+    Span range;
+    if (!RangeOver({video, audio}, &range)) {
+        return CFRef<CFMutableArrayRef>();
+    }
+    return MakeRangeList(range);
+}
+
+CFRef<CFMutableArrayRef> ZDTimeline::ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone) {
+    if (!video && !audio) {
+        return CFRef<CFMutableArrayRef>();
+    }
+    Span range;
+    RangeOver({video, audio, microphone}, &range);
+    return MakeRangeList(range);
+}
+
+void ZDTimeline::FillRangeList(CFArrayRef video, CFArrayRef audio) {
+    CFMutableArrayRef rangeList = lists.RangeList();
+    if (ZDArrayGetCount(rangeList) != 0) {
+        return;
+    }
+    CFRef<CFMutableArrayRef> range = ComputeRange(video, audio);
+    if (range) {
+        ZDArrayAppendArray(rangeList, range);
+    }
+}
+
+void ZDTimeline::BuildGroups(CFArrayRef video, CFArrayRef audio) {
+    CFMutableArrayRef rangeList = lists.RangeList();
+    unsigned int count = ZDArrayGetCount(rangeList);
+    for (unsigned int i = 0; i < count; i++) {
+        CFDictionaryRef range = (CFDictionaryRef)ZDArrayGetObjectAtIndex(rangeList, i);
+        ZDArrayAppendArray(lists.AudioGroups(), ClipAudioSections(range, audio));
+        ZDArrayAppendArray(lists.VideoGroups(), ClipVideoSections(range, video));
+    }
+}
+
+bool ZDTimeline::ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef) {
+    if (!piece) {
+        return false;
+    }
+    Span r = ReadSpan(range);
+    Span s = ReadSpan(piece);
+    uint64_t offset = r.start > s.start ? r.start - s.start : 0;
+    uint64_t from = std::max(s.start, r.start);
+    uint64_t to = std::min(s.end, r.end);
+    // A piece that ends before it starts plays nothing rather than a wrapped length.
+    uint64_t total = to > from ? to - from : 0;
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    help.SetULongLong(offset, TRACK_KEY_OFFSET);
+    help.SetULongLong(total, TRACK_KEY_TOTAL);
+    return true;
+}
+
+CFRef<CFMutableDictionaryRef> ZDTimeline::MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start,
+                                                       uint64_t end) {
+    return MakeGapRecord(TRACK_TYPE_AUDIO, GAP_TRACKID_SILENT_AUDIO, start, end, [&](ZDPlistHelp& help) {
+        help.SetULongLong(sampleRate, TRACK_KEY_SAMPLE_RATE);
+        help.SetULongLong(channels, TRACK_KEY_CHANNELS);
+    });
+}
+
+CFRef<CFMutableDictionaryRef> ZDTimeline::MakeVideoGap(float width, float height, uint64_t start, uint64_t end) {
+    return MakeGapRecord(TRACK_TYPE_VIDEO, GAP_TRACKID_BLACK_VIDEO, start, end, [&](ZDPlistHelp& help) {
+        help.SetFloat(width, TRACK_KEY_WIDTH);
+        help.SetFloat(height, TRACK_KEY_HEIGHT);
+    });
+}
+
+namespace {
+
+// One walk over a list in "trackid" order: pieces clipped to the range, holes of
+// a second or more (and any hole before the first thing used) filled with gap
+// records, shorter holes played by the piece before them, overlapping pieces
+// trimmed to start where the previous one ended, and the stretch after the last
+// piece up to the range's end. Every piece so stays at its recorded time.
+class SectionWalk {
+public:
+    SectionWalk(CFDictionaryRef rangeRecord, bool audioWalk)
+        : range(rangeRecord), r(ReadSpan(rangeRecord)), audio(audioWalk), result(ZDArrayCreateMutable()) {}
+
+    CFRef<CFMutableArrayRef> Run(CFArrayRef list) {
+        unsigned int count = ZDArrayGetCount(list);
+        for (unsigned int i = 0; i < count; i++) {
+            CFTypeRef item = ZDArrayGetObjectAtIndex(list, i);
+            if (!item || CFGetTypeID(item) != CFDictionaryGetTypeID()) {
+                continue;
+            }
+            CFDictionaryRef piece = (CFDictionaryRef)item;
+            Span p = ReadSpan(piece);
+
+            // Outside the range: not used, but it is the previous piece for the next one.
+            if (p.end < r.start || p.start > r.end) {
+                q = p;
+                haveQ = true;
+                if (p.start > r.end) {
+                    break;
+                }
+                continue;
+            }
+            if (p.start >= GAP_START_LIMIT) {
+                continue;
+            }
+            // A piece that ends before it starts, or whose length is broken, counts as
+            // a piece of zero length at its start.
+            bool corrected = false;
+            if (p.end < p.start || p.end - p.start >= GAP_START_LIMIT) {
+                p.end = p.start;
+                corrected = true;
+            }
+            Span use;
+            if (!FillHoleBefore(piece, p, &use)) {
+                continue;
+            }
+            LengthenLastUpTo(p.start);
+            AppendClipped(piece, p, corrected, use.start == r.start ? range : MakeRangeRecord(use).get());
+            if (i == count - 1) {
+                FillTail(piece, p);
+                break;
+            }
+            q = p;
+            haveQ = true;
+        }
+        return std::move(result);
+    }
+
+private:
+    // The hole before the piece: a gap record from where the hole starts when
+    // it is a second or more, or when nothing has been appended yet (there is
+    // no piece before it to lengthen). *use receives the stretch the piece is
+    // clipped to: the range, or from the previous piece's end on when it
+    // overlaps that piece (its head has been played already). false when the
+    // piece lies wholly inside the previous one and is dropped.
+    bool FillHoleBefore(CFDictionaryRef piece, Span p, Span* use) {
+        *use = r;
+        if (!haveQ) {
+            // Lead hole from the range's start; none for a piece that starts before it.
+            if (p.start > r.start) {
+                AppendGap(piece, r.start, p.start);
+            }
+        } else if (p.start < q.end && p.end > q.end) {
+            // Overlaps the previous piece (whose end may lie at or after the
+            // range's end: then nothing of this one is used).
+            use->start = std::max(r.start, q.end);
+        } else if (q.end >= q.start && p.start > q.end) {
+            // A hole is measured inside the range only.
+            uint64_t holeStart = std::max(r.start, q.end);
+            if (p.start > holeStart && (p.start - holeStart >= GAP_MIN_US || ZDArrayGetCount(result) == 0)) {
+                AppendGap(piece, holeStart, p.start);
+            }
+        } else if (p.end < q.end) {
+            // Wholly inside the previous piece: dropped, and the previous piece stays.
+            return false;
+        }
+        return true;
+    }
+
+    // A hole of up to a second before start is played by the element before it,
+    // so that what follows stays at its recorded time.
+    void LengthenLastUpTo(uint64_t start) {
+        CFMutableDictionaryRef last = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
+        if (!last) {
+            return;
+        }
+        uint64_t lastEnd = GetTrackULongLong(last, TRACK_KEY_END);
+        if (lastEnd != 0 && lastEnd < start && start - lastEnd <= GAP_MIN_US) {
+            AddToTotal(last, start - lastEnd);
+        }
+    }
+
+    // A copy of the piece (with its corrected end) clipped to the stretch to use.
+    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected, CFDictionaryRef use) {
+        CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(piece));
+        if (corrected) {
+            ZDPlistHelp help;
+            help.Attach(copy, 0);
+            help.SetULongLong(p.end, TRACK_KEY_END);
+        }
+        ZDTimeline::ClipSection(use, copy, nullptr);
+        ZDArrayAppendObject(result, copy);
+    }
+
+    // The stretch of a second or more after the last piece: a silent record in
+    // the audio, the last piece lengthened in the video.
+    void FillTail(CFDictionaryRef piece, Span p) {
+        if (!(p.end < r.end && r.end - p.end >= GAP_MIN_US)) {
+            return;
+        }
+        if (audio) {
+            AppendGap(piece, p.end, r.end);
+            return;
+        }
+        CFMutableDictionaryRef lastPiece = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
+        uint64_t lastEnd = GetTrackULongLong(lastPiece, TRACK_KEY_END);
+        if (lastPiece && lastEnd != 0) {
+            AddToTotal(lastPiece, r.end - lastEnd);
+        }
+    }
+
+    // A gap record from start to end in the format of the piece it stands beside.
+    void AppendGap(CFDictionaryRef from, uint64_t start, uint64_t end) {
+        CFRef<CFMutableDictionaryRef> gap =
+            audio ? ZDTimeline::MakeAudioGap(GetTrackULongLong(from, TRACK_KEY_SAMPLE_RATE),
+                                             GetTrackULongLong(from, TRACK_KEY_CHANNELS), start, end)
+                  : ZDTimeline::MakeVideoGap(GetTrackFloat(from, TRACK_KEY_WIDTH),
+                                             GetTrackFloat(from, TRACK_KEY_HEIGHT), start, end);
+        ZDArrayAppendObject(result, gap);
+    }
+
+    CFDictionaryRef range;  // borrowed
+    Span r;
+    bool audio;
+    CFRef<CFMutableArrayRef> result;
+    // The previous piece of the list, once there is one.
+    bool haveQ = false;
+    Span q = {0, 0};
+};
+
+}  // namespace
+
+CFRef<CFMutableArrayRef> ZDTimeline::ClipAudioSections(CFDictionaryRef range, CFArrayRef list) {
+    return SectionWalk(range, true).Run(list);
+}
+
+CFRef<CFMutableArrayRef> ZDTimeline::ClipVideoSections(CFDictionaryRef range, CFArrayRef list) {
+    return SectionWalk(range, false).Run(list);
+}
+
+ZDSize ZDTimeline::VideoGroupSize(CFArrayRef list) {
+    FrameSizeScan scan = ScanFrameSizes(list);
+    if (scan.count == 0) {
+        return ZDSizeMake(0, 0);
+    }
+    int32_t sizeMode = lists.SizeMode();
+    if (sizeMode & SIZE_MODE_OPENED) {
+        return scan.widest;
+    }
+    if (sizeMode & SIZE_MODE_TALLEST) {
+        return scan.tallest;
+    }
+    return scan.largest;
+}
+
+bool ZDTimeline::SetDefaultClip(CFMutableDictionaryRef piece) {
+    if (!piece) {
+        return false;
+    }
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    if (!help.HasKey(TRACK_KEY_OFFSET)) {
+        help.SetULongLong(0, TRACK_KEY_OFFSET);
+    }
+    if (!help.HasKey(TRACK_KEY_TOTAL)) {
+        Span s = ReadSpan(piece);
+        help.SetULongLong(s.end > s.start ? s.end - s.start : 0, TRACK_KEY_TOTAL);
+    }
+    return true;
+}
