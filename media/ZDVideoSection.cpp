@@ -19,6 +19,9 @@ ZDBaseBuffer* CopyBuffer(const ZDBaseBuffer* source) {
     return copy;
 }
 
+// A picture further behind the newest than this re-bases the picture clock.
+const uint64_t kReBaseAfterUs = 1000000;
+
 bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
     return a && b && a->GetLength() == b->GetLength() &&
            (a->GetLength() == 0 || memcmp(a->GetBytes(), b->GetBytes(), a->GetLength()) == 0);
@@ -118,15 +121,24 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
         seenIdr = H264DataIsIdr(data) == 1 ? 1 : 0;
     if (frameKind != MIRROR_KIND_VIDEO || !seenIdr)
         return 1;
-    // The file's time zero is its first written picture: so is its start.
-    if (writer && writer->WritePacket(data->GetBytes(), (int)data->GetLength(),
-                                      (int64_t)MirrorHeaderTimeUs(headerBytes, headerLength)) == 0)
-        NoteWritten(time);
+    int result = 1;
+    if (writer) {
+        // More than a second behind the newest picture is no reordering: the
+        // sender has re-based its clock.
+        const int64_t at =
+            writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), kReBaseAfterUs);
+        // The file's time zero is its first written picture: so is its start.
+        // A picture the writer refuses (one before the newest) is not written.
+        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0)
+            NoteWritten(time);
+        else
+            result = 0;
+    }
     if (!this->width || !this->height) {
         this->width = width;
         this->height = height;
     }
-    return 1;
+    return result;
 }
 
 CFMutableDictionaryRef ZDVideoSection::CopyDescription() { return DescribeNewestTrack(); }

@@ -219,6 +219,50 @@ TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
     EXPECT_EQ(saved.packets[5], tone.packets[7]);
 }
 
+// A sender that re-bases the mirroring clock backwards by more than a
+// second: the access units after it go on from the newest place instead of
+// being refused until the clock passes its old newest time. The re-basing
+// unit itself lies at the newest place and is refused; a unit late by less
+// than a second is refused as before. Every refusal is reported.
+TEST_F(Sections, ARebasedMirroringClockKeepsTheLaterPictures) {
+    EncodedStream stream;
+    MakeVideo(L"rebase.mov", 320, 240, kRed, kBlue, &stream);
+    ZDVideoSection video;
+    Place(video);
+    ASSERT_TRUE(video.Start(T0));
+    FeedCodec(video, stream, 0, 320, 240);
+    struct Sent {
+        size_t unit;
+        double seconds;  // on the mirroring clock
+        int written;
+    };
+    std::vector<Sent> sent;
+    for (size_t i = 0; i < 60; i++) {
+        // Two seconds back at unit 40: a re-base.
+        sent.push_back({i, 10.0 + (double)i / 30 - (i >= 40 ? 2.0 : 0.0), i == 40 ? 0 : 1});
+        if (i == 50)
+            sent.push_back({45, 10.0 + 45.0 / 30 - 2.0, 0});  // late by five pictures
+    }
+    for (size_t k = 0; k < sent.size(); k++) {
+        Buffer unit(NewBuffer(stream.packets[sent[k].unit]));
+        Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, sent[k].seconds)));
+        EXPECT_EQ(video.WriteFrame(unit.get(), header.get(), 1, 1, T0 + 33333 * (uint64_t)k), sent[k].written)
+            << sent[k].unit << " at " << sent[k].seconds;
+    }
+    EXPECT_TRUE(video.Stop(T0 + 3000000));
+
+    EncodedStream saved;
+    ASSERT_TRUE(ReadStreamPackets(Utf8(video.GetPath()), true, &saved));
+    ASSERT_EQ(saved.packets.size(), 59u);
+    for (size_t i = 0; i < saved.packets.size(); i++) {
+        // Unit 41 follows unit 39 at the next picture's place.
+        const size_t unit = i < 40 ? i : i + 1;
+        EXPECT_EQ(saved.packets[i], stream.packets[unit]) << i;
+        const double us = (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+        EXPECT_NEAR(us, (double)i * 1e6 / 30, 1000.0) << i;
+    }
+}
+
 TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
     ZDAudioSection audio;
     Place(audio);
