@@ -131,6 +131,12 @@ uint64_t ZDBaseSection::FileStart() const {
     return start;
 }
 
+bool ZDBaseSection::TakeFilesFinished() {
+    const bool finished = !unfinishedFile;
+    unfinishedFile = false;
+    return finished;
+}
+
 void ZDBaseSection::FinishFile(const char* extension) {
     FinishedFile file;
     file.description.reset(MakeDescription());

@@ -117,16 +117,30 @@ protected:
     // Closes and releases a section's writer: CloseOutput, Close, Release.
     template <class Writer>
     struct WriterClose {
-        void operator()(Writer* writer) const {
-            writer->CloseOutput();
+        // false when the file could not be finished (CloseOutput failed).
+        static bool Finish(Writer* writer) {
+            const bool finished = writer->CloseOutput() == 0;
             writer->Close();
             Writer::Release(writer);
+            return finished;
         }
+        void operator()(Writer* writer) const { Finish(writer); }
     };
     // A section's writer; reset takes it out of the section first, then
     // closes and releases it.
     template <class Writer>
     using WriterRef = std::unique_ptr<Writer, WriterClose<Writer>>;
+    // Under the lock: takes the writer out of the section, closes and
+    // releases it. A file that could not be finished (its index unwritten)
+    // stays on disk and a track; the next Stop reports it.
+    template <class Writer>
+    void CloseWriter(WriterRef<Writer>& writer) {
+        if (writer && !WriterClose<Writer>::Finish(writer.release()))
+            unfinishedFile = true;
+    }
+    // Under the lock, for Stop's result: false when a file closed since the
+    // last Stop could not be finished.
+    bool TakeFilesFinished();
     // A copy of a field, read under the lock.
     template <class T>
     T ReadLocked(const T& field) {
@@ -166,6 +180,8 @@ protected:
     // The section's first file starts at its first written packet (video:
     // the file's time zero); otherwise at Start.
     bool firstFileStartsAtFirstWrite = false;
+    // A file closed since the last Stop could not be finished.
+    bool unfinishedFile = false;
 
 private:
     // An earlier file of the section, closed and kept as a track.

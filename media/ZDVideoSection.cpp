@@ -51,8 +51,8 @@ bool ZDVideoSection::Stop(uint64_t time) {
     if (!writer && !HasFinishedFiles())
         return false;
     ApplyStopRule(time);
-    writer.reset();
-    return true;
+    CloseWriter(writer);
+    return TakeFilesFinished();
 }
 
 void ZDVideoSection::SetOwnerLink(VideoSectionOwnerLink* link) { WriteLocked(ownerLink, link); }
@@ -70,7 +70,7 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
         // stays in its file, a track of its own described with the format it
         // was recorded in; the new writer gets a file of its own and waits
         // for an IDR picture. A file that holds nothing is made again.
-        writer.reset();
+        CloseWriter(writer);
         if (fileWritten)
             FinishFile("mov");
         else if (started && path.empty())

@@ -31,7 +31,9 @@ public:
     // kept: no caller in this program
     bool Start(uint64_t time) override;
     // false (nothing changed) when no writer runs and no earlier file was
-    // kept; else the stop rule, the writer closed, true.
+    // kept; else the stop rule, the writer closed, and true, or false when a
+    // file closed since the last Stop could not be finished (it stays a
+    // track).
     // kept: no caller in this program
     bool Stop(uint64_t time) override;
     // header: the mirroring packet header (a header too short for its kind is

@@ -3,7 +3,10 @@
 // track descriptions they give.
 #include "media/ZDAudioSection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <io.h>
+#include <windows.h>
 
 #include <memory>
 #include <regex>
@@ -29,6 +32,35 @@ namespace {
 const uint64_t T0 = 5000000000ull;  // the owner's clock at the first section
 
 typedef std::unique_ptr<ZDBaseBuffer> Buffer;
+
+// Makes every later write to the open file at path (system code page) fail,
+// as a full disk or a lost drive does: the descriptor that writes it is
+// pointed at a read-only handle of the same file. false when no descriptor
+// of the process has the file open.
+bool FailWritesTo(const std::string& path) {
+    const std::wstring wide = testfiles::Wide(path, CP_ACP);
+    HANDLE probe = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION file;
+    const bool known = GetFileInformationByHandle(probe, &file) != 0;
+    CloseHandle(probe);
+    for (int fd = 3; known && fd < 512; fd++) {
+        const intptr_t handle = _get_osfhandle(fd);
+        BY_HANDLE_FILE_INFORMATION open;
+        if (handle == -1 || !GetFileInformationByHandle((HANDLE)handle, &open) ||
+            open.dwVolumeSerialNumber != file.dwVolumeSerialNumber || open.nFileIndexHigh != file.nFileIndexHigh ||
+            open.nFileIndexLow != file.nFileIndexLow)
+            continue;
+        const int readOnly = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+        const bool swapped = readOnly >= 0 && _dup2(readOnly, fd) == 0;
+        if (readOnly >= 0)
+            _close(readOnly);
+        return swapped;
+    }
+    return false;
+}
 
 // The description's values, read back by key.
 struct Description {
@@ -484,6 +516,63 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), expected[i].end) << i;
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_FPS), 30u) << i;
         t.Clear();
+    }
+}
+
+// A file whose writes fail (a full disk, a lost drive) cannot be finished:
+// Stop reports it, also for a file that a new codec packet closed before,
+// and the file stays on disk and a track of the section.
+TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
+    EncodedStream tone, first, second;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
+    MakeVideo(L"first.mov", 320, 240, kRed, kBlue, &first);
+    MakeVideo(L"second.mov", 160, 120, kGreen, kYellow, &second);
+    enum Kind { kAudio, kVideo, kVideoThenNewFormat };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int tracks;
+    } cases[] = {
+        {"audio closed by Stop", kAudio, 1},
+        {"video closed by Stop", kVideo, 1},
+        {"video closed by a new codec packet", kVideoThenNewFormat, 2},
+    };
+    for (const Case& c : cases) {
+        ZDAudioSection audio;
+        ZDVideoSection video;
+        ZDBaseSection& section = c.kind == kAudio ? (ZDBaseSection&)audio : (ZDBaseSection&)video;
+        Place(section);
+        ASSERT_TRUE(section.Start(T0)) << c.name;
+        if (c.kind == kAudio) {
+            ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+            for (int i = 0; i < 8; i++) {
+                Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, tone.packets[(size_t)i])));
+                audio.WritePacket(packet.get(), T0 + 23220 * (uint64_t)i);
+            }
+        } else {
+            FeedCodec(video, first, 0, 320, 240);
+            FeedUnits(video, first, 0, 30);
+        }
+        const std::string broken = section.GetPath();
+        ASSERT_TRUE(FailWritesTo(broken)) << c.name;
+        if (c.kind == kVideoThenNewFormat) {
+            FeedCodec(video, second, 0, 160, 120);
+            FeedUnits(video, second, 30, 60, 1.0);
+        }
+        EXPECT_FALSE(section.Stop(T0 + 3000000)) << c.name;
+        EXPECT_TRUE(testfiles::PathExists(broken, CP_ACP)) << c.name;
+        ASSERT_EQ(section.GetTrackCount(), c.tracks) << c.name;
+        CFRef<CFMutableArrayRef> tracks(section.CopyDescriptions());
+        ZDPlistHelp t;
+        t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(broken)) << c.name;
+        t.Clear();
+        if (c.kind == kVideoThenNewFormat) {
+            // The file after it is whole.
+            EncodedStream saved;
+            ASSERT_TRUE(ReadStreamPackets(Utf8(section.GetPath()), true, &saved)) << c.name;
+            EXPECT_EQ(saved.packets.size(), 30u) << c.name;
+        }
     }
 }
 
