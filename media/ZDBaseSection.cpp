@@ -126,7 +126,9 @@ void ZDBaseSection::NoteWritten(uint64_t time) {
 }
 
 uint64_t ZDBaseSection::FileStart() const {
-    if (fileWritten && (firstFileStartsAtFirstWrite || !finishedFiles.empty()))
+    // Never after the file's first packet, also when Start was called again
+    // while the file was written.
+    if (fileWritten && (firstFileStartsAtFirstWrite || !finishedFiles.empty() || firstWriteTime < start))
         return firstWriteTime;
     return start;
 }

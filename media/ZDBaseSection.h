@@ -11,9 +11,9 @@
 // is closed and kept and the section goes on in a new file. Every file that
 // holds packets is then a track of its own, described in the format it was
 // recorded in: it starts at its first written packet (an audio section's
-// first file at Start) and lasts until the next file's first packet, the
-// last one until the section's end, so the files follow one another without
-// a hole. CopyDescriptions hands the owner all of them; their trackids are
+// first file at Start, never after its first packet) and lasts until the
+// next file's first packet, the last one until the section's end, so the
+// files follow one another without a hole. CopyDescriptions hands the owner all of them; their trackids are
 // the section's trackid, trackid + 1, ... (GetTrackCount of them), so an
 // owner that numbers its sections when it collects them gives each the next
 // free trackid and counts on by GetTrackCount.
@@ -178,7 +178,8 @@ protected:
     bool fileWritten = false;
     uint64_t firstWriteTime = 0;
     // The section's first file starts at its first written packet (video:
-    // the file's time zero); otherwise at Start.
+    // the file's time zero); otherwise at Start, or at its first packet when
+    // Start was called again after that.
     bool firstFileStartsAtFirstWrite = false;
     // A file closed since the last Stop could not be finished.
     bool unfinishedFile = false;

@@ -95,6 +95,13 @@ protected:
         Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, orientation, 0, width, height)));
         section.WriteFrame(record.get(), header.get(), 1, 1, T0);
     }
+    // Half a second of AAC tone, and the section placed, started at T0 and opened for it.
+    void StartTone(ZDAudioSection& audio, EncodedStream* tone) {
+        ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, tone));
+        Place(audio);
+        ASSERT_TRUE(audio.Start(T0));
+        ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, *tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+    }
     // An H.264 stream of two one-second colours, a key frame each second.
     void MakeVideo(const wchar_t* name, int width, int height, Rgb first, Rgb second, EncodedStream* out) {
         VideoFixture fx;
@@ -225,11 +232,8 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
 // than a second is refused as before. Every refusal is reported.
 TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
     EncodedStream tone;
-    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
     ZDAudioSection audio;
-    Place(audio);
-    ASSERT_TRUE(audio.Start(T0));
-    ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+    ASSERT_NO_FATAL_FAILURE(StartTone(audio, &tone));
     struct Sent {
         uint32_t rtp;
         int written;
@@ -308,6 +312,31 @@ TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
     EXPECT_EQ(audio.GetPath(), running);
     EXPECT_EQ(audio.GetStart(), T0 + 2000000);
     EXPECT_EQ(audio.GetEnd(), T0 + 2500000);
+}
+
+// Started again while its writer runs, an audio section goes on in the same
+// file, and the file's track never starts after its first packet: the audio
+// is not placed later by the time between the two starts.
+TEST_F(Sections, StartAgainKeepsTheRunningFilesStartAtItsFirstPacket) {
+    EncodedStream tone;
+    ZDAudioSection audio;
+    ASSERT_NO_FATAL_FAILURE(StartTone(audio, &tone));
+    const uint64_t first = T0 + 20000;
+    for (int i = 0; i < 8; i++) {
+        if (i == 4) {
+            ASSERT_TRUE(audio.Start(T0 + 2000000));
+        }
+        Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, tone.packets[(size_t)i])));
+        ASSERT_EQ(audio.WritePacket(packet.get(), (i < 4 ? first : T0 + 2000000) + 23220 * (uint64_t)i), 1) << i;
+    }
+    EXPECT_TRUE(audio.Stop(T0 + 2300000));
+    ASSERT_EQ(audio.GetTrackCount(), 1);
+    EncodedStream saved;
+    ASSERT_TRUE(ReadStreamPackets(Utf8(audio.GetPath()), false, &saved));
+    EXPECT_EQ(saved.packets.size(), 8u);
+    Description d(audio.CopyDescription());
+    EXPECT_EQ(d.U(TRACK_KEY_START), first);
+    EXPECT_EQ(d.U(TRACK_KEY_END), T0 + 2000000 + 7 * 23220);
 }
 
 // The end follows only times after the start, and a description never ends
