@@ -111,7 +111,12 @@ void ZDBaseSection::DescribeTimes(ZDPlistHelp& help) {
     const uint64_t from = FileStart();
     help.SetULongLong(from, TRACK_KEY_START);
     CheckEnd();
-    help.SetULongLong(end < from ? from : end, TRACK_KEY_END);
+    help.SetULongLong(fileWritten ? LastTrackEnd(from) : (end < from ? from : end), TRACK_KEY_END);
+}
+
+uint64_t ZDBaseSection::LastTrackEnd(uint64_t from) const {
+    const uint64_t newest = end < from ? from : end;
+    return newest > UINT64_MAX - newestPacketLength ? UINT64_MAX : newest + newestPacketLength;
 }
 
 void ZDBaseSection::NoteWritten(uint64_t time) {
@@ -177,7 +182,7 @@ CFMutableDictionaryRef ZDBaseSection::DescribeTrack(size_t index) {
         next = FileStart();
     } else {
         CheckEnd();
-        next = end;
+        next = LastTrackEnd(file.start);
     }
     ZDPlistHelp help;
     help.Attach(description, 0);

@@ -12,8 +12,9 @@
 // holds packets is then a track of its own, described in the format it was
 // recorded in: it starts at its first written packet (an audio section's
 // first file at Start, never after its first packet) and lasts until the
-// next file's first packet, the last one until the section's end, so the
-// files follow one another without a hole. CopyDescriptions hands the owner all of them; their trackids are
+// next file's first packet, the last one until the section's end (a video
+// section's one frame after it, for which its newest picture is shown), so
+// the files follow one another without a hole. CopyDescriptions hands the owner all of them; their trackids are
 // the section's trackid, trackid + 1, ... (GetTrackCount of them), so an
 // owner that numbers its sections when it collects them gives each the next
 // free trackid and counts on by GetTrackCount.
@@ -36,6 +37,8 @@ class ZDPlistHelp;
 #define SECTION_TYPE_VIDEO 3
 // The end Start assumes until packets arrive.
 #define SECTION_PROVISIONAL_END_US 500000ULL
+// The frame rate a video track describes ("fps").
+#define SECTION_VIDEO_FPS 30
 #define SECTION_FILE_NAME_FORMAT "Section%s.XXXXXX.%s"
 // The folder under the temporary folder where section files are made when
 // the owner names none.
@@ -181,6 +184,9 @@ protected:
     // the file's time zero); otherwise at Start, or at its first packet when
     // Start was called again after that.
     bool firstFileStartsAtFirstWrite = false;
+    // How long the newest written packet lasts: the last track ends that long
+    // after the section's end (video: one frame at SECTION_VIDEO_FPS).
+    uint64_t newestPacketLength = 0;
     // A file closed since the last Stop could not be finished.
     bool unfinishedFile = false;
 
@@ -192,6 +198,9 @@ private:
         uint64_t start = 0;
     };
     size_t TrackCount() const;
+    // The end of the section's last track, which starts at from: the
+    // newest packet's time (the end) plus the packet's length.
+    uint64_t LastTrackEnd(uint64_t from) const;
     CFMutableDictionaryRef DescribeTrack(size_t index);
 
     std::vector<FinishedFile> finishedFiles;

@@ -29,7 +29,11 @@ bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
 
 }  // namespace
 
-ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) { firstFileStartsAtFirstWrite = true; }
+ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) {
+    firstFileStartsAtFirstWrite = true;
+    // The newest picture is shown for one frame (rounded up to a whole microsecond).
+    newestPacketLength = (1000000 + SECTION_VIDEO_FPS - 1) / SECTION_VIDEO_FPS;
+}
 
 ZDVideoSection::~ZDVideoSection() {
     ZDMyMutexLocker locker(lock);
@@ -154,7 +158,7 @@ void ZDVideoSection::Describe(ZDPlistHelp& help) {
     help.SetFloat((float)(turned ? width : height), TRACK_KEY_HEIGHT);
     help.SetUInt(playpage, TRACK_KEY_PLAYPAGE);
     DescribeTimes(help);
-    help.SetULongLong(30, TRACK_KEY_FPS);
+    help.SetULongLong(SECTION_VIDEO_FPS, TRACK_KEY_FPS);
 }
 
 bool ZDVideoSection::HasWriter() {

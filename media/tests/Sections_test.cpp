@@ -30,6 +30,7 @@ using namespace mediafixtures;
 namespace {
 
 const uint64_t T0 = 5000000000ull;  // the owner's clock at the first section
+const uint64_t kFrameUs = 33334;    // one frame at the described 30 fps, rounded up
 
 typedef std::unique_ptr<ZDBaseBuffer> Buffer;
 
@@ -423,7 +424,8 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     // The file's time zero is the blue key frame a second after Start: the
     // track starts there.
     EXPECT_EQ(d.U(TRACK_KEY_START), T0 + 1000000);
-    EXPECT_EQ(d.U(TRACK_KEY_END), T0 + (uint64_t)(59.0 / 30 * 1e6));
+    // It ends one frame after its newest picture, which is shown that long.
+    EXPECT_EQ(d.U(TRACK_KEY_END), T0 + (uint64_t)(59.0 / 30 * 1e6) + kFrameUs);
     EXPECT_EQ(d.U(TRACK_KEY_FPS), 30u);
 }
 
@@ -532,7 +534,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
         uint64_t start, end;
     } expected[] = {
         {firstPath, 320, T0, T0 + 3000000},
-        {secondPath, 160, T0 + 3000000, T0 + (uint64_t)((2.0 + 59.0 / 30) * 1e6)},
+        {secondPath, 160, T0 + 3000000, T0 + (uint64_t)((2.0 + 59.0 / 30) * 1e6) + kFrameUs},
     };
     for (int i = 0; i < 2; i++) {
         ZDPlistHelp t;
