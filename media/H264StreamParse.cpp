@@ -30,9 +30,16 @@ bool OpensWithStartCode(const uint8_t* bytes, int64_t length) {
     return length >= 4 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 1;
 }
 
+// A NAL header H.264 allows: the forbidden bit clear and a type that is
+// neither 0 nor reserved or unspecified (16 to 18, 22 to 31).
+bool IsValidNalHeader(uint8_t header) {
+    const int32_t type = header & 0x1F;
+    return !(header & 0x80) && type != 0 && !(type >= 16 && type <= 18) && type <= 21;
+}
+
 // True when the data reads as 4-byte length fields, each followed by a NAL
-// unit with a valid header (forbidden bit clear), that end exactly at its end
-// or where only zero bytes follow.
+// unit with a valid header, that end exactly at its end or where only zero
+// bytes follow.
 bool TilesAsLengthPrefixed(const uint8_t* bytes, int64_t length) {
     int64_t pos = 0;
     while (pos < length) {
@@ -44,11 +51,56 @@ bool TilesAsLengthPrefixed(const uint8_t* bytes, int64_t length) {
             }
             return true;
         }
-        if (n == 0 || n > length - pos - 4 || (bytes[pos + 4] & 0x80))
+        if (n == 0 || n > length - pos - 4 || !IsValidNalHeader(bytes[pos + 4]))
             return false;
         pos += 4 + n;
     }
     return true;
+}
+
+// True when the data reads as an Annex B byte stream: every NAL unit that a
+// 00 00 01 opens has a valid header, zero bytes ahead of a start code or at
+// the end aside, no NAL unit holds 00 00 00 or 00 00 02, and 00 00 03 is
+// followed by nothing or by a byte of 3 or less (emulation prevention).
+bool ReadsAsAnnexB(const uint8_t* bytes, int64_t length) {
+    int64_t i = 0;
+    while (i + 2 < length) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0) {
+            i++;
+            continue;
+        }
+        int64_t j = i + 2;
+        if (bytes[j] == 0) {
+            while (j < length && bytes[j] == 0)
+                j++;
+            if (j == length)
+                return true;
+        }
+        if (bytes[j] == 1) {
+            if (j + 1 >= length || !IsValidNalHeader(bytes[j + 1]))
+                return false;
+            i = j + 2;
+        } else if (bytes[j] == 3 && j == i + 2) {
+            if (j + 1 < length && bytes[j + 1] > 3)
+                return false;
+            i = j + 1;
+        } else if (j > i + 2 || bytes[j] == 2) {
+            return false;
+        } else {
+            i++;
+        }
+    }
+    return true;
+}
+
+// The NAL unit after the opening start code is an SPS, PPS, delimiter, SEI
+// or IDR slice, as an Annex B access unit opens.
+bool OpensLikeAnnexB(const uint8_t* bytes, int64_t length) {
+    const int64_t header = bytes[2] == 1 ? 3 : 4;
+    if (header >= length)
+        return false;
+    const int32_t type = bytes[header] & 0x1F;
+    return type >= 5 && type <= 9;
 }
 
 }
@@ -57,25 +109,38 @@ CQZH264StreamParse* CQZH264StreamParse::Create() { return new (std::nothrow) CQZ
 
 void CQZH264StreamParse::Release(CQZH264StreamParse* parser) { delete parser; }
 
-CQZH264StreamParse::CQZH264StreamParse() : nalRefIdc(0), nalUnitType(0), lengthPrefixed(1), lengthSize(4) {}
+CQZH264StreamParse::CQZH264StreamParse()
+    : nalRefIdc(0), nalUnitType(0), lengthPrefixed(1), lengthSize(4), framingSeen(false) {}
 
 CQZH264StreamParse::~CQZH264StreamParse() {}
 
-// While the length size is 4 the data tells its framing. Data that opens with
-// a 3- or 4-byte start code is Annex B, whatever its length, unless its
-// length fields cover it exactly (a first unit of 1 or of 256 to 511 bytes
-// has a field that looks like a start code). Otherwise 00 00 00 01 followed by
-// a field larger than the data is a start code, and a first word above 1 that
-// fits the data is a length.
+// While the length size is 4 the data tells its framing. Data that opens
+// with a 3- or 4-byte start code may also read as length fields (a first unit
+// of 1 or of 256 to 511 bytes has a field that looks like a start code): the
+// length reading holds only when its fields cover the data exactly and every
+// header it yields is valid, the Annex B reading only when the data is a
+// valid Annex B byte stream. When both hold, the framing seen so far (the
+// extradata's or the unit's before) decides; a parser that has seen none
+// takes Annex B when the unit opens as an Annex B access unit does. Otherwise
+// a first word above 1 that fits the data is a length.
 void CQZH264StreamParse::DetectLengthForm(const uint8_t* bytes, int64_t length) {
     if (lengthSize != 4 || !bytes)
         return;
-    if (OpensWithStartCode(bytes, length) && !TilesAsLengthPrefixed(bytes, length))
-        lengthPrefixed = 0;
-    else if (length > 8 && ReadBE32(bytes) == 1 && length < (int64_t)ReadBE32(bytes + 5))
-        lengthPrefixed = 0;
-    else if (length > 3 && ReadBE32(bytes) > 1 && length >= (int64_t)ReadBE32(bytes))
-        lengthPrefixed = 1;
+    if (OpensWithStartCode(bytes, length)) {
+        if (!TilesAsLengthPrefixed(bytes, length))
+            SetFraming(0);
+        else if (!ReadsAsAnnexB(bytes, length))
+            SetFraming(1);
+        else if (!framingSeen)
+            SetFraming(OpensLikeAnnexB(bytes, length) ? 0 : 1);
+    } else if (length > 3 && ReadBE32(bytes) > 1 && length >= (int64_t)ReadBE32(bytes)) {
+        SetFraming(1);
+    }
+}
+
+void CQZH264StreamParse::SetFraming(int32_t prefixed) {
+    lengthPrefixed = prefixed;
+    framingSeen = true;
 }
 
 uint32_t CQZH264StreamParse::ReadNalLength(const uint8_t* bytes, int64_t length) const {
@@ -208,11 +273,14 @@ int64_t CQZH264StreamParse::DecodeExtradata(const uint8_t* bytes, int64_t length
     if (!bytes || length <= 0)
         return -1;
     if (bytes[0] != 1) {
-        lengthPrefixed = 0;
-        int64_t result = DecodeNalUnits(bytes, length, true);
         // The units of an Annex B record are separated by start codes,
         // whatever its first word looks like.
+        const bool seenBefore = framingSeen;
+        SetFraming(0);
+        int64_t result = DecodeNalUnits(bytes, length, true);
         lengthPrefixed = 0;
+        if (result < 0)
+            framingSeen = seenBefore;
         return result < 0 ? result : length;
     }
     lengthPrefixed = 1;
@@ -245,6 +313,7 @@ int64_t CQZH264StreamParse::DecodeExtradata(const uint8_t* bytes, int64_t length
         }
     }
     lengthSize = (bytes[4] & 3) + 1;
+    framingSeen = true;
     return length;
 }
 
@@ -253,6 +322,7 @@ int CQZH264StreamParse::ParseExtradata(const uint8_t* bytes, int64_t length) {
         return 0;
     lengthPrefixed = 1;
     lengthSize = 4;
+    framingSeen = false;
     return -1;
 }
 

@@ -64,6 +64,8 @@ public:
 
 private:
     void DetectLengthForm(const uint8_t* bytes, int64_t length);
+    // The framing the data told: length prefixed (1) or Annex B (0).
+    void SetFraming(int32_t prefixed);
     // Type of the first slice NAL unit (1, 2 or 5), or 0 when there is none.
     int32_t FirstSliceType(const uint8_t* bytes, int64_t length);
 
@@ -71,6 +73,8 @@ private:
     int32_t nalUnitType;
     int32_t lengthPrefixed;
     int32_t lengthSize;
+    // The framing was told by the extradata or an access unit.
+    bool framingSeen;
 };
 
 // One ue(v) code read from bit *bitOffset (0 = most significant) of byte

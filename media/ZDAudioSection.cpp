@@ -24,8 +24,8 @@ bool ZDAudioSection::Start(uint64_t time) {
 bool ZDAudioSection::Stop(uint64_t time) {
     ZDMyMutexLocker locker(lock);
     ApplyStopRule(time);
-    writer.reset();
-    return true;
+    CloseWriter(writer);
+    return TakeFilesFinished();
 }
 
 bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
@@ -34,7 +34,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
     this->rtpmap = rtpmap ? rtpmap : "";
     ZDStreamAudioSave* saver = ZDStreamAudioSave::Create();
     if (!saver) {
-        writer.reset();
+        CloseWriter(writer);
         return false;
     }
     saver->GetRtpClock().Reset();
@@ -42,7 +42,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
         // Packets of a stream that cannot be read go nowhere; what was
         // recorded stays in its file.
         ZDStreamAudioSave::Release(saver);
-        writer.reset();
+        CloseWriter(writer);
         return false;
     }
     // The same stream again: its packets go on in the running file.
@@ -52,7 +52,7 @@ bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
     }
     // Another stream, or none running: a file that holds packets is kept as
     // a track of its own, the new stream gets a file of its own.
-    writer.reset();
+    CloseWriter(writer);
     if (fileWritten)
         FinishFile("m4a");
     format = saver->GetFormat();

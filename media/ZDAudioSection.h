@@ -20,7 +20,8 @@ public:
     // Stop, stays a track of its own); true.
     // kept: no caller in this program
     bool Start(uint64_t time) override;
-    // The stop rule, then the writer is closed; true.
+    // The stop rule, then the writer is closed: true, false when a file
+    // closed since the last Stop could not be finished (it stays a track).
     // kept: no caller in this program
     bool Stop(uint64_t time) override;
     // Opens a writer for the stream into the path Start made; false when the

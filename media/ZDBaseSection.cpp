@@ -111,7 +111,12 @@ void ZDBaseSection::DescribeTimes(ZDPlistHelp& help) {
     const uint64_t from = FileStart();
     help.SetULongLong(from, TRACK_KEY_START);
     CheckEnd();
-    help.SetULongLong(end < from ? from : end, TRACK_KEY_END);
+    help.SetULongLong(fileWritten ? LastTrackEnd(from) : (end < from ? from : end), TRACK_KEY_END);
+}
+
+uint64_t ZDBaseSection::LastTrackEnd(uint64_t from) const {
+    const uint64_t newest = end < from ? from : end;
+    return newest > UINT64_MAX - newestPacketLength ? UINT64_MAX : newest + newestPacketLength;
 }
 
 void ZDBaseSection::NoteWritten(uint64_t time) {
@@ -126,9 +131,17 @@ void ZDBaseSection::NoteWritten(uint64_t time) {
 }
 
 uint64_t ZDBaseSection::FileStart() const {
-    if (fileWritten && (firstFileStartsAtFirstWrite || !finishedFiles.empty()))
+    // Never after the file's first packet, also when Start was called again
+    // while the file was written.
+    if (fileWritten && (firstFileStartsAtFirstWrite || !finishedFiles.empty() || firstWriteTime < start))
         return firstWriteTime;
     return start;
+}
+
+bool ZDBaseSection::TakeFilesFinished() {
+    const bool finished = !unfinishedFile;
+    unfinishedFile = false;
+    return finished;
 }
 
 void ZDBaseSection::FinishFile(const char* extension) {
@@ -169,7 +182,7 @@ CFMutableDictionaryRef ZDBaseSection::DescribeTrack(size_t index) {
         next = FileStart();
     } else {
         CheckEnd();
-        next = end;
+        next = LastTrackEnd(file.start);
     }
     ZDPlistHelp help;
     help.Attach(description, 0);

@@ -11,9 +11,10 @@
 // is closed and kept and the section goes on in a new file. Every file that
 // holds packets is then a track of its own, described in the format it was
 // recorded in: it starts at its first written packet (an audio section's
-// first file at Start) and lasts until the next file's first packet, the
-// last one until the section's end, so the files follow one another without
-// a hole. CopyDescriptions hands the owner all of them; their trackids are
+// first file at Start, never after its first packet) and lasts until the
+// next file's first packet, the last one until the section's end (a video
+// section's one frame after it, for which its newest picture is shown), so
+// the files follow one another without a hole. CopyDescriptions hands the owner all of them; their trackids are
 // the section's trackid, trackid + 1, ... (GetTrackCount of them), so an
 // owner that numbers its sections when it collects them gives each the next
 // free trackid and counts on by GetTrackCount.
@@ -36,6 +37,8 @@ class ZDPlistHelp;
 #define SECTION_TYPE_VIDEO 3
 // The end Start assumes until packets arrive.
 #define SECTION_PROVISIONAL_END_US 500000ULL
+// The frame rate a video track describes ("fps").
+#define SECTION_VIDEO_FPS 30
 #define SECTION_FILE_NAME_FORMAT "Section%s.XXXXXX.%s"
 // The folder under the temporary folder where section files are made when
 // the owner names none.
@@ -117,16 +120,30 @@ protected:
     // Closes and releases a section's writer: CloseOutput, Close, Release.
     template <class Writer>
     struct WriterClose {
-        void operator()(Writer* writer) const {
-            writer->CloseOutput();
+        // false when the file could not be finished (CloseOutput failed).
+        static bool Finish(Writer* writer) {
+            const bool finished = writer->CloseOutput() == 0;
             writer->Close();
             Writer::Release(writer);
+            return finished;
         }
+        void operator()(Writer* writer) const { Finish(writer); }
     };
     // A section's writer; reset takes it out of the section first, then
     // closes and releases it.
     template <class Writer>
     using WriterRef = std::unique_ptr<Writer, WriterClose<Writer>>;
+    // Under the lock: takes the writer out of the section, closes and
+    // releases it. A file that could not be finished (its index unwritten)
+    // stays on disk and a track; the next Stop reports it.
+    template <class Writer>
+    void CloseWriter(WriterRef<Writer>& writer) {
+        if (writer && !WriterClose<Writer>::Finish(writer.release()))
+            unfinishedFile = true;
+    }
+    // Under the lock, for Stop's result: false when a file closed since the
+    // last Stop could not be finished.
+    bool TakeFilesFinished();
     // A copy of a field, read under the lock.
     template <class T>
     T ReadLocked(const T& field) {
@@ -164,8 +181,14 @@ protected:
     bool fileWritten = false;
     uint64_t firstWriteTime = 0;
     // The section's first file starts at its first written packet (video:
-    // the file's time zero); otherwise at Start.
+    // the file's time zero); otherwise at Start, or at its first packet when
+    // Start was called again after that.
     bool firstFileStartsAtFirstWrite = false;
+    // How long the newest written packet lasts: the last track ends that long
+    // after the section's end (video: one frame at SECTION_VIDEO_FPS).
+    uint64_t newestPacketLength = 0;
+    // A file closed since the last Stop could not be finished.
+    bool unfinishedFile = false;
 
 private:
     // An earlier file of the section, closed and kept as a track.
@@ -175,6 +198,9 @@ private:
         uint64_t start = 0;
     };
     size_t TrackCount() const;
+    // The end of the section's last track, which starts at from: the
+    // newest packet's time (the end) plus the packet's length.
+    uint64_t LastTrackEnd(uint64_t from) const;
     CFMutableDictionaryRef DescribeTrack(size_t index);
 
     std::vector<FinishedFile> finishedFiles;

@@ -43,5 +43,5 @@ void ZDBlackSection::Describe(ZDPlistHelp& help) {
     help.SetFloat((float)width, TRACK_KEY_WIDTH);
     help.SetFloat((float)height, TRACK_KEY_HEIGHT);
     DescribeTimes(help);
-    help.SetULongLong(30, TRACK_KEY_FPS);
+    help.SetULongLong(SECTION_VIDEO_FPS, TRACK_KEY_FPS);
 }

@@ -46,9 +46,8 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
 }
 
 int ZDStreamAudioSave::CloseOutput() {
-    output.Close();
     rtpClock.Reset();
-    return 0;
+    return output.Close();
 }
 
 int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {

@@ -29,7 +29,9 @@ public:
     // See StreamCopyOutput::Open; -1 also before Open. path: system code page
     // (or UTF-8).
     int OpenOutput(const char* formatName, const char* path);
-    // Closes the file; also forgets the first timestamp and the RTP clock. 0.
+    // Writes the trailer and closes the file: 0, or FFmpeg's negative code
+    // when the trailer or the close failed (the file is kept); 0 when no
+    // output is open. Also forgets the first timestamp and the RTP clock.
     int CloseOutput();
     bool IsOutputOpen() const { return output.IsOpen(); }
 

@@ -74,7 +74,10 @@ int ZDStreamVideoSave::OpenOutput(const char* formatName, AVIOContext* io) {
     return output.Open(formatName, io, codecContext.get());
 }
 
-int ZDStreamVideoSave::CloseOutput() { return output.Close(); }
+int ZDStreamVideoSave::CloseOutput() {
+    mirrorClock.Reset();
+    return output.Close();
+}
 
 int ZDStreamVideoSave::IsKeyFrame(const uint8_t* data, int size) {
     if (!data || size < 0 || !parsed || !parser)

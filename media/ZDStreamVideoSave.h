@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "media/AVRef.h"
+#include "media/MirrorClock.h"
 #include "media/StreamCopyOutput.h"
 
 // The avcC record given to Open cannot be read.
@@ -44,7 +45,7 @@ public:
     int OpenOutput(const char* formatName, AVIOContext* io);
     // Writes the trailer and closes the file: 0, or FFmpeg's negative code
     // when the trailer or the close failed (the file is kept); 0 when no
-    // output is open.
+    // output is open. Also forgets the mirroring clock.
     int CloseOutput();
     bool IsOutputOpen() const { return output.IsOpen(); }
 
@@ -56,6 +57,8 @@ public:
 
     bool IsParsed() const { return parsed != 0; }
     const StreamCopyOutput& Output() const { return output; }
+    // The picture clock of the video section that owns this writer.
+    MirrorClock& GetMirrorClock() { return mirrorClock; }
 
 private:
     // Releases a parser with CQZH264StreamParse::Release.
@@ -71,4 +74,5 @@ private:
     std::unique_ptr<ZDBaseBuffer> extradataCopy;
     AVRef<AVCodecContext> codecContext;
     std::unique_ptr<CQZH264StreamParse, ParserRelease> parser;
+    MirrorClock mirrorClock;
 };

@@ -19,6 +19,9 @@ ZDBaseBuffer* CopyBuffer(const ZDBaseBuffer* source) {
     return copy;
 }
 
+// A picture further behind the newest than this re-bases the picture clock.
+const uint64_t kReBaseAfterUs = 1000000;
+
 bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
     return a && b && a->GetLength() == b->GetLength() &&
            (a->GetLength() == 0 || memcmp(a->GetBytes(), b->GetBytes(), a->GetLength()) == 0);
@@ -26,7 +29,11 @@ bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
 
 }  // namespace
 
-ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) { firstFileStartsAtFirstWrite = true; }
+ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) {
+    firstFileStartsAtFirstWrite = true;
+    // The newest picture is shown for one frame (rounded up to a whole microsecond).
+    newestPacketLength = (1000000 + SECTION_VIDEO_FPS - 1) / SECTION_VIDEO_FPS;
+}
 
 ZDVideoSection::~ZDVideoSection() {
     ZDMyMutexLocker locker(lock);
@@ -48,8 +55,8 @@ bool ZDVideoSection::Stop(uint64_t time) {
     if (!writer && !HasFinishedFiles())
         return false;
     ApplyStopRule(time);
-    writer.reset();
-    return true;
+    CloseWriter(writer);
+    return TakeFilesFinished();
 }
 
 void ZDVideoSection::SetOwnerLink(VideoSectionOwnerLink* link) { WriteLocked(ownerLink, link); }
@@ -67,7 +74,7 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
         // stays in its file, a track of its own described with the format it
         // was recorded in; the new writer gets a file of its own and waits
         // for an IDR picture. A file that holds nothing is made again.
-        writer.reset();
+        CloseWriter(writer);
         if (fileWritten)
             FinishFile("mov");
         else if (started && path.empty())
@@ -118,15 +125,24 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
         seenIdr = H264DataIsIdr(data) == 1 ? 1 : 0;
     if (frameKind != MIRROR_KIND_VIDEO || !seenIdr)
         return 1;
-    // The file's time zero is its first written picture: so is its start.
-    if (writer && writer->WritePacket(data->GetBytes(), (int)data->GetLength(),
-                                      (int64_t)MirrorHeaderTimeUs(headerBytes, headerLength)) == 0)
-        NoteWritten(time);
+    int result = 1;
+    if (writer) {
+        // More than a second behind the newest picture is no reordering: the
+        // sender has re-based its clock.
+        const int64_t at =
+            writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), kReBaseAfterUs);
+        // The file's time zero is its first written picture: so is its start.
+        // A picture the writer refuses (one before the newest) is not written.
+        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0)
+            NoteWritten(time);
+        else
+            result = 0;
+    }
     if (!this->width || !this->height) {
         this->width = width;
         this->height = height;
     }
-    return 1;
+    return result;
 }
 
 CFMutableDictionaryRef ZDVideoSection::CopyDescription() { return DescribeNewestTrack(); }
@@ -142,7 +158,7 @@ void ZDVideoSection::Describe(ZDPlistHelp& help) {
     help.SetFloat((float)(turned ? width : height), TRACK_KEY_HEIGHT);
     help.SetUInt(playpage, TRACK_KEY_PLAYPAGE);
     DescribeTimes(help);
-    help.SetULongLong(30, TRACK_KEY_FPS);
+    help.SetULongLong(SECTION_VIDEO_FPS, TRACK_KEY_FPS);
 }
 
 bool ZDVideoSection::HasWriter() {

@@ -489,19 +489,22 @@ TEST(H264StartCodes, ThreeAndFourByteCodesGiveTheSameAnswers) {
     struct Case {
         const char* name;
         std::vector<Bytes> nals;
+        // Length prefixed, it also reads as Annex B: every length field is
+        // 00 00 01 and a valid NAL header.
+        bool prefixedReadsBothWays;
     };
     const Case cases[] = {
-        {"IDR alone", {BigSlice(0x65, 7, 400)}},
-        {"IDR of 256 bytes", {BigSlice(0x65, 7, 256)}},
-        {"SEI then IDR", {bigSei, BigSlice(0x65, 7, 600)}},
-        {"delimiter, SPS, PPS, SEI then IDR", {kAud, sps, pps, bigSei, BigSlice(0x65, 2, 1000)}},
-        {"SEI then two IDR slices", {bigSei, BigSlice(0x65, 7, 300), BigSlice(0x65, 7, 300, 40)}},
-        {"SEI then non-IDR", {bigSei, BigSlice(0x41, 5, 700)}},
-        {"non-IDR alone", {BigSlice(0x41, 0, 350)}},
-        {"non-IDR slice first, then an IDR unit", {BigSlice(0x41, 5, 300), BigSlice(0x65, 7, 300)}},
-        {"small SEI then IDR", {kSei, BigSlice(0x65, 7, 500)}},
-        {"short units", {kAud, kSei, kIdr}},
-        {"SEI of 0x165 bytes then IDR", {Nal(0x06, 0x165, 0x05), BigSlice(0x65, 7, 64)}},
+        {"IDR alone", {BigSlice(0x65, 7, 400)}, false},
+        {"IDR of 256 bytes", {BigSlice(0x65, 7, 256)}, false},
+        {"SEI then IDR", {bigSei, BigSlice(0x65, 7, 600)}, false},
+        {"delimiter, SPS, PPS, SEI then IDR", {kAud, sps, pps, bigSei, BigSlice(0x65, 2, 1000)}, false},
+        {"SEI then two IDR slices", {bigSei, BigSlice(0x65, 7, 300), BigSlice(0x65, 7, 300, 40)}, true},
+        {"SEI then non-IDR", {bigSei, BigSlice(0x41, 5, 700)}, false},
+        {"non-IDR alone", {BigSlice(0x41, 0, 350)}, false},
+        {"non-IDR slice first, then an IDR unit", {BigSlice(0x41, 5, 300), BigSlice(0x65, 7, 300)}, true},
+        {"small SEI then IDR", {kSei, BigSlice(0x65, 7, 500)}, false},
+        {"short units", {kAud, kSei, kIdr}, false},
+        {"SEI of 0x165 bytes then IDR", {Nal(0x06, 0x165, 0x05), BigSlice(0x65, 7, 64)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,7 +518,8 @@ TEST(H264StartCodes, ThreeAndFourByteCodesGiveTheSameAnswers) {
     }
 
     // One parser given the units in turn, framed differently each time, is
-    // never held in the framing of the unit before.
+    // never held in the framing of the unit before by a unit that tells its
+    // own; one that reads both ways keeps it.
     CQZH264StreamParse parser;
     for (int pass = 0; pass < 3; pass++) {
         for (const Case& c : cases) {
@@ -523,7 +527,12 @@ TEST(H264StartCodes, ThreeAndFourByteCodesGiveTheSameAnswers) {
                 SCOPED_TRACE(std::string(c.name) + ", one parser, " + FramingName(framing));
                 Framed framed = Frame(c.nals, framing);
                 Expected e = Expect(c.nals, framed, framing);
-                EXPECT_EQ(e.key, parser.IsKeyFrame(framed.bytes.data(), (int64_t)framed.bytes.size()));
+                const int key = parser.IsKeyFrame(framed.bytes.data(), (int64_t)framed.bytes.size());
+                if (framing == kLengthPrefixed && c.prefixedReadsBothWays) {
+                    EXPECT_EQ(0, parser.IsLengthPrefixed());  // after the Annex B unit
+                    continue;
+                }
+                EXPECT_EQ(e.key, key);
                 EXPECT_EQ(e.idr, parser.FindKeyFrame(framed.bytes.data(), (int64_t)framed.bytes.size()));
             }
         }
@@ -578,6 +587,23 @@ std::vector<Bytes> SplitPrefixed(const Bytes& unit) {
     return at == unit.size() ? nals : std::vector<Bytes>();
 }
 
+// The SPS and PPS NAL units of an avcC record, in its order.
+std::vector<Bytes> ParameterSets(const Bytes& avcC) {
+    std::vector<Bytes> sets;
+    size_t at = 6;
+    for (int list = 0; list < 2 && at < avcC.size(); list++) {
+        size_t count = list == 0 ? (avcC[5] & 0x1F) : avcC[at++];
+        for (size_t i = 0; i < count && at + 2 <= avcC.size(); i++) {
+            size_t n = ((size_t)avcC[at] << 8) | avcC[at + 1];
+            if (at + 2 + n > avcC.size())
+                return sets;
+            sets.emplace_back(avcC.begin() + at + 2, avcC.begin() + at + 2 + n);
+            at += 2 + n;
+        }
+    }
+    return sets;
+}
+
 // The access units of a real x264 stream, as stored (length prefixed) and
 // converted to Annex B with 4-byte, 3-byte and x264's own mix of start codes:
 // every function gives the same answers in every framing, and the key frames
@@ -603,16 +629,7 @@ TEST(H264StartCodes, RealStreamInEveryFraming) {
         ASSERT_EQ(stream.extradata[4] & 3, 3);  // 4-byte length fields
 
         // The parameter sets of the avcC record, for the Annex B extradata.
-        std::vector<Bytes> sets;
-        size_t at = 6;
-        for (int list = 0; list < 2; list++) {
-            size_t count = list == 0 ? (stream.extradata[5] & 0x1F) : stream.extradata[at++];
-            for (size_t i = 0; i < count; i++) {
-                size_t n = ((size_t)stream.extradata[at] << 8) | stream.extradata[at + 1];
-                sets.emplace_back(stream.extradata.begin() + at + 2, stream.extradata.begin() + at + 2 + n);
-                at += 2 + n;
-            }
-        }
+        std::vector<Bytes> sets = ParameterSets(stream.extradata);
         ASSERT_EQ(sets.size(), 2u);
 
         int keys = 0, misleading = 0;
@@ -649,6 +666,106 @@ TEST(H264StartCodes, RealStreamInEveryFraming) {
         EXPECT_EQ(keys, 2);
         if (source.pattern == mediafixtures::VideoPattern::Moving) {
             EXPECT_GT(misleading, 10);
+        }
+    }
+}
+
+// Access units whose opening 3-byte start code also reads as a 4-byte length
+// field that covers them exactly: x264's Annex B units (a delimiter or the
+// parameter sets first) and the mirroring stream's length-prefixed units
+// whose first NAL unit is 256 to 511 bytes long, made of the NAL units of a
+// real x264 stream. A reading that yields an invalid NAL header loses; where
+// both readings are valid, the framing the parser has seen decides (the
+// stream's extradata, or the unit before), and a parser that has seen none
+// takes Annex B for a unit that opens with a parameter set, delimiter, SEI
+// or IDR slice.
+TEST(H264StartCodes, UnitsThatReadBothWays) {
+    testfiles::ScratchFolder scratch(L"lumo-h264-both");
+    mediafixtures::VideoFixture fx;
+    fx.pattern = mediafixtures::VideoPattern::Moving;
+    fx.spans = {{1.0, mediafixtures::kRed}, {1.0, mediafixtures::kBlue}};
+    ASSERT_TRUE(mediafixtures::MakeVideoMov(scratch.Utf8(L"moving.mov"), fx));
+    EncodedStream stream;
+    ASSERT_TRUE(ReadStreamPackets(scratch.Utf8(L"moving.mov"), true, &stream));
+    ASSERT_EQ(stream.packets.size(), 60u);
+    const std::vector<Bytes> sets = ParameterSets(stream.extradata);
+    ASSERT_EQ(sets.size(), 2u);
+    // x264's NAL units: the SEI and IDR slice of the first access unit, the P slice of the second.
+    Bytes sei, idr;
+    for (const Bytes& nal : SplitPrefixed(stream.packets[0])) {
+        if ((nal[0] & 0x1F) == 6 && sei.empty())
+            sei = nal;
+        if ((nal[0] & 0x1F) == 5 && idr.empty())
+            idr = nal;
+    }
+    const Bytes p = SplitPrefixed(stream.packets[1]).at(0);
+    ASSERT_EQ(p[0] & 0x1F, 1);
+    ASSERT_GE(sei.size(), 0x110u);
+    ASSERT_GE(idr.size(), 0x1F4u);
+    ASSERT_GE(p.size(), 0x258u);
+    // The NAL unit cut to size, ending in its stop bit.
+    auto cut = [](const Bytes& nal, size_t size) {
+        Bytes b(nal.begin(), nal.begin() + (ptrdiff_t)size);
+        b.back() = 0x80;
+        return b;
+    };
+    // NAL units whose last one fills an Annex B unit of 3-byte start codes to
+    // what its first word reads as: 4 + 00 00 01 xx bytes.
+    auto tiled = [&](std::vector<Bytes> nals, const Bytes& last) {
+        size_t size = 4 + 0x100 + nals[0][0];
+        for (const Bytes& nal : nals)
+            size -= 3 + nal.size();
+        nals.push_back(cut(last, size - 3));
+        return nals;
+    };
+    const Bytes audP = {0x09, 0x30}, audI = {0x09, 0x10};
+    struct Case {
+        const char* name;
+        std::vector<Bytes> nals;
+        Framing framing;
+        bool alone;  // a parser that has seen nothing reads it right
+    };
+    const Case cases[] = {
+        {"x264: delimiter then P slice (269 bytes)", tiled({audP}, p), kThreeByteCodes, true},
+        {"x264: SPS, PPS then IDR slice (363 bytes)", tiled({sets[0], sets[1]}, idr), kThreeByteCodes, true},
+        {"x264: delimiter, SPS, PPS then IDR slice", tiled({audI, sets[0], sets[1]}, idr), kThreeByteCodes, true},
+        {"x264: SEI then IDR slice", tiled({cut(sei, 100)}, idr), kThreeByteCodes, true},
+        {"mirroring: P slice of 300 bytes", {cut(p, 300)}, kLengthPrefixed, true},
+        {"mirroring: IDR slice of 0x141 bytes", {cut(idr, 0x141)}, kLengthPrefixed, true},
+        {"mirroring: SEI of 0x110 bytes then IDR slice", {cut(sei, 0x110), cut(idr, 0x1F4)}, kLengthPrefixed, true},
+        // Read alone, its field 00 00 01 65 opens an IDR slice.
+        {"mirroring: P slice of 0x165 bytes", {cut(p, 0x165)}, kLengthPrefixed, false},
+    };
+    const Bytes annexBRecord = Frame(sets, kX264Codes).bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Framed framed = Frame(c.nals, c.framing);
+        const Bytes& b = framed.bytes;
+        const int64_t n = (int64_t)b.size();
+        ASSERT_TRUE(b[0] == 0 && b[1] == 0 && b[2] == 1);
+        if (c.framing != kLengthPrefixed) {
+            ASSERT_EQ(n, 4 + 0x100 + b[3]);  // one length field covers it exactly
+        }
+        const Expected e = Expect(c.nals, framed, c.framing);
+        const Bytes& record = c.framing == kLengthPrefixed ? stream.extradata : annexBRecord;
+
+        CQZH264StreamParse parsed;
+        ASSERT_EQ(0, parsed.ParseExtradata(record.data(), (int64_t)record.size()));
+        EXPECT_EQ(e.key, parsed.IsKeyFrame(b.data(), n));
+        EXPECT_EQ(c.framing == kLengthPrefixed ? 1 : 0, parsed.IsLengthPrefixed());
+        EXPECT_EQ(e.idr, parsed.FindKeyFrame(b.data(), n));
+
+        // A unit of the stream before, long enough to tell its framing alone.
+        const Framed before = Frame({cut(p, 0x258)}, c.framing);
+        CQZH264StreamParse following;
+        EXPECT_EQ(0, following.IsKeyFrame(before.bytes.data(), (int64_t)before.bytes.size()));
+        EXPECT_EQ(c.framing == kLengthPrefixed ? 1 : 0, following.IsLengthPrefixed());
+        EXPECT_EQ(e.key, following.IsKeyFrame(b.data(), n));
+        EXPECT_EQ(e.idr, following.FindKeyFrame(b.data(), n));
+
+        if (c.alone) {
+            CQZH264StreamParse fresh;
+            CheckUnit(fresh, framed, e);
         }
     }
 }

@@ -3,7 +3,10 @@
 // track descriptions they give.
 #include "media/ZDAudioSection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <io.h>
+#include <windows.h>
 
 #include <memory>
 #include <regex>
@@ -27,8 +30,38 @@ using namespace mediafixtures;
 namespace {
 
 const uint64_t T0 = 5000000000ull;  // the owner's clock at the first section
+const uint64_t kFrameUs = 33334;    // one frame at the described 30 fps, rounded up
 
 typedef std::unique_ptr<ZDBaseBuffer> Buffer;
+
+// Makes every later write to the open file at path (system code page) fail,
+// as a full disk or a lost drive does: the descriptor that writes it is
+// pointed at a read-only handle of the same file. false when no descriptor
+// of the process has the file open.
+bool FailWritesTo(const std::string& path) {
+    const std::wstring wide = testfiles::Wide(path, CP_ACP);
+    HANDLE probe = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION file;
+    const bool known = GetFileInformationByHandle(probe, &file) != 0;
+    CloseHandle(probe);
+    for (int fd = 3; known && fd < 512; fd++) {
+        const intptr_t handle = _get_osfhandle(fd);
+        BY_HANDLE_FILE_INFORMATION open;
+        if (handle == -1 || !GetFileInformationByHandle((HANDLE)handle, &open) ||
+            open.dwVolumeSerialNumber != file.dwVolumeSerialNumber || open.nFileIndexHigh != file.nFileIndexHigh ||
+            open.nFileIndexLow != file.nFileIndexLow)
+            continue;
+        const int readOnly = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+        const bool swapped = readOnly >= 0 && _dup2(readOnly, fd) == 0;
+        if (readOnly >= 0)
+            _close(readOnly);
+        return swapped;
+    }
+    return false;
+}
 
 // The description's values, read back by key.
 struct Description {
@@ -62,6 +95,13 @@ protected:
         Buffer record(NewBuffer(stream.extradata));
         Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, orientation, 0, width, height)));
         section.WriteFrame(record.get(), header.get(), 1, 1, T0);
+    }
+    // Half a second of AAC tone, and the section placed, started at T0 and opened for it.
+    void StartTone(ZDAudioSection& audio, EncodedStream* tone) {
+        ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, tone));
+        Place(audio);
+        ASSERT_TRUE(audio.Start(T0));
+        ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, *tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
     }
     // An H.264 stream of two one-second colours, a key frame each second.
     void MakeVideo(const wchar_t* name, int width, int height, Rgb first, Rgb second, EncodedStream* out) {
@@ -193,11 +233,8 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
 // than a second is refused as before. Every refusal is reported.
 TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
     EncodedStream tone;
-    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
     ZDAudioSection audio;
-    Place(audio);
-    ASSERT_TRUE(audio.Start(T0));
-    ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+    ASSERT_NO_FATAL_FAILURE(StartTone(audio, &tone));
     struct Sent {
         uint32_t rtp;
         int written;
@@ -219,6 +256,50 @@ TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
     EXPECT_EQ(saved.packets[5], tone.packets[7]);
 }
 
+// A sender that re-bases the mirroring clock backwards by more than a
+// second: the access units after it go on from the newest place instead of
+// being refused until the clock passes its old newest time. The re-basing
+// unit itself lies at the newest place and is refused; a unit late by less
+// than a second is refused as before. Every refusal is reported.
+TEST_F(Sections, ARebasedMirroringClockKeepsTheLaterPictures) {
+    EncodedStream stream;
+    MakeVideo(L"rebase.mov", 320, 240, kRed, kBlue, &stream);
+    ZDVideoSection video;
+    Place(video);
+    ASSERT_TRUE(video.Start(T0));
+    FeedCodec(video, stream, 0, 320, 240);
+    struct Sent {
+        size_t unit;
+        double seconds;  // on the mirroring clock
+        int written;
+    };
+    std::vector<Sent> sent;
+    for (size_t i = 0; i < 60; i++) {
+        // Two seconds back at unit 40: a re-base.
+        sent.push_back({i, 10.0 + (double)i / 30 - (i >= 40 ? 2.0 : 0.0), i == 40 ? 0 : 1});
+        if (i == 50)
+            sent.push_back({45, 10.0 + 45.0 / 30 - 2.0, 0});  // late by five pictures
+    }
+    for (size_t k = 0; k < sent.size(); k++) {
+        Buffer unit(NewBuffer(stream.packets[sent[k].unit]));
+        Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, sent[k].seconds)));
+        EXPECT_EQ(video.WriteFrame(unit.get(), header.get(), 1, 1, T0 + 33333 * (uint64_t)k), sent[k].written)
+            << sent[k].unit << " at " << sent[k].seconds;
+    }
+    EXPECT_TRUE(video.Stop(T0 + 3000000));
+
+    EncodedStream saved;
+    ASSERT_TRUE(ReadStreamPackets(Utf8(video.GetPath()), true, &saved));
+    ASSERT_EQ(saved.packets.size(), 59u);
+    for (size_t i = 0; i < saved.packets.size(); i++) {
+        // Unit 41 follows unit 39 at the next picture's place.
+        const size_t unit = i < 40 ? i : i + 1;
+        EXPECT_EQ(saved.packets[i], stream.packets[unit]) << i;
+        const double us = (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+        EXPECT_NEAR(us, (double)i * 1e6 / 30, 1000.0) << i;
+    }
+}
+
 TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
     ZDAudioSection audio;
     Place(audio);
@@ -232,6 +313,31 @@ TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
     EXPECT_EQ(audio.GetPath(), running);
     EXPECT_EQ(audio.GetStart(), T0 + 2000000);
     EXPECT_EQ(audio.GetEnd(), T0 + 2500000);
+}
+
+// Started again while its writer runs, an audio section goes on in the same
+// file, and the file's track never starts after its first packet: the audio
+// is not placed later by the time between the two starts.
+TEST_F(Sections, StartAgainKeepsTheRunningFilesStartAtItsFirstPacket) {
+    EncodedStream tone;
+    ZDAudioSection audio;
+    ASSERT_NO_FATAL_FAILURE(StartTone(audio, &tone));
+    const uint64_t first = T0 + 20000;
+    for (int i = 0; i < 8; i++) {
+        if (i == 4) {
+            ASSERT_TRUE(audio.Start(T0 + 2000000));
+        }
+        Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, tone.packets[(size_t)i])));
+        ASSERT_EQ(audio.WritePacket(packet.get(), (i < 4 ? first : T0 + 2000000) + 23220 * (uint64_t)i), 1) << i;
+    }
+    EXPECT_TRUE(audio.Stop(T0 + 2300000));
+    ASSERT_EQ(audio.GetTrackCount(), 1);
+    EncodedStream saved;
+    ASSERT_TRUE(ReadStreamPackets(Utf8(audio.GetPath()), false, &saved));
+    EXPECT_EQ(saved.packets.size(), 8u);
+    Description d(audio.CopyDescription());
+    EXPECT_EQ(d.U(TRACK_KEY_START), first);
+    EXPECT_EQ(d.U(TRACK_KEY_END), T0 + 2000000 + 7 * 23220);
 }
 
 // The end follows only times after the start, and a description never ends
@@ -318,7 +424,8 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     // The file's time zero is the blue key frame a second after Start: the
     // track starts there.
     EXPECT_EQ(d.U(TRACK_KEY_START), T0 + 1000000);
-    EXPECT_EQ(d.U(TRACK_KEY_END), T0 + (uint64_t)(59.0 / 30 * 1e6));
+    // It ends one frame after its newest picture, which is shown that long.
+    EXPECT_EQ(d.U(TRACK_KEY_END), T0 + (uint64_t)(59.0 / 30 * 1e6) + kFrameUs);
     EXPECT_EQ(d.U(TRACK_KEY_FPS), 30u);
 }
 
@@ -427,7 +534,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
         uint64_t start, end;
     } expected[] = {
         {firstPath, 320, T0, T0 + 3000000},
-        {secondPath, 160, T0 + 3000000, T0 + (uint64_t)((2.0 + 59.0 / 30) * 1e6)},
+        {secondPath, 160, T0 + 3000000, T0 + (uint64_t)((2.0 + 59.0 / 30) * 1e6) + kFrameUs},
     };
     for (int i = 0; i < 2; i++) {
         ZDPlistHelp t;
@@ -440,6 +547,63 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), expected[i].end) << i;
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_FPS), 30u) << i;
         t.Clear();
+    }
+}
+
+// A file whose writes fail (a full disk, a lost drive) cannot be finished:
+// Stop reports it, also for a file that a new codec packet closed before,
+// and the file stays on disk and a track of the section.
+TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
+    EncodedStream tone, first, second;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
+    MakeVideo(L"first.mov", 320, 240, kRed, kBlue, &first);
+    MakeVideo(L"second.mov", 160, 120, kGreen, kYellow, &second);
+    enum Kind { kAudio, kVideo, kVideoThenNewFormat };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int tracks;
+    } cases[] = {
+        {"audio closed by Stop", kAudio, 1},
+        {"video closed by Stop", kVideo, 1},
+        {"video closed by a new codec packet", kVideoThenNewFormat, 2},
+    };
+    for (const Case& c : cases) {
+        ZDAudioSection audio;
+        ZDVideoSection video;
+        ZDBaseSection& section = c.kind == kAudio ? (ZDBaseSection&)audio : (ZDBaseSection&)video;
+        Place(section);
+        ASSERT_TRUE(section.Start(T0)) << c.name;
+        if (c.kind == kAudio) {
+            ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+            for (int i = 0; i < 8; i++) {
+                Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, tone.packets[(size_t)i])));
+                audio.WritePacket(packet.get(), T0 + 23220 * (uint64_t)i);
+            }
+        } else {
+            FeedCodec(video, first, 0, 320, 240);
+            FeedUnits(video, first, 0, 30);
+        }
+        const std::string broken = section.GetPath();
+        ASSERT_TRUE(FailWritesTo(broken)) << c.name;
+        if (c.kind == kVideoThenNewFormat) {
+            FeedCodec(video, second, 0, 160, 120);
+            FeedUnits(video, second, 30, 60, 1.0);
+        }
+        EXPECT_FALSE(section.Stop(T0 + 3000000)) << c.name;
+        EXPECT_TRUE(testfiles::PathExists(broken, CP_ACP)) << c.name;
+        ASSERT_EQ(section.GetTrackCount(), c.tracks) << c.name;
+        CFRef<CFMutableArrayRef> tracks(section.CopyDescriptions());
+        ZDPlistHelp t;
+        t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(broken)) << c.name;
+        t.Clear();
+        if (c.kind == kVideoThenNewFormat) {
+            // The file after it is whole.
+            EncodedStream saved;
+            ASSERT_TRUE(ReadStreamPackets(Utf8(section.GetPath()), true, &saved)) << c.name;
+            EXPECT_EQ(saved.packets.size(), 30u) << c.name;
+        }
     }
 }
 

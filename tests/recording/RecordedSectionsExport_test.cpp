@@ -195,3 +195,28 @@ TEST(RecordedSectionsExport, APictureAfterALateIdrAppearsAtItsTime) {
     ASSERT_FALSE(movie.empty());
     ExpectPictures(movie, {{0.5, kBlack}, {1.0 - 2.0 / 30, kBlack}, {1.0 + 1.0 / 30, kBlue}, {1.9, kBlue}});
 }
+
+// The newest picture of a section is shown for one frame like every other:
+// 120 pictures recorded are 120 pictures in the movie, the last one at its
+// time.
+TEST(RecordedSectionsExport, TheLastRecordedPictureIsInTheMovie) {
+    SetLanguage("en");
+    Recording recording(L"lumo-rec-last");
+    EncodedStream stream = recording.Video(L"last.mov", 320, 240, {{2.0, kRed}, {2.0, kBlue}});
+    ASSERT_EQ(stream.packets.size(), 120u);
+
+    ZDVideoSection video;
+    recording.Place(video);
+    ASSERT_TRUE(video.Start(At(0)));
+    recording.FeedCodec(video, stream, 0.0);
+    recording.FeedUnits(video, stream, 0, 120, 0.0);
+    ASSERT_TRUE(video.Stop(At(4.0)));
+    recording.Collect(video);
+
+    const std::string movie = recording.Export();
+    ASSERT_FALSE(movie.empty());
+    MediaInfo info = ProbeMedia(movie);
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ(info.video.frames, 120);
+    ExpectPictures(movie, {{0.1, kRed}, {1.9, kRed}, {2.1, kBlue}, {119.0 / 30 + 0.01, kBlue}});
+}
