@@ -9,8 +9,10 @@
 
 namespace plist {
 
-// Deepest nesting of containers read or written; deeper input is refused, not recursed into.
-constexpr int kMaxDepth = 512;
+// Deepest nesting of values, leaves included, the outermost value being level 1; deeper input
+// is refused, not recursed into. The writer puts the value inside <plist>, and a document read
+// without <plist> counts the same levels, so whatever is read can be written and read back.
+constexpr int kMaxDepth = 511;
 // Largest XML document read, and largest text of one element.
 constexpr size_t kMaxDocumentBytes = 256u * 1024 * 1024;
 constexpr size_t kMaxTextBytes = 64u * 1024 * 1024;

@@ -213,7 +213,10 @@ void Reader::Start(const char *name) {
         if (top.tag == Tag::Dict && top.pendingKey && tag == Tag::Key) return Fail("<key> without a value");
     }
     if (tag == Tag::Key && (stack_.empty() || stack_.back().tag != Tag::Dict)) return Fail("<key> outside <dict>");
-    if (stack_.size() >= (size_t)plist::kMaxDepth) return Fail("Property list nested too deeply");
+    // The new element's level: 1 for the outermost value, one more for each value open around
+    // it (<plist> is none).
+    size_t level = stack_.size() + (stack_.empty() || stack_.front().tag != Tag::Plist ? 1 : 0);
+    if (tag != Tag::Plist && level > (size_t)plist::kMaxDepth) return Fail("Property list nested too deeply");
 
     Frame frame = {tag, nullptr, nullptr};
     if (tag == Tag::Dict)

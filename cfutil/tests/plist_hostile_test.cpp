@@ -203,6 +203,48 @@ TEST(PlistRead, NestingIsLimited) {
     EXPECT_EQ(LeakProbe(), before);
 }
 
+struct ChainCase {
+    const char *name;
+    const char *open, *innermost, *close; // a level around the next, and the last level
+};
+
+// levels nested values, inside <plist> or alone.
+std::string Chain(const ChainCase &c, int levels, bool plistElement) {
+    std::string xml = plistElement ? "<plist version=\"1.0\">" : "";
+    for (int i = 1; i < levels; i++) xml += c.open;
+    xml += c.innermost;
+    for (int i = 1; i < levels; i++) xml += c.close;
+    return plistElement ? xml + "</plist>" : xml;
+}
+
+TEST(PlistRoundTrip, WhatIsValidIsWrittenAndReadBackAtTheDepthLimit) {
+    const ChainCase cases[] = {
+        {"arrays", "<array>", "<array/>", "</array>"},
+        {"dictionaries", "<dict><key>k</key>", "<dict/>", "</dict>"},
+        {"arrays around a string", "<array>", "<string>s</string>", "</array>"},
+    };
+    const int limit = 511;
+    for (const ChainCase &c : cases) {
+        for (bool plistElement : {true, false}) {
+            std::string error;
+            CFRef<CFPropertyListRef> deep = Own(ParseXml(Chain(c, limit, plistElement), 0, &error));
+            ASSERT_TRUE(deep) << c.name << " " << plistElement << ": " << error;
+            EXPECT_TRUE(CFPropertyListIsValid(deep.get(), kCFPropertyListXMLFormat_v1_0)) << c.name;
+            CFRef<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get()), 0, &error));
+            EXPECT_TRUE(again && CFEqual(again.get(), deep.get())) << c.name << " " << plistElement << ": " << error;
+
+            EXPECT_FALSE(ParseXml(Chain(c, limit + 1, plistElement), 0, &error)) << c.name << " " << plistElement;
+            EXPECT_NE(error.find("nested too deeply"), std::string::npos) << c.name << ": " << error;
+
+            // One level more, made in code: neither valid nor written.
+            const void *values[] = {deep.get()};
+            CFRef<CFArrayRef> past = Own(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
+            EXPECT_FALSE(CFPropertyListIsValid(past.get(), kCFPropertyListXMLFormat_v1_0)) << c.name;
+            EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, past.get()))) << c.name;
+        }
+    }
+}
+
 // xorshift64*: the same sequence everywhere, unlike the standard distributions.
 struct Rng {
     uint64_t state;
