@@ -30,7 +30,7 @@ bool Base64Decode(const char *text, size_t length, std::string &out);
 bool ParseIsoDate(const char *text, size_t length, double &absoluteTime);
 
 // Seconds since 2001-01-01 GMT to "YYYY-MM-DDTHH:MM:SSZ", fractions of a second dropped;
-// false for a time outside the years 1 to 9999 or not a number.
+// false for a time outside the years 0000 to 9999 (those ParseIsoDate reads) or not a number.
 bool FormatIsoDate(double absoluteTime, std::string &out);
 
 } // namespace plist

@@ -158,6 +158,8 @@ TEST(PlistRead, TolerantForms) {
         {"UTF-16 with zero padding",
          std::string("\xff\xfe<\0s\0t\0r\0i\0n\0g\0>\0x\0<\0/\0s\0t\0r\0i\0n\0g\0>\0\0\0\0\0", 42),
          "<string>x</string>"},
+        {"date in year 0000", "<date>0000-01-01T00:00:00Z</date>", "<date>0000-01-01T00:00:00Z</date>"},
+        {"last second of year 9999", "<date>9999-12-31T23:59:59Z</date>", "<date>9999-12-31T23:59:59Z</date>"},
     };
     for (const ValueCase &c : cases) {
         std::string xml = c.xml.find("<?xml") != std::string::npos || c.xml[0] != '<' ? c.xml : Doc(c.xml);
