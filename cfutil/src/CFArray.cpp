@@ -56,35 +56,50 @@ static Boolean ArrayEqual(CFTypeRef cf1, CFTypeRef cf2) {
 
 static CFHashCode ArrayHash(CFTypeRef cf) { return static_cast<CFHashCode>(static_cast<CFArrayRef>(cf)->count); }
 
-// Appends the description of a value, its lines after the first indented by four spaces.
-void CFRuntimeAppendIndentedDescription(CFUnitBuffer *buf, CFStringRef description) {
+void CFRuntimeAppendIndent(CFUnitBuffer *buf, int levels) {
+    CFIndex count = static_cast<CFIndex>(levels) * 4;
+    if (count <= 0 || !buf->Reserve(count)) return;
+    for (CFIndex i = 0; i < count; i++) buf->units[buf->length + i] = ' ';
+    buf->length += count;
+}
+
+static void AppendArrayDescription(CFUnitBuffer *buf, CFArrayRef a, int indent) {
+    buf->AppendAscii("(\n", 2);
+    for (CFIndex i = 0; i < a->count && !buf->failed; i++) {
+        CFRuntimeAppendIndent(buf, indent + 1);
+        CFRuntimeAppendDescription(buf, a->callBacks.copyDescription, a->values[i], indent + 1);
+        if (i + 1 < a->count) buf->Append(',');
+        buf->Append('\n');
+    }
+    CFRuntimeAppendIndent(buf, indent);
+    buf->Append(')');
+}
+
+void CFRuntimeAppendDescription(CFUnitBuffer *buf, CFStringRef (*describe)(const void *value), const void *value,
+                                int indent) {
+    if (describe == CFCopyDescription && IsArray(value))
+        return AppendArrayDescription(buf, static_cast<CFArrayRef>(value), indent);
+    if (describe == CFCopyDescription && CFRuntimeIsType(value, kCFRuntimeIDDictionary))
+        return CFDictionaryAppendDescription(buf, static_cast<CFDictionaryRef>(value), indent);
+    CFStringRef description = describe ? describe(value) : nullptr;
+    if (!description) {
+        char text[32];
+        int length = snprintf(text, sizeof text, "%p", value);
+        buf->AppendAscii(text, length);
+        return;
+    }
     const UniChar *units = CFStringUnits(description);
     CFIndex n = CFStringLen(description);
     for (CFIndex i = 0; i < n; i++) {
         buf->Append(units[i]);
-        if (units[i] == '\n') buf->AppendAscii("    ", 4);
+        if (units[i] == '\n') CFRuntimeAppendIndent(buf, indent);
     }
+    CFRelease(description);
 }
 
 static CFStringRef ArrayCopyDescription(CFTypeRef cf) {
-    auto *a = static_cast<CFArrayRef>(cf);
     CFUnitBuffer buf;
-    buf.AppendAscii("(\n", 2);
-    for (CFIndex i = 0; i < a->count && !buf.failed; i++) {
-        buf.AppendAscii("    ", 4);
-        CFStringRef description = a->callBacks.copyDescription ? a->callBacks.copyDescription(a->values[i]) : nullptr;
-        if (description) {
-            CFRuntimeAppendIndentedDescription(&buf, description);
-            CFRelease(description);
-        } else {
-            char text[32];
-            int length = snprintf(text, sizeof text, "%p", a->values[i]);
-            buf.AppendAscii(text, length);
-        }
-        if (i + 1 < a->count) buf.Append(',');
-        buf.Append('\n');
-    }
-    buf.Append(')');
+    AppendArrayDescription(&buf, static_cast<CFArrayRef>(cf), 0);
     if (buf.failed) return nullptr;
     return CFStringCreateFromUnits(buf.units, buf.length, false);
 }

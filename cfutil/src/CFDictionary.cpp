@@ -147,30 +147,22 @@ static CFHashCode DictionaryHash(CFTypeRef cf) {
     return static_cast<CFHashCode>(static_cast<CFDictionaryRef>(cf)->count);
 }
 
-static void AppendDescribed(CFUnitBuffer *buf, CFDictionaryCopyDescriptionCallBack describe, const void *value) {
-    CFStringRef description = describe ? describe(value) : nullptr;
-    if (description) {
-        CFRuntimeAppendIndentedDescription(buf, description);
-        CFRelease(description);
-    } else {
-        char text[32];
-        int length = snprintf(text, sizeof text, "%p", value);
-        buf->AppendAscii(text, length);
+void CFDictionaryAppendDescription(CFUnitBuffer *buf, CFDictionaryRef d, int indent) {
+    buf->AppendAscii("{\n", 2);
+    for (CFIndex e = 0; e < d->count && !buf->failed; e++) {
+        CFRuntimeAppendIndent(buf, indent + 1);
+        CFRuntimeAppendDescription(buf, d->keyCallBacks.copyDescription, d->entries[e].key, indent + 1);
+        buf->AppendAscii(" = ", 3);
+        CFRuntimeAppendDescription(buf, d->valueCallBacks.copyDescription, d->entries[e].value, indent + 1);
+        buf->AppendAscii(";\n", 2);
     }
+    CFRuntimeAppendIndent(buf, indent);
+    buf->Append('}');
 }
 
 static CFStringRef DictionaryCopyDescription(CFTypeRef cf) {
-    auto *d = static_cast<CFDictionaryRef>(cf);
     CFUnitBuffer buf;
-    buf.AppendAscii("{\n", 2);
-    for (CFIndex e = 0; e < d->count && !buf.failed; e++) {
-        buf.AppendAscii("    ", 4);
-        AppendDescribed(&buf, d->keyCallBacks.copyDescription, d->entries[e].key);
-        buf.AppendAscii(" = ", 3);
-        AppendDescribed(&buf, d->valueCallBacks.copyDescription, d->entries[e].value);
-        buf.AppendAscii(";\n", 2);
-    }
-    buf.Append('}');
+    CFDictionaryAppendDescription(&buf, static_cast<CFDictionaryRef>(cf), 0);
     if (buf.failed) return nullptr;
     return CFStringCreateFromUnits(buf.units, buf.length, false);
 }

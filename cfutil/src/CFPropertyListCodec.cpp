@@ -141,8 +141,8 @@ bool ParseIsoDate(const char *text, size_t length, double &absoluteTime) {
 bool FormatIsoDate(double absoluteTime, std::string &out) {
     if (isnan(absoluteTime)) return false;
     double whole = floor(absoluteTime);
-    // Years 1 to 9999 lie well within +-3.2e11 seconds of 2001.
-    const double kLow = (double)((DaysFromCivil(1, 1, 1) - kDaysTo2001) * 86400);
+    // Years 0 to 9999, every year four digits can hold, lie well within +-3.2e11 seconds of 2001.
+    const double kLow = (double)((DaysFromCivil(0, 1, 1) - kDaysTo2001) * 86400);
     const double kHigh = (double)((DaysFromCivil(10000, 1, 1) - kDaysTo2001) * 86400);
     if (!(whole >= kLow && whole < kHigh)) return false;
     int64_t seconds = (int64_t)whole;

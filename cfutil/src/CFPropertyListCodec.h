@@ -9,8 +9,10 @@
 
 namespace plist {
 
-// Deepest nesting of containers read or written; deeper input is refused, not recursed into.
-constexpr int kMaxDepth = 512;
+// Deepest nesting of values, leaves included, the outermost value being level 1; deeper input
+// is refused, not recursed into. The writer puts the value inside <plist>, and a document read
+// without <plist> counts the same levels, so whatever is read can be written and read back.
+constexpr int kMaxDepth = 511;
 // Largest XML document read, and largest text of one element.
 constexpr size_t kMaxDocumentBytes = 256u * 1024 * 1024;
 constexpr size_t kMaxTextBytes = 64u * 1024 * 1024;
@@ -28,7 +30,7 @@ bool Base64Decode(const char *text, size_t length, std::string &out);
 bool ParseIsoDate(const char *text, size_t length, double &absoluteTime);
 
 // Seconds since 2001-01-01 GMT to "YYYY-MM-DDTHH:MM:SSZ", fractions of a second dropped;
-// false for a time outside the years 1 to 9999 or not a number.
+// false for a time outside the years 0000 to 9999 (those ParseIsoDate reads) or not a number.
 bool FormatIsoDate(double absoluteTime, std::string &out);
 
 } // namespace plist

@@ -114,6 +114,25 @@ std::string Printable(const char *name) {
     return out;
 }
 
+bool HasUtf16Mark(const uint8_t *bytes, size_t length) {
+    return length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+}
+
+// UTF-16 without a byte-order mark, told by the opening '<' (a document opens with nothing else
+// but white space): "<\0" in little-endian order, "\0<" in big-endian. start: where it is.
+bool OpensAsUtf16(const uint8_t *bytes, size_t length, size_t &start) {
+    for (size_t low = 0; low < 2; low++) { // the character's byte of each unit: first or second
+        const size_t high = 1 - low;
+        size_t i = 0;
+        while (i + 1 < length && bytes[i + high] == 0 && IsXmlSpace((char)bytes[i + low])) i += 2;
+        if (i + 1 < length && bytes[i + high] == 0 && bytes[i + low] == '<') {
+            start = i;
+            return true;
+        }
+    }
+    return false;
+}
+
 class Reader {
 public:
     Reader(CFAllocatorRef allocator, CFOptionFlags mutability) : alloc_(allocator), mutability_(mutability) {}
@@ -213,7 +232,10 @@ void Reader::Start(const char *name) {
         if (top.tag == Tag::Dict && top.pendingKey && tag == Tag::Key) return Fail("<key> without a value");
     }
     if (tag == Tag::Key && (stack_.empty() || stack_.back().tag != Tag::Dict)) return Fail("<key> outside <dict>");
-    if (stack_.size() >= (size_t)plist::kMaxDepth) return Fail("Property list nested too deeply");
+    // The new element's level: 1 for the outermost value, one more for each value open around
+    // it (<plist> is none).
+    size_t level = stack_.size() + (stack_.empty() || stack_.front().tag != Tag::Plist ? 1 : 0);
+    if (tag != Tag::Plist && level > (size_t)plist::kMaxDepth) return Fail("Property list nested too deeply");
 
     Frame frame = {tag, nullptr, nullptr};
     if (tag == Tag::Dict)
@@ -361,9 +383,13 @@ CFPropertyListRef Reader::Parse(const uint8_t *bytes, size_t length, CFStringRef
     if (length > plist::kMaxDocumentBytes) {
         Fail("XML data too large");
     } else {
-        bool utf16 = length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
-        if (utf16) {
-            // Zero padding at the end, as left by a text-mode read, in whole UTF-16 units.
+        size_t start = 0;
+        if (HasUtf16Mark(bytes, length) || OpensAsUtf16(bytes, length, start)) {
+            // White space before the opening '<' is skipped as in 8-bit text. Zero padding at the
+            // end, as left by a text-mode read, is dropped: an odd byte of it, then whole units.
+            bytes += start;
+            length -= start;
+            if (length % 2 != 0 && bytes[length - 1] == 0) length--;
             while (length >= 4 && length % 2 == 0 && bytes[length - 1] == 0 && bytes[length - 2] == 0) length -= 2;
         } else {
             while (length > 0 && bytes[length - 1] == 0) length--;

@@ -148,6 +148,7 @@ private:
         return true;
     }
 
+    // depth: the containers around obj, which is also its indent.
     bool Write(CFTypeRef obj, int depth) {
         if (!obj || depth >= plist::kMaxDepth) return false;
         CFTypeID type = CFGetTypeID(obj);
@@ -212,6 +213,7 @@ private:
     std::string out_;
 };
 
+// depth: the containers around obj, counted as by the writer.
 bool IsValid(CFTypeRef obj, CFPropertyListFormat format, const TypeIds &ids, int depth) {
     if (!obj || depth >= plist::kMaxDepth) return false;
     CFTypeID type = CFGetTypeID(obj);

@@ -75,8 +75,14 @@ UniChar CFUnitToUpper(UniChar c);
 // Appends the formatted text to buf.
 void CFStringFormatInto(CFUnitBuffer *buf, CFStringRef format, va_list arguments);
 
-// Appends a nested description, its lines after the first indented by four spaces.
-void CFRuntimeAppendIndentedDescription(CFUnitBuffer *buf, CFStringRef description);
+// Descriptions of collections. The description of a held value (as describe gives it, its
+// address when there is none) is appended with its lines after the first indented by indent
+// levels of four spaces. Arrays and dictionaries that CFCopyDescription describes are written
+// straight into buf at their indent, so the work is linear in the length of the whole text.
+void CFRuntimeAppendDescription(CFUnitBuffer *buf, CFStringRef (*describe)(const void *value), const void *value,
+                                int indent);
+void CFRuntimeAppendIndent(CFUnitBuffer *buf, int levels);
+void CFDictionaryAppendDescription(CFUnitBuffer *buf, CFDictionaryRef d, int indent);
 
 // Hash of a run of units (the same for equal texts whatever their string's kind).
 CFHashCode CFStringHashUnits(const UniChar *units, CFIndex count);

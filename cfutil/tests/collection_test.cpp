@@ -355,4 +355,43 @@ TEST(CFDictionaryTest, EqualityHashCopiesAndDescription) {
     EXPECT_EQ("{\n    list = (\n        7\n    );\n}", Description(outer.get()));
 }
 
+// ---- descriptions --------------------------------------------------------------------------
+
+// A line feed and the indent of that many levels.
+std::string NewLine(int levels) { return '\n' + std::string(static_cast<size_t>(levels) * 4, ' '); }
+
+TEST(CFDescriptionTest, DeepChainsAreIndentedLevelByLevel) {
+    // 511 containers, as deep as a property list goes: arrays and dictionaries by turns, the
+    // innermost an array that describes its value through a callback of its own, in two lines.
+    const int depth = 511;
+    CFArrayCallBacks own = kCFTypeArrayCallBacks;
+    own.copyDescription = [](const void *) {
+        return CFStringCreateWithCString(nullptr, "x\ny", kCFStringEncodingUTF8);
+    };
+    const void *leaf[] = {CFSTR("v")};
+    CFRef<CFTypeRef> chain = Take<CFTypeRef>(CFArrayCreate(nullptr, leaf, 1, &own));
+    // The expected text: the levels outer to inner, then their ends inner to outer.
+    std::string before, after;
+    for (int level = depth - 2; level >= 0; level--) {
+        const void *child[] = {chain.get()};
+        const void *key[] = {CFSTR("k")};
+        if (level % 2 == 0)
+            chain.reset(CFArrayCreate(nullptr, child, 1, &kCFTypeArrayCallBacks));
+        else
+            chain.reset(CFDictionaryCreate(nullptr, key, child, 1, &kCFTypeDictionaryKeyCallBacks,
+                                           &kCFTypeDictionaryValueCallBacks));
+        after += level % 2 == 0 ? "" : ";";
+        after += NewLine(level);
+        after += level % 2 == 0 ? ")" : "}";
+    }
+    for (int level = 0; level < depth - 1; level++) {
+        before += level % 2 == 0 ? "(" : "{";
+        before += NewLine(level + 1);
+        before += level % 2 == 0 ? "" : "k = ";
+    }
+    before += "(";
+    before += NewLine(depth) + "x" + NewLine(depth) + "y" + NewLine(depth - 1) + ")"; // the innermost array
+    EXPECT_EQ(before + after, Description(chain.get()));
+}
+
 } // namespace

@@ -127,6 +127,21 @@ struct ValueCase {
     std::string expected; // the same value in the writer's form
 };
 
+// The text in UTF-16 without a byte-order mark (each byte a character of its own).
+std::string Utf16(const std::string &text, bool bigEndian) {
+    std::string out;
+    for (char c : text) {
+        out += bigEndian ? '\0' : c;
+        out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+const char kUtf16Doc[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+    "<plist version=\"1.0\"><dict><key>a</key><string>x</string></dict></plist>\n";
+const char kUtf16DocValue[] = "<dict>\n\t<key>a</key>\n\t<string>x</string>\n</dict>";
+
 TEST(PlistRead, TolerantForms) {
     const ValueCase cases[] = {
         {"integer with spaces", "<integer> 42 </integer>", "<integer>42</integer>"},
@@ -158,9 +173,16 @@ TEST(PlistRead, TolerantForms) {
         {"UTF-16 with zero padding",
          std::string("\xff\xfe<\0s\0t\0r\0i\0n\0g\0>\0x\0<\0/\0s\0t\0r\0i\0n\0g\0>\0\0\0\0\0", 42),
          "<string>x</string>"},
+        {"UTF-16LE without a mark", Utf16(kUtf16Doc, false) + std::string(2, '\0'), kUtf16DocValue},
+        {"UTF-16LE without a mark after blank lines", Utf16("\r\n\n" + std::string(kUtf16Doc), false), kUtf16DocValue},
+        {"UTF-16BE without a mark", Utf16(kUtf16Doc, true) + std::string(3, '\0'), kUtf16DocValue},
+        {"date in year 0000", "<date>0000-01-01T00:00:00Z</date>", "<date>0000-01-01T00:00:00Z</date>"},
+        {"last second of year 9999", "<date>9999-12-31T23:59:59Z</date>", "<date>9999-12-31T23:59:59Z</date>"},
     };
     for (const ValueCase &c : cases) {
-        std::string xml = c.xml.find("<?xml") != std::string::npos || c.xml[0] != '<' ? c.xml : Doc(c.xml);
+        // An element alone is put into a document; anything else is a whole document.
+        bool element = c.xml.size() > 1 && c.xml[0] == '<' && isalpha((unsigned char)c.xml[1]);
+        std::string xml = element ? Doc(c.xml) : c.xml;
         std::string error;
         CFRef<CFPropertyListRef> plist = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
         ASSERT_TRUE(plist) << c.name << ": " << error;
@@ -201,6 +223,48 @@ TEST(PlistRead, NestingIsLimited) {
     }
     EXPECT_FALSE(ParseXml(Nested(100000, "<array>", "</array>")));
     EXPECT_EQ(LeakProbe(), before);
+}
+
+struct ChainCase {
+    const char *name;
+    const char *open, *innermost, *close; // a level around the next, and the last level
+};
+
+// levels nested values, inside <plist> or alone.
+std::string Chain(const ChainCase &c, int levels, bool plistElement) {
+    std::string xml = plistElement ? "<plist version=\"1.0\">" : "";
+    for (int i = 1; i < levels; i++) xml += c.open;
+    xml += c.innermost;
+    for (int i = 1; i < levels; i++) xml += c.close;
+    return plistElement ? xml + "</plist>" : xml;
+}
+
+TEST(PlistRoundTrip, WhatIsValidIsWrittenAndReadBackAtTheDepthLimit) {
+    const ChainCase cases[] = {
+        {"arrays", "<array>", "<array/>", "</array>"},
+        {"dictionaries", "<dict><key>k</key>", "<dict/>", "</dict>"},
+        {"arrays around a string", "<array>", "<string>s</string>", "</array>"},
+    };
+    const int limit = 511;
+    for (const ChainCase &c : cases) {
+        for (bool plistElement : {true, false}) {
+            std::string error;
+            CFRef<CFPropertyListRef> deep = Own(ParseXml(Chain(c, limit, plistElement), 0, &error));
+            ASSERT_TRUE(deep) << c.name << " " << plistElement << ": " << error;
+            EXPECT_TRUE(CFPropertyListIsValid(deep.get(), kCFPropertyListXMLFormat_v1_0)) << c.name;
+            CFRef<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get()), 0, &error));
+            EXPECT_TRUE(again && CFEqual(again.get(), deep.get())) << c.name << " " << plistElement << ": " << error;
+
+            EXPECT_FALSE(ParseXml(Chain(c, limit + 1, plistElement), 0, &error)) << c.name << " " << plistElement;
+            EXPECT_NE(error.find("nested too deeply"), std::string::npos) << c.name << ": " << error;
+
+            // One level more, made in code: neither valid nor written.
+            const void *values[] = {deep.get()};
+            CFRef<CFArrayRef> past = Own(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
+            EXPECT_FALSE(CFPropertyListIsValid(past.get(), kCFPropertyListXMLFormat_v1_0)) << c.name;
+            EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, past.get()))) << c.name;
+        }
+    }
 }
 
 // xorshift64*: the same sequence everywhere, unlike the standard distributions.

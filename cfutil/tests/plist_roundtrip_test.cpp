@@ -294,9 +294,12 @@ TEST(PlistWrite, WhatIsNoPropertyListGivesNoData) {
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, loop.get())));
     EXPECT_FALSE(CFPropertyListIsValid(loop.get(), kCFPropertyListXMLFormat_v1_0));
     CFArrayRemoveAllValues(loop.get());
-    // A date outside the years 1 to 9999 has no text form.
+    // A date outside the years 0000 to 9999 has no text form that can be read.
     CFRef<CFDateRef> distant = Own(CFDateCreate(nullptr, 1e15));
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, distant.get())));
+    CFRef<CFDateRef> beforeYear0 = Own(CFDateCreate(nullptr, -730851.0 * 86400 - 1)); // 0000-01-01 less a second
+    EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, beforeYear0.get())));
+    EXPECT_FALSE(CFPropertyListIsValid(beforeYear0.get(), kCFPropertyListXMLFormat_v1_0));
 }
 
 TEST(PlistIsValid, FormatsAcceptTheirKinds) {
