@@ -201,9 +201,10 @@ void CConvertMainFrame::OnStartExport() {
 }
 
 void CConvertMainFrame::OnStopExport() {
-    StopConvert();
-    BOOL handled = TRUE;
-    OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
+    if (StopConvert()) {
+        BOOL handled = TRUE;
+        OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
+    }
 }
 
 void CConvertMainFrame::HoldRefusedUntilWorkerEnded() {
