@@ -20,7 +20,7 @@ struct CConvertMainFrameTestAccess {
     static CButton& StartButton(CConvertMainFrame& frame) { return frame.m_startButton; }
 
     static void ComposeOutputPath(CConvertMainFrame& frame) { frame.ComposeOutputPath(0); }
-    static void StartExport(CConvertMainFrame& frame) { frame.OnStartExport(); }
+    static void StartExport(CConvertMainFrame& frame) { frame.OnStartExport(BN_CLICKED, 0, frame.m_startButton); }
     static LRESULT ConvertPreview(CConvertMainFrame& frame, WPARAM wParam, LPARAM lParam) {
         BOOL handled = TRUE;
         return frame.OnConvertPreview(WM_CONVERT_PREVIEW, wParam, lParam, handled);
