@@ -7,6 +7,14 @@
 
 struct CConvertMainFrameTestAccess {
     static CWindow& StatusText(CConvertMainFrame& frame) { return frame.m_statusText; }
+    static CWindow& Progress(CConvertMainFrame& frame) { return frame.m_progress; }
+    static CWindow& SourceLabel(CConvertMainFrame& frame) { return frame.m_sourceLabel; }
+    static CWindow& Preview(CConvertMainFrame& frame) { return frame.m_preview; }
+    static CWindow& OutputLabel(CConvertMainFrame& frame) { return frame.m_outputLabel; }
+    static CWindow& SettingLabel(CConvertMainFrame& frame) { return frame.m_settingLabel; }
+    static CWindow& SaveAsLabel(CConvertMainFrame& frame) { return frame.m_saveAsLabel; }
+    static CWindow& HintText(CConvertMainFrame& frame) { return frame.m_hintText; }
+    static CButton& MicrophoneCheck(CConvertMainFrame& frame) { return frame.m_microphoneCheck; }
     static CEditReadOnly& SourceEdit(CConvertMainFrame& frame) { return frame.m_sourceEdit; }
     static CButton& OpenButton(CConvertMainFrame& frame) { return frame.m_openButton; }
     static CButton& ShowContentsButton(CConvertMainFrame& frame) { return frame.m_showContentsButton; }
