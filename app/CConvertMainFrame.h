@@ -122,6 +122,9 @@ private:
     void OnToggleCheck(UINT notifyCode, UINT id, HWND control);
     void OnStartExport(UINT notifyCode, UINT id, HWND control);
     void OnStopExport(UINT notifyCode, UINT id, HWND control);
+    // Asks whether the file at the output path may be replaced; true when
+    // none stands there or the user answers Yes.
+    bool MayReplaceOutput();
 
     // Engine messages; each returns 0.
     LRESULT OnConvertStatus(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);

@@ -15,6 +15,7 @@
 #include "engine/ZDConvertSession.h"
 #include "services/CUserDefault.h"
 #include "services/Localization.h"
+#include "services/WideFormat.h"
 #include "services/ZDSettings.h"
 #include "winui/CAppModule.h"
 #include "winui/FileDialogs.h"
@@ -192,10 +193,23 @@ void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     ZDSize size = ZDSizeFromStdString(choices.GetString(WideToUtf8(choice.c_str()).c_str()));
     if (!(size.width > 0.0f) || !(size.height > 0.0f))
         return;
+    if (!MayReplaceOutput())
+        return;
     session->SetExportSize(size.width, size.height);
     session->SetExportMicrophone(microphone);
     if (StartConvert())
         ApplyPhase(MFP_EXPORT_STARTED);
+}
+
+bool CConvertMainFrame::MayReplaceOutput() {
+    std::string path = GetOutputPath();
+    if (!FileExists(AnsiToUtf8(path.c_str()).c_str()))
+        return true;
+    // The translation is never used as a format: only its "%s" is filled in.
+    std::wstring question = GetLocalizedWString(CFSTR("%s already exists.\nDo you want to replace it?"));
+    ReplaceAllInWString(question, L"%s", AnsiToWide(PathLastComponent(path).c_str()));
+    return MessageBoxW(m_hWnd, question.c_str(), GetWindowText().c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+           IDYES;
 }
 
 void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {

@@ -198,6 +198,9 @@ TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
     EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"\u00DCber LumovaneConverter");
     EXPECT_EQ(Access::StartButton(*m_frame).GetWindowText(), L"Export starten");
     EXPECT_EQ(Access::SourceEdit(*m_frame).GetWindowText(), L"null");
+    // The question before an export replaces a movie, a key of two lines.
+    EXPECT_EQ(GetLocalizedWString(CFSTR("%s already exists.\nDo you want to replace it?")),
+              L"%s ist bereits vorhanden.\nM\u00F6chten Sie die Datei ersetzen?");
     m_frame.reset();
     SetLanguageFolder("");
     SetLanguage("en");
