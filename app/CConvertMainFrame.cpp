@@ -72,9 +72,6 @@ void CreateChildWindow(const ChildWindow& child, HWND parent, RECT r, DWORD styl
                                             r.bottom - r.top, parent, nullptr, _Module.GetModuleInstance(), nullptr));
 }
 
-// Start Export and Stop Export have a font of their own (of the same face).
-enum ChildFont { COMMON_FONT, EXPORT_FONT };
-
 // The states a control starts in, right after its creation.
 void StartEmptyProgress(CWindow& control) {
     CProgressBaseT<CWindow> bar(control);
@@ -114,7 +111,7 @@ WNDCLASSEXW g_convertWindowClass = {};
 }  // namespace
 
 // One child control: how its window is made, where, with which styles, the
-// state it starts in, its text and its font.
+// state it starts in and its text.
 struct CConvertMainFrame::ChildSpec {
     ChildWindow window;
     RECT rect;
@@ -122,7 +119,6 @@ struct CConvertMainFrame::ChildSpec {
     void (*start)(CWindow& control) = nullptr;  // null: nothing to set
     const char* text = nullptr;                 // localised
     const wchar_t* fixedText = nullptr;         // not localised
-    ChildFont font = COMMON_FONT;
 };
 
 HFONT GetCachedBoldArialFont() {
@@ -240,8 +236,8 @@ std::vector<CConvertMainFrame::ChildSpec> CConvertMainFrame::ChildTable() {
         {Own(m_fileNameEdit), {84, 224, 506, 248}, field, sunken, nullptr, nullptr, NULL_TEXT},
         {Button(m_checkOutputButton), {356, 252, 506, 284}, plain, quiet, nullptr, "Check Output"},
         {Button(m_openAfterCheck), {84, 252, 352, 284}, checkBox, quiet, StartChecked, openAfter},
-        {Button(m_startButton), {336, 322, 506, 360}, plain, quiet, nullptr, "Start Export", nullptr, EXPORT_FONT},
-        {Button(m_stopButton), {26, 322, 196, 360}, plain, quiet, nullptr, "Stop Export", nullptr, EXPORT_FONT},
+        {Button(m_startButton), {336, 322, 506, 360}, plain, quiet, nullptr, "Start Export"},
+        {Button(m_stopButton), {26, 322, 196, 360}, plain, quiet, nullptr, "Stop Export"},
         {Static(m_hintText), {22, 382, 798, 400}, plain, quiet, nullptr, hint},
     };
 }
@@ -261,14 +257,21 @@ void CConvertMainFrame::CreateChildren(HWND parent) {
 }
 
 void CConvertMainFrame::SetControlFonts(int) {
+    // Start Export and Stop Export have a font of their own (of the same face).
+    // Both stay for the rest of the process.
     HFONT font = CreateArialFont(1, 13);
-    HFONT buttonFont = CreateArialFont(1, 13);
+    HFONT exportFont = CreateArialFont(1, 13);
     if (!font)
         return;
-    for (const ChildSpec& c : ChildTable()) {
-        HFONT f = c.font == EXPORT_FONT ? buttonFont : font;
-        if (c.window.control->IsWindow() && f)
-            c.window.control->SetFont(f, TRUE);
+    CWindow* controls[] = {&m_view,           &m_statusText,         &m_progress,   &m_sourceLabel, &m_sourceEdit,
+                           &m_openButton,     &m_showContentsButton, &m_preview,    &m_outputLabel, &m_outputDirButton,
+                           &m_outputDirEdit,  &m_settingLabel,       &m_sizeCombo,  &m_saveAsLabel, &m_fileNameEdit,
+                           &m_openAfterCheck, &m_checkOutputButton,  &m_stopButton, &m_startButton, &m_hintText,
+                           &m_microphoneCheck};
+    for (CWindow* control : controls) {
+        HFONT f = (control == &m_stopButton || control == &m_startButton) ? exportFont : font;
+        if (control->IsWindow() && f)
+            control->SetFont(f, TRUE);
     }
 }
 

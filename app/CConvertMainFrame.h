@@ -97,9 +97,9 @@ private:
     WINUI_MESSAGE_HANDLER(WM_CONVERT_PROGRESS, OnConvertProgress)
     WINUI_MESSAGE_HANDLER(WM_CONVERT_PREVIEW, OnConvertPreview)
     WINUI_MESSAGE_HANDLER(WM_CONVERT_FINISHED, OnConvertEnded)
-    WINUI_COMMAND_CODE_HANDLER_EX(EN_CHANGE, OnFileNameChange)
+    WINUI_COMMAND_CODE_HANDLER_CRACKED(EN_CHANGE, OnFileNameChange)
     WINUI_COMMAND_CODE_SWALLOW(EN_UPDATE)
-    WINUI_COMMAND_CODE_HANDLER_EX(BN_CLICKED, OnClicked)
+    WINUI_COMMAND_CODE_HANDLER_CRACKED(BN_CLICKED, OnClicked)
     WINUI_CHAIN_MSG_MAP(CConvertBaseFrame)
     WINUI_END_MSG_MAP()
 
@@ -112,16 +112,19 @@ private:
     // Refills every control from the current session; true when one is open.
     bool UpdateFromSession(const std::string& path);
 
-    // Commands.
-    void OnClicked(HWND control);
-    void OnFileNameChange(HWND control);
-    void OnOpenInfoPlist();
-    void OnSelectOutputDir();
-    void OnShowContents();
-    void OnCheckOutput();
-    void OnToggleCheck(CButton box);
-    void OnStartExport();
-    void OnStopExport();
+    // Commands, each with the notification's code, id and sender.
+    void OnClicked(UINT notifyCode, UINT id, HWND control);
+    void OnFileNameChange(UINT notifyCode, UINT id, HWND control);
+    void OnOpenInfoPlist(UINT notifyCode, UINT id, HWND control);
+    void OnSelectOutputDir(UINT notifyCode, UINT id, HWND control);
+    void OnShowContents(UINT notifyCode, UINT id, HWND control);
+    void OnCheckOutput(UINT notifyCode, UINT id, HWND control);
+    void OnToggleCheck(UINT notifyCode, UINT id, HWND control);
+    void OnStartExport(UINT notifyCode, UINT id, HWND control);
+    void OnStopExport(UINT notifyCode, UINT id, HWND control);
+    // Asks whether the file at the output path may be replaced; true when
+    // none stands there or the user answers Yes.
+    bool MayReplaceOutput();
 
     // Engine messages; each returns 0.
     LRESULT OnConvertStatus(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);

@@ -15,6 +15,7 @@
 #include "engine/ZDConvertSession.h"
 #include "services/CUserDefault.h"
 #include "services/Localization.h"
+#include "services/WideFormat.h"
 #include "services/ZDSettings.h"
 #include "winui/CAppModule.h"
 #include "winui/FileDialogs.h"
@@ -49,20 +50,19 @@ void CConvertMainFrame::OnCommand(UINT, UINT id, HWND) {
     }
 }
 
-void CConvertMainFrame::OnClicked(HWND control) {
+void CConvertMainFrame::OnClicked(UINT notifyCode, UINT id, HWND control) {
     // The controls all have id 0: a click is told apart by the handle of the
-    // control that sent it. A check box (no command here) is toggled, since a
-    // BS_CHECKBOX button does not change its state by itself.
+    // control that sent it.
     struct ClickRoute {
         HWND sender;
-        void (CConvertMainFrame::*command)();
+        void (CConvertMainFrame::*command)(UINT notifyCode, UINT id, HWND control);
     };
     const ClickRoute routes[] = {
         {m_openButton, &CConvertMainFrame::OnOpenInfoPlist},
         {m_showContentsButton, &CConvertMainFrame::OnShowContents},
         {m_outputDirButton, &CConvertMainFrame::OnSelectOutputDir},
-        {m_microphoneCheck, nullptr},
-        {m_openAfterCheck, nullptr},
+        {m_microphoneCheck, &CConvertMainFrame::OnToggleCheck},
+        {m_openAfterCheck, &CConvertMainFrame::OnToggleCheck},
         {m_checkOutputButton, &CConvertMainFrame::OnCheckOutput},
         {m_startButton, &CConvertMainFrame::OnStartExport},
         {m_stopButton, &CConvertMainFrame::OnStopExport},
@@ -70,17 +70,14 @@ void CConvertMainFrame::OnClicked(HWND control) {
     if (!control)
         return;
     for (const ClickRoute& route : routes) {
-        if (route.sender != control)
-            continue;
-        if (route.command)
-            (this->*route.command)();
-        else
-            OnToggleCheck(control);
-        return;
+        if (route.sender == control) {
+            (this->*route.command)(notifyCode, id, control);
+            return;
+        }
     }
 }
 
-void CConvertMainFrame::OnOpenInfoPlist() {
+void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
     std::string folder;
     {
         CUserDefault defaults;
@@ -100,7 +97,7 @@ void CConvertMainFrame::OnOpenInfoPlist() {
         LoadProject(chosen);
 }
 
-void CConvertMainFrame::OnSelectOutputDir() {
+void CConvertMainFrame::OnSelectOutputDir(UINT, UINT, HWND) {
     std::wstring current = m_outputDirEdit.GetWindowText();
     CFolderDialog dialog(
         m_hWnd, GetLocalizedWString(CFSTR("Select Export Directory:")).c_str(),
@@ -120,14 +117,14 @@ void CConvertMainFrame::SelectInExplorer(const std::string& path) {
     IssueShellCommand(L"open", L"explorer.exe", parameters.c_str());
 }
 
-void CConvertMainFrame::OnShowContents() {
+void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
     if (!session)
         return;
     if (FileExists(AnsiToUtf8(session->ProjectFolder().c_str()).c_str()))
         SelectInExplorer(session->ProjectFolder());
 }
 
-void CConvertMainFrame::OnCheckOutput() {
+void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
     if (!session)
         return;
     if (GetOutputPath().empty())
@@ -155,11 +152,13 @@ void CConvertMainFrame::ComposeOutputPath(int) {
     SetOutputPath(path);
 }
 
-void CConvertMainFrame::OnToggleCheck(CButton box) {
+void CConvertMainFrame::OnToggleCheck(UINT, UINT, HWND control) {
+    // A BS_CHECKBOX button does not change its state by itself.
+    CButton box(control);
     box.SetCheck(box.GetCheck() == BST_UNCHECKED ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void CConvertMainFrame::OnFileNameChange(HWND control) {
+void CConvertMainFrame::OnFileNameChange(UINT, UINT, HWND control) {
     if (control != m_fileNameEdit || m_refillingFileName)
         return;
     if (m_fileNameEdit.GetWindowTextLength() != 0)
@@ -174,7 +173,7 @@ void CConvertMainFrame::OnFileNameChange(HWND control) {
 
 bool CConvertMainFrame::ExportStillRunning() { return (flags.load() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning(); }
 
-void CConvertMainFrame::OnStartExport() {
+void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     // The previous worker may still be ending: nothing may change its settings.
     if (ExportStillRunning())
         return;
@@ -194,16 +193,30 @@ void CConvertMainFrame::OnStartExport() {
     ZDSize size = ZDSizeFromStdString(choices.GetString(WideToUtf8(choice.c_str()).c_str()));
     if (!(size.width > 0.0f) || !(size.height > 0.0f))
         return;
+    if (!MayReplaceOutput())
+        return;
     session->SetExportSize(size.width, size.height);
     session->SetExportMicrophone(microphone);
     if (StartConvert())
         ApplyPhase(MFP_EXPORT_STARTED);
 }
 
-void CConvertMainFrame::OnStopExport() {
-    StopConvert();
-    BOOL handled = TRUE;
-    OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
+bool CConvertMainFrame::MayReplaceOutput() {
+    std::string path = GetOutputPath();
+    if (!FileExists(AnsiToUtf8(path.c_str()).c_str()))
+        return true;
+    // The translation is never used as a format: only its "%s" is filled in.
+    std::wstring question = GetLocalizedWString(CFSTR("%s already exists.\nDo you want to replace it?"));
+    ReplaceAllInWString(question, L"%s", AnsiToWide(PathLastComponent(path).c_str()));
+    return MessageBoxW(m_hWnd, question.c_str(), GetWindowText().c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) ==
+           IDYES;
+}
+
+void CConvertMainFrame::OnStopExport(UINT, UINT, HWND) {
+    if (StopConvert()) {
+        BOOL handled = TRUE;
+        OnConvertEnded(WM_CONVERT_FINISHED, 0, 0, handled);
+    }
 }
 
 void CConvertMainFrame::HoldRefusedUntilWorkerEnded() {
@@ -249,7 +262,7 @@ LRESULT CConvertMainFrame::OnConvertPreview(UINT, WPARAM wParam, LPARAM lParam, 
 }
 
 LRESULT CConvertMainFrame::OnConvertStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
-    OnStopExport();
+    OnStopExport(BN_CLICKED, 0, m_stopButton);
     return 0;
 }
 

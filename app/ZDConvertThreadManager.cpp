@@ -34,7 +34,7 @@ DWORD ZDConvertThreadManager::AddThread(const wchar_t* commandLine, int showComm
     // The thread starts only once its handle is listed, so that it always
     // finds itself when it removes itself.
     ZDThread thread;
-    if (!thread.StartSuspended(UiThreadProc, param.get())) {
+    if (!thread.CreateSuspended(UiThreadProc, param.get())) {
         param.reset();
         MessageBoxW(nullptr, L"ERROR: Cannot create thread!!!", L"Error", MB_OK);
         return 0;
@@ -52,7 +52,7 @@ DWORD ZDConvertThreadManager::AddThread(const wchar_t* commandLine, int showComm
     return threadId;
 }
 
-unsigned __stdcall ZDConvertThreadManager::UiThreadProc(void* param) {
+DWORD WINAPI ZDConvertThreadManager::UiThreadProc(void* param) {
     std::unique_ptr<UiThreadParam> start(static_cast<UiThreadParam*>(param));
     ZDConvertThreadManager* manager = start->manager;
     // The thread's folder dialog and shell calls need a single-threaded COM
@@ -77,7 +77,7 @@ unsigned __stdcall ZDConvertThreadManager::UiThreadProc(void* param) {
     }
     if (SUCCEEDED(com))
         CoUninitialize();
-    return unsigned(result);
+    return DWORD(result);
 }
 
 void ZDConvertThreadManager::RemoveThread(HANDLE handle) {

@@ -35,7 +35,7 @@ public:
     // Starts a UI thread for the command line; its id, or 0 when none was started.
     DWORD AddThread(const wchar_t* commandLine, int showCommand);
     // The UI thread: takes over the UiThreadParam; its exit code is the wParam of its WM_QUIT.
-    static unsigned __stdcall UiThreadProc(void* param);
+    static DWORD WINAPI UiThreadProc(void* param);
     // Removes the handle from the list; null or an unknown handle does nothing.
     void RemoveThread(HANDLE handle);
     // The main thread's loop; 0 when WM_THREADMANAGER_EXIT arrives.

@@ -81,7 +81,8 @@ public:
     bool StartConvert();
     // Asks a running export to stop (RequestStop) and returns at once; the
     // worker still ends as after a normal run. Nothing without an export.
-    void StopConvert();
+    // Always true.
+    bool StopConvert();
     int RequestStop();
     unsigned ConvertThread(void* context);
     void DeleteTempFiles();

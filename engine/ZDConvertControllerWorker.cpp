@@ -113,7 +113,10 @@ unsigned ZDConvertController::ConvertThread(void*) {
     return 0;
 }
 
-void ZDConvertController::StopConvert() { RequestStop(); }
+bool ZDConvertController::StopConvert() {
+    RequestStop();
+    return true;
+}
 
 int ZDConvertController::RequestStop() {
     uint32_t expected = flags.load();

@@ -12,5 +12,4 @@ std::wstring FormatWStringV(const wchar_t* format, va_list args);
 // Replaces every occurrence of target in text, left to right, never searching
 // the inserted replacement again. Returns the number of replacements; an empty
 // target replaces nothing.
-// kept: no caller in this program
 int ReplaceAllInWString(std::wstring& text, const std::wstring& target, const std::wstring& replacement);

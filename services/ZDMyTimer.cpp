@@ -72,7 +72,7 @@ public:
             return;
         if (!wake)
             wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (worker.StartSuspended(WorkerThread, this)) {
+        if (worker.CreateSuspended(WorkerThread, this)) {
             workerAwake = true;
             worker.Resume();
         }
@@ -116,7 +116,7 @@ private:
         return service;
     }
 
-    static unsigned __stdcall WorkerThread(void* param) {
+    static DWORD WINAPI WorkerThread(void* param) {
         static_cast<ZDMyTimerService*>(param)->RunWorker();
         return 0;
     }

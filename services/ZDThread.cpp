@@ -22,16 +22,37 @@ bool ZDThread::Start(ZDThreadProc proc, void* param) { return Begin(proc, param,
 
 bool ZDThread::StartSuspended(ZDThreadProc proc, void* param) { return Begin(proc, param, CREATE_SUSPENDED); }
 
+namespace {
+
+// The runtime treats a null procedure as an invalid parameter, which may end
+// the process, and CreateThread would start a thread at address 0: both are
+// refused before either is called.
+bool RefuseNullProcedure() {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+}
+
+}  // namespace
+
 bool ZDThread::Begin(ZDThreadProc proc, void* param, unsigned flags) {
-    // The runtime treats a null procedure as an invalid parameter, which may
-    // end the process: refuse it here.
-    if (!proc) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
+    if (!proc)
+        return RefuseNullProcedure();
     Close();
     unsigned threadId = 0;
     HANDLE started = (HANDLE)_beginthreadex(nullptr, 0, proc, param, flags, &threadId);
+    return Hold(started, threadId);
+}
+
+bool ZDThread::CreateSuspended(LPTHREAD_START_ROUTINE proc, void* param) {
+    if (!proc)
+        return RefuseNullProcedure();
+    Close();
+    DWORD threadId = 0;
+    HANDLE started = CreateThread(nullptr, 0, proc, param, CREATE_SUSPENDED, &threadId);
+    return Hold(started, threadId);
+}
+
+bool ZDThread::Hold(HANDLE started, DWORD threadId) {
     if (!started)
         return false;
     handle = started;

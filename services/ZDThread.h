@@ -1,9 +1,10 @@
 // ZDThread: the one owner of a thread's handle.
 //
-// Threads are started with the C runtime's _beginthreadex, so a thread that
-// calls the runtime (stdio, errno, locale...) has its per-thread data set up
-// and freed with it; the procedure has the runtime's form and its result is
-// the thread's exit code.
+// Start and StartSuspended use the C runtime's _beginthreadex, for a
+// procedure of the runtime's form; CreateSuspended uses CreateThread, for one
+// of Win32's form. Either may call the runtime: its DLL sets up a thread's
+// data on first use and frees it when any thread ends. The procedure's result
+// is the thread's exit code.
 //
 // The handle is closed by Close, by a new start and by destruction, never
 // waited for there: the thread runs on whether or not anybody holds it.
@@ -34,6 +35,8 @@ public:
     // The same, but the thread does not run until Resume: its handle and id
     // can be stored (or its priority set) before it does anything.
     bool StartSuspended(ZDThreadProc proc, void* param);
+    // The same with CreateThread, for a procedure of Win32's form.
+    bool CreateSuspended(LPTHREAD_START_ROUTINE proc, void* param);
     // Lets a thread started suspended run; false without a thread or when
     // ResumeThread fails.
     bool Resume();
@@ -63,6 +66,8 @@ public:
 
 private:
     bool Begin(ZDThreadProc proc, void* param, unsigned flags);
+    // Holds a thread just made (nullptr: none was made).
+    bool Hold(HANDLE started, DWORD threadId);
 
     HANDLE handle = nullptr;
     DWORD id = 0;

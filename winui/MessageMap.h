@@ -19,6 +19,7 @@
 //       WINUI_COMMAND_HANDLER_EX(OnCommand)               // void OnCommand(UINT code, UINT id, HWND control)
 //       WINUI_COMMAND_CODE_HANDLER(BN_CLICKED, OnClicked) // LRESULT OnClicked(WORD code, WORD id, HWND control, BOOL& handled)
 //       WINUI_COMMAND_CODE_HANDLER_EX(EN_CHANGE, OnChange)  // void or LRESULT OnChange(HWND control)
+//       WINUI_COMMAND_CODE_HANDLER_CRACKED(BN_CLICKED, OnClicked)  // void OnClicked(UINT code, UINT id, HWND control)
 //       WINUI_CHAIN_MSG_MAP(CBaseClass)                   // then the base class's map
 //   WINUI_END_MSG_MAP()
 //
@@ -128,11 +129,16 @@ LRESULT HandlerResult(Call&& call) {
     WINUI_MAP_ENTRY_(uMsg >= (msgFirst) && uMsg <= (msgLast), LRESULT(0))
 #define WINUI_MESSAGE_SWALLOW(msg) WINUI_MESSAGE_RANGE_SWALLOW(msg, msg)
 
+// A command's handler called with the notify code, the id and the control.
+#define WINUI_COMMAND_CRACKED_CALL_(func) \
+    ::winui::HandlerResult([&] { return func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam)); })
+
 // Every WM_COMMAND, cracked: void func(UINT code, UINT id, HWND control); result 0.
-#define WINUI_COMMAND_HANDLER_EX(func) \
-    WINUI_MAP_ENTRY_(uMsg == WM_COMMAND, ::winui::HandlerResult([&] { \
-                         return func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam)); \
-                     }))
+#define WINUI_COMMAND_HANDLER_EX(func) WINUI_MAP_ENTRY_(uMsg == WM_COMMAND, WINUI_COMMAND_CRACKED_CALL_(func))
+
+// WM_COMMAND with the notify code, cracked: void func(UINT code, UINT id, HWND control); result 0.
+#define WINUI_COMMAND_CODE_HANDLER_CRACKED(code, func) \
+    WINUI_MAP_ENTRY_(uMsg == WM_COMMAND && HIWORD(wParam) == (code), WINUI_COMMAND_CRACKED_CALL_(func))
 
 // WM_COMMAND with the notify code: LRESULT func(WORD code, WORD id, HWND control, BOOL& bHandled)
 #define WINUI_COMMAND_CODE_HANDLER(code, func) \

@@ -7,6 +7,14 @@
 
 struct CConvertMainFrameTestAccess {
     static CWindow& StatusText(CConvertMainFrame& frame) { return frame.m_statusText; }
+    static CWindow& Progress(CConvertMainFrame& frame) { return frame.m_progress; }
+    static CWindow& SourceLabel(CConvertMainFrame& frame) { return frame.m_sourceLabel; }
+    static CWindow& Preview(CConvertMainFrame& frame) { return frame.m_preview; }
+    static CWindow& OutputLabel(CConvertMainFrame& frame) { return frame.m_outputLabel; }
+    static CWindow& SettingLabel(CConvertMainFrame& frame) { return frame.m_settingLabel; }
+    static CWindow& SaveAsLabel(CConvertMainFrame& frame) { return frame.m_saveAsLabel; }
+    static CWindow& HintText(CConvertMainFrame& frame) { return frame.m_hintText; }
+    static CButton& MicrophoneCheck(CConvertMainFrame& frame) { return frame.m_microphoneCheck; }
     static CEditReadOnly& SourceEdit(CConvertMainFrame& frame) { return frame.m_sourceEdit; }
     static CButton& OpenButton(CConvertMainFrame& frame) { return frame.m_openButton; }
     static CButton& ShowContentsButton(CConvertMainFrame& frame) { return frame.m_showContentsButton; }
@@ -20,7 +28,7 @@ struct CConvertMainFrameTestAccess {
     static CButton& StartButton(CConvertMainFrame& frame) { return frame.m_startButton; }
 
     static void ComposeOutputPath(CConvertMainFrame& frame) { frame.ComposeOutputPath(0); }
-    static void StartExport(CConvertMainFrame& frame) { frame.OnStartExport(); }
+    static void StartExport(CConvertMainFrame& frame) { frame.OnStartExport(BN_CLICKED, 0, frame.m_startButton); }
     static LRESULT ConvertPreview(CConvertMainFrame& frame, WPARAM wParam, LPARAM lParam) {
         BOOL handled = TRUE;
         return frame.OnConvertPreview(WM_CONVERT_PREVIEW, wParam, lParam, handled);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -85,6 +86,29 @@ private:
 
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
+// The WM_SETFONT messages sent on this thread while a FontRecorder lives,
+// each as the window and the font. Written and read on this thread only.
+std::vector<std::pair<HWND, HFONT>> g_fontsSent;
+
+LRESULT CALLBACK RecordSetFont(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* sent = (const CWPSTRUCT*)lParam;
+    if (code == HC_ACTION && sent->message == WM_SETFONT)
+        g_fontsSent.push_back({sent->hwnd, (HFONT)sent->wParam});
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+struct FontRecorder {
+    FontRecorder() {
+        g_fontsSent.clear();
+        hook = SetWindowsHookExW(WH_CALLWNDPROC, RecordSetFont, nullptr, GetCurrentThreadId());
+    }
+    ~FontRecorder() {
+        if (hook)
+            UnhookWindowsHookEx(hook);
+    }
+    HHOOK hook = nullptr;
+};
+
 class MainFrame : public ::testing::Test, protected ProjectFolders {
 protected:
     MainFrame() : ProjectFolders(L"lumo-frame") {}
@@ -109,7 +133,11 @@ protected:
 }  // namespace
 
 TEST_F(MainFrame, HasItsMenuAndFonts) {
-    Start("");
+    {
+        FontRecorder recorder;
+        ASSERT_TRUE(recorder.hook);
+        Start("");
+    }
     HMENU bar = GetMenu(*m_frame);
     ASSERT_TRUE(bar);
     ASSERT_EQ(GetMenuItemCount(bar), 2);
@@ -131,6 +159,31 @@ TEST_F(MainFrame, HasItsMenuAndFonts) {
         EXPECT_STREQ(lf.lfFaceName, L"Arial");
     }
     EXPECT_EQ(GetCachedBoldArialFont(), GetCachedBoldArialFont());
+
+    // The controls get their fonts in this order; Start Export and Stop Export
+    // share a font of their own.
+    CConvertMainFrame& f = *m_frame;
+    const HWND order[] = {Access::StatusText(f),        Access::Progress(f),       Access::SourceLabel(f),
+                          Access::SourceEdit(f),        Access::OpenButton(f),     Access::ShowContentsButton(f),
+                          Access::Preview(f),           Access::OutputLabel(f),    Access::OutputDirButton(f),
+                          Access::OutputDirEdit(f),     Access::SettingLabel(f),   Access::SizeCombo(f),
+                          Access::SaveAsLabel(f),       Access::FileNameEdit(f),   Access::OpenAfterCheck(f),
+                          Access::CheckOutputButton(f), Access::StopButton(f),     Access::StartButton(f),
+                          Access::HintText(f),          Access::MicrophoneCheck(f)};
+    std::vector<HWND> reached;
+    HFONT common = nullptr, exportFont = nullptr;
+    for (const auto& sent : g_fontsSent) {
+        if (std::find(std::begin(order), std::end(order), sent.first) == std::end(order))
+            continue;  // a control's own parts (the combo box's list)
+        reached.push_back(sent.first);
+        bool isExport = sent.first == Access::StartButton(f) || sent.first == Access::StopButton(f);
+        HFONT& expected = isExport ? exportFont : common;
+        if (!expected)
+            expected = sent.second;
+        EXPECT_EQ(sent.second, expected) << reached.size();
+    }
+    EXPECT_EQ(reached, std::vector<HWND>(std::begin(order), std::end(order)));
+    EXPECT_TRUE(common && exportFont && common != exportFont);
 }
 
 TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
@@ -145,6 +198,9 @@ TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
     EXPECT_EQ(MenuText(GetSubMenu(bar, 1), 0), L"\u00DCber LumovaneConverter");
     EXPECT_EQ(Access::StartButton(*m_frame).GetWindowText(), L"Export starten");
     EXPECT_EQ(Access::SourceEdit(*m_frame).GetWindowText(), L"null");
+    // The question before an export replaces a movie, a key of two lines.
+    EXPECT_EQ(GetLocalizedWString(CFSTR("%s already exists.\nDo you want to replace it?")),
+              L"%s ist bereits vorhanden.\nM\u00F6chten Sie die Datei ersetzen?");
     m_frame.reset();
     SetLanguageFolder("");
     SetLanguage("en");

@@ -158,7 +158,7 @@ TEST(ZDConvertThreadManager, AUiThreadIsASingleThreadedApartmentFromItsStart) {
     ZDConvertThreadManager manager;
     UiThreadParam* start = new UiThreadParam{nullptr, SW_SHOWNORMAL, &manager};
     ZDThread ui;
-    ASSERT_TRUE(ui.StartSuspended(ZDConvertThreadManager::UiThreadProc, start));
+    ASSERT_TRUE(ui.CreateSuspended(ZDConvertThreadManager::UiThreadProc, start));
     HANDLE thread = ui.Handle();
     DWORD id = ui.Id();
     g_apartment = -2;

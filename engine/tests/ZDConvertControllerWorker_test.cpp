@@ -166,7 +166,7 @@ TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     EXPECT_EQ(controller.flags.load(), 0u);
     EXPECT_TRUE(controller.workerThread.load() == nullptr);
     EXPECT_EQ(FakeLog().created.load(), 0);
-    controller.StopConvert();  // nothing runs: nothing happens
+    EXPECT_TRUE(controller.StopConvert());  // nothing runs: nothing happens
     EXPECT_EQ(controller.flags.load(), 0u);
 }
 
@@ -174,11 +174,11 @@ TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
 
     ASSERT_TRUE(StartAndWaitUntilRunning(controller));
-    controller.StopConvert();
+    EXPECT_TRUE(controller.StopConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
     EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
     EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie.xml")));  // removed at once
-    controller.StopConvert();                                                      // a second stop does nothing more
+    EXPECT_TRUE(controller.StopConvert());                                         // a second stop does nothing more
     EXPECT_FALSE(controller.StartConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);
 

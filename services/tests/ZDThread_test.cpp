@@ -38,6 +38,9 @@ unsigned __stdcall ProbeProc(void* param) {
     return 42;
 }
 
+// The same probe as a procedure of Win32's form.
+DWORD WINAPI Win32ProbeProc(void* param) { return ProbeProc(param) + 1; }
+
 class ZDThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,6 +82,32 @@ TEST_F(ZDThreadTest, SuspendedStartRunsOnlyOnResumeAndTheHandleIsStoredBefore) {
     DWORD exitCode = 0;
     ASSERT_TRUE(GetExitCodeThread(thread.Handle(), &exitCode));
     EXPECT_EQ(exitCode, 42u);  // the procedure's result
+}
+
+TEST_F(ZDThreadTest, CreateSuspendedRunsAWin32ProcedureOnlyOnResume) {
+    ZDThread thread;
+    probe.owner = &thread;
+    ASSERT_TRUE(thread.CreateSuspended(Win32ProbeProc, &probe));
+    ASSERT_TRUE(thread);
+    EXPECT_NE(thread.Id(), 0u);
+    // Suspended once: its count goes from 1 to 2 and back.
+    EXPECT_EQ(SuspendThread(thread.Handle()), 1u);
+    EXPECT_EQ(ResumeThread(thread.Handle()), 2u);
+    EXPECT_FALSE(probe.ran.load());
+
+    ASSERT_TRUE(thread.Resume());
+    SetEvent(probe.release);
+    ASSERT_TRUE(thread.Wait(kWatchdogMs));
+    EXPECT_TRUE(probe.sawItsHandle.load());
+    DWORD exitCode = 0;
+    ASSERT_TRUE(GetExitCodeThread(thread.Handle(), &exitCode));
+    EXPECT_EQ(exitCode, 43u);
+
+    ZDThread refused;
+    SetLastError(0);
+    EXPECT_FALSE(refused.CreateSuspended(nullptr, &probe));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(refused);
 }
 
 TEST_F(ZDThreadTest, DestructionClosesTheHandleWithoutWaiting) {

@@ -378,6 +378,23 @@ int StatusForm(const std::wstring& text, const std::wstring& name) {
     return -1;
 }
 
+// The question Start Export asks when a file stands at the output path: a
+// box of the program titled like its window; null when none came.
+HWND WaitForReplaceQuestion(const ConverterProcess& p) { return p.WaitForDialog(TextOf(p.Main()).c_str()); }
+
+// Presses the answer's button of the question; true once the question has
+// gone and the command that asked it has ended.
+bool AnswerReplaceQuestion(const ConverterProcess& p, HWND question, int answer) {
+    HWND button = GetDlgItem(question, answer);
+    if (!question || !button)
+        return false;
+    PostMessageW(question, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)button);
+    if (!WaitUntil([&] { return !IsWindow(question); }, kStateWaitMs))
+        return false;
+    p.Settle();
+    return true;
+}
+
 }  // namespace
 
 TEST_F(ConverterWindow, ExportsByClicks) {
@@ -519,6 +536,8 @@ TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
     ASSERT_TRUE(p.WaitForWindow());
     ASSERT_EQ(p.Text(OutputDirEdit), outputs);
     p.Click(StartButton);
+    // The user agrees to replace it; the export then fails and leaves it.
+    ASSERT_TRUE(AnswerReplaceQuestion(p, WaitForReplaceQuestion(p), IDYES));
     StatusWatch watch;
     WatchStatus(p, &watch, kExportWaitMs);
     ASSERT_TRUE(watch.ended);
@@ -531,6 +550,66 @@ TEST_F(ConverterWindow, FailedExportShowsNoMovie) {
     EXPECT_TRUE(testfiles::ReadFileBytes(older) == olderBytes);
     SetFileAttributesW(outputs.c_str(), FILE_ATTRIBUTE_NORMAL);
     SetFileAttributesW(older.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(ConverterWindow, AsksBeforeReplacingAMovie) {
+    std::string project = Folder(L"Replace Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    std::wstring movie = scratch.Wide(L"Replace Take.export.mp4");
+    const std::string olderBytes = "an older movie";
+    ASSERT_TRUE(testfiles::WriteFileBytes(movie, olderBytes));
+
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
+    ASSERT_TRUE(p.WaitForWindow());
+    p.Click(StartButton);
+    HWND question = WaitForReplaceQuestion(p);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(GetWindow(question, GW_OWNER), p.Main());
+    EXPECT_TRUE(FindChildWithText(question, L"Replace Take.export.mp4 already exists.\nDo you want to replace it?"));
+    auto shown = [&](int id) { return IsWindowVisible(GetDlgItem(question, id)) != FALSE; };
+    EXPECT_TRUE(shown(IDYES) && shown(IDNO));
+    EXPECT_FALSE(shown(IDOK) || shown(IDCANCEL));
+    // No is the default button, and has the focus.
+    EXPECT_TRUE(GetWindowLongPtrW(GetDlgItem(question, IDNO), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    EXPECT_FALSE(GetWindowLongPtrW(GetDlgItem(question, IDYES), GWL_STYLE) & BS_DEFPUSHBUTTON);
+    GUITHREADINFO input = {};
+    input.cbSize = sizeof input;
+    ASSERT_TRUE(GetGUIThreadInfo(p.WindowThreadId(), &input));
+    EXPECT_EQ(input.hwndFocus, GetDlgItem(question, IDNO));
+    RECT box;
+    GetWindowRect(question, &box);
+    Capture shot;
+    WaitUntil(
+        [&] {
+            shot = screencap::Grab(box);
+            return Colours(shot, RECT{0, 0, shot.width, shot.height}) > 3;
+        },
+        kStateWaitMs);
+    EXPECT_TRUE(screencap::SavePng(shot, ScreenshotPath(L"converter-replace-question.png")));
+
+    // Enter answers with the default, No: nothing starts and the older movie stays.
+    PostMessageW(question, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }, kStateWaitMs));
+    p.Settle();
+    ExpectProjectOpenState(p, "after No");
+    EXPECT_EQ(p.Text(StatusText), L"Status ...");
+    EXPECT_FALSE(testfiles::PathExists(scratch.Wide(L"Replace Take.export.xml")));
+    EXPECT_TRUE(testfiles::ReadFileBytes(movie) == olderBytes);
+
+    // Yes: the export runs and its movie replaces the older one.
+    p.Click(StartButton);
+    ASSERT_TRUE(AnswerReplaceQuestion(p, WaitForReplaceQuestion(p), IDYES));
+    StatusWatch watch;
+    WatchStatus(p, &watch, kExportWaitMs);
+    ASSERT_TRUE(watch.ended);
+    EXPECT_EQ(StatusForm(watch.seen.back(), L"Replace Take.export.mp4"), 3);
+    mediafixtures::MediaInfo info = mediafixtures::ProbeMedia(testfiles::Utf8(movie));
+    ASSERT_TRUE(info.opened);
+    EXPECT_EQ(info.video.codec, "h264");
+    EXPECT_NEAR(info.video.seconds, 4.5, 0.25);
+    ASSERT_TRUE(p.WaitForEnabled(StartButton, true));
+    EXPECT_EQ(Quit(p), 0);
 }
 
 TEST(ConverterProgram, CarriesItsVersion) {

@@ -31,6 +31,7 @@ public:
     WINUI_MESSAGE_RANGE_SWALLOW(WM_USER + 12, WM_USER + 13)
     WINUI_COMMAND_HANDLER_EX(OnCommand)
     WINUI_COMMAND_CODE_HANDLER_EX(BN_CLICKED, OnClicked)
+    WINUI_COMMAND_CODE_HANDLER_CRACKED(BN_DOUBLECLICKED, OnDoubleClicked)
     WINUI_COMMAND_CODE_SWALLOW(EN_UPDATE)
     WINUI_END_MSG_MAP()
 
@@ -53,6 +54,10 @@ public:
     }
     void OnClicked(HWND control) {
         m_calls.push_back("clicked");
+        m_clickedControl = control;
+    }
+    void OnDoubleClicked(UINT code, UINT id, HWND control) {
+        m_calls.push_back("double-clicked " + std::to_string(code) + " " + std::to_string(id));
         m_clickedControl = control;
     }
 
@@ -99,6 +104,12 @@ TEST_F(ControlWrappers, MapEntriesForHandlersThatTakeOnlyWhatTheyUse) {
     EXPECT_EQ(m_parent.m_calls, (std::vector<std::string>{"command 0 6", "command 0 5", "clicked"}));
     EXPECT_EQ(m_parent.m_commandControl, sender);
     EXPECT_EQ(m_parent.m_clickedControl, sender);
+    // A handler of one notify code may take all the command's parts.
+    HWND other = reinterpret_cast<HWND>(0x5678);
+    m_parent.m_calls.clear();
+    EXPECT_EQ(m_parent.SendMessage(WM_COMMAND, MAKEWPARAM(9, BN_DOUBLECLICKED), LPARAM(other)), 0);
+    EXPECT_EQ(m_parent.m_calls, (std::vector<std::string>{"command 5 9", "double-clicked 5 9"}));
+    EXPECT_EQ(m_parent.m_clickedControl, other);
     result = -1;
     EXPECT_TRUE(m_parent.ProcessWindowMessage(m_parent, WM_COMMAND, MAKEWPARAM(5, EN_UPDATE), LPARAM(sender), result));
     EXPECT_EQ(result, 0);
