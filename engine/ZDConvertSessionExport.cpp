@@ -84,12 +84,16 @@ std::string WriteDescriptionFile(const std::string& stem, const char* extension,
     return std::string();
 }
 
-void RemoveFiles(const std::vector<std::string>& files) {
+// Removes the files; those that are still there (open in a reader that
+// shares no deletion, say) are kept in the list for a later try.
+void RemoveFiles(std::vector<std::string>& files) {
+    std::vector<std::string> left;
     for (const std::string& file : files) {
         std::wstring wide = AnsiToWide(file.c_str());
-        if (!wide.empty())
-            DeleteFileW(wide.c_str());
+        if (!wide.empty() && !DeleteFileW(wide.c_str()) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
+            left.push_back(file);
     }
+    files.swap(left);
 }
 
 }  // namespace
@@ -138,7 +142,7 @@ ZDConvertSession::DescriptionPaths ZDConvertSession::WriteDescriptionFiles(const
             paths.main = writeDescription(PathAppendComponent(temp, name), mainXml, false);
     }
     ZDMyMutexLocker guard(liveEncoderLock);
-    createdDescriptionFiles = created;
+    createdDescriptionFiles.insert(createdDescriptionFiles.end(), created.begin(), created.end());
     return paths;
 }
 
@@ -229,8 +233,9 @@ void ZDConvertSession::Abort() {
 
 void ZDConvertSession::DeleteDescriptionFiles() {
     ZDMyMutexLocker guard(liveEncoderLock);
+    // A stop may come while the library still reads them: the run's own
+    // clean-up at its end removes what is left.
     RemoveFiles(createdDescriptionFiles);
-    createdDescriptionFiles.clear();
 }
 
 int ZDConvertSession::NotifyInit(myenc2_cb* callback) { return delegate ? delegate->OnEncoderInit(callback) : 0; }

@@ -282,6 +282,31 @@ TEST(ExportRun, AbortStopsTheRunningEncoder) {
     EXPECT_EQ(FakeLog().stops.load(), 1);
 }
 
+// A stop removes the descriptions while the library may still be reading
+// them: a file it cannot remove then is removed when the run ends.
+TEST(ExportRun, ADescriptionStillOpenAtTheStopIsRemovedAtTheEnd) {
+    testfiles::ScratchFolder folder(L"lumo-export-held");
+    FakeEncoderPlan plan;
+    plan.blockUntilStop = true;
+    plan.holdInputsOpen = true;
+    plan.sendEvents = false;
+    FakeEncoderScope fake(plan);
+    SessionFixture f;
+    f.Settings(320, 240, 2);
+    std::thread worker([&] { f.session.ExportWithoutMic(kMainXml, folder.Ansi(L"movie.mp4")); });
+    for (int i = 0; i < 2000 && !FakeLog().running; i++)
+        Sleep(5);
+    ASSERT_TRUE(FakeLog().running.load());
+    const std::wstring description = folder.Wide(L"movie.xml");
+    ASSERT_NE(GetFileAttributesW(description.c_str()), INVALID_FILE_ATTRIBUTES);
+    // What Stop Export does: the files first, then the library's Stop.
+    f.session.DeleteDescriptionFiles();
+    f.session.Abort();
+    worker.join();
+    EXPECT_EQ(GetFileAttributesW(description.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(ZDConvertSessionTestAccess::HasDescriptionFiles(f.session));
+}
+
 TEST(EncoderSessionRegistry, KeepsTheWholeAddressAndForgetsUnregisteredCallbacks) {
     myenc2_cb callback;
     ZDConvertSession* farAway = (ZDConvertSession*)(uintptr_t)0x123456789ABCull;

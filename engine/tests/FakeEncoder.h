@@ -18,6 +18,7 @@
 struct FakeEncoderPlan {
     int runResult = 0;
     bool blockUntilStop = false;   // Run waits for Stop (at most 20 s) and then fails
+    bool holdInputsOpen = false;   // Run keeps its descriptions open, sharing no deletion, until it returns
     bool sendEvents = true;        // init, open, begin, progress, picture, end (end only on success)
     std::vector<int> extraEvents;  // types sent with a null data pointer after init
 };
@@ -84,6 +85,10 @@ public:
             for (const std::string& input : log.inputs)
                 log.descriptions.push_back(testfiles::ReadFileBytes(input, CP_ACP));
         }
+        std::vector<HANDLE> held;
+        for (size_t i = 0; plan.holdInputsOpen && i < log.inputs.size(); i++)
+            held.push_back(CreateFileW(testfiles::Wide(log.inputs[i], CP_ACP).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
         log.running = true;
         if (plan.sendEvents && callback) {
             callback->OnEvent(ENC_EVENT_INIT, nullptr);
@@ -112,6 +117,9 @@ public:
             callback->OnEvent(ENC_EVENT_PROGRESS, &done);
             callback->OnEvent(ENC_EVENT_END, nullptr);
         }
+        for (HANDLE h : held)
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
         log.running = false;
         return result;
     }
