@@ -12,7 +12,7 @@
 
 #include "app/ShellCommand.h"
 #include "app/tests/CConvertMainFrameTestAccess.h"
-#include "app/tests/ScreenCapture.h"
+#include "tests/support/ScreenCapture.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"

@@ -7,7 +7,7 @@
 
 #include "app/CImageView.h"
 #include "app/tests/AppTestSupport.h"
-#include "app/tests/ScreenCapture.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace {
 

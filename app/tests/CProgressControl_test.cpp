@@ -6,7 +6,7 @@
 #include "app/CProgressControl.h"
 #include "app/CZDAirplayConvertView.h"
 #include "app/tests/AppTestSupport.h"
-#include "app/tests/ScreenCapture.h"
+#include "tests/support/ScreenCapture.h"
 
 namespace {
 

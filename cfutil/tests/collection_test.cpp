@@ -13,7 +13,7 @@ using namespace cftest;
 
 namespace {
 
-CFRef<CFNumberRef> Int(int value) { return Num(kCFNumberIntType, value); }
+CFHolder<CFNumberRef> Int(int value) { return Num(kCFNumberIntType, value); }
 
 std::string Bytes(CFDataRef data) {
     return std::string(reinterpret_cast<const char *>(CFDataGetBytePtr(data)), CFDataGetLength(data));
@@ -22,14 +22,14 @@ std::string Bytes(CFDataRef data) {
 // ---- data ----------------------------------------------------------------------------------
 
 TEST(CFDataTest, CreateCopyAndChange) {
-    CFRef<CFDataRef> data = Take(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>("abcdef"), 6));
+    CFHolder<CFDataRef> data = Take(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>("abcdef"), 6));
     ASSERT_EQ(6, CFDataGetLength(data.get()));
     EXPECT_EQ(nullptr, CFDataGetMutableBytePtr(const_cast<CFMutableDataRef>(data.get())));
     UInt8 part[3];
     CFDataGetBytes(data.get(), CFRangeMake(2, 3), part);
     EXPECT_EQ(0, memcmp("cde", part, 3));
 
-    CFRef<CFMutableDataRef> m = Take(CFDataCreateMutableCopy(nullptr, 0, data.get()));
+    CFHolder<CFMutableDataRef> m = Take(CFDataCreateMutableCopy(nullptr, 0, data.get()));
     ASSERT_NE(nullptr, CFDataGetMutableBytePtr(m.get()));
     CFDataAppendBytes(m.get(), reinterpret_cast<const UInt8 *>("gh"), 2);
     EXPECT_EQ("abcdefgh", Bytes(m.get()));
@@ -56,7 +56,7 @@ TEST(CFDataTest, CreateCopyAndChange) {
     CFDataAppendBytes(const_cast<CFMutableDataRef>(data.get()), reinterpret_cast<const UInt8 *>("z"), 1);
     EXPECT_EQ(6, CFDataGetLength(data.get()));
 
-    CFRef<CFMutableDataRef> grown = Take(CFDataCreateMutable(nullptr, 0));
+    CFHolder<CFMutableDataRef> grown = Take(CFDataCreateMutable(nullptr, 0));
     for (int i = 0; i < 1000; i++) CFDataAppendBytes(grown.get(), reinterpret_cast<const UInt8 *>("0123456789"), 10);
     EXPECT_EQ(10000, CFDataGetLength(grown.get()));
     EXPECT_EQ(nullptr, Take(CFDataCreate(nullptr, nullptr, 4)).get());
@@ -64,18 +64,18 @@ TEST(CFDataTest, CreateCopyAndChange) {
 
 TEST(CFDataTest, NoCopyEqualityAndDescription) {
     UInt8 stackBytes[4] = {1, 2, 3, 4};
-    CFRef<CFDataRef> borrowed = Take(CFDataCreateWithBytesNoCopy(nullptr, stackBytes, 4, kCFAllocatorNull));
+    CFHolder<CFDataRef> borrowed = Take(CFDataCreateWithBytesNoCopy(nullptr, stackBytes, 4, kCFAllocatorNull));
     EXPECT_EQ(stackBytes, CFDataGetBytePtr(borrowed.get()));
     auto *heap = static_cast<UInt8 *>(malloc(4));
     memcpy(heap, stackBytes, 4);
-    CFRef<CFDataRef> owned = Take(CFDataCreateWithBytesNoCopy(nullptr, heap, 4, kCFAllocatorDefault));
+    CFHolder<CFDataRef> owned = Take(CFDataCreateWithBytesNoCopy(nullptr, heap, 4, kCFAllocatorDefault));
     EXPECT_TRUE(CFEqual(borrowed.get(), owned.get()));
     EXPECT_EQ(CFHash(borrowed.get()), CFHash(owned.get()));
-    CFRef<CFDataRef> other = Take(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>("\x01\x02\x03\x05"), 4));
+    CFHolder<CFDataRef> other = Take(CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>("\x01\x02\x03\x05"), 4));
     EXPECT_FALSE(CFEqual(borrowed.get(), other.get()));
     const UInt8 five[] = {0x0a, 0x1b, 0x2c, 0x3d, 0xff};
     EXPECT_EQ("<0a1b2c3d ff>", Description(Take(CFDataCreate(nullptr, five, 5)).get()));
-    CFRef<CFDataRef> empty = Take(CFDataCreate(nullptr, nullptr, 0));
+    CFHolder<CFDataRef> empty = Take(CFDataCreate(nullptr, nullptr, 0));
     ASSERT_NE(nullptr, empty.get());
     EXPECT_EQ(0, CFDataGetLength(empty.get()));
 }
@@ -92,8 +92,8 @@ std::string Joined(CFArrayRef array) {
 }
 
 TEST(CFArrayTest, ChangingRetainsAndReleases) {
-    CFRef<CFStringRef> a = Str("a"), b = Str("b"), c = Str("c");
-    CFRef<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFStringRef> a = Str("a"), b = Str("b"), c = Str("c");
+    CFHolder<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFArrayAppendValue(array.get(), a.get());
     CFArrayAppendValue(array.get(), c.get());
     CFArrayInsertValueAtIndex(array.get(), 1, b.get());
@@ -128,7 +128,7 @@ TEST(CFArrayTest, ChangingRetainsAndReleases) {
     EXPECT_EQ(1, CFGetRetainCount(b.get()));
 
     // The last reference to a value may be the array's.
-    CFRef<CFMutableArrayRef> holder = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> holder = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFStringRef temporary = CFStringCreateCopy(nullptr, Str("held").get());
     CFArrayAppendValue(holder.get(), temporary);
     CFRelease(temporary);
@@ -139,8 +139,8 @@ TEST(CFArrayTest, ChangingRetainsAndReleases) {
 
 TEST(CFArrayTest, SearchingComparesWithEqual) {
     const void *values[] = {CFSTR("x"), CFSTR("y"), CFSTR("x")};
-    CFRef<CFArrayRef> array = Take(CFArrayCreate(nullptr, values, 3, &kCFTypeArrayCallBacks));
-    CFRef<CFStringRef> x = Str("x"); // equal, not the same object
+    CFHolder<CFArrayRef> array = Take(CFArrayCreate(nullptr, values, 3, &kCFTypeArrayCallBacks));
+    CFHolder<CFStringRef> x = Str("x"); // equal, not the same object
     CFRange all = CFRangeMake(0, 3);
     EXPECT_EQ(0, CFArrayGetFirstIndexOfValue(array.get(), all, x.get()));
     EXPECT_EQ(2, CFArrayGetLastIndexOfValue(array.get(), all, x.get()));
@@ -158,7 +158,7 @@ TEST(CFArrayTest, SearchingComparesWithEqual) {
     EXPECT_EQ(values[2], got[1]);
 
     // Without callbacks values are plain pointers compared by identity.
-    CFRef<CFArrayRef> plain = Take(CFArrayCreate(nullptr, values, 3, nullptr));
+    CFHolder<CFArrayRef> plain = Take(CFArrayCreate(nullptr, values, 3, nullptr));
     EXPECT_EQ(-1, CFArrayGetFirstIndexOfValue(plain.get(), all, x.get()));
     EXPECT_EQ(1, CFArrayGetFirstIndexOfValue(plain.get(), all, values[1]));
 }
@@ -176,13 +176,13 @@ void CollectText(const void *value, void *context) {
 
 TEST(CFArrayTest, SortIsStableAndApplyVisitsTheRange) {
     const char *texts[] = {"c1", "a1", "b1", "a2", "c2", "b2", "a3"};
-    CFRef<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (const char *t : texts) CFArrayAppendValue(array.get(), Str(t).get());
     int calls = 0;
     CFArraySortValues(array.get(), CFRangeMake(0, 7), CompareFirstUnit, &calls);
     EXPECT_GT(calls, 0);
     EXPECT_EQ("a1,a2,a3,b1,b2,c1,c2", Joined(array.get()));
-    CFRef<CFMutableArrayRef> partial = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> partial = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     for (const char *t : texts) CFArrayAppendValue(partial.get(), Str(t).get());
     CFArraySortValues(partial.get(), CFRangeMake(2, 3), CompareFirstUnit, &calls);
     EXPECT_EQ("c1,a1,a2,b1,c2,b2,a3", Joined(partial.get()));
@@ -196,21 +196,21 @@ TEST(CFArrayTest, SortIsStableAndApplyVisitsTheRange) {
 }
 
 TEST(CFArrayTest, EqualityHashAndCopies) {
-    CFRef<CFMutableArrayRef> a = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-    CFRef<CFMutableArrayRef> b = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> a = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> b = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFArrayAppendValue(a.get(), Str("one").get());
     CFArrayAppendValue(a.get(), Int(2).get());
     CFArrayAppendValue(b.get(), Str("one").get());
     CFArrayAppendValue(b.get(), Int(2).get());
     EXPECT_TRUE(CFEqual(a.get(), b.get()));
     EXPECT_EQ(CFHash(a.get()), CFHash(b.get()));
-    CFRef<CFArrayRef> copy = Take(CFArrayCreateCopy(nullptr, a.get()));
+    CFHolder<CFArrayRef> copy = Take(CFArrayCreateCopy(nullptr, a.get()));
     EXPECT_TRUE(CFEqual(a.get(), copy.get()));
     CFArrayAppendValue(const_cast<CFMutableArrayRef>(copy.get()), Int(3).get()); // immutable: ignored
     EXPECT_EQ(2, CFArrayGetCount(copy.get()));
     CFArrayExchangeValuesAtIndices(b.get(), 0, 1);
     EXPECT_FALSE(CFEqual(a.get(), b.get()));
-    CFRef<CFMutableArrayRef> mcopy = Take(CFArrayCreateMutableCopy(nullptr, 0, a.get()));
+    CFHolder<CFMutableArrayRef> mcopy = Take(CFArrayCreateMutableCopy(nullptr, 0, a.get()));
     CFArrayAppendValue(mcopy.get(), Int(3).get());
     EXPECT_EQ(3, CFArrayGetCount(mcopy.get()));
     EXPECT_EQ(2, CFArrayGetCount(a.get()));
@@ -222,9 +222,9 @@ TEST(CFArrayTest, EqualityHashAndCopies) {
 
 TEST(CFDictionaryTest, CreateTakesKeysThenValues) {
     const void *keys[] = {CFSTR("width"), CFSTR("height")};
-    CFRef<CFNumberRef> w = Int(1280), h = Int(720);
+    CFHolder<CFNumberRef> w = Int(1280), h = Int(720);
     const void *values[] = {w.get(), h.get()};
-    CFRef<CFDictionaryRef> d = Take(
+    CFHolder<CFDictionaryRef> d = Take(
         CFDictionaryCreate(nullptr, keys, values, 2, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     ASSERT_EQ(2, CFDictionaryGetCount(d.get()));
     EXPECT_EQ(w.get(), CFDictionaryGetValue(d.get(), Str("width").get())); // an equal key finds it
@@ -244,10 +244,10 @@ TEST(CFDictionaryTest, CreateTakesKeysThenValues) {
 }
 
 TEST(CFDictionaryTest, SetReplaceAddAndRemove) {
-    CFRef<CFMutableDictionaryRef> d =
+    CFHolder<CFMutableDictionaryRef> d =
         Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-    CFRef<CFStringRef> key = Str("k");
-    CFRef<CFNumberRef> one = Int(1), two = Int(2);
+    CFHolder<CFStringRef> key = Str("k");
+    CFHolder<CFNumberRef> one = Int(1), two = Int(2);
     CFDictionarySetValue(d.get(), key.get(), one.get());
     EXPECT_EQ(2, CFGetRetainCount(key.get()));
     EXPECT_EQ(2, CFGetRetainCount(one.get()));
@@ -271,8 +271,8 @@ TEST(CFDictionaryTest, SetReplaceAddAndRemove) {
 
     // Numbers of equal value are one key whatever their type.
     double fiveDouble = 5.0;
-    CFRef<CFNumberRef> five = Int(5);
-    CFRef<CFNumberRef> fiveD = Num(kCFNumberDoubleType, fiveDouble);
+    CFHolder<CFNumberRef> five = Int(5);
+    CFHolder<CFNumberRef> fiveD = Num(kCFNumberDoubleType, fiveDouble);
     CFDictionarySetValue(d.get(), five.get(), CFSTR("int"));
     CFDictionarySetValue(d.get(), fiveD.get(), CFSTR("double"));
     EXPECT_EQ(1, CFDictionaryGetCount(d.get()));
@@ -292,7 +292,7 @@ void CountEntries(const void *key, const void *value, void *context) {
 }
 
 TEST(CFDictionaryTest, ManyKeysKeepOrderThroughGrowthAndRemoval) {
-    CFRef<CFMutableDictionaryRef> d =
+    CFHolder<CFMutableDictionaryRef> d =
         Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     const int n = 5000;
     for (int i = 0; i < n; i++) CFDictionarySetValue(d.get(), Int(i).get(), Int(i * 2).get());
@@ -323,9 +323,9 @@ TEST(CFDictionaryTest, ManyKeysKeepOrderThroughGrowthAndRemoval) {
 }
 
 TEST(CFDictionaryTest, EqualityHashCopiesAndDescription) {
-    CFRef<CFMutableDictionaryRef> a =
+    CFHolder<CFMutableDictionaryRef> a =
         Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
-    CFRef<CFMutableDictionaryRef> b =
+    CFHolder<CFMutableDictionaryRef> b =
         Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     CFDictionarySetValue(a.get(), CFSTR("x"), Int(1).get());
     CFDictionarySetValue(a.get(), CFSTR("y"), Str("two").get());
@@ -339,17 +339,17 @@ TEST(CFDictionaryTest, EqualityHashCopiesAndDescription) {
     CFDictionarySetValue(b.get(), CFSTR("z"), Int(1).get());
     EXPECT_FALSE(CFEqual(a.get(), b.get()));
 
-    CFRef<CFDictionaryRef> copy = Take(CFDictionaryCreateCopy(nullptr, a.get()));
+    CFHolder<CFDictionaryRef> copy = Take(CFDictionaryCreateCopy(nullptr, a.get()));
     EXPECT_TRUE(CFEqual(a.get(), copy.get()));
-    CFRef<CFMutableDictionaryRef> mcopy = Take(CFDictionaryCreateMutableCopy(nullptr, 0, copy.get()));
+    CFHolder<CFMutableDictionaryRef> mcopy = Take(CFDictionaryCreateMutableCopy(nullptr, 0, copy.get()));
     CFDictionarySetValue(mcopy.get(), CFSTR("w"), Int(0).get());
     EXPECT_EQ(3, CFDictionaryGetCount(mcopy.get()));
     EXPECT_EQ(2, CFDictionaryGetCount(copy.get()));
 
     // Nested containers describe themselves with indented lines.
-    CFRef<CFMutableArrayRef> inner = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> inner = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFArrayAppendValue(inner.get(), Int(7).get());
-    CFRef<CFMutableDictionaryRef> outer =
+    CFHolder<CFMutableDictionaryRef> outer =
         Take(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     CFDictionarySetValue(outer.get(), CFSTR("list"), inner.get());
     EXPECT_EQ("{\n    list = (\n        7\n    );\n}", Description(outer.get()));
@@ -369,7 +369,7 @@ TEST(CFDescriptionTest, DeepChainsAreIndentedLevelByLevel) {
         return CFStringCreateWithCString(nullptr, "x\ny", kCFStringEncodingUTF8);
     };
     const void *leaf[] = {CFSTR("v")};
-    CFRef<CFTypeRef> chain = Take<CFTypeRef>(CFArrayCreate(nullptr, leaf, 1, &own));
+    CFHolder<CFTypeRef> chain = Take<CFTypeRef>(CFArrayCreate(nullptr, leaf, 1, &own));
     // The expected text: the levels outer to inner, then their ends inner to outer.
     std::string before, after;
     for (int level = depth - 2; level >= 0; level--) {

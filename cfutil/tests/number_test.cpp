@@ -28,7 +28,7 @@ TEST(CFNumberTest, GetTypeReportsTheSizedType) {
     // Large enough for any type, zero so that a narrow read stays small.
     alignas(8) unsigned char value[8] = {0};
     for (const Case &c : cases) {
-        CFRef<CFNumberRef> n = Take(CFNumberCreate(nullptr, c.type, value));
+        CFHolder<CFNumberRef> n = Take(CFNumberCreate(nullptr, c.type, value));
         ASSERT_NE(nullptr, n.get()) << c.type;
         EXPECT_EQ(c.reported, CFNumberGetType(n.get())) << c.type;
         EXPECT_EQ(c.byteSize, CFNumberGetByteSize(n.get())) << c.type;
@@ -48,7 +48,7 @@ TEST(CFNumberTest, CreateReadsOnlyTheSizeOfItsType) {
         int32_t guard;
     } block = {-12, 0x7F7F7F7F};
     for (CFNumberType type : {kCFNumberNSIntegerType, kCFNumberLongType, kCFNumberCFIndexType}) {
-        CFRef<CFNumberRef> n = Take(CFNumberCreate(nullptr, type, &block.value));
+        CFHolder<CFNumberRef> n = Take(CFNumberCreate(nullptr, type, &block.value));
         long long wide = 0;
         EXPECT_TRUE(CFNumberGetValue(n.get(), kCFNumberLongLongType, &wide));
         EXPECT_EQ(-12, wide) << type;
@@ -60,13 +60,13 @@ TEST(CFNumberTest, GetValueConvertsAndReportsLoss) {
     long long big = 5000000000LL;
     double twoAndHalf = 2.5, tenth = 0.1, minusSeven = -7.0, huge = 1e30;
     float oneAndHalf = 1.5f;
-    CFRef<CFNumberRef> n300 = Num(kCFNumberIntType, i300);
-    CFRef<CFNumberRef> nBig = Num(kCFNumberLongLongType, big);
-    CFRef<CFNumberRef> nHalf = Num(kCFNumberDoubleType, twoAndHalf);
-    CFRef<CFNumberRef> nTenth = Num(kCFNumberDoubleType, tenth);
-    CFRef<CFNumberRef> nMinus = Num(kCFNumberDoubleType, minusSeven);
-    CFRef<CFNumberRef> nHuge = Num(kCFNumberDoubleType, huge);
-    CFRef<CFNumberRef> nFloat = Num(kCFNumberFloatType, oneAndHalf);
+    CFHolder<CFNumberRef> n300 = Num(kCFNumberIntType, i300);
+    CFHolder<CFNumberRef> nBig = Num(kCFNumberLongLongType, big);
+    CFHolder<CFNumberRef> nHalf = Num(kCFNumberDoubleType, twoAndHalf);
+    CFHolder<CFNumberRef> nTenth = Num(kCFNumberDoubleType, tenth);
+    CFHolder<CFNumberRef> nMinus = Num(kCFNumberDoubleType, minusSeven);
+    CFHolder<CFNumberRef> nHuge = Num(kCFNumberDoubleType, huge);
+    CFHolder<CFNumberRef> nFloat = Num(kCFNumberFloatType, oneAndHalf);
 
     signed char c = 0;
     EXPECT_FALSE(CFNumberGetValue(n300.get(), kCFNumberCharType, &c));
@@ -113,13 +113,13 @@ TEST(CFNumberTest, CompareEqualAndHashAcrossTypes) {
     double fiveD = 5.0, fiveHalf = 5.5, twoPow53 = 9007199254740992.0, nanValue = NAN;
     long long twoPow53Plus1 = 9007199254740993LL;
     signed char fiveC = 5;
-    CFRef<CFNumberRef> i5 = Num(kCFNumberIntType, five);
-    CFRef<CFNumberRef> c5 = Num(kCFNumberCharType, fiveC);
-    CFRef<CFNumberRef> d5 = Num(kCFNumberDoubleType, fiveD);
-    CFRef<CFNumberRef> d55 = Num(kCFNumberDoubleType, fiveHalf);
-    CFRef<CFNumberRef> dBig = Num(kCFNumberDoubleType, twoPow53);
-    CFRef<CFNumberRef> iBig = Num(kCFNumberLongLongType, twoPow53Plus1);
-    CFRef<CFNumberRef> nan = Num(kCFNumberDoubleType, nanValue);
+    CFHolder<CFNumberRef> i5 = Num(kCFNumberIntType, five);
+    CFHolder<CFNumberRef> c5 = Num(kCFNumberCharType, fiveC);
+    CFHolder<CFNumberRef> d5 = Num(kCFNumberDoubleType, fiveD);
+    CFHolder<CFNumberRef> d55 = Num(kCFNumberDoubleType, fiveHalf);
+    CFHolder<CFNumberRef> dBig = Num(kCFNumberDoubleType, twoPow53);
+    CFHolder<CFNumberRef> iBig = Num(kCFNumberLongLongType, twoPow53Plus1);
+    CFHolder<CFNumberRef> nan = Num(kCFNumberDoubleType, nanValue);
 
     EXPECT_EQ(0, CFNumberCompare(i5.get(), d5.get(), nullptr));
     EXPECT_EQ(0, CFNumberCompare(i5.get(), c5.get(), nullptr));
@@ -148,7 +148,7 @@ TEST(CFBooleanTest, SingletonsOfTheirOwnType) {
     EXPECT_FALSE(CFEqual(kCFBooleanTrue, kCFBooleanFalse));
     EXPECT_TRUE(CFEqual(kCFBooleanTrue, kCFBooleanTrue));
     int one = 1;
-    CFRef<CFNumberRef> n1 = Num(kCFNumberIntType, one);
+    CFHolder<CFNumberRef> n1 = Num(kCFNumberIntType, one);
     EXPECT_FALSE(CFEqual(kCFBooleanTrue, n1.get()));
     // Retaining and releasing the singletons never ends them.
     CFIndex count = CFGetRetainCount(kCFBooleanTrue);

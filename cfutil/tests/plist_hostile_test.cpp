@@ -28,16 +28,16 @@ TEST(PlistRead, WindowsLineEndsAndZeroPaddingOfATextModeRead) {
     size_t pairs = crlf.size() - lf.size();
     // As the file reader hands it over: the text-mode bytes, then one zero per dropped CR.
     const std::string padded = lf + std::string(pairs, '\0');
-    CFRef<CFPropertyListRef> expected = Own(ParseXml(lf));
+    CFHolder<CFPropertyListRef> expected = Own(ParseXml(lf));
     ASSERT_TRUE(expected);
     for (const std::string *text : {&crlf, &padded}) {
         std::string error;
-        CFRef<CFPropertyListRef> plist = Own(ParseXml(*text, kCFPropertyListImmutable, &error));
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(*text, kCFPropertyListImmutable, &error));
         ASSERT_TRUE(plist) << error;
         EXPECT_TRUE(CFEqual(plist.get(), expected.get()));
     }
     // Line ends inside a text read as line feeds, as XML prescribes.
-    CFRef<CFPropertyListRef> plist = Own(ParseXml(crlf));
+    CFHolder<CFPropertyListRef> plist = Own(ParseXml(crlf));
     CFTypeRef tracks = CFDictionaryGetValue((CFDictionaryRef)plist.get(), CFSTR("tracks"));
     CFTypeRef track = CFDictionaryGetValue((CFDictionaryRef)tracks, CFSTR("1"));
     EXPECT_EQ(Utf8((CFStringRef)CFDictionaryGetValue((CFDictionaryRef)track, CFSTR("note"))), "line one\nline two");
@@ -102,11 +102,11 @@ TEST(PlistRead, MalformedDocumentsGiveNullAndAnErrorText) {
     };
     for (const TextCase &c : cases) {
         std::string error;
-        CFRef<CFPropertyListRef> plist = Own(ParseXml(c.xml, kCFPropertyListMutableContainersAndLeaves, &error));
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(c.xml, kCFPropertyListMutableContainersAndLeaves, &error));
         EXPECT_FALSE(plist) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
         // Without an error pointer the same input fails quietly.
-        CFRef<CFDataRef> data = Own(MakeData(c.xml));
+        CFHolder<CFDataRef> data = Own(MakeData(c.xml));
         EXPECT_FALSE(CFPropertyListCreateFromXMLData(nullptr, data.get(), kCFPropertyListImmutable, nullptr)) << c.name;
     }
     // The error text says what and where.
@@ -184,12 +184,12 @@ TEST(PlistRead, TolerantForms) {
         bool element = c.xml.size() > 1 && c.xml[0] == '<' && isalpha((unsigned char)c.xml[1]);
         std::string xml = element ? Doc(c.xml) : c.xml;
         std::string error;
-        CFRef<CFPropertyListRef> plist = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
         ASSERT_TRUE(plist) << c.name << ": " << error;
         EXPECT_EQ(ToXml(plist.get()), Doc(c.expected)) << c.name;
     }
     // NaN reads as NaN.
-    CFRef<CFPropertyListRef> nan = Own(ParseXml(Doc("<real>NaN</real>")));
+    CFHolder<CFPropertyListRef> nan = Own(ParseXml(Doc("<real>NaN</real>")));
     double d = 0;
     ASSERT_TRUE(nan);
     CFNumberGetValue((CFNumberRef)nan.get(), kCFNumberDoubleType, &d);
@@ -207,9 +207,9 @@ std::string Nested(int depth, const char *open, const char *close) {
 TEST(PlistRead, NestingIsLimited) {
     // 511 containers inside <plist> are read and written back.
     std::string error;
-    CFRef<CFPropertyListRef> deep = Own(ParseXml(Nested(511, "<array>", "</array>"), 0, &error));
+    CFHolder<CFPropertyListRef> deep = Own(ParseXml(Nested(511, "<array>", "</array>"), 0, &error));
     ASSERT_TRUE(deep) << error;
-    CFRef<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get())));
+    CFHolder<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get())));
     EXPECT_TRUE(again && CFEqual(again.get(), deep.get()));
     EXPECT_FALSE(ParseXml(Nested(512, "<array>", "</array>"), 0, &error));
     EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
@@ -249,10 +249,10 @@ TEST(PlistRoundTrip, WhatIsValidIsWrittenAndReadBackAtTheDepthLimit) {
     for (const ChainCase &c : cases) {
         for (bool plistElement : {true, false}) {
             std::string error;
-            CFRef<CFPropertyListRef> deep = Own(ParseXml(Chain(c, limit, plistElement), 0, &error));
+            CFHolder<CFPropertyListRef> deep = Own(ParseXml(Chain(c, limit, plistElement), 0, &error));
             ASSERT_TRUE(deep) << c.name << " " << plistElement << ": " << error;
             EXPECT_TRUE(CFPropertyListIsValid(deep.get(), kCFPropertyListXMLFormat_v1_0)) << c.name;
-            CFRef<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get()), 0, &error));
+            CFHolder<CFPropertyListRef> again = Own(ParseXml(ToXml(deep.get()), 0, &error));
             EXPECT_TRUE(again && CFEqual(again.get(), deep.get())) << c.name << " " << plistElement << ": " << error;
 
             EXPECT_FALSE(ParseXml(Chain(c, limit + 1, plistElement), 0, &error)) << c.name << " " << plistElement;
@@ -260,7 +260,7 @@ TEST(PlistRoundTrip, WhatIsValidIsWrittenAndReadBackAtTheDepthLimit) {
 
             // One level more, made in code: neither valid nor written.
             const void *values[] = {deep.get()};
-            CFRef<CFArrayRef> past = Own(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
+            CFHolder<CFArrayRef> past = Own(CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks));
             EXPECT_FALSE(CFPropertyListIsValid(past.get(), kCFPropertyListXMLFormat_v1_0)) << c.name;
             EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, past.get()))) << c.name;
         }
@@ -371,10 +371,10 @@ TEST(PlistFuzz, MutatedDocumentsNeverCrashOrLeak) {
     };
     Rng rng{0x5eed1234abcdULL};
     for (const std::string &seed : seeds) { // warm-up: first-use allocations are not leaks
-        CFRef<CFPropertyListRef> plist = Own(ParseXml(seed));
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(seed));
         ASSERT_TRUE(plist);
         std::string xml = ToXml(plist.get());
-        CFRef<CFPropertyListRef> again = Own(ParseXml(xml));
+        CFHolder<CFPropertyListRef> again = Own(ParseXml(xml));
         EXPECT_FALSE(ParseXml(xml.substr(0, xml.size() / 2)));
     }
     const long long before = LeakProbe();
@@ -383,16 +383,16 @@ TEST(PlistFuzz, MutatedDocumentsNeverCrashOrLeak) {
         std::string doc = Mutate(seeds[round % 3], rng);
         CFOptionFlags option = (CFOptionFlags)(round % 3);
         std::string error;
-        CFRef<CFPropertyListRef> plist = Own(ParseXml(doc, option, &error));
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(doc, option, &error));
         if (!plist) {
             ASSERT_FALSE(error.empty()) << round;
             continue;
         }
         parsed++;
         // Whatever was read can be written and reads back equal.
-        CFRef<CFDataRef> xml = Own(CFPropertyListCreateXMLData(nullptr, plist.get()));
+        CFHolder<CFDataRef> xml = Own(CFPropertyListCreateXMLData(nullptr, plist.get()));
         ASSERT_TRUE(xml) << round;
-        CFRef<CFPropertyListRef> again = Own(ParseXml(Bytes(xml.get()), option, &error));
+        CFHolder<CFPropertyListRef> again = Own(ParseXml(Bytes(xml.get()), option, &error));
         ASSERT_TRUE(again) << round << ": " << error;
         EXPECT_TRUE(CFEqual(again.get(), plist.get())) << round;
     }

@@ -65,7 +65,7 @@ const char kAllTypes[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 CFTypeRef Get(CFPropertyListRef dict, const char *key) {
-    CFRef<CFStringRef> k = Own(MakeString(key));
+    CFHolder<CFStringRef> k = Own(MakeString(key));
     return CFDictionaryGetValue((CFDictionaryRef)dict, k.get());
 }
 
@@ -85,7 +85,7 @@ double RealOf(CFTypeRef n) {
 
 TEST(PlistRead, EveryValueType) {
     std::string error;
-    CFRef<CFPropertyListRef> plist = Own(ParseXml(kAllTypes, kCFPropertyListImmutable, &error));
+    CFHolder<CFPropertyListRef> plist = Own(ParseXml(kAllTypes, kCFPropertyListImmutable, &error));
     ASSERT_TRUE(plist) << error;
     ASSERT_EQ(CFGetTypeID(plist.get()), CFDictionaryGetTypeID());
     EXPECT_EQ(CFDictionaryGetCount((CFDictionaryRef)plist.get()), 16);
@@ -131,11 +131,11 @@ TEST(PlistRead, EveryValueType) {
 TEST(PlistRoundTrip, EveryValueTypeReadWrittenAndReadBackEqual) {
     for (CFOptionFlags option :
          {kCFPropertyListImmutable, kCFPropertyListMutableContainers, kCFPropertyListMutableContainersAndLeaves}) {
-        CFRef<CFPropertyListRef> plist = Own(ParseXml(kAllTypes, option));
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(kAllTypes, option));
         ASSERT_TRUE(plist);
         std::string xml = ToXml(plist.get());
         std::string error;
-        CFRef<CFPropertyListRef> again = Own(ParseXml(xml, option, &error));
+        CFHolder<CFPropertyListRef> again = Own(ParseXml(xml, option, &error));
         ASSERT_TRUE(again) << error << "\n" << xml;
         EXPECT_TRUE(CFEqual(plist.get(), again.get())) << xml;
         // The writer's output is stable: writing the copy gives the same bytes.
@@ -144,10 +144,10 @@ TEST(PlistRoundTrip, EveryValueTypeReadWrittenAndReadBackEqual) {
 }
 
 TEST(PlistRoundTrip, ObjectsBuiltInCodeSurviveExactly) {
-    CFRef<CFMutableDictionaryRef> dict =
+    CFHolder<CFMutableDictionaryRef> dict =
         Own(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     auto set = [&](const char *key, CFTypeRef value) {
-        CFRef<CFStringRef> k = Own(MakeString(key));
+        CFHolder<CFStringRef> k = Own(MakeString(key));
         CFDictionarySetValue(dict.get(), k.get(), value);
         CFRelease(value);
     };
@@ -166,7 +166,7 @@ TEST(PlistRoundTrip, ObjectsBuiltInCodeSurviveExactly) {
     EXPECT_NE(xml.find("<date>1970-01-01T00:00:00Z</date>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<integer>-1234567890123456789</integer>"), std::string::npos) << xml;
     std::string error;
-    CFRef<CFPropertyListRef> again = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
+    CFHolder<CFPropertyListRef> again = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
     ASSERT_TRUE(again) << error;
     EXPECT_TRUE(CFEqual(dict.get(), again.get())) << xml;
     for (size_t i = 0; i < sizeof reals / sizeof reals[0]; i++) {
@@ -182,7 +182,7 @@ TEST(PlistWrite, StandardDocumentWithTabsAndSortedKeys) {
 <key>Mid</key><data>SGVsbG8=</data>
 <key>empty</key><dict/>
 </dict></plist>)";
-    CFRef<CFPropertyListRef> plist = Own(ParseXml(xml));
+    CFHolder<CFPropertyListRef> plist = Own(ParseXml(xml));
     ASSERT_TRUE(plist);
     EXPECT_EQ(ToXml(plist.get()), std::string(kPlistHead) +
                                       "<dict>\n"
@@ -210,8 +210,8 @@ TEST(PlistWrite, StandardDocumentWithTabsAndSortedKeys) {
 }
 
 TEST(PlistWrite, LongDataIsCutIntoIndentedLines) {
-    CFRef<CFMutableArrayRef> array = Own(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
-    CFRef<CFDataRef> data = Own(MakeData(std::string(100, 'x')));
+    CFHolder<CFMutableArrayRef> array = Own(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFDataRef> data = Own(MakeData(std::string(100, 'x')));
     CFArrayAppendValue(array.get(), data.get());
     std::string xml = ToXml(array.get());
     // 100 bytes make 136 base64 characters: a line of 76 and one of 60, indented like the tag.
@@ -222,7 +222,7 @@ TEST(PlistWrite, LongDataIsCutIntoIndentedLines) {
     EXPECT_EQ(body[0], '\t');
     EXPECT_EQ(body[77], '\n');
     EXPECT_EQ(body[78], '\t');
-    CFRef<CFPropertyListRef> again = Own(ParseXml(xml));
+    CFHolder<CFPropertyListRef> again = Own(ParseXml(xml));
     EXPECT_TRUE(again && CFEqual(again.get(), array.get()));
 }
 
@@ -243,17 +243,17 @@ TEST(PlistWrite, EveryTextIsEscapedAndReadsBackTheSame) {
         {"non-ASCII", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
     };
     for (const EscapeCase &c : cases) {
-        CFRef<CFStringRef> s = Own(MakeString(c.text));
+        CFHolder<CFStringRef> s = Own(MakeString(c.text));
         ASSERT_TRUE(s) << c.name;
         // As a value and as a key.
-        CFRef<CFMutableDictionaryRef> dict = Own(
+        CFHolder<CFMutableDictionaryRef> dict = Own(
             CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
         CFDictionarySetValue(dict.get(), s.get(), s.get());
         std::string xml = ToXml(dict.get());
         EXPECT_NE(xml.find(std::string("<key>") + c.mustAppear + "</key>"), std::string::npos) << c.name << "\n" << xml;
         EXPECT_NE(xml.find(std::string("<string>") + c.mustAppear + "</string>"), std::string::npos) << c.name;
         std::string error;
-        CFRef<CFPropertyListRef> again = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
+        CFHolder<CFPropertyListRef> again = Own(ParseXml(xml, kCFPropertyListImmutable, &error));
         ASSERT_TRUE(again) << c.name << ": " << error;
         EXPECT_TRUE(CFEqual(again.get(), dict.get())) << c.name;
     }
@@ -264,9 +264,9 @@ TEST(PlistWrite, TextsXmlCannotCarryAreRefused) {
         {'a', 0x0001, 'b'}, {0x0000}, {0x001B}, {0xD800}, {'x', 0xDC00}, {0xD83D, 'x'}, {0xFFFE}, {0xFFFF},
     };
     for (const auto &units : bad) {
-        CFRef<CFStringRef> s = Own(CFStringCreateWithCharacters(nullptr, units.data(), (CFIndex)units.size()));
+        CFHolder<CFStringRef> s = Own(CFStringCreateWithCharacters(nullptr, units.data(), (CFIndex)units.size()));
         ASSERT_TRUE(s);
-        CFRef<CFMutableArrayRef> array = Own(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+        CFHolder<CFMutableArrayRef> array = Own(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
         CFArrayAppendValue(array.get(), s.get());
         EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, array.get()))) << units[0];
         EXPECT_FALSE(CFPropertyListIsValid(array.get(), kCFPropertyListXMLFormat_v1_0)) << units[0];
@@ -274,47 +274,47 @@ TEST(PlistWrite, TextsXmlCannotCarryAreRefused) {
     }
     // A proper surrogate pair is fine.
     const UniChar pair[] = {0xD83D, 0xDE00};
-    CFRef<CFStringRef> s = Own(CFStringCreateWithCharacters(nullptr, pair, 2));
+    CFHolder<CFStringRef> s = Own(CFStringCreateWithCharacters(nullptr, pair, 2));
     EXPECT_EQ(ToXml(s.get()), Doc("<string>\xf0\x9f\x98\x80</string>"));
 }
 
 TEST(PlistWrite, WhatIsNoPropertyListGivesNoData) {
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, nullptr)));
     // A dictionary with a non-string key.
-    CFRef<CFMutableDictionaryRef> dict =
+    CFHolder<CFMutableDictionaryRef> dict =
         Own(CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     int one = 1;
-    CFRef<CFNumberRef> number = Own(CFNumberCreate(nullptr, kCFNumberIntType, &one));
+    CFHolder<CFNumberRef> number = Own(CFNumberCreate(nullptr, kCFNumberIntType, &one));
     CFDictionarySetValue(dict.get(), number.get(), number.get());
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, dict.get())));
     EXPECT_FALSE(CFPropertyListIsValid(dict.get(), kCFPropertyListXMLFormat_v1_0));
     // An array that holds itself ends at the nesting limit instead of recursing forever.
-    CFRef<CFMutableArrayRef> loop = Own(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFMutableArrayRef> loop = Own(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFArrayAppendValue(loop.get(), loop.get());
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, loop.get())));
     EXPECT_FALSE(CFPropertyListIsValid(loop.get(), kCFPropertyListXMLFormat_v1_0));
     CFArrayRemoveAllValues(loop.get());
     // A date outside the years 0000 to 9999 has no text form that can be read.
-    CFRef<CFDateRef> distant = Own(CFDateCreate(nullptr, 1e15));
+    CFHolder<CFDateRef> distant = Own(CFDateCreate(nullptr, 1e15));
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, distant.get())));
-    CFRef<CFDateRef> beforeYear0 = Own(CFDateCreate(nullptr, -730851.0 * 86400 - 1)); // 0000-01-01 less a second
+    CFHolder<CFDateRef> beforeYear0 = Own(CFDateCreate(nullptr, -730851.0 * 86400 - 1)); // 0000-01-01 less a second
     EXPECT_FALSE(Own(CFPropertyListCreateXMLData(nullptr, beforeYear0.get())));
     EXPECT_FALSE(CFPropertyListIsValid(beforeYear0.get(), kCFPropertyListXMLFormat_v1_0));
 }
 
 TEST(PlistIsValid, FormatsAcceptTheirKinds) {
-    CFRef<CFPropertyListRef> plist = Own(ParseXml(kAllTypes));
+    CFHolder<CFPropertyListRef> plist = Own(ParseXml(kAllTypes));
     ASSERT_TRUE(plist);
     EXPECT_TRUE(CFPropertyListIsValid(plist.get(), kCFPropertyListXMLFormat_v1_0));
     EXPECT_TRUE(CFPropertyListIsValid(plist.get(), kCFPropertyListBinaryFormat_v1_0));
     // The old text format holds strings, data, arrays and dictionaries only.
     EXPECT_FALSE(CFPropertyListIsValid(plist.get(), kCFPropertyListOpenStepFormat));
-    CFRef<CFPropertyListRef> texts =
+    CFHolder<CFPropertyListRef> texts =
         Own(ParseXml(Doc("<dict><key>a</key><array><string>x</string><data/></array></dict>")));
     EXPECT_TRUE(CFPropertyListIsValid(texts.get(), kCFPropertyListOpenStepFormat));
     EXPECT_FALSE(CFPropertyListIsValid(plist.get(), 7));
     EXPECT_FALSE(CFPropertyListIsValid(nullptr, kCFPropertyListXMLFormat_v1_0));
-    CFRef<CFURLRef> url = Own(CFURLCreateWithFileSystemPath(nullptr, CFSTR("C:\\x"), kCFURLWindowsPathStyle, false));
+    CFHolder<CFURLRef> url = Own(CFURLCreateWithFileSystemPath(nullptr, CFSTR("C:\\x"), kCFURLWindowsPathStyle, false));
     EXPECT_FALSE(CFPropertyListIsValid(url.get(), kCFPropertyListXMLFormat_v1_0));
 }
 
@@ -329,7 +329,7 @@ TEST(PlistMutability, OptionsDecideWhatMayChange) {
         {kCFPropertyListMutableContainersAndLeaves, true, true},
     };
     for (const auto &c : cases) {
-        CFRef<CFPropertyListRef> plist = Own(ParseXml(xml, c.option));
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(xml, c.option));
         ASSERT_TRUE(plist);
         CFMutableDictionaryRef dict = (CFMutableDictionaryRef)plist.get();
         CFMutableArrayRef list = (CFMutableArrayRef)Get(dict, "list");
@@ -349,12 +349,13 @@ TEST(PlistMutability, OptionsDecideWhatMayChange) {
 }
 
 TEST(PlistStream, WritesTheDocumentAndCountsItsBytes) {
-    CFRef<CFPropertyListRef> plist = Own(ParseXml(kAllTypes));
+    CFHolder<CFPropertyListRef> plist = Own(ParseXml(kAllTypes));
     ASSERT_TRUE(plist);
     testfiles::ScratchFolder scratch(L"plist_stream");
-    CFRef<CFStringRef> pathString = Own(MakeString(scratch.Utf8(L"stream.plist")));
-    CFRef<CFURLRef> url = Own(CFURLCreateWithFileSystemPath(nullptr, pathString.get(), kCFURLWindowsPathStyle, false));
-    CFRef<CFWriteStreamRef> stream = Own(CFWriteStreamCreateWithFile(nullptr, url.get()));
+    CFHolder<CFStringRef> pathString = Own(MakeString(scratch.Utf8(L"stream.plist")));
+    CFHolder<CFURLRef> url =
+        Own(CFURLCreateWithFileSystemPath(nullptr, pathString.get(), kCFURLWindowsPathStyle, false));
+    CFHolder<CFWriteStreamRef> stream = Own(CFWriteStreamCreateWithFile(nullptr, url.get()));
     ASSERT_TRUE(stream);
 
     // A stream that is not open takes nothing.

@@ -3,7 +3,7 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
-#include "core/CFRef.h"
+#include "cf_test_support.h"
 #include <malloc.h>
 #include <windows.h>
 
@@ -16,7 +16,7 @@
 namespace plisttest {
 
 // Adopts one owned CF reference.
-template <typename T> CFRef<T> Own(T cf) { return CFRef<T>(cf); }
+template <typename T> CFHolder<T> Own(T cf) { return CFHolder<T>(cf); }
 
 inline CFDataRef MakeData(const std::string &bytes) {
     return CFDataCreate(nullptr, reinterpret_cast<const UInt8 *>(bytes.data()), (CFIndex)bytes.size());
@@ -44,7 +44,7 @@ inline std::string Bytes(CFDataRef data) {
 // Parses XML text; the error text, when there is one, goes to *error.
 inline CFPropertyListRef ParseXml(const std::string &xml, CFOptionFlags option = kCFPropertyListImmutable,
                                   std::string *error = nullptr) {
-    CFRef<CFDataRef> data = Own(MakeData(xml));
+    CFHolder<CFDataRef> data = Own(MakeData(xml));
     CFStringRef errorString = nullptr;
     CFPropertyListRef plist = CFPropertyListCreateFromXMLData(nullptr, data.get(), option, &errorString);
     if (error) *error = errorString ? Utf8(errorString) : std::string();
@@ -53,7 +53,7 @@ inline CFPropertyListRef ParseXml(const std::string &xml, CFOptionFlags option =
 }
 
 inline std::string ToXml(CFPropertyListRef plist) {
-    CFRef<CFDataRef> data = Own(CFPropertyListCreateXMLData(nullptr, plist));
+    CFHolder<CFDataRef> data = Own(CFPropertyListCreateXMLData(nullptr, plist));
     return data ? Bytes(data.get()) : std::string("(no data)");
 }
 

@@ -21,12 +21,12 @@ namespace {
 
 TEST(CFRuntimeTest, TypeIdsAndGenericFunctions) {
     int zero = 0;
-    CFRef<CFNumberRef> number = Num(kCFNumberIntType, zero);
-    CFRef<CFDataRef> data = Take(CFDataCreate(nullptr, nullptr, 0));
-    CFRef<CFArrayRef> array = Take(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
-    CFRef<CFDictionaryRef> dict = Take(CFDictionaryCreate(nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                          &kCFTypeDictionaryValueCallBacks));
-    CFRef<CFDateRef> date = Take(CFDateCreate(nullptr, 0));
+    CFHolder<CFNumberRef> number = Num(kCFNumberIntType, zero);
+    CFHolder<CFDataRef> data = Take(CFDataCreate(nullptr, nullptr, 0));
+    CFHolder<CFArrayRef> array = Take(CFArrayCreate(nullptr, nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFDictionaryRef> dict = Take(CFDictionaryCreate(
+        nullptr, nullptr, nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
+    CFHolder<CFDateRef> date = Take(CFDateCreate(nullptr, 0));
     const CFTypeID ids[] = {CFStringGetTypeID(),      CFDataGetTypeID(),   CFArrayGetTypeID(),
                             CFDictionaryGetTypeID(),  CFNumberGetTypeID(), CFBooleanGetTypeID(),
                             CFDateGetTypeID(),        CFURLGetTypeID(),    CFWriteStreamGetTypeID(),
@@ -55,8 +55,8 @@ TEST(CFRuntimeTest, TypeIdsAndGenericFunctions) {
 }
 
 TEST(CFRuntimeTest, RetainCountsAreAtomicAcrossThreads) {
-    CFRef<CFStringRef> shared = Str("shared");
-    CFRef<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
+    CFHolder<CFStringRef> shared = Str("shared");
+    CFHolder<CFMutableArrayRef> array = Take(CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks));
     CFArrayAppendValue(array.get(), shared.get());
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; t++) {
@@ -174,7 +174,7 @@ TEST(CFDateTest, GregorianDatesAndDaysOfTheWeekInGmt) {
     EXPECT_EQ(st.wYear, today.year);
     CFDateRef date = CFDateCreate(nullptr, 12.5);
     EXPECT_EQ(12.5, CFDateGetAbsoluteTime(date));
-    CFRef<CFDateRef> same = Take(CFDateCreate(nullptr, 12.5));
+    CFHolder<CFDateRef> same = Take(CFDateCreate(nullptr, 12.5));
     EXPECT_TRUE(CFEqual(date, same.get()));
     CFRelease(date);
 }
@@ -202,7 +202,7 @@ TEST(CFURLTest, FileSystemPathsComeBack) {
         {"d\xC3\xA9j\xC3\xA0 vu.txt", kCFURLPOSIXPathStyle, kCFURLPOSIXPathStyle, "d\xC3\xA9j\xC3\xA0 vu.txt"},
     };
     for (const Case &c : cases) {
-        CFRef<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(c.path).get(), c.createStyle, false));
+        CFHolder<CFURLRef> url = Take(CFURLCreateWithFileSystemPath(nullptr, Str(c.path).get(), c.createStyle, false));
         ASSERT_NE(nullptr, url.get()) << c.path;
         EXPECT_EQ(CFURLGetTypeID(), CFGetTypeID(url.get()));
         EXPECT_EQ(c.expected, Text(Take(CFURLCopyFileSystemPath(url.get(), c.copyStyle)).get())) << c.path;
@@ -210,7 +210,7 @@ TEST(CFURLTest, FileSystemPathsComeBack) {
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, Str("").get(), kCFURLPOSIXPathStyle, false));
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, nullptr, kCFURLPOSIXPathStyle, false));
     EXPECT_EQ(nullptr, CFURLCreateWithFileSystemPath(nullptr, Str("x").get(), 1, false));
-    CFRef<CFURLRef> url =
+    CFHolder<CFURLRef> url =
         Take(CFURLCreateWithFileSystemPath(nullptr, Str("C:\\a b\\c").get(), kCFURLWindowsPathStyle, true));
     EXPECT_EQ("file:///C:/a%20b/c/", Description(url.get()));
 }
@@ -218,9 +218,9 @@ TEST(CFURLTest, FileSystemPathsComeBack) {
 TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     testfiles::ScratchFolder scratch(L"cfutil");
     std::wstring path = scratch.Wide(L"cfutil stream \x00E9.bin");
-    CFRef<CFURLRef> url =
+    CFHolder<CFURLRef> url =
         Take(CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(path)).get(), kCFURLPOSIXPathStyle, false));
-    CFRef<CFWriteStreamRef> stream = Take(CFWriteStreamCreateWithFile(nullptr, url.get()));
+    CFHolder<CFWriteStreamRef> stream = Take(CFWriteStreamCreateWithFile(nullptr, url.get()));
     ASSERT_NE(nullptr, stream.get());
     EXPECT_EQ(-1, CFWriteStreamWrite(stream.get(), reinterpret_cast<const UInt8 *>("x"), 1)); // not open yet
     ASSERT_TRUE(CFWriteStreamOpen(stream.get()));
@@ -238,9 +238,9 @@ TEST(CFWriteStreamTest, WritesBytesUnchangedAndFailsCleanly) {
     EXPECT_EQ(std::string("ab\ncd"), written); // binary: no CR added
 
     std::wstring missing = scratch.Wide(L"no such folder\\file.bin");
-    CFRef<CFURLRef> badUrl = Take(
+    CFHolder<CFURLRef> badUrl = Take(
         CFURLCreateWithFileSystemPath(nullptr, Str(testfiles::Utf8(missing)).get(), kCFURLWindowsPathStyle, false));
-    CFRef<CFWriteStreamRef> bad = Take(CFWriteStreamCreateWithFile(nullptr, badUrl.get()));
+    CFHolder<CFWriteStreamRef> bad = Take(CFWriteStreamCreateWithFile(nullptr, badUrl.get()));
     ASSERT_NE(nullptr, bad.get());
     EXPECT_FALSE(CFWriteStreamOpen(bad.get()));
     EXPECT_EQ(-1, CFWriteStreamWrite(bad.get(), reinterpret_cast<const UInt8 *>("x"), 1));

@@ -46,21 +46,21 @@ const CompareCase kCompareCases[] = {
 
 TEST(CFStringCompareTest, GivesExactlyMinusOneZeroOrOne) {
     for (const CompareCase &c : kCompareCases) {
-        CFRef<CFStringRef> a = Str(c.a), b = Str(c.b);
+        CFHolder<CFStringRef> a = Str(c.a), b = Str(c.b);
         EXPECT_EQ(c.expected, CFStringCompare(a.get(), b.get(), c.options))
             << c.a << " vs " << c.b << " options " << c.options;
     }
 }
 
 TEST(CFStringCompareTest, WithOptionsComparesTheRangeOfTheFirst) {
-    CFRef<CFStringRef> a = Str("xxhelloyy"), b = Str("HELLO");
+    CFHolder<CFStringRef> a = Str("xxhelloyy"), b = Str("HELLO");
     EXPECT_EQ(0, CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(2, 5), kCFCompareCaseInsensitive));
     EXPECT_EQ(1, CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(2, 6), kCFCompareCaseInsensitive));
     EXPECT_EQ(1, CFStringCompareWithOptions(a.get(), b.get(), CFRangeMake(2, 5), 0));
 }
 
 TEST(CFStringCompareTest, PrefixAndSuffix) {
-    CFRef<CFStringRef> s = Str("Info.plist"), empty = Str("");
+    CFHolder<CFStringRef> s = Str("Info.plist"), empty = Str("");
     EXPECT_TRUE(CFStringHasPrefix(s.get(), CFSTR("Info")));
     EXPECT_FALSE(CFStringHasPrefix(s.get(), CFSTR("info")));
     EXPECT_TRUE(CFStringHasSuffix(s.get(), CFSTR(".plist")));
@@ -103,7 +103,7 @@ const CreateCase kCreateCases[] = {
 
 TEST(CFStringCreateTest, CStringsAreRefusedWhenNotValidInTheEncoding) {
     for (const CreateCase &c : kCreateCases) {
-        CFRef<CFStringRef> s = Take(CFStringCreateWithCString(nullptr, c.bytes, c.encoding));
+        CFHolder<CFStringRef> s = Take(CFStringCreateWithCString(nullptr, c.bytes, c.encoding));
         if (c.expectedLength < 0) {
             EXPECT_EQ(nullptr, s.get()) << c.bytes << " in " << c.encoding;
         } else {
@@ -119,11 +119,11 @@ TEST(CFStringCreateTest, Utf8ThenAsciiFallbackAndTheSystemCodePage) {
     const char *latin = "caf\xE9";
     EXPECT_EQ(nullptr, Take(CFStringCreateWithCString(nullptr, latin, kCFStringEncodingUTF8)).get());
     EXPECT_EQ(nullptr, Take(CFStringCreateWithCString(nullptr, latin, kCFStringEncodingASCII)).get());
-    CFRef<CFStringRef> system = Take(CFStringCreateWithCString(nullptr, latin, CFStringGetSystemEncoding()));
+    CFHolder<CFStringRef> system = Take(CFStringCreateWithCString(nullptr, latin, CFStringGetSystemEncoding()));
     ASSERT_NE(nullptr, system.get());
     EXPECT_EQ(0x00E9, CFStringGetCharacterAtIndex(system.get(), 3));
     EXPECT_EQ(static_cast<CFStringEncoding>(kCFStringEncodingWindowsLatin1), CFStringGetSystemEncoding());
-    CFRef<CFStringRef> euro = Take(CFStringCreateWithCString(nullptr, "\x80", kCFStringEncodingWindowsLatin1));
+    CFHolder<CFStringRef> euro = Take(CFStringCreateWithCString(nullptr, "\x80", kCFStringEncodingWindowsLatin1));
     ASSERT_NE(nullptr, euro.get());
     EXPECT_EQ(0x20AC, CFStringGetCharacterAtIndex(euro.get(), 0));
 }
@@ -140,7 +140,7 @@ TEST(CFStringCreateTest, FoundationEncodingNumbers) {
 
 TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     const UInt8 be[] = {0xFE, 0xFF, 0x00, 'h', 0x20, 0xAC};
-    CFRef<CFStringRef> fromBom = Take(CFStringCreateWithBytes(nullptr, be, 6, kCFStringEncodingUnicode, true));
+    CFHolder<CFStringRef> fromBom = Take(CFStringCreateWithBytes(nullptr, be, 6, kCFStringEncodingUnicode, true));
     ASSERT_NE(nullptr, fromBom.get());
     EXPECT_EQ("h\xE2\x82\xAC", Text(fromBom.get()));
     EXPECT_EQ(nullptr, Take(CFStringCreateWithBytes(nullptr, be, 5, kCFStringEncodingUnicode, true)).get());
@@ -151,29 +151,31 @@ TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     EXPECT_EQ(
         3, CFStringGetLength(Take(CFStringCreateWithBytes(nullptr, bomUtf8, 5, kCFStringEncodingUTF8, false)).get()));
 
-    CFRef<CFStringRef> s = Str("n\xC3\xA4me");
-    CFRef<CFDataRef> utf8 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUTF8, 0));
+    CFHolder<CFStringRef> s = Str("n\xC3\xA4me");
+    CFHolder<CFDataRef> utf8 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUTF8, 0));
     ASSERT_NE(nullptr, utf8.get());
     EXPECT_EQ(5, CFDataGetLength(utf8.get()));
-    CFRef<CFStringRef> back =
+    CFHolder<CFStringRef> back =
         Take(CFStringCreateFromExternalRepresentation(nullptr, utf8.get(), kCFStringEncodingUTF8));
     EXPECT_TRUE(CFEqual(s.get(), back.get()));
     EXPECT_EQ(nullptr, Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, 0)).get());
-    CFRef<CFDataRef> lossy = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, '?'));
+    CFHolder<CFDataRef> lossy =
+        Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingASCII, '?'));
     ASSERT_NE(nullptr, lossy.get());
     EXPECT_EQ(0, memcmp("n?me", CFDataGetBytePtr(lossy.get()), 4));
-    CFRef<CFDataRef> utf16 = Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUnicode, 0));
+    CFHolder<CFDataRef> utf16 =
+        Take(CFStringCreateExternalRepresentation(nullptr, s.get(), kCFStringEncodingUnicode, 0));
     ASSERT_EQ(10, CFDataGetLength(utf16.get())); // byte-order mark and four units
     EXPECT_TRUE(CFEqual(
         s.get(), Take(CFStringCreateFromExternalRepresentation(nullptr, utf16.get(), kCFStringEncodingUnicode)).get()));
 
     const UniChar units[] = {'a', 0x00E9, 'b'};
-    CFRef<CFStringRef> chars = Take(CFStringCreateWithCharacters(nullptr, units, 3));
+    CFHolder<CFStringRef> chars = Take(CFStringCreateWithCharacters(nullptr, units, 3));
     EXPECT_EQ(
         "a\xC3\xA9"
         "b",
         Text(chars.get()));
-    CFRef<CFStringRef> noCopy = Take(CFStringCreateWithCharactersNoCopy(nullptr, units, 3, kCFAllocatorNull));
+    CFHolder<CFStringRef> noCopy = Take(CFStringCreateWithCharactersNoCopy(nullptr, units, 3, kCFAllocatorNull));
     EXPECT_EQ(units, CFStringGetCharactersPtr(noCopy.get()));
     EXPECT_TRUE(CFEqual(chars.get(), noCopy.get()));
     EXPECT_EQ(CFHash(chars.get()), CFHash(noCopy.get()));
@@ -181,13 +183,13 @@ TEST(CFStringCreateTest, BytesCharactersAndExternalRepresentations) {
     // No-copy bytes handed over are freed by the default allocator.
     char *owned = static_cast<char *>(malloc(3));
     memcpy(owned, "xyz", 3);
-    CFRef<CFStringRef> taken = Take(CFStringCreateWithBytesNoCopy(nullptr, reinterpret_cast<UInt8 *>(owned), 3,
-                                                                  kCFStringEncodingUTF8, false, kCFAllocatorDefault));
+    CFHolder<CFStringRef> taken = Take(CFStringCreateWithBytesNoCopy(
+        nullptr, reinterpret_cast<UInt8 *>(owned), 3, kCFStringEncodingUTF8, false, kCFAllocatorDefault));
     EXPECT_EQ("xyz", Text(taken.get()));
 }
 
 TEST(CFStringReadTest, CStringsBytesAndSizes) {
-    CFRef<CFStringRef> s =
+    CFHolder<CFStringRef> s =
         Str("a\xE2\x82\xAC"
             "b"); // a€b
     char buffer[16];
@@ -224,7 +226,7 @@ TEST(CFStringReadTest, CStringsBytesAndSizes) {
 
     EXPECT_EQ(19, CFStringGetMaximumSizeOfFileSystemRepresentation(Str("C:\\dir").get()));
     char path[32];
-    CFRef<CFStringRef> dir = Str("C:\\d\xC3\xA9");
+    CFHolder<CFStringRef> dir = Str("C:\\d\xC3\xA9");
     EXPECT_TRUE(CFStringGetFileSystemRepresentation(dir.get(), path, sizeof path));
     EXPECT_STREQ("C:\\d\xC3\xA9", path);
     EXPECT_FALSE(CFStringGetFileSystemRepresentation(dir.get(), path, 5));
@@ -236,7 +238,7 @@ TEST(CFStringReadTest, CStringsBytesAndSizes) {
 }
 
 TEST(CFStringReadTest, CharactersSubstringsAndCopies) {
-    CFRef<CFStringRef> s = Str("hello");
+    CFHolder<CFStringRef> s = Str("hello");
     EXPECT_EQ('e', CFStringGetCharacterAtIndex(s.get(), 1));
     EXPECT_EQ(0, CFStringGetCharacterAtIndex(s.get(), 5));
     EXPECT_EQ(0, CFStringGetCharacterAtIndex(s.get(), -1));
@@ -250,12 +252,12 @@ TEST(CFStringReadTest, CharactersSubstringsAndCopies) {
     EXPECT_EQ(nullptr, Take(CFStringCreateWithSubstring(nullptr, s.get(), CFRangeMake(-1, 2))).get());
 
     // An immutable copy of an immutable string is the string itself; of a mutable one a new string.
-    CFRef<CFStringRef> copy = Take(CFStringCreateCopy(nullptr, s.get()));
+    CFHolder<CFStringRef> copy = Take(CFStringCreateCopy(nullptr, s.get()));
     EXPECT_EQ(s.get(), copy.get());
-    CFRef<CFMutableStringRef> m = Take(CFStringCreateMutableCopy(nullptr, 0, s.get()));
+    CFHolder<CFMutableStringRef> m = Take(CFStringCreateMutableCopy(nullptr, 0, s.get()));
     EXPECT_TRUE(__CFStringIsMutable(m.get()));
     EXPECT_FALSE(__CFStringIsMutable(s.get()));
-    CFRef<CFStringRef> frozen = Take(CFStringCreateCopy(nullptr, m.get()));
+    CFHolder<CFStringRef> frozen = Take(CFStringCreateCopy(nullptr, m.get()));
     EXPECT_NE(static_cast<CFStringRef>(m.get()), frozen.get());
     CFStringAppend(m.get(), CFSTR("!"));
     EXPECT_EQ("hello", Text(frozen.get()));
@@ -266,17 +268,18 @@ TEST(CFStringReadTest, CharactersSubstringsAndCopies) {
 }
 
 TEST(CFStringReadTest, SeparatingAndCombining) {
-    CFRef<CFArrayRef> parts = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("a,b,,c").get(), CFSTR(",")));
+    CFHolder<CFArrayRef> parts = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("a,b,,c").get(), CFSTR(",")));
     ASSERT_EQ(4, CFArrayGetCount(parts.get()));
     EXPECT_EQ("", Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts.get(), 2))));
     EXPECT_EQ("c", Text(static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts.get(), 3))));
     EXPECT_EQ("a;b;;c", Text(Take(CFStringCreateByCombiningStrings(nullptr, parts.get(), CFSTR(";"))).get()));
-    CFRef<CFArrayRef> one = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("").get(), CFSTR(",")));
+    CFHolder<CFArrayRef> one = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("").get(), CFSTR(",")));
     EXPECT_EQ(1, CFArrayGetCount(one.get()));
-    CFRef<CFArrayRef> path =
+    CFHolder<CFArrayRef> path =
         Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("C:\\a\\\\b\\").get(), CFSTR("\\")));
     EXPECT_EQ(5, CFArrayGetCount(path.get()));
-    CFRef<CFArrayRef> multi = Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("1<>2<>3").get(), CFSTR("<>")));
+    CFHolder<CFArrayRef> multi =
+        Take(CFStringCreateArrayBySeparatingStrings(nullptr, Str("1<>2<>3").get(), CFSTR("<>")));
     EXPECT_EQ("1,2,3", Text(Take(CFStringCreateByCombiningStrings(nullptr, multi.get(), CFSTR(","))).get()));
 }
 
@@ -295,7 +298,7 @@ TEST(CFStringFormatTest, Conversions) {
         const char *expected;
         CFStringRef made;
     };
-    CFRef<CFNumberRef> five;
+    CFHolder<CFNumberRef> five;
     int fiveValue = 5;
     five.reset(CFNumberCreate(nullptr, kCFNumberIntType, &fiveValue));
     const UniChar wide[] = {'w', 0x00E9, 0};
@@ -336,7 +339,7 @@ TEST(CFStringFormatTest, Conversions) {
         EXPECT_EQ(c.expected, Text(c.made));
         if (c.made) CFRelease(c.made);
     }
-    CFRef<CFStringRef> created = Take(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d-%s"), 7, "x"));
+    CFHolder<CFStringRef> created = Take(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("%d-%s"), 7, "x"));
     EXPECT_EQ("7-x", Text(created.get()));
     EXPECT_EQ(nullptr, CFStringCreateWithFormat(nullptr, nullptr, nullptr, 1));
     // A field too wide to be meant gives no string rather than exhausting memory.
@@ -345,19 +348,19 @@ TEST(CFStringFormatTest, Conversions) {
 }
 
 TEST(CFStringFormatTest, AppendFormatAndDescriptions) {
-    CFRef<CFMutableStringRef> m = MutableStr("n=");
+    CFHolder<CFMutableStringRef> m = MutableStr("n=");
     CFStringAppendFormat(m.get(), nullptr, CFSTR("%d,%@"), 3, CFSTR("z"));
     EXPECT_EQ("n=3,z", Text(m.get()));
 
     const void *values[] = {CFSTR("a"), kCFBooleanTrue};
-    CFRef<CFArrayRef> array = Take(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
+    CFHolder<CFArrayRef> array = Take(CFArrayCreate(nullptr, values, 2, &kCFTypeArrayCallBacks));
     EXPECT_EQ("(\n    a,\n    true\n)", Text(Take(Format(CFSTR("%@"), array.get())).get()));
 }
 
 // ---- searching -----------------------------------------------------------------------------
 
 TEST(CFStringFindTest, FindWithOptions) {
-    CFRef<CFStringRef> s = Str("hello world hello");
+    CFHolder<CFStringRef> s = Str("hello world hello");
     struct Case {
         const char *find;
         CFRange range;
@@ -419,21 +422,21 @@ TEST(CFStringFindTest, FindAndReplace) {
         {"xx", "x", "xx", {-1, 0}, 0, "xxxx", 2},
     };
     for (const Case &c : cases) {
-        CFRef<CFMutableStringRef> m = MutableStr(c.text);
+        CFHolder<CFMutableStringRef> m = MutableStr(c.text);
         CFRange range = c.range.location < 0 ? CFRangeMake(0, CFStringGetLength(m.get())) : c.range;
         EXPECT_EQ(c.count,
                   CFStringFindAndReplace(m.get(), Str(c.find).get(), Str(c.replacement).get(), range, c.options))
             << c.text;
         EXPECT_EQ(c.expected, Text(m.get())) << c.text;
     }
-    CFRef<CFStringRef> immutable = Str("a.b");
+    CFHolder<CFStringRef> immutable = Str("a.b");
     EXPECT_EQ(0, CFStringFindAndReplace(const_cast<CFMutableStringRef>(immutable.get()), CFSTR("."), CFSTR("-"),
                                         CFRangeMake(0, 3), 0));
     EXPECT_EQ("a.b", Text(immutable.get()));
 }
 
 TEST(CFStringFindTest, LineAndParagraphBounds) {
-    CFRef<CFStringRef> s = Str("one\ntwo\r\nthree");
+    CFHolder<CFStringRef> s = Str("one\ntwo\r\nthree");
     struct Case {
         CFRange range;
         CFIndex begin, end, contentsEnd;
@@ -450,7 +453,7 @@ TEST(CFStringFindTest, LineAndParagraphBounds) {
         EXPECT_EQ(c.contentsEnd, contentsEnd) << c.range.location << "," << c.range.length;
     }
     // A line separator ends a line but not a paragraph.
-    CFRef<CFStringRef> ls =
+    CFHolder<CFStringRef> ls =
         Str("a\xE2\x80\xA8"
             "b\nc");
     CFIndex begin = -1, end = -1, contentsEnd = -1;
@@ -480,7 +483,7 @@ TEST(CFStringFindTest, CharacterSetsAndComposedCharacters) {
     EXPECT_EQ(nullptr, CFCharacterSetGetPredefined(999));
 
     CFRange found = {0, 0};
-    CFRef<CFStringRef> s = Str("a b\tc");
+    CFHolder<CFStringRef> s = Str("a b\tc");
     EXPECT_TRUE(CFStringFindCharacterFromSet(s.get(), white, CFRangeMake(0, 5), 0, &found));
     EXPECT_EQ(1, found.location);
     EXPECT_EQ(1, found.length);
@@ -491,7 +494,7 @@ TEST(CFStringFindTest, CharacterSetsAndComposedCharacters) {
     EXPECT_EQ(2, found.location);
     EXPECT_FALSE(CFStringFindCharacterFromSet(Str("abc").get(), white, CFRangeMake(0, 3), 0, &found));
 
-    CFRef<CFStringRef> composed = Str("e\xCC\x81x\xF0\x9F\x98\x80\r\n"); // e + acute, x, U+1F600, CR LF
+    CFHolder<CFStringRef> composed = Str("e\xCC\x81x\xF0\x9F\x98\x80\r\n"); // e + acute, x, U+1F600, CR LF
     CFRange r = CFStringGetRangeOfComposedCharactersAtIndex(composed.get(), 1);
     EXPECT_EQ(0, r.location);
     EXPECT_EQ(2, r.length);
@@ -509,7 +512,7 @@ TEST(CFStringFindTest, CharacterSetsAndComposedCharacters) {
 // ---- changing ------------------------------------------------------------------------------
 
 TEST(CFStringMutateTest, AppendInsertDeleteReplace) {
-    CFRef<CFMutableStringRef> m = Take(CFStringCreateMutable(nullptr, 0));
+    CFHolder<CFMutableStringRef> m = Take(CFStringCreateMutable(nullptr, 0));
     EXPECT_EQ(0, CFStringGetLength(m.get()));
     CFStringAppend(m.get(), CFSTR("world"));
     CFStringInsert(m.get(), 0, CFSTR("hello "));
@@ -535,13 +538,13 @@ TEST(CFStringMutateTest, AppendInsertDeleteReplace) {
     for (int i = 0; i < 2000; i++) CFStringAppend(m.get(), CFSTR("0123456789"));
     EXPECT_EQ(20004, CFStringGetLength(m.get()));
     // Immutable strings stay as they are.
-    CFRef<CFStringRef> s = Str("fixed");
+    CFHolder<CFStringRef> s = Str("fixed");
     CFStringAppend(const_cast<CFMutableStringRef>(s.get()), CFSTR("!"));
     EXPECT_EQ("fixed", Text(s.get()));
 }
 
 TEST(CFStringMutateTest, PadCaseAndNormalise) {
-    CFRef<CFMutableStringRef> m = MutableStr("ab");
+    CFHolder<CFMutableStringRef> m = MutableStr("ab");
     CFStringPad(m.get(), CFSTR("xy"), 5, 1);
     EXPECT_EQ("abyxy", Text(m.get()));
     CFStringPad(m.get(), nullptr, 1, 0);

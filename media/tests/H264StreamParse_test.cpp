@@ -1,7 +1,7 @@
 #include "media/H264StreamParse.h"
 
 #include "core/ZDBaseBuffer.h"
-#include "media/tests/StreamTestMedia.h"
+#include "tests/support/StreamTestMedia.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

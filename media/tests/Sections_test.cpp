@@ -21,7 +21,7 @@
 #include "media/MirrorHeader.h"
 #include "media/ZDBlackSection.h"
 #include "media/ZDVideoSection.h"
-#include "media/tests/StreamTestMedia.h"
+#include "tests/support/StreamTestMedia.h"
 #include "tests/mediafixtures/MediaReadback.h"
 #include "tests/support/TestFiles.h"
 

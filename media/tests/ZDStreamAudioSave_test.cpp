@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/tests/StreamTestMedia.h"
+#include "tests/support/StreamTestMedia.h"
 #include "tests/mediafixtures/MediaReadback.h"
 #include "tests/support/TestFiles.h"
 

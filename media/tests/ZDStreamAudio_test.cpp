@@ -11,7 +11,7 @@ extern "C" {
 
 #include "media/MediaLibraries.h"
 #include "media/StreamAudioConfig.h"
-#include "media/tests/StreamTestMedia.h"
+#include "tests/support/StreamTestMedia.h"
 #include "tests/mediafixtures/MediaReadback.h"
 #include "tests/support/TestFiles.h"
 

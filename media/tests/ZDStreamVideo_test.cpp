@@ -20,7 +20,7 @@ extern "C" {
 #include "core/ZDBaseBuffer.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDStreamVideoSave.h"
-#include "media/tests/StreamTestMedia.h"
+#include "tests/support/StreamTestMedia.h"
 #include "tests/mediafixtures/MediaReadback.h"
 #include "tests/support/TestFiles.h"
 

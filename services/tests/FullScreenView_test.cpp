@@ -10,7 +10,7 @@
 #include "services/MonitorUtil.h"
 #include "services/RectUtil.h"
 #include "services/ZDSettings.h"
-#include "winui/tests/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <tlhelp32.h>
 #include "tests/converter/SampleProjects.h"
-#include "app/tests/ScreenCapture.h"
+#include "tests/support/ScreenCapture.h"
 #include "tests/mediafixtures/MediaReadback.h"
 
 using namespace converter;

@@ -20,7 +20,7 @@
 #include "media/MirrorHeader.h"
 #include "media/ZDAudioSection.h"
 #include "media/ZDVideoSection.h"
-#include "media/tests/StreamTestMedia.h"
+#include "tests/support/StreamTestMedia.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaReadback.h"
 #include "tests/recording/RecordingTestSupport.h"

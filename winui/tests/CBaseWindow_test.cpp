@@ -9,7 +9,7 @@
 
 #include "winui/CAppModule.h"
 #include "winui/CBaseWindow.h"
-#include "winui/tests/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "winui/CAppModule.h"
 #include "winui/CMessageLoop.h"
 #include "winui/CWindowImpl.h"
-#include "winui/tests/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace {
 

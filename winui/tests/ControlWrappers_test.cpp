@@ -9,7 +9,7 @@
 #include "winui/CButton.h"
 #include "winui/CComboBox.h"
 #include "winui/CWindowImpl.h"
-#include "winui/tests/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "winui/FileDialogs.h"
-#include "winui/tests/WindowTestSupport.h"
+#include "tests/support/WindowTestSupport.h"
 
 namespace {
 

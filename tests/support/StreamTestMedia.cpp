@@ -1,4 +1,4 @@
-#include "media/tests/StreamTestMedia.h"
+#include "tests/support/StreamTestMedia.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,4 +1,4 @@
-// Compressed streams for the media tests: the packets of one stream of a
+// Compressed streams for the media and recording tests: the packets of one stream of a
 // file made by the test media library, read back unchanged with their
 // decoder configuration, and the SDP values a receiver would be given for
 // them. Paths are UTF-8.
