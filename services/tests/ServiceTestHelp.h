@@ -1,4 +1,4 @@
-// Helpers shared by the services tests: a watchdog wait for a condition, a
+// Helpers shared by the services tests: the watchdog wait of tests/support, a
 // message pump, and the child program that runs code whose process exit or
 // standard output a test checks.
 #pragma once
@@ -7,19 +7,12 @@
 
 #include <string>
 
+#include "tests/support/WaitUntil.h"
+
 namespace servicetest {
 
-// Polls until the condition holds; false when the watchdog ran out.
-template <class Condition>
-bool WaitUntil(Condition condition, DWORD watchdogMs = 5000) {
-    DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > watchdogMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
+// The watchdog wait of every test.
+using testwait::WaitUntil;
 
 // Dispatches this thread's messages for about ms milliseconds, calling
 // seen(msg) for each one first.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/TestFiles.h"
+#include "tests/support/WaitUntil.h"
 
 namespace converter {
 
@@ -144,19 +145,10 @@ inline HWND FindDescendant(HWND window, const wchar_t* className) {
     return search.found;
 }
 
-// Waits until pred() holds, pumping this thread's messages; false on the watchdog.
+// Waits until pred() holds, dispatching this thread's messages; false on the watchdog.
 template <class Pred>
 bool WaitUntil(Pred pred, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(20);
-    }
-    return true;
+    return testwait::WaitUntil(pred, timeoutMs, testwait::Messages::Dispatched);
 }
 
 // Prefix settings for window tests: no wait for a window manager, and Arial
