@@ -351,7 +351,8 @@ bool CConvertMainFrame::LoadProject(const std::string& path) {
 }
 
 bool CConvertMainFrame::UpdateFromSession(const std::string&) {
-    if (!session) {
+    ZDConvertSession* project = Session();
+    if (!project) {
         m_sourceEdit.SetWindowText(NULL_TEXT);
         m_outputDirEdit.SetWindowText(NULL_TEXT);
         m_fileNameEdit.SetWindowText(NULL_TEXT);
@@ -364,7 +365,7 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         ApplyPhase(MFP_NO_PROJECT);
         return false;
     }
-    m_sourceEdit.SetWindowText(AnsiToWide(session->InfoPlistPath().c_str()).c_str());
+    m_sourceEdit.SetWindowText(AnsiToWide(project->InfoPlistPath().c_str()).c_str());
     std::string outputFolder;
     {
         CUserDefault defaults;
@@ -372,23 +373,23 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         outputFolder = defaults.GetString("OutputPath");
     }
     if (outputFolder.empty())
-        outputFolder = PathDeleteLastComponent(session->ProjectFolder());
+        outputFolder = PathDeleteLastComponent(project->ProjectFolder());
     m_outputDirEdit.SetWindowText(AnsiToWide(outputFolder.c_str()).c_str());
     m_fileNameEdit.SetWindowText(AnsiToWide(DefaultOutputName().c_str()).c_str());
-    m_preview.SetPicture(session->PreviewBitmap(0), 0);
+    m_preview.SetPicture(project->PreviewBitmap(0), 0);
 
     m_sizeCombo.DeleteAllStrings();
     std::deque<std::string> sizes;
-    ListVideoSizes(session.get(), sizes);
+    ListVideoSizes(project, sizes);
     for (const std::string& text : sizes)
         m_sizeCombo.AddString(AnsiToWide(text.c_str()).c_str());
     if (m_sizeCombo.GetCount() > 0)
         m_sizeCombo.SetCurSel(0);
 
-    SetWindowText(AnsiToWide(PathLastComponent(session->ProjectFolder()).c_str()).c_str());
+    SetWindowText(AnsiToWide(PathLastComponent(project->ProjectFolder()).c_str()).c_str());
 
     m_microphoneCheck.SetCheck(BST_UNCHECKED);
-    bool microphone = ZDArrayGetCount(session->MicrophoneTracks()) > 0;
+    bool microphone = ZDArrayGetCount(project->MicrophoneTracks()) > 0;
     m_microphoneCheck.EnableWindow(microphone);
     m_microphoneCheck.ShowWindow(microphone ? SW_SHOW : SW_HIDE);
     m_microphoneCheck.SetCheck(microphone ? BST_CHECKED : BST_UNCHECKED);
