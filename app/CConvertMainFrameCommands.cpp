@@ -52,28 +52,8 @@ void CConvertMainFrame::OnCommand(UINT, UINT id, HWND) {
 void CConvertMainFrame::OnClicked(UINT notifyCode, UINT id, HWND control) {
     // The controls all have id 0: a click is told apart by the handle of the
     // control that sent it.
-    struct ClickRoute {
-        HWND sender;
-        void (CConvertMainFrame::*command)(UINT notifyCode, UINT id, HWND control);
-    };
-    const ClickRoute routes[] = {
-        {m_openButton, &CConvertMainFrame::OnOpenInfoPlist},
-        {m_showContentsButton, &CConvertMainFrame::OnShowContents},
-        {m_outputDirButton, &CConvertMainFrame::OnSelectOutputDir},
-        {m_microphoneCheck, &CConvertMainFrame::OnToggleCheck},
-        {m_openAfterCheck, &CConvertMainFrame::OnToggleCheck},
-        {m_checkOutputButton, &CConvertMainFrame::OnCheckOutput},
-        {m_startButton, &CConvertMainFrame::OnStartExport},
-        {m_stopButton, &CConvertMainFrame::OnStopExport},
-    };
-    if (!control)
-        return;
-    for (const ClickRoute& route : routes) {
-        if (route.sender == control) {
-            (this->*route.command)(notifyCode, id, control);
-            return;
-        }
-    }
+    if (Command command = ClickCommandOf(control))
+        (this->*command)(notifyCode, id, control);
 }
 
 void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
