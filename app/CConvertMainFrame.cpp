@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "app/CommandLinePath.h"
@@ -81,6 +82,19 @@ void StartEmptyProgress(CWindow& control) {
 
 void StartChecked(CWindow& control) { CButton(control).SetCheck(BST_CHECKED); }
 
+// Where a control stands in the order the fonts are given (from 1; the view
+// comes before all), and whether it has the export buttons' font.
+struct ChildFont {
+    int order;
+    bool exportFont;
+};
+
+ChildFont Font(int order) { return {order, false}; }
+ChildFont ExportFont(int order) { return {order, true}; }
+
+// The controls without a row in the state table.
+const MainFrameControl kAlwaysEnabled = MFC_COUNT;
+
 RECT Deflated(RECT r, int dx, int dy) {
     InflateRect(&r, -dx, -dy);
     return r;
@@ -110,15 +124,23 @@ WNDCLASSEXW g_convertWindowClass = {};
 
 }  // namespace
 
-// One child control: how its window is made, where, with which styles, the
-// state it starts in and its text.
+// One child control, with all that is particular to it.
 struct CConvertMainFrame::ChildSpec {
-    ChildWindow window;
-    RECT rect;
-    DWORD style, exStyle;
-    void (*start)(CWindow& control) = nullptr;  // null: nothing to set
-    const char* text = nullptr;                 // localised
-    const wchar_t* fixedText = nullptr;         // not localised
+    // How its window is made, where, with which styles, the state it starts in and its text.
+    struct Making {
+        ChildWindow window;
+        RECT rect;
+        DWORD style, exStyle;
+        void (*start)(CWindow& control) = nullptr;  // null: nothing to set
+        const char* text = nullptr;                 // localised
+        const wchar_t* fixedText = nullptr;         // not localised
+    } made;
+    // Its place among the fonts, its row of the state table and what a click on it runs.
+    struct Role {
+        ChildFont font;
+        MainFrameControl state = kAlwaysEnabled;  // kAlwaysEnabled: no row, never disabled
+        Command click = nullptr;                  // null: a click does nothing
+    } role;
 };
 
 HFONT GetCachedBoldArialFont() {
@@ -218,32 +240,46 @@ std::vector<CConvertMainFrame::ChildSpec> CConvertMainFrame::ChildTable() {
     const char* hint =
         "Status: While converting, Lumovane will auto detect your PC's multi-core processor to improve processing "
         "capabilities.";
+    using F = CConvertMainFrame;
     return {
-        {Static(m_statusText), {22, 32, 798, 52}, plain, quiet, nullptr, "Status ..."},
-        {Own(m_progress), {22, 56, 798, 80}, 0x52000000, container, StartEmptyProgress},
-        {Own(m_preview), {536, 100, 798, 362}, plain, container},
-        {Static(m_sourceLabel), {22, 102, 82, 122}, plain, quiet, nullptr, "Source"},
-        {Own(m_sourceEdit), {84, 100, 506, 124}, field, sunken, nullptr, nullptr, NULL_TEXT},
-        {Button(m_microphoneCheck), {84, 128, 184, 160}, checkBox, quiet, StartChecked, "Microphone"},
-        {Button(m_showContentsButton), {356, 128, 506, 160}, plain, quiet, nullptr, "Show Contents"},
-        {Button(m_openButton), {196, 128, 346, 160}, plain, quiet, nullptr, "Open Info.plist"},
-        {Static(m_settingLabel), {22, 170, 82, 190}, plain, quiet, nullptr, "Setting"},
-        {ComboBox(m_sizeCombo), {84, 168, 506, 192}, 0x56000083, 0, nullptr, nullptr, L""},
-        {Static(m_outputLabel), {22, 198, 82, 218}, plain, quiet, nullptr, "Output"},
-        {Own(m_outputDirEdit), {84, 196, 506, 220}, field, sunken, nullptr, nullptr, NULL_TEXT},
-        {Button(m_outputDirButton), {506, 196, 530, 220}, 0x50008000, quiet, nullptr, nullptr, L"..."},
-        {Static(m_saveAsLabel), {22, 226, 82, 246}, plain, quiet, nullptr, "Save as"},
-        {Own(m_fileNameEdit), {84, 224, 506, 248}, field, sunken, nullptr, nullptr, NULL_TEXT},
-        {Button(m_checkOutputButton), {356, 252, 506, 284}, plain, quiet, nullptr, "Check Output"},
-        {Button(m_openAfterCheck), {84, 252, 352, 284}, checkBox, quiet, StartChecked, openAfter},
-        {Button(m_startButton), {336, 322, 506, 360}, plain, quiet, nullptr, "Start Export"},
-        {Button(m_stopButton), {26, 322, 196, 360}, plain, quiet, nullptr, "Stop Export"},
-        {Static(m_hintText), {22, 382, 798, 400}, plain, quiet, nullptr, hint},
+        {{Static(m_statusText), {22, 32, 798, 52}, plain, quiet, nullptr, "Status ..."}, {Font(1)}},
+        {{Own(m_progress), {22, 56, 798, 80}, 0x52000000, container, StartEmptyProgress}, {Font(2)}},
+        {{Own(m_preview), {536, 100, 798, 362}, plain, container}, {Font(7)}},
+        {{Static(m_sourceLabel), {22, 102, 82, 122}, plain, quiet, nullptr, "Source"}, {Font(3)}},
+        {{Own(m_sourceEdit), {84, 100, 506, 124}, field, sunken, nullptr, nullptr, NULL_TEXT},
+         {Font(4), MFC_SOURCE_EDIT}},
+        {{Button(m_microphoneCheck), {84, 128, 184, 160}, checkBox, quiet, StartChecked, "Microphone"},
+         {Font(20), MFC_MICROPHONE_CHECK, &F::OnToggleCheck}},
+        {{Button(m_showContentsButton), {356, 128, 506, 160}, plain, quiet, nullptr, "Show Contents"},
+         {Font(6), MFC_SHOW_CONTENTS_BUTTON, &F::OnShowContents}},
+        {{Button(m_openButton), {196, 128, 346, 160}, plain, quiet, nullptr, "Open Info.plist"},
+         {Font(5), MFC_OPEN_BUTTON, &F::OnOpenInfoPlist}},
+        {{Static(m_settingLabel), {22, 170, 82, 190}, plain, quiet, nullptr, "Setting"}, {Font(11)}},
+        {{ComboBox(m_sizeCombo), {84, 168, 506, 192}, 0x56000083, 0, nullptr, nullptr, L""},
+         {Font(12), MFC_SIZE_COMBO}},
+        {{Static(m_outputLabel), {22, 198, 82, 218}, plain, quiet, nullptr, "Output"}, {Font(8)}},
+        {{Own(m_outputDirEdit), {84, 196, 506, 220}, field, sunken, nullptr, nullptr, NULL_TEXT},
+         {Font(10), MFC_OUTPUT_DIR_EDIT}},
+        {{Button(m_outputDirButton), {506, 196, 530, 220}, 0x50008000, quiet, nullptr, nullptr, L"..."},
+         {Font(9), MFC_OUTPUT_DIR_BUTTON, &F::OnSelectOutputDir}},
+        {{Static(m_saveAsLabel), {22, 226, 82, 246}, plain, quiet, nullptr, "Save as"}, {Font(13)}},
+        {{Own(m_fileNameEdit), {84, 224, 506, 248}, field, sunken, nullptr, nullptr, NULL_TEXT},
+         {Font(14), MFC_FILE_NAME_EDIT}},
+        {{Button(m_checkOutputButton), {356, 252, 506, 284}, plain, quiet, nullptr, "Check Output"},
+         {Font(16), MFC_CHECK_OUTPUT_BUTTON, &F::OnCheckOutput}},
+        {{Button(m_openAfterCheck), {84, 252, 352, 284}, checkBox, quiet, StartChecked, openAfter},
+         {Font(15), MFC_OPEN_AFTER_CHECK, &F::OnToggleCheck}},
+        {{Button(m_startButton), {336, 322, 506, 360}, plain, quiet, nullptr, "Start Export"},
+         {ExportFont(18), MFC_START_BUTTON, &F::OnStartExport}},
+        {{Button(m_stopButton), {26, 322, 196, 360}, plain, quiet, nullptr, "Stop Export"},
+         {ExportFont(17), MFC_STOP_BUTTON, &F::OnStopExport}},
+        {{Static(m_hintText), {22, 382, 798, 400}, plain, quiet, nullptr, hint}, {Font(19)}},
     };
 }
 
 void CConvertMainFrame::CreateChildren(HWND parent) {
-    for (const ChildSpec& c : ChildTable()) {
+    for (const ChildSpec& child : ChildTable()) {
+        const ChildSpec::Making& c = child.made;
         CWindow& control = *c.window.control;
         CreateChildWindow(c.window, parent, c.rect, c.style, c.exStyle);
         UIAddChildWindowContainer(control);
@@ -263,15 +299,16 @@ void CConvertMainFrame::SetControlFonts(int) {
     HFONT exportFont = CreateArialFont(1, 13);
     if (!font)
         return;
-    CWindow* controls[] = {&m_view,           &m_statusText,         &m_progress,   &m_sourceLabel, &m_sourceEdit,
-                           &m_openButton,     &m_showContentsButton, &m_preview,    &m_outputLabel, &m_outputDirButton,
-                           &m_outputDirEdit,  &m_settingLabel,       &m_sizeCombo,  &m_saveAsLabel, &m_fileNameEdit,
-                           &m_openAfterCheck, &m_checkOutputButton,  &m_stopButton, &m_startButton, &m_hintText,
-                           &m_microphoneCheck};
-    for (CWindow* control : controls) {
-        HFONT f = (control == &m_stopButton || control == &m_startButton) ? exportFont : font;
-        if (control->IsWindow() && f)
-            control->SetFont(f, TRUE);
+    std::vector<ChildSpec> children = ChildTable();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const ChildSpec& a, const ChildSpec& b) { return a.role.font.order < b.role.font.order; });
+    if (m_view.IsWindow())
+        m_view.SetFont(font, TRUE);
+    for (const ChildSpec& c : children) {
+        CWindow& control = *c.made.window.control;
+        HFONT f = c.role.font.exportFont ? exportFont : font;
+        if (control.IsWindow() && f)
+            control.SetFont(f, TRUE);
     }
 }
 
@@ -351,7 +388,8 @@ bool CConvertMainFrame::LoadProject(const std::string& path) {
 }
 
 bool CConvertMainFrame::UpdateFromSession(const std::string&) {
-    if (!session) {
+    ZDConvertSession* project = Session();
+    if (!project) {
         m_sourceEdit.SetWindowText(NULL_TEXT);
         m_outputDirEdit.SetWindowText(NULL_TEXT);
         m_fileNameEdit.SetWindowText(NULL_TEXT);
@@ -364,7 +402,7 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         ApplyPhase(MFP_NO_PROJECT);
         return false;
     }
-    m_sourceEdit.SetWindowText(AnsiToWide(session->InfoPlistPath().c_str()).c_str());
+    m_sourceEdit.SetWindowText(AnsiToWide(project->InfoPlistPath().c_str()).c_str());
     std::string outputFolder;
     {
         CUserDefault defaults;
@@ -372,23 +410,23 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         outputFolder = defaults.GetString("OutputPath");
     }
     if (outputFolder.empty())
-        outputFolder = PathDeleteLastComponent(session->ProjectFolder());
+        outputFolder = PathDeleteLastComponent(project->ProjectFolder());
     m_outputDirEdit.SetWindowText(AnsiToWide(outputFolder.c_str()).c_str());
     m_fileNameEdit.SetWindowText(AnsiToWide(DefaultOutputName().c_str()).c_str());
-    m_preview.SetPicture(session->PreviewBitmap(0), 0);
+    m_preview.SetPicture(project->PreviewBitmap(0), 0);
 
     m_sizeCombo.DeleteAllStrings();
     std::deque<std::string> sizes;
-    ListVideoSizes(session.get(), sizes);
+    ListVideoSizes(project, sizes);
     for (const std::string& text : sizes)
         m_sizeCombo.AddString(AnsiToWide(text.c_str()).c_str());
     if (m_sizeCombo.GetCount() > 0)
         m_sizeCombo.SetCurSel(0);
 
-    SetWindowText(AnsiToWide(PathLastComponent(session->ProjectFolder()).c_str()).c_str());
+    SetWindowText(AnsiToWide(PathLastComponent(project->ProjectFolder()).c_str()).c_str());
 
     m_microphoneCheck.SetCheck(BST_UNCHECKED);
-    bool microphone = ZDArrayGetCount(session->MicrophoneTracks()) > 0;
+    bool microphone = ZDArrayGetCount(project->MicrophoneTracks()) > 0;
     m_microphoneCheck.EnableWindow(microphone);
     m_microphoneCheck.ShowWindow(microphone ? SW_SHOW : SW_HIDE);
     m_microphoneCheck.SetCheck(microphone ? BST_CHECKED : BST_UNCHECKED);
@@ -396,24 +434,26 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
     return true;
 }
 
-CWindow& CConvertMainFrame::ControlOf(MainFrameControl control) {
-    switch (control) {
-    case MFC_SOURCE_EDIT: return m_sourceEdit;
-    case MFC_OPEN_BUTTON: return m_openButton;
-    case MFC_SHOW_CONTENTS_BUTTON: return m_showContentsButton;
-    case MFC_SIZE_COMBO: return m_sizeCombo;
-    case MFC_OUTPUT_DIR_EDIT: return m_outputDirEdit;
-    case MFC_OUTPUT_DIR_BUTTON: return m_outputDirButton;
-    case MFC_FILE_NAME_EDIT: return m_fileNameEdit;
-    case MFC_OPEN_AFTER_CHECK: return m_openAfterCheck;
-    case MFC_CHECK_OUTPUT_BUTTON: return m_checkOutputButton;
-    case MFC_START_BUTTON: return m_startButton;
-    case MFC_STOP_BUTTON: return m_stopButton;
-    default: return m_microphoneCheck;
+CConvertMainFrame::Command CConvertMainFrame::ClickCommandOf(HWND sender) {
+    if (!sender)
+        return nullptr;
+    for (const ChildSpec& c : ChildTable()) {
+        if (c.role.click && c.made.window.control->m_hWnd == sender)
+            return c.role.click;
     }
+    return nullptr;
+}
+
+CWindow* CConvertMainFrame::ControlOf(const std::vector<ChildSpec>& children, MainFrameControl control) {
+    for (const ChildSpec& c : children) {
+        if (c.role.state == control)
+            return c.made.window.control;
+    }
+    return nullptr;
 }
 
 void CConvertMainFrame::ApplyPhase(MainFramePhase phase, bool holdRefused) {
+    const std::vector<ChildSpec> children = ChildTable();
     // Disabling first: no moment shows a control enabled that the phase disables.
     for (MainFrameEnable pass : {MFE_DISABLE, MFE_ENABLE}) {
         for (int c = 0; c < MFC_COUNT; c++) {
@@ -421,8 +461,9 @@ void CConvertMainFrame::ApplyPhase(MainFramePhase phase, bool holdRefused) {
             // LoadProject and OnStartExport refuse while the worker runs.
             if (holdRefused && (c == MFC_OPEN_BUTTON || c == MFC_START_BUTTON) && state == MFE_ENABLE)
                 state = MFE_DISABLE;
-            if (state == pass)
-                ControlOf(MainFrameControl(c)).EnableWindow(state == MFE_ENABLE);
+            CWindow* control = ControlOf(children, MainFrameControl(c));
+            if (state == pass && control)
+                control->EnableWindow(state == MFE_ENABLE);
         }
     }
 }

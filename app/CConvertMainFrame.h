@@ -87,6 +87,8 @@ protected:
 
 private:
     friend struct CConvertMainFrameTestAccess;
+    // A command run for a control's notification.
+    typedef void (CConvertMainFrame::*Command)(UINT notifyCode, UINT id, HWND control);
     struct ChildSpec;
 
     // The message map; what no entry takes goes on to the frame base's map.
@@ -105,7 +107,9 @@ private:
 
     // Building the window, in its stages.
     bool CreateMainMenu(HWND window);
-    // The twenty controls in creation order, with all that is particular to each.
+    // The twenty controls in creation order, with all that is particular to
+    // each; the fonts, the click routes and the state table's controls are
+    // read from it.
     std::vector<ChildSpec> ChildTable();
     void CreateChildren(HWND parent);
 
@@ -137,7 +141,10 @@ private:
     // the commands that are refused while the worker runs (Open Info.plist,
     // Start Export) disabled.
     void ApplyPhase(MainFramePhase phase, bool holdRefused = false);
-    CWindow& ControlOf(MainFrameControl control);
+    // The control of a row of the state table, or nullptr.
+    static CWindow* ControlOf(const std::vector<ChildSpec>& children, MainFrameControl control);
+    // What a click on the control runs, or nullptr.
+    Command ClickCommandOf(HWND sender);
     // Explorer opens the folder that holds the path, with the path selected.
     static void SelectInExplorer(const std::string& path);
     // Keeps Open Info.plist and Start Export disabled until the export's

@@ -11,7 +11,6 @@
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDGeometry.h"
-#include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
 #include "services/CUserDefault.h"
 #include "services/Localization.h"
@@ -53,28 +52,8 @@ void CConvertMainFrame::OnCommand(UINT, UINT id, HWND) {
 void CConvertMainFrame::OnClicked(UINT notifyCode, UINT id, HWND control) {
     // The controls all have id 0: a click is told apart by the handle of the
     // control that sent it.
-    struct ClickRoute {
-        HWND sender;
-        void (CConvertMainFrame::*command)(UINT notifyCode, UINT id, HWND control);
-    };
-    const ClickRoute routes[] = {
-        {m_openButton, &CConvertMainFrame::OnOpenInfoPlist},
-        {m_showContentsButton, &CConvertMainFrame::OnShowContents},
-        {m_outputDirButton, &CConvertMainFrame::OnSelectOutputDir},
-        {m_microphoneCheck, &CConvertMainFrame::OnToggleCheck},
-        {m_openAfterCheck, &CConvertMainFrame::OnToggleCheck},
-        {m_checkOutputButton, &CConvertMainFrame::OnCheckOutput},
-        {m_startButton, &CConvertMainFrame::OnStartExport},
-        {m_stopButton, &CConvertMainFrame::OnStopExport},
-    };
-    if (!control)
-        return;
-    for (const ClickRoute& route : routes) {
-        if (route.sender == control) {
-            (this->*route.command)(notifyCode, id, control);
-            return;
-        }
-    }
+    if (Command command = ClickCommandOf(control))
+        (this->*command)(notifyCode, id, control);
 }
 
 void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
@@ -92,7 +71,7 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
     std::string chosen = WideToAnsi(dialog.GetFilePath());
-    std::string current = session ? session->InfoPlistPath() : std::string();
+    std::string current = Session() ? Session()->InfoPlistPath() : std::string();
     if (!StringEqualsNoCase(chosen, current))
         LoadProject(chosen);
 }
@@ -118,14 +97,15 @@ void CConvertMainFrame::SelectInExplorer(const std::string& path) {
 }
 
 void CConvertMainFrame::OnShowContents(UINT, UINT, HWND) {
-    if (!session)
+    ZDConvertSession* project = Session();
+    if (!project)
         return;
-    if (FileExists(AnsiToUtf8(session->ProjectFolder().c_str()).c_str()))
-        SelectInExplorer(session->ProjectFolder());
+    if (FileExists(AnsiToUtf8(project->ProjectFolder().c_str()).c_str()))
+        SelectInExplorer(project->ProjectFolder());
 }
 
 void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
-    if (!session)
+    if (!Session())
         return;
     if (GetOutputPath().empty())
         ComposeOutputPath(0);
@@ -135,11 +115,11 @@ void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
 }
 
 void CConvertMainFrame::ComposeOutputPath(int) {
-    if (!session)
+    if (!Session())
         return;
     std::string folder = WideToAnsi(m_outputDirEdit.GetWindowText().c_str());
     if (folder.empty())
-        folder = PathDeleteLastComponent(session->ProjectFolder());
+        folder = PathDeleteLastComponent(Session()->ProjectFolder());
     // A refused character that reached the field by any way never names
     // another folder or a stream.
     std::string name = SafeOutputFileName(m_fileNameEdit.GetWindowText());
@@ -171,14 +151,14 @@ void CConvertMainFrame::OnFileNameChange(UINT, UINT, HWND control) {
     m_refillingFileName = false;
 }
 
-bool CConvertMainFrame::ExportStillRunning() { return (flags.load() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning(); }
+bool CConvertMainFrame::ExportStillRunning() { return (Flags() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning(); }
 
 void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     // The previous worker may still be ending: nothing may change its settings.
     if (ExportStillRunning())
         return;
     bool microphone = m_microphoneCheck.GetCheck() == BST_CHECKED;
-    if (!session)
+    if (!Session())
         return;
     int selected = m_sizeCombo.GetCurSel();
     if (selected < 0 || m_sizeCombo.GetLBTextLen(selected) <= 0)
@@ -188,15 +168,13 @@ void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     if (GetOutputPath().empty())
         return;
 
-    ZDPlistHelp choices;
-    choices.Attach(FrameSizeChoices, 0);
-    ZDSize size = ZDSizeFromStdString(choices.GetString(WideToUtf8(choice.c_str()).c_str()));
+    ZDSize size = FrameSizeOfChoice(WideToUtf8(choice.c_str()));
     if (!(size.width > 0.0f) || !(size.height > 0.0f))
         return;
     if (!MayReplaceOutput())
         return;
-    session->SetExportSize(size.width, size.height);
-    session->SetExportMicrophone(microphone);
+    Session()->SetExportSize(size.width, size.height);
+    Session()->SetExportMicrophone(microphone);
     if (StartConvert())
         ApplyPhase(MFP_EXPORT_STARTED);
 }
@@ -232,7 +210,7 @@ void CConvertMainFrame::OnTimer(UINT_PTR id) {
     if (m_stopButton.IsWindowEnabled())
         return;
     m_openButton.EnableWindow(TRUE);
-    if (session)
+    if (Session())
         m_startButton.EnableWindow(TRUE);
 }
 
@@ -287,7 +265,7 @@ void CConvertMainFrame::OnConvertFinished(void*) {
     if (LastExportOutcome() != CONVERT_OUTCOME_SUCCEEDED)
         return;
     int openAfter = m_openAfterCheck.GetCheck();
-    if (!session)
+    if (!Session())
         return;
     std::string path = GetOutputPath();
     if (path.empty() || !FileExists(AnsiToUtf8(path.c_str()).c_str()))

@@ -3,6 +3,7 @@
 // line, the progress bar and the preview are never disabled.
 #pragma once
 
+// The rows of the table; the main window's child table names each row's control.
 enum MainFrameControl {
     MFC_SOURCE_EDIT,
     MFC_OPEN_BUTTON,

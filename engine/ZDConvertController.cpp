@@ -23,6 +23,10 @@ void ZDConvertController::SetOutputPath(const std::string& path) { outputPath = 
 
 std::string ZDConvertController::GetOutputPath() const { return outputPath; }
 
+ZDConvertSession* ZDConvertController::Session() const { return session.get(); }
+
+uint32_t ZDConvertController::Flags() const { return flags.load(); }
+
 bool ZDConvertController::PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = GetNotifyWindow();
     return window && PostMessageW(window, message, wParam, lParam);

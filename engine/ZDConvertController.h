@@ -14,8 +14,10 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "core/CFRef.h"
+#include "core/ZDGeometry.h"
 #include "engine/ConvertSessionEvents.h"
 #include "engine/ExportResult.h"
+#include "services/ZDThread.h"
 
 class ZDConvertSession;
 class myenc2_cb;
@@ -111,19 +113,29 @@ public:
     // PostMessageW to GetNotifyWindow; false when there is no window or the post fails.
     bool PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Fields. The UI thread owns session, FrameSizeChoices and outputPath; it
-    // changes none of them while an export runs (OpenProject and CloseProject
-    // refuse then). flags is shared through its atomic operations.
+    // The open project, or nullptr; it stays the controller's.
+    ZDConvertSession* Session() const;
+    // The size of a frame-size choice that ListVideoSizes listed (UTF-8);
+    // {0, 0} for a text it did not list.
+    ZDSize FrameSizeOfChoice(const std::string& choice) const;
+    // CONVERT_FLAG_* as they stand now.
+    uint32_t Flags() const;
+
+private:
+    friend struct ZDConvertControllerTestAccess;
+
+    // The UI thread owns session, FrameSizeChoices and outputPath; it changes
+    // none of them while an export runs (OpenProject and CloseProject refuse
+    // then). flags is shared through its atomic operations.
     std::atomic<uint32_t> flags{0};                  // CONVERT_FLAG_*
     std::unique_ptr<ZDConvertSession> session;       // the open project
     CFRef<CFMutableDictionaryRef> FrameSizeChoices;  // choice text -> size text
-    // The last started worker: written by StartConvert and by the thread that
-    // waits for it (StopConvertAndWait), both on the UI thread; closed there.
-    std::atomic<HANDLE> workerThread{nullptr};
-    std::atomic<uint32_t> workerThreadId{0};
+    // The last started worker, with its id. Used only by the thread that
+    // starts exports (StartConvert, IsWorkerRunning, StopConvertAndWait), and
+    // by the worker only when its finished hook ends the controller, which no
+    // other thread may use then.
+    ZDThread worker;
     std::string outputPath;  // system code page
-
-private:
     // The output path the running export was started with: written by
     // StartConvert before its worker exists, then only read until it ends.
     std::string exportOutputPath;

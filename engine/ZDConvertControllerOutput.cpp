@@ -65,6 +65,12 @@ bool ZDConvertController::ListVideoSizes(ZDConvertSession* project, std::deque<s
     return true;
 }
 
+ZDSize ZDConvertController::FrameSizeOfChoice(const std::string& choice) const {
+    ZDPlistHelp choices;
+    choices.Attach(FrameSizeChoices, 0);
+    return ZDSizeFromStdString(choices.GetString(choice.c_str()));
+}
+
 std::string ZDConvertController::DefaultOutputName() {
     if (!session) {
         return std::string();

@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 
+#include <utility>
+
 #include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/TextConvert.h"
@@ -13,7 +15,6 @@
 #include "core/ZDPlistHelp.h"
 #include "engine/ConvertStatusText.h"
 #include "engine/ZDConvertSession.h"
-#include "services/ZDThread.h"
 
 bool ZDConvertController::StartConvert() {
     if (!session || (flags.load() & CONVERT_FLAG_CONVERTING) || !ReleaseEndedWorker())
@@ -43,19 +44,14 @@ bool ZDConvertController::StartConvert() {
     session->UseExportSettings(std::move(settingsCopy));
     exportOutputPath = outputPath;
 
-    // The handle and id are stored before the worker runs; from then on the
-    // atomic fields own the handle (closed where the worker is waited for).
-    ZDThread thread;
-    if (!thread.StartSuspended(ConvertThreadProc, this)) {
+    // The worker is held, with its id, before it runs.
+    if (!worker.StartSuspended(ConvertThreadProc, this)) {
         printf("start thread failed,errno:%d\n", (int)GetLastError());
         session->UseExportSettings(CFRef<CFMutableDictionaryRef>());
         flags.fetch_and(~CONVERT_FLAG_CONVERTING);
         return false;
     }
-    workerThread = thread.Handle();
-    workerThreadId = thread.Id();
-    thread.Resume();
-    thread.Release();
+    worker.Resume();
     return true;
 }
 
@@ -141,39 +137,32 @@ void ZDConvertController::DeleteTempFiles() {
     session->DeleteDescriptionFiles();
 }
 
-bool ZDConvertController::IsWorkerRunning() {
-    HANDLE thread = workerThread.load();
-    return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
-}
+bool ZDConvertController::IsWorkerRunning() { return worker.IsRunning(); }
 
 bool ZDConvertController::ReleaseEndedWorker() {
-    HANDLE thread = workerThread.load();
-    if (!thread)
-        return true;
-    if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
+    if (worker.IsRunning())
         return false;
-    workerThread = nullptr;
-    workerThreadId = 0;
-    CloseHandle(thread);
+    worker.Close();
     return true;
 }
 
 void ZDConvertController::StopConvertAndWait() {
     RequestStop();
-    HANDLE thread = workerThread.exchange(nullptr);
-    if (!thread)
+    // The controller holds no worker from here on; this one is closed when
+    // the wait is over.
+    ZDThread ending = std::move(worker);
+    if (!ending)
         return;
-    DWORD id = workerThreadId.exchange(0);
     // From the hook itself: the worker touches nothing after the hook returns.
-    if (id != GetCurrentThreadId()) {
+    if (!ending.IsCurrentThread()) {
         // The finished hook may send to a window of this thread: such messages
         // are handled while waiting, posted ones stay queued.
+        HANDLE thread = ending.Handle();
         while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     }
-    CloseHandle(thread);
 }
 
 int ZDConvertController::LastExportResult() const { return lastResult.load(); }

@@ -18,12 +18,14 @@
 #include "engine/ZDConvertSession.h"
 #include "services/Localization.h"
 #include "tests/converter/SampleProjects.h"
+#include "tests/support/ZDConvertControllerTestAccess.h"
 #include "winui/CAppModule.h"
 #include "winui/CMessageLoop.h"
 
 namespace {
 
 using Access = CConvertMainFrameTestAccess;
+using ControllerAccess = ZDConvertControllerTestAccess;
 
 std::wstring MenuText(HMENU menu, UINT position) {
     wchar_t text[256] = {};
@@ -209,7 +211,7 @@ TEST_F(MainFrame, MenuComesInTheUsersLanguage) {
 TEST_F(MainFrame, FailedOpenShowsTheNoProjectState) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
-    ASSERT_TRUE(m_frame->session);
+    ASSERT_TRUE(m_frame->Session());
     m_frame->SetOutputPath(output + "\\old.mp4");
 
     // A broken Info.plist closes the open project: nothing offers its commands.
@@ -217,7 +219,7 @@ TEST_F(MainFrame, FailedOpenShowsTheNoProjectState) {
     CreateDirectoryA(broken.c_str(), nullptr);
     ASSERT_TRUE(testfiles::WriteFileBytes(broken + "\\Info.plist", "<plist><dict>", CP_ACP));
     EXPECT_FALSE(m_frame->LoadProject(broken));
-    EXPECT_FALSE(m_frame->session);
+    EXPECT_FALSE(m_frame->Session());
     EXPECT_EQ(m_frame->GetWindowText(), L"Null Info.plist");
     EXPECT_EQ(Access::SourceEdit(*m_frame).GetWindowText(), L"null");
     for (HWND control : {(HWND)Access::StartButton(*m_frame), (HWND)Access::CheckOutputButton(*m_frame),
@@ -253,16 +255,16 @@ TEST_F(MainFrame, StartExportWaitsForTheEndingWorker) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     Start(project);
     // The previous export's worker is still ending.
-    m_frame->flags |= CONVERT_FLAG_CONVERTING;
+    ControllerAccess::Flags(*m_frame) |= CONVERT_FLAG_CONVERTING;
     Access::StartExport(*m_frame);
-    CFMutableDictionaryRef written = m_frame->session->CopyExportSettings();
+    CFMutableDictionaryRef written = m_frame->Session()->CopyExportSettings();
     ZDPlistHelp settings;
     settings.Attach(written, 0);
     EXPECT_EQ(settings.GetFloat("width"), 0.0f);  // ExportSettings untouched
     CFRelease(written);
     EXPECT_TRUE(IsWindowEnabled(Access::StartButton(*m_frame)));
     EXPECT_EQ(m_frame->CanCloseWindow(*m_frame), 0);
-    m_frame->flags = 0;
+    ControllerAccess::Flags(*m_frame) = 0;
     EXPECT_EQ(m_frame->CanCloseWindow(*m_frame), 1);
 }
 
@@ -281,7 +283,7 @@ TEST_F(MainFrame, StopHoldsStartAndOpenUntilTheWorkerHasEnded) {
     Start(project);
     m_frame->ShowWindow(SW_SHOWNORMAL);
     // An export whose worker is still ending when Stop Export is clicked.
-    m_frame->flags |= CONVERT_FLAG_CONVERTING;
+    ControllerAccess::Flags(*m_frame) |= CONVERT_FLAG_CONVERTING;
     SendMessageW(*m_frame, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), (LPARAM)(HWND)Access::StopButton(*m_frame));
 
     // Right then, in the step that handled the click: both commands that the
@@ -302,7 +304,7 @@ TEST_F(MainFrame, StopHoldsStartAndOpenUntilTheWorkerHasEnded) {
     EXPECT_FALSE(IsWindowEnabled(Access::OpenButton(*m_frame)));
 
     // The worker ends: both come back together.
-    m_frame->flags = 0;
+    ControllerAccess::Flags(*m_frame) = 0;
     ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(Access::StartButton(*m_frame)) != FALSE; }));
     EXPECT_TRUE(IsWindowEnabled(Access::OpenButton(*m_frame)));
     EXPECT_FALSE(IsWindowEnabled(Access::StopButton(*m_frame)));

@@ -229,7 +229,7 @@ public:
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {
         for (int waited = 0; waited < timeoutMs; waited += 10) {
-            if (flags.load() == 0 && !IsWorkerRunning())
+            if (Flags() == 0 && !IsWorkerRunning())
                 return true;
             Sleep(10);
         }

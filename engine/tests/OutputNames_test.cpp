@@ -16,6 +16,7 @@
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
+#include "tests/support/ZDConvertControllerTestAccess.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(FrameSize, NoProjectOrNoVideo) {
     ZDConvertSessionTestAccess::Init(session, "C:\\Rec\\Info.plist");
     EXPECT_FALSE(controller.ListVideoSizes(&session, list));
     EXPECT_EQ(std::deque<std::string>{"not has video file"}, list);
-    EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices));
+    EXPECT_EQ(0u, ZDDictionaryGetCount(ZDConvertControllerTestAccess::FrameSizeChoices(controller)));
 }
 
 TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
@@ -109,13 +110,21 @@ TEST(FrameSize, ChoiceListOrderAndStoredSizes) {
         EXPECT_TRUE(controller.ListVideoSizes(&session, list));
         EXPECT_EQ(c.list, list) << c.list.front();
         ZDPlistHelp choices;
-        choices.Attach(controller.FrameSizeChoices, 0);
-        EXPECT_EQ(5u, ZDDictionaryGetCount(controller.FrameSizeChoices)) << c.list.front();
+        choices.Attach(ZDConvertControllerTestAccess::FrameSizeChoices(controller), 0);
+        EXPECT_EQ(5u, ZDDictionaryGetCount(ZDConvertControllerTestAccess::FrameSizeChoices(controller)))
+            << c.list.front();
         int width = 0, height = 0;
         ASSERT_EQ(2, sscanf(c.unlisted1080p, "Video frame size: %dx%d", &width, &height));
         char size[64];
         snprintf(size, sizeof(size), "{%d, %d}", width, height);
         EXPECT_EQ(size, choices.GetString(c.unlisted1080p)) << c.unlisted1080p;
+        // The window asks for a choice's size by its text.
+        ZDSize asked = controller.FrameSizeOfChoice(c.unlisted1080p);
+        EXPECT_EQ((float)width, asked.width) << c.unlisted1080p;
+        EXPECT_EQ((float)height, asked.height) << c.unlisted1080p;
+        ZDSize unknown = controller.FrameSizeOfChoice("Video frame size: 10x10 (access original pixels)");
+        EXPECT_EQ(0.0f, unknown.width);
+        EXPECT_EQ(0.0f, unknown.height);
     }
 }
 
@@ -168,7 +177,7 @@ TEST(OutputNames, DescribeAudio) {
     EXPECT_EQ("not has audio file", text);
 
     ASSERT_TRUE(controller.OpenProject((kProjects + "\\holes_1000000").c_str(), nullptr));
-    EXPECT_TRUE(controller.DescribeAudio(controller.session.get(), text));
+    EXPECT_TRUE(controller.DescribeAudio(controller.Session(), text));
     EXPECT_EQ("Audio format=\"alac\"sample_rate=\"48000\"channels=\"1\"", text);
 
     ZDConvertSession videoOnly;

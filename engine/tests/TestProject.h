@@ -97,8 +97,8 @@ inline bool OpenForExport(ZDConvertController& controller, const std::string& pr
                           bool microphone, const std::string& outputPath) {
     if (!controller.OpenProject(project.c_str(), nullptr))
         return false;
-    controller.session->SetExportSize(width, height);
-    controller.session->SetExportMicrophone(microphone);
+    controller.Session()->SetExportSize(width, height);
+    controller.Session()->SetExportMicrophone(microphone);
     controller.SetOutputPath(outputPath);
     return true;
 }

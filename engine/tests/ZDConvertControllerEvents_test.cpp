@@ -101,7 +101,7 @@ TEST(EncoderEvents, HandlersPostTextsProgressAndPictures) {
     SetLanguage("en");
     NotifyWindowRecorder recorder;
     TestController controller(&recorder);
-    controller.outputPath = "C:\\out\\movie.mp4";
+    controller.SetOutputPath("C:\\out\\movie.mp4");
 
     EXPECT_EQ(controller.OnEncoderInit(nullptr), 0);
     EXPECT_EQ(controller.OnEncoderOpen(nullptr), 0);
@@ -139,7 +139,7 @@ TEST(EncoderEvents, HandlersPostTextsProgressAndPictures) {
 
 TEST(EncoderEvents, WithoutAWindowNothingIsPosted) {
     TestController controller(nullptr);
-    controller.outputPath = "C:\\out\\movie.mp4";
+    controller.SetOutputPath("C:\\out\\movie.mp4");
     uint8_t pixels[16] = {};
     EXPECT_EQ(controller.OnEncoderProgress(50, 0, 0, 0), 0);
     EXPECT_EQ(controller.OnEncoderVideoPicture(32, 0, 0, 2, 2, pixels, 16), 0);

@@ -12,6 +12,7 @@
 #include "engine/tests/NotifyWindowRecorder.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "services/Localization.h"
+#include "tests/support/ZDConvertControllerTestAccess.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
 
     ASSERT_TRUE(controller.StartConvert());
-    EXPECT_TRUE(controller.flags.load() & CONVERT_FLAG_CONVERTING);
+    EXPECT_TRUE(controller.Flags() & CONVERT_FLAG_CONVERTING);
     EXPECT_FALSE(controller.StartConvert());  // one export at a time
     ASSERT_TRUE(controller.WaitForTheEnd(1, kWaitMs));
 
@@ -95,8 +96,8 @@ TEST(ExportWorker, OneExportRunsOnItsWorkerAndReportsOnce) {
     EXPECT_TRUE(controller.LastExportSucceeded());
     EXPECT_NE(controller.hookThread, GetCurrentThreadId());
     EXPECT_EQ(controller.hookContext, (void*)&controller);
-    EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_EQ(ZDConvertSessionTestAccess::SizeMode(*controller.session), SIZE_MODE_EXPORT);
+    EXPECT_EQ(controller.Flags(), 0u);
+    EXPECT_EQ(ZDConvertSessionTestAccess::SizeMode(*controller.Session()), SIZE_MODE_EXPORT);
 
     std::vector<std::wstring> statuses = recorder.Statuses();
     ASSERT_EQ(statuses.size(), 5u);
@@ -163,11 +164,11 @@ TEST(ExportWorker, StartIsRefusedWithoutAProjectASizeOrTheProjectFolder) {
     EXPECT_FALSE(controller.StartConvert());
     MoveFileA(moved.c_str(), project.project.c_str());
 
-    EXPECT_EQ(controller.flags.load(), 0u);
-    EXPECT_TRUE(controller.workerThread.load() == nullptr);
+    EXPECT_EQ(controller.Flags(), 0u);
+    EXPECT_FALSE(ZDConvertControllerTestAccess::HoldsWorker(controller));
     EXPECT_EQ(FakeLog().created.load(), 0);
     EXPECT_TRUE(controller.StopConvert());  // nothing runs: nothing happens
-    EXPECT_EQ(controller.flags.load(), 0u);
+    EXPECT_EQ(controller.Flags(), 0u);
 }
 
 TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
@@ -176,7 +177,7 @@ TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     ASSERT_TRUE(StartAndWaitUntilRunning(controller));
     EXPECT_TRUE(controller.StopConvert());
     EXPECT_EQ(FakeLog().stops.load(), 1);  // the library's Stop, at once
-    EXPECT_EQ(controller.flags.load(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
+    EXPECT_EQ(controller.Flags(), CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED);
     EXPECT_FALSE(testfiles::PathExists(project.scratch.Wide(L"out\\movie.xml")));  // removed at once
     EXPECT_TRUE(controller.StopConvert());                                         // a second stop does nothing more
     EXPECT_FALSE(controller.StartConvert());
@@ -189,7 +190,7 @@ TEST_F(BlockingExport, StopDuringAnExportStillFinishesAndAllowsANewOne) {
     EXPECT_FALSE(AnyContains(recorder.Statuses(), L"Export Failed!"));
     EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_STOPPED);
     EXPECT_EQ(controller.LastExportOutcome(), CONVERT_OUTCOME_STOPPED);
-    EXPECT_EQ(controller.flags.load(), 0u);
+    EXPECT_EQ(controller.Flags(), 0u);
 
     // The next export starts and runs to its end.
     FakeLog().Reset(FakeEncoderPlan());
@@ -231,8 +232,8 @@ TEST_F(BlockingExport, ChangesDuringAnExportDoNotReachIt) {
     ASSERT_TRUE(project.Open(controller, 320, 240));
     ASSERT_TRUE(StartAndWaitUntilRunning(controller));
     controller.SetOutputPath(project.output + "\\other.mp4");
-    controller.session->SetExportSize(640, 480);
-    controller.session->SetExportMicrophone(true);
+    controller.Session()->SetExportSize(640, 480);
+    controller.Session()->SetExportMicrophone(true);
     controller.StopConvert();
     ASSERT_TRUE(controller.WaitForTheEnd(1, kWaitMs));
 
@@ -249,7 +250,7 @@ TEST_F(BlockingExport, ChangesDuringAnExportDoNotReachIt) {
     std::vector<std::wstring> statuses = recorder.Statuses();
     ASSERT_GE(statuses.size(), 2u);
     EXPECT_EQ(statuses[1], L"Status: Create the \"movie.mp4\" File ...");
-    CFMutableDictionaryRef settings = controller.session->CopyExportSettings();
+    CFMutableDictionaryRef settings = controller.Session()->CopyExportSettings();
     ZDPlistHelp read;
     read.Attach(settings, 0);
     EXPECT_EQ(read.GetInt(EXPORT_KEY_CHANNELS), 2);
@@ -311,15 +312,15 @@ TEST(ExportWorker, EarlyEndsOfTheWorkerClearTheFlags) {
     TestController controller(&recorder);
     // No session, then a session without a size: the worker ends at once,
     // posts nothing, calls no hook, and leaves the controller free.
-    controller.flags = CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED;
+    ZDConvertControllerTestAccess::Flags(controller) = CONVERT_FLAG_CONVERTING | CONVERT_FLAG_STOP_REQUESTED;
     EXPECT_EQ(ConvertThreadProc(&controller), 0u);
-    EXPECT_EQ(controller.flags.load(), 0u);
+    EXPECT_EQ(controller.Flags(), 0u);
 
     WorkerProject project;
     ASSERT_TRUE(project.Open(controller, 0, 0));
-    controller.flags = CONVERT_FLAG_CONVERTING;
+    ZDConvertControllerTestAccess::Flags(controller) = CONVERT_FLAG_CONVERTING;
     EXPECT_EQ(controller.ConvertThread(&controller), 0u);
-    EXPECT_EQ(controller.flags.load(), 0u);
+    EXPECT_EQ(controller.Flags(), 0u);
     EXPECT_EQ(ConvertThreadProc(nullptr), 0u);
     recorder.Drain();
     EXPECT_EQ(recorder.Finished(), 0);

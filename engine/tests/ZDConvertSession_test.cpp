@@ -23,6 +23,7 @@
 #include "engine/tests/CaseName.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/ZDConvertControllerTestAccess.h"
 
 namespace {
 
@@ -79,10 +80,10 @@ TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
     bool opened = controller.OpenProject(ProjectFolder(c.name).c_str(), nullptr);
     ASSERT_EQ(c.opens, opened);
     if (!c.opens) {
-        EXPECT_EQ(nullptr, controller.session);
+        EXPECT_EQ(nullptr, controller.Session());
         return;
     }
-    ZDConvertSession* session = controller.session.get();
+    ZDConvertSession* session = controller.Session();
     ASSERT_NE(nullptr, session);
     EXPECT_EQ(&controller, ZDConvertSessionTestAccess::Delegate(*session));
     EXPECT_EQ(SIZE_MODE_OPENED, ZDConvertSessionTestAccess::SizeMode(*session));
@@ -106,9 +107,9 @@ TEST_P(ProjectFixture, DescriptionAndFrameSizes) {
     EXPECT_TRUE(controller.ListVideoSizes(session, sizes));
     EXPECT_EQ(ExpectedLines(c.name, "expected.sizes.txt"), sizes);
     // Every choice is stored, the 1080p one also when it is not listed.
-    EXPECT_EQ(5u, ZDDictionaryGetCount(controller.FrameSizeChoices));
+    EXPECT_EQ(5u, ZDDictionaryGetCount(ZDConvertControllerTestAccess::FrameSizeChoices(controller)));
     ZDPlistHelp choices;
-    choices.Attach(controller.FrameSizeChoices, 0);
+    choices.Attach(ZDConvertControllerTestAccess::FrameSizeChoices(controller), 0);
     for (const std::string& text : sizes) {
         int width = 0, height = 0;
         ASSERT_EQ(2, sscanf(text.c_str(), "Video frame size: %dx%d", &width, &height)) << text;
@@ -188,7 +189,7 @@ TEST(ConvertSession, ArrayItemAtChecksTypeAndIndex) {
 TEST(ConvertSession, BuildingTwiceGivesTheSameTextAndLeavesTracksUnchanged) {
     ZDConvertController controller;
     ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), nullptr));
-    ZDConvertSession* session = controller.session.get();
+    ZDConvertSession* session = controller.Session();
     CFDictionaryRef firstAudio = (CFDictionaryRef)ZDArrayGetObjectAtIndex(session->AudioTracks(), 0);
     CFDictionaryRef before = CFDictionaryCreateCopy(kCFAllocatorDefault, firstAudio);
 
@@ -210,7 +211,7 @@ TEST(ConvertSession, BuildingTwiceGivesTheSameTextAndLeavesTracksUnchanged) {
 TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
     ZDConvertController controller;
     ASSERT_TRUE(controller.OpenProject(ProjectFolder("microphone").c_str(), nullptr));
-    ZDConvertSession* session = controller.session.get();
+    ZDConvertSession* session = controller.Session();
     ZDPlistHelp settings;
     settings.Attach(ZDConvertSessionTestAccess::ExportSettings(*session), 0);
 
@@ -229,14 +230,14 @@ TEST(ConvertSession, AudioGroupsLeaveTheirFormatInExportSettings) {
     ZDConvertController other;
     ASSERT_TRUE(other.OpenProject(ProjectFolder("Tom & Jerry").c_str(), nullptr));
     ZDPlistHelp otherSettings;
-    otherSettings.Attach(ZDConvertSessionTestAccess::ExportSettings(*other.session), 0);
+    otherSettings.Attach(ZDConvertSessionTestAccess::ExportSettings(*other.Session()), 0);
     EXPECT_EQ(AUDIO_FORMAT_ALAC, otherSettings.GetULongLong(EXPORT_KEY_FORMAT));
 }
 
 TEST(ConvertSession, ExportSizeOverridesTheGroupSizeTruncated) {
     ZDConvertController controller;
     ASSERT_TRUE(controller.OpenProject(ProjectFolder("back_to_back").c_str(), nullptr));
-    ZDConvertSession* session = controller.session.get();
+    ZDConvertSession* session = controller.Session();
     ZDPlistHelp settings;
     settings.Attach(ZDConvertSessionTestAccess::ExportSettings(*session), 0);
     settings.SetFloat(1280.9f, EXPORT_KEY_WIDTH);
@@ -262,7 +263,7 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
     ZDConvertController controller;
     ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), nullptr));
     std::string xml;
-    controller.session->BuildXml(xml);
+    controller.Session()->BuildXml(xml);
     std::string utf8Folder = project.Utf8();
     ASSERT_NE(std::string::npos, utf8Folder.find("R\xC3\xA9pertoire"));
     EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\vid\xC3\xA9o.mov\"")) << xml;
@@ -289,10 +290,10 @@ TEST(ConvertController, FailedOpensLeaveNoProject) {
         ZDConvertController controller;
         ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
         std::deque<std::string> sizes;
-        controller.ListVideoSizes(controller.session.get(), sizes);
+        controller.ListVideoSizes(controller.Session(), sizes);
         EXPECT_FALSE(controller.OpenProject(folder.c_str(), nullptr)) << folder;
-        EXPECT_EQ(nullptr, controller.session) << folder;
-        EXPECT_EQ(0u, ZDDictionaryGetCount(controller.FrameSizeChoices)) << folder;
+        EXPECT_EQ(nullptr, controller.Session()) << folder;
+        EXPECT_EQ(0u, ZDDictionaryGetCount(ZDConvertControllerTestAccess::FrameSizeChoices(controller))) << folder;
     }
     EXPECT_EQ(nullptr, ZDConvertSession::Create(nullptr));
     EXPECT_EQ(nullptr, ZDConvertSession::Create(""));
@@ -303,19 +304,19 @@ TEST(ConvertController, SecondOpenLeavesOnlyTheSecondProject) {
     ASSERT_TRUE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
     // A trailing backslash is joined with Info.plist through one backslash.
     ASSERT_TRUE(controller.OpenProject((ProjectFolder("playpage") + "\\").c_str(), nullptr));
-    EXPECT_EQ(ProjectFolder("playpage") + "\\Info.plist", controller.session->InfoPlistPath());
-    EXPECT_EQ(3u, ZDArrayGetCount(controller.session->VideoTracks()));
+    EXPECT_EQ(ProjectFolder("playpage") + "\\Info.plist", controller.Session()->InfoPlistPath());
+    EXPECT_EQ(3u, ZDArrayGetCount(controller.Session()->VideoTracks()));
 
     // While an export runs, the open project stays as it is.
-    ZDConvertSession* open = controller.session.get();
-    controller.flags |= CONVERT_FLAG_CONVERTING;
+    ZDConvertSession* open = controller.Session();
+    ZDConvertControllerTestAccess::Flags(controller) |= CONVERT_FLAG_CONVERTING;
     EXPECT_FALSE(controller.OpenProject(ProjectFolder("lead_hole").c_str(), nullptr));
     controller.CloseProject();
-    EXPECT_EQ(open, controller.session.get());
-    controller.flags = 0;
+    EXPECT_EQ(open, controller.Session());
+    ZDConvertControllerTestAccess::Flags(controller) = 0;
 
     controller.CloseProject();
-    EXPECT_EQ(nullptr, controller.session);
+    EXPECT_EQ(nullptr, controller.Session());
 }
 
 TEST(ConvertSession, MicrophoneOutsideTheRangeGivesNoMicrophoneDocument) {

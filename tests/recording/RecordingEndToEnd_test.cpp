@@ -141,7 +141,7 @@ TEST(RecordingEndToEnd, ARecordedStreamExportsAsWhatWasFed) {
     TestController controller(&window);
     std::string movie = folders.output + "\\movie.mp4";
     ASSERT_TRUE(OpenForExport(controller, folders.project, 320, 240, false, movie));
-    ASSERT_EQ(CFArrayGetCount(controller.session->VideoTracks()), 3);
+    ASSERT_EQ(CFArrayGetCount(controller.Session()->VideoTracks()), 3);
     ASSERT_TRUE(controller.StartConvert());
     ASSERT_TRUE(controller.WaitForHook(1, kExportWaitMs));
     ASSERT_TRUE(controller.WaitForIdle(kExportWaitMs));
