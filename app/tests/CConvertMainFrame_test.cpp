@@ -17,7 +17,7 @@
 #include "core/ZDPlistHelp.h"
 #include "engine/ZDConvertSession.h"
 #include "services/Localization.h"
-#include "tests/converter/SampleProjects.h"
+#include "tests/support/SampleProjects.h"
 #include "tests/support/ZDConvertControllerTestAccess.h"
 #include "winui/CAppModule.h"
 #include "winui/CMessageLoop.h"

@@ -14,7 +14,7 @@
 #include "engine/ConvertStatusText.h"
 #include "engine/EncoderLibrary.h"
 #include "engine/ExportResult.h"
-#include "engine/tests/NotifyWindowRecorder.h"
+#include "tests/support/NotifyWindowRecorder.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 #include "tests/mediafixtures/MediaReadback.h"

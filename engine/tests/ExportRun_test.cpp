@@ -13,7 +13,7 @@
 #include "engine/ExportResult.h"
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
-#include "engine/tests/NotifyWindowRecorder.h"
+#include "tests/support/NotifyWindowRecorder.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {

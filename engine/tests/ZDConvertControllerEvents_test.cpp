@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/tests/NotifyWindowRecorder.h"
+#include "tests/support/NotifyWindowRecorder.h"
 #include "services/Localization.h"
 
 TEST(StatusText, MillisecondsWrapAtADay) {

@@ -9,7 +9,7 @@
 #include "engine/EncoderLibrary.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/FakeEncoder.h"
-#include "engine/tests/NotifyWindowRecorder.h"
+#include "tests/support/NotifyWindowRecorder.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "services/Localization.h"
 #include "tests/support/ZDConvertControllerTestAccess.h"

@@ -14,7 +14,7 @@
 #include "tests/converter/ConverterProcess.h"
 
 #include <tlhelp32.h>
-#include "tests/converter/SampleProjects.h"
+#include "tests/support/SampleProjects.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/mediafixtures/MediaReadback.h"
 

@@ -14,7 +14,7 @@
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "core/ZDPropertyList.h"
-#include "engine/tests/NotifyWindowRecorder.h"
+#include "tests/support/NotifyWindowRecorder.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDAudioSection.h"
 #include "media/ZDBlackSection.h"

@@ -5,7 +5,7 @@
 
 #include "core/FileUtil.h"
 #include "core/TextConvert.h"
-#include "tests/converter/SampleProjects.h"
+#include "tests/support/SampleProjects.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/TextConvert.h"
-#include "engine/tests/TestProject.h"
+#include "tests/support/TestProject.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 
 namespace sampleprojects {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/ZDConvertController.h"
-#include "engine/tests/TestProject.h"
+#include "tests/support/TestProject.h"
 
 struct RecordedPreview {
     int width = 0;
