@@ -28,10 +28,10 @@ bool ZDAudioSection::Stop(uint64_t time) {
     return TakeFilesFinished();
 }
 
-bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
+bool ZDAudioSection::Open(const char* streamFmtp, const char* streamRtpmap) {
     ZDMyMutexLocker locker(lock);
-    this->fmtp = fmtp ? fmtp : "";
-    this->rtpmap = rtpmap ? rtpmap : "";
+    fmtp = streamFmtp ? streamFmtp : "";
+    rtpmap = streamRtpmap ? streamRtpmap : "";
     ZDStreamAudioSave* saver = ZDStreamAudioSave::Create();
     if (!saver) {
         CloseWriter(writer);

@@ -18,7 +18,7 @@
 #include "core/TrackKeys.h"
 #include "media/UniqueFile.h"
 
-ZDBaseSection::ZDBaseSection(int type) : type(type) {}
+ZDBaseSection::ZDBaseSection(int sectionType) : type(sectionType) {}
 
 ZDBaseSection::~ZDBaseSection() {
     path.clear();
@@ -36,7 +36,7 @@ uint64_t ZDBaseSection::GetDuration() {
     return stop && start ? stop - start : 0;
 }
 
-void ZDBaseSection::SetTrackId(int64_t trackid) { WriteLocked(this->trackid, trackid); }
+void ZDBaseSection::SetTrackId(int64_t firstTrackId) { WriteLocked(trackid, firstTrackId); }
 
 void ZDBaseSection::SetBaseFolder(const std::string& folder) { WriteLocked(baseFolder, folder); }
 

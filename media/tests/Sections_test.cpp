@@ -34,6 +34,11 @@ const uint64_t kFrameUs = 33334;    // one frame at the described 30 fps, rounde
 
 typedef std::unique_ptr<ZDBaseBuffer> Buffer;
 
+// The "file" that a description gives a section file when the base folder is
+// the file's folder. Appended rather than "\\" + name: GCC 12 takes that
+// insertion for an overlapping copy (a -Wrestrict false positive).
+std::string FileInBaseFolder(const std::string& path) { return std::string("\\").append(PathLastComponent(path)); }
+
 // Makes every later write to the open file at path (system code page) fail,
 // as a full disk or a lost drive does: the descriptor that writes it is
 // pointed at a read-only handle of the same file. false when no descriptor
@@ -218,7 +223,7 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "audio");
     EXPECT_EQ(d.Text(TRACK_KEY_CLASS), "Mirroring");
     EXPECT_EQ(d.help.GetLongLong(TRACK_KEY_TRACKID), 7);
-    EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(audio.GetPath()));
+    EXPECT_EQ(d.Text(TRACK_KEY_FILE), FileInBaseFolder(audio.GetPath()));
     EXPECT_EQ(d.U(TRACK_KEY_CHANNELS), 2u);
     EXPECT_EQ(d.U(TRACK_KEY_SAMPLE_RATE), 44100u);
     EXPECT_EQ(d.U(TRACK_KEY_START), T0);
@@ -420,7 +425,7 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
 
     Description d(video.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "video");
-    EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(video.GetPath()));
+    EXPECT_EQ(d.Text(TRACK_KEY_FILE), FileInBaseFolder(video.GetPath()));
     // The file's time zero is the blue key frame a second after Start: the
     // track starts there.
     EXPECT_EQ(d.U(TRACK_KEY_START), T0 + 1000000);
@@ -518,7 +523,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     EXPECT_EQ(savedSecond.width, 160);
     EXPECT_TRUE(savedSecond.key[0]);
     Description d(video.CopyDescription());
-    EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath));
+    EXPECT_EQ(d.Text(TRACK_KEY_FILE), FileInBaseFolder(secondPath));
     EXPECT_EQ(d.F(TRACK_KEY_WIDTH), 160.0f);
 
     // Each file is a track of its own, in the format it was recorded in: the
@@ -541,7 +546,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
         t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, i), 0);
         EXPECT_EQ(t.GetString(TRACK_KEY_TYPE), "video") << i;
         EXPECT_EQ(t.GetLongLong(TRACK_KEY_TRACKID), 10 + i) << i;
-        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(expected[i].path)) << i;
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(expected[i].path)) << i;
         EXPECT_EQ(t.GetFloat(TRACK_KEY_WIDTH), expected[i].width) << i;
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_START), expected[i].start) << i;
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), expected[i].end) << i;
@@ -596,7 +601,7 @@ TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
         CFRef<CFMutableArrayRef> tracks(section.CopyDescriptions());
         ZDPlistHelp t;
         t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
-        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(broken)) << c.name;
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(broken)) << c.name;
         t.Clear();
         if (c.kind == kVideoThenNewFormat) {
             // The file after it is whole.
@@ -661,7 +666,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
         ASSERT_EQ(CFArrayGetCount(tracks), c.tracks) << c.name;
         ZDPlistHelp t0, t1;
         t0.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
-        EXPECT_EQ(t0.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(firstPath)) << c.name;
+        EXPECT_EQ(t0.GetString(TRACK_KEY_FILE), FileInBaseFolder(firstPath)) << c.name;
         EXPECT_EQ(t0.GetLongLong(TRACK_KEY_TRACKID), 5) << c.name;
         EXPECT_EQ(t0.GetULongLong(TRACK_KEY_START), T0) << c.name;
         EXPECT_EQ(t0.GetULongLong(TRACK_KEY_FORMAT), (unsigned long long)AUDIO_FORMAT_AAC) << c.name;
@@ -686,7 +691,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
         EXPECT_EQ(joined(second.packets, second.packets.size()), joined(tone.packets, 4)) << c.name;
         EXPECT_EQ(t0.GetULongLong(TRACK_KEY_END), secondAt) << c.name;
         t1.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 1), 0);
-        EXPECT_EQ(t1.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        EXPECT_EQ(t1.GetString(TRACK_KEY_FILE), FileInBaseFolder(secondPath)) << c.name;
         EXPECT_EQ(t1.GetLongLong(TRACK_KEY_TRACKID), 6) << c.name;
         EXPECT_EQ(t1.GetULongLong(TRACK_KEY_START), secondAt) << c.name;
         EXPECT_EQ(t1.GetULongLong(TRACK_KEY_END), secondAt + 3 * 23220) << c.name;
@@ -695,7 +700,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
             << c.name;
         EXPECT_EQ(t1.GetULongLong(TRACK_KEY_CHANNELS), 2u) << c.name;
         Description newest(audio.CopyDescription());
-        EXPECT_EQ(newest.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        EXPECT_EQ(newest.Text(TRACK_KEY_FILE), FileInBaseFolder(secondPath)) << c.name;
         t0.Clear();
         t1.Clear();
     }

@@ -195,7 +195,7 @@ TEST_F(StreamVideo, SaverRefusesARecordItCannotRead) {
 // A seekable sink in memory that refuses every write past a byte limit,
 // as a full disk does.
 struct LimitedSink {
-    explicit LimitedSink(size_t limit) : limit(limit) {
+    explicit LimitedSink(size_t byteLimit) : limit(byteLimit) {
         buffer = (uint8_t*)av_malloc(512);
         io = avio_alloc_context(buffer, 512, 1, this, nullptr, &Write, &Seek);
     }

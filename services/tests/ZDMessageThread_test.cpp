@@ -21,7 +21,9 @@ std::atomic<void*> g_watchedBlock{nullptr};
 std::atomic<int> g_watchedFrees{0};
 }  // namespace
 
-void* operator new[](size_t size) {
+// Out of line, so that the compiler pairs each new[] of the tests with its
+// delete[] instead of with the malloc inside.
+__attribute__((noinline)) void* operator new[](size_t size) {
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
@@ -41,8 +43,8 @@ namespace {
 // in its own destructor.
 class RecordingThread : public ZDMessageThread {
 public:
-    explicit RecordingThread(bool useWin32Queue, std::vector<std::string>* sink = nullptr)
-        : ZDMessageThread(false, useWin32Queue), log(sink ? sink : &ownLog) {}
+    explicit RecordingThread(bool win32Queue, std::vector<std::string>* sink = nullptr)
+        : ZDMessageThread(false, win32Queue), log(sink ? sink : &ownLog) {}
     ~RecordingThread() override { Stop(); }
 
     std::vector<std::string>* log;
@@ -196,7 +198,7 @@ namespace {
 
 class TestDelegate : public ZDMessageThreadDelegate {
 public:
-    explicit TestDelegate(int accept) : accept(accept) {}
+    explicit TestDelegate(int startResult) : accept(startResult) {}
     int OnThreadStart(ZDMessageThread* thread) override {
         seenThread = thread;
         starts++;
