@@ -98,14 +98,3 @@ void ZDAudioSection::Describe(ZDPlistHelp& help) {
     DescribeTimes(help);
     help.SetULongLong(format, TRACK_KEY_FORMAT);
 }
-
-int ZDAudioSection::GetChannels() { return ReadLocked(channels); }
-
-double ZDAudioSection::GetSampleRate() { return ReadLocked(sampleRate); }
-
-uint32_t ZDAudioSection::GetFormat() { return ReadLocked(format); }
-
-bool ZDAudioSection::HasWriter() {
-    ZDMyMutexLocker locker(lock);
-    return writer != nullptr;
-}

@@ -42,14 +42,6 @@ void ZDBaseSection::SetBaseFolder(const std::string& folder) { WriteLocked(baseF
 
 void ZDBaseSection::SetNewFileDirectory(const std::string& folder) { WriteLocked(newFileDirectory, folder); }
 
-uint64_t ZDBaseSection::GetStart() { return ReadLocked(start); }
-
-uint64_t ZDBaseSection::GetEnd() { return ReadLocked(end); }
-
-uint64_t ZDBaseSection::GetStop() { return ReadLocked(stop); }
-
-std::string ZDBaseSection::GetPath() { return ReadLocked(path); }
-
 void ZDBaseSection::StartTimes(uint64_t time) {
     started = 1;
     start = time;

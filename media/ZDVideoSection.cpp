@@ -160,15 +160,3 @@ void ZDVideoSection::Describe(ZDPlistHelp& help) {
     DescribeTimes(help);
     help.SetULongLong(SECTION_VIDEO_FPS, TRACK_KEY_FPS);
 }
-
-bool ZDVideoSection::HasWriter() {
-    ZDMyMutexLocker locker(lock);
-    return writer != nullptr;
-}
-
-bool ZDVideoSection::SeenIdr() {
-    ZDMyMutexLocker locker(lock);
-    return seenIdr != 0;
-}
-
-uint8_t ZDVideoSection::GetOrientation() { return ReadLocked(orientation); }
