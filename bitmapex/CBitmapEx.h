@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <cstdint>
 
+struct CBitmapExTestAccess;
+
 class CBitmapEx {
 public:
     using Pixel = uint32_t;
@@ -29,7 +31,6 @@ public:
     void Clear();
 
     void SetResampleMode(int mode);
-    int GetResampleMode() const { return m_resampleMode; }
 
     // Turns the picture by degrees; positive angles turn counter-clockwise as seen
     // on screen. Quarter turns are exact; other angles enlarge the picture to the
@@ -43,8 +44,6 @@ public:
     long GetHeight() const { return m_height; }
     bool IsValid() const { return m_pixels != nullptr; }
     Pixel *GetData() { return m_pixels; }
-    const Pixel *GetData() const { return m_pixels; }
-    size_t GetBufferSize() const { return size_t(m_width) * size_t(m_height) * sizeof(Pixel); }
 
     // Out-of-range reads give 0; out-of-range writes are ignored.
     Pixel GetPixel(long x, long y) const;
@@ -58,11 +57,14 @@ public:
     static Pixel PixelFromColorRef(COLORREF color) {
         return (Pixel(GetRValue(color)) << 16) | (Pixel(GetGValue(color)) << 8) | Pixel(GetBValue(color));
     }
+
+private:
+    friend struct CBitmapExTestAccess;
+    size_t GetBufferSize() const { return size_t(m_width) * size_t(m_height) * sizeof(Pixel); }
     static COLORREF ColorRefFromPixel(Pixel pixel) {
         return RGB((pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
     }
 
-private:
     void Adopt(Pixel *pixels, long width, long height);
     bool RotateQuarter(int quarters);
     bool RotateFree(double degrees, Pixel fill);

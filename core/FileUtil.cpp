@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "core/CFRef.h"
 #include "core/PathUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDData.h"
@@ -216,27 +217,24 @@ CFMutableDataRef ReadFileData(const char* path) {
         fclose(stream);
         return nullptr;
     }
-    CFMutableDataRef data = CFDataCreateMutable(kCFAllocatorDefault, 0);
+    CFRef<CFMutableDataRef> data(CFDataCreateMutable(kCFAllocatorDefault, 0));
     if (data)
         CFDataSetLength(data, CFIndex(size));
     UInt8* bytes = data ? ZDDataGetBytePtr(data) : nullptr;
     if (!data || (size > 0 && (!bytes || ZDDataGetLength(data) != (unsigned int)size))) {
         fprintf(stderr, "Cannot alloc buffer for reading.\n");
-        if (data)
-            CFRelease(data);
         fclose(stream);
         return nullptr;
     }
     size_t read = size > 0 ? fread(bytes, 1, size_t(size), stream) : 0;
     if (read == 0 && ferror(stream)) {
-        CFRelease(data);
         fclose(stream);
         return nullptr;
     }
     fclose(stream);
     // Text mode turns every CR LF into LF: keep only what was read.
     CFDataSetLength(data, CFIndex(read));
-    return data;
+    return data.release();
 }
 
 int WriteDataToFile(CFTypeRef data, const char* path) {

@@ -239,4 +239,5 @@ void CacheCurrentDirectory() {
     memcpy(g_currentDirectory, converted, size_t(bytes) + 2);
 }
 
+// What CacheCurrentDirectory stored; for the tests, which declare it themselves.
 const char* CachedCurrentDirectory() { return g_currentDirectory; }

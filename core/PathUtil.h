@@ -65,4 +65,3 @@ bool PathHasDriveLetter(const std::string& utf8Path);
 // later calls keep what the first one stored.
 // kept: no caller in this program
 void CacheCurrentDirectory();
-const char* CachedCurrentDirectory();

@@ -9,6 +9,7 @@
 
 class ZDArrayHelp {
 public:
+    // kept: no caller in this program
     ZDArrayHelp();
     virtual ~ZDArrayHelp();
     ZDArrayHelp(const ZDArrayHelp&) = delete;

@@ -110,7 +110,9 @@ protected:
     int tag;
     std::string name1;
     std::string name2;
-    int kind;            // 0 plain buffer, 1 cache
+    // kept: written, read by nothing
+    int kind;  // 0 plain buffer, 1 cache
+    // kept: written, read by nothing
     unsigned int flags;  // bit 0: a cache's Reset found a storage
     unsigned int maxLength;
 

@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "core/CFRef.h"
 #include "core/ZDArray.h"
 #include "core/ZDTypeTest.h"
 #include "core/ZDZone.h"
@@ -193,13 +194,12 @@ void ZDDictionaryRemoveObjectsForKeys(CFTypeRef dictionary, CFTypeRef keys) {
     if (!ZDIsDictionary(dictionary) || !ZDIsArray(keys))
         return;
     // The key array may live only as a value of the dictionary: hold a copy while removing.
-    CFArrayRef copy = CFArrayCreateCopy(kCFAllocatorDefault, (CFArrayRef)keys);
+    CFRef<CFArrayRef> copy(CFArrayCreateCopy(kCFAllocatorDefault, (CFArrayRef)keys));
     if (!copy)
         return;
     CFIndex count = CFArrayGetCount(copy);
     for (CFIndex i = 0; i < count; i++)
         ZDDictionaryRemoveValue(dictionary, CFArrayGetValueAtIndex(copy, i));
-    CFRelease(copy);
 }
 
 void ZDDictionaryAddEntries(CFTypeRef target, CFTypeRef source) {

@@ -27,14 +27,12 @@ CFStringRef ShortFormat(CFStringRef* slot, const char* text) {
     CFStringRef format = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
     if (format)
         return format;
-    CFStringRef made = ZDStringCreateWithCString(text, ZD_ASCII_STRING_ENCODING);
+    CFRef<CFStringRef> made(ZDStringCreateWithCString(text, ZD_ASCII_STRING_ENCODING));
     CFStringRef expected = nullptr;
-    if (!__atomic_compare_exchange_n(slot, &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
-        if (made)
-            CFRelease(made);
+    // Another thread made it first: its format is kept, this one released.
+    if (!__atomic_compare_exchange_n(slot, &expected, made.get(), false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         return expected;
-    }
-    return made;
+    return made.release();
 }
 
 CFStringRef g_pointFormat = nullptr;
@@ -54,10 +52,9 @@ bool Parse(ZDScanner* scanner, const Step* steps, size_t count) {
     scanner->SetScanLocation(0);
     for (size_t i = 0; i < count; i++) {
         if (steps[i].text) {
-            CFStringRef text = CFStringCreateWithCString(kCFAllocatorDefault, steps[i].text, kCFStringEncodingASCII);
+            CFRef<CFStringRef> text(
+                CFStringCreateWithCString(kCFAllocatorDefault, steps[i].text, kCFStringEncodingASCII));
             int ok = text ? scanner->ScanString(text, nullptr) : 0;
-            if (text)
-                CFRelease(text);
             if (!ok)
                 return false;
         } else if (!scanner->ScanInt(steps[i].value)) {
@@ -89,11 +86,8 @@ CFStringRef CreateFromStd(const std::string& text) {
 
 template <typename R, R (*FromString)(CFStringRef)>
 R FromStd(const std::string& text) {
-    CFStringRef string = CreateFromStd(text);
-    R result = FromString(string);
-    if (string)
-        CFRelease(string);
-    return result;
+    CFRef<CFStringRef> string(CreateFromStd(text));
+    return FromString(string);
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ private:
 
     bool owns;
     int32_t length;
-    int32_t borrowedLength;
+    // kept: written, read by nothing
+    int32_t borrowedLength;  // the length of a borrowed block, else 0
     int32_t capacity;
     uint8_t* block;
 };

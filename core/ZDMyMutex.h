@@ -24,8 +24,11 @@ public:
 private:
     friend struct ZDMyMutexTestAccess;
     int depth;  // entries of the holding thread not yet released; 0 when free
+    // kept: written, read by nothing
     int reserved;
+    // kept: written, read by nothing
     std::string text1;
+    // kept: written, read by nothing
     std::string text2;
     CRITICAL_SECTION cs;
 };

@@ -1,6 +1,7 @@
 #include "core/ZDPlistHelp.h"
 
 
+#include "core/CFRef.h"
 #include "core/TextConvert.h"
 #include "core/ZDCoreTypes.h"
 #include "core/ZDDictionary.h"
@@ -65,24 +66,20 @@ int ZDPlistHelp::RemoveAllKeys() {
 int ZDPlistHelp::RemoveKey(const char* key) {
     if (!IsValid())
         return 0;
-    CFStringRef cfKey = CreateKey(key);
+    CFRef<CFStringRef> cfKey(CreateKey(key));
     if (!cfKey)
         return 0;
     ZDDictionaryRemoveValue(dictionary, cfKey);
-    int removed = ZDDictionaryGetObjectForKey(dictionary, cfKey) ? 0 : 1;
-    CFRelease(cfKey);
-    return removed;
+    return ZDDictionaryGetObjectForKey(dictionary, cfKey) ? 0 : 1;
 }
 
 CFTypeRef ZDPlistHelp::GetObject(const char* key) {
     if (!IsValid())
         return nullptr;
-    CFStringRef cfKey = CreateKey(key);
+    CFRef<CFStringRef> cfKey(CreateKey(key));
     if (!cfKey)
         return nullptr;
-    CFTypeRef value = ZDDictionaryGetObjectForKey(dictionary, cfKey);
-    CFRelease(cfKey);
-    return value;
+    return ZDDictionaryGetObjectForKey(dictionary, cfKey);
 }
 
 CFNumberRef ZDPlistHelp::GetNumber(const char* key) {
@@ -130,13 +127,11 @@ std::string ZDPlistHelp::GetString(const char* key) {
 }
 
 int ZDPlistHelp::StoreNew(CFTypeRef value, const char* key) {
-    CFStringRef cfKey = CreateKey(key);
+    CFRef<CFStringRef> cfKey(CreateKey(key));
     if (!cfKey)
         return 0;
     ZDDictionarySetValue(dictionary, value, cfKey);
-    int stored = ZDDictionaryGetObjectForKey(dictionary, cfKey) ? 1 : 0;
-    CFRelease(cfKey);
-    return stored;
+    return ZDDictionaryGetObjectForKey(dictionary, cfKey) ? 1 : 0;
 }
 
 int ZDPlistHelp::SetTyped(CFTypeRef value, CFTypeID type, const char* key) {
@@ -164,12 +159,10 @@ int ZDPlistHelp::SetDictionary(CFTypeRef value, const char* key) {
 int ZDPlistHelp::SetString(const char* value, const char* key) {
     if (!IsValid() || !key || !key[0] || !value || !value[0])
         return 0;
-    CFStringRef string = ZDStringCreateWithUtf8OrAscii(value);
+    CFRef<CFStringRef> string(ZDStringCreateWithUtf8OrAscii(value));
     if (!string)
         return 0;
-    int stored = StoreNew(string, key);
-    CFRelease(string);
-    return stored;
+    return StoreNew(string, key);
 }
 
 #define ZD_PLIST_TYPED(Name, CType, ArgType) \
@@ -177,12 +170,10 @@ int ZDPlistHelp::SetString(const char* value, const char* key) {
     int ZDPlistHelp::Set##Name(ArgType value, const char* key) { \
         if (!IsValid() || !key || !key[0]) \
             return 0; \
-        CFNumberRef number = ZDNumberCreate##Name(value); \
+        CFRef<CFNumberRef> number(ZDNumberCreate##Name(value)); \
         if (!number) \
             return 0; \
-        int stored = StoreNew(number, key); \
-        CFRelease(number); \
-        return stored; \
+        return StoreNew(number, key); \
     }
 
 ZD_PLIST_TYPED(Char, signed char, signed char)

@@ -116,13 +116,10 @@ CFDataRef ZDDataCreateFromFile(const char* path) {
 }
 
 CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
-    CFDataRef data = ZDDataCreateFromFile(path);
+    CFRef<CFDataRef> data(ZDDataCreateFromFile(path));
     if (!data)
         return nullptr;
-    CFPropertyListRef list =
-        CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr);
-    CFRelease(data);
-    return list;
+    return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr);
 }
 
 CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml) {
@@ -175,12 +172,10 @@ CFPropertyListRef ZDPropertyListCreateFromXMLData(CFDataRef xml, CFOptionFlags m
 CFDataRef ZDPropertyListCreateXMLData(CFPropertyListRef propertyList, CFPropertyListFormat format) {
     if (format == kCFPropertyListOpenStepFormat || !propertyList)
         return nullptr;
-    CFDataRef xml = CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList);
-    if (xml && CFDataGetLength(xml) == 0) {
-        CFRelease(xml);
+    CFRef<CFDataRef> xml(CFPropertyListCreateXMLData(kCFAllocatorDefault, propertyList));
+    if (xml && CFDataGetLength(xml) == 0)
         return nullptr;
-    }
-    return xml;
+    return xml.release();
 }
 
 int ZDPropertyListIsValid(CFPropertyListRef propertyList, CFPropertyListFormat format) {
@@ -222,25 +217,21 @@ int ZDDictionaryWriteToFile(CFTypeRef dictionary, CFTypeRef path) {
 }
 
 CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encoding) {
-    CFDataRef data = ZDDataCreateWithContentsOfFile(path);
+    CFRef<CFDataRef> data(ZDDataCreateWithContentsOfFile(path));
     if (!data)
         return nullptr;
-    CFStringRef string = CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, data,
-                                                                  CFStringConvertNSStringEncodingToEncoding(encoding));
-    CFRelease(data);
-    return string;
+    return CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, data,
+                                                    CFStringConvertNSStringEncodingToEncoding(encoding));
 }
 
 CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding) {
     std::string text = UrlPathText(url);
     if (text.empty())
         return nullptr;
-    CFStringRef path = CreatePathString(text);
+    CFRef<CFStringRef> path(CreatePathString(text));
     if (!path)
         return nullptr;
-    CFStringRef string = ZDStringCreateWithContentsOfFile(path, encoding);
-    CFRelease(path);
-    return string;
+    return ZDStringCreateWithContentsOfFile(path, encoding);
 }
 
 int ZDStringWriteToFile(CFTypeRef string, CFTypeRef path, int atomically, unsigned int encoding) {
@@ -254,10 +245,8 @@ int ZDStringWriteToURL(CFTypeRef string, CFURLRef url, int atomically, unsigned 
     std::string text = UrlPathText(url);
     if (text.empty())
         return 0;
-    CFStringRef path = CreatePathString(text);
+    CFRef<CFStringRef> path(CreatePathString(text));
     if (!path)
         return 0;
-    int result = ZDStringWriteToFile(string, path, atomically, encoding);
-    CFRelease(path);
-    return result;
+    return ZDStringWriteToFile(string, path, atomically, encoding);
 }

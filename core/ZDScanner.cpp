@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "core/ZDString.h"
 #include "core/ZDZone.h"
@@ -31,29 +32,22 @@ CFStringRef CreateSubstring(CFStringRef string, unsigned int begin, unsigned int
 ZDScanner* ZDScannerCreate(CFStringRef string) {
     if (!string)
         return nullptr;
-    CFMutableStringRef copy = ZDStringCreateMutableCopyUnchecked(string);
+    CFRef<CFMutableStringRef> copy(ZDStringCreateMutableCopyUnchecked(string));
     if (!copy)
         return nullptr;
-    ZDScanner* scanner = new (std::nothrow) ZDScanner(copy);
-    if (!scanner)
-        CFRelease(copy);
-    return scanner;
+    return new (std::nothrow) ZDScanner(std::move(copy));
 }
 
-ZDScanner::ZDScanner(CFMutableStringRef copy)
-    : string(copy), scanLocation(0), charactersToBeSkipped(nullptr), associatedObject(nullptr), flag(1) {
-    charactersToBeSkipped = CFCharacterSetGetPredefined(kCFCharacterSetWhitespace);
-    if (charactersToBeSkipped)
-        CFRetain(charactersToBeSkipped);
-}
+ZDScanner::ZDScanner(CFRef<CFMutableStringRef> copy)
+    : string(std::move(copy)),
+      scanLocation(0),
+      charactersToBeSkipped(CFRef<CFCharacterSetRef>::Retain(CFCharacterSetGetPredefined(kCFCharacterSetWhitespace))),
+      flag(1) {}
 
 ZDScanner::~ZDScanner() {
-    if (charactersToBeSkipped)
-        CFRelease(charactersToBeSkipped);
-    if (string)
-        CFRelease(string);
-    if (associatedObject)
-        CFRelease(associatedObject);
+    charactersToBeSkipped.reset();
+    string.reset();
+    associatedObject.reset();
     scanLocation = 0;
     flag = 0;
 }
@@ -69,23 +63,13 @@ int ZDScanner::IsAtEnd() const { return scanLocation >= Length() ? 1 : 0; }
 CFCharacterSetRef ZDScanner::GetCharactersToBeSkipped() const { return charactersToBeSkipped; }
 
 void ZDScanner::SetCharactersToBeSkipped(CFCharacterSetRef set) {
-    if (!set)
-        return;
-    CFRetain(set);
-    if (charactersToBeSkipped)
-        CFRelease(charactersToBeSkipped);
-    charactersToBeSkipped = set;
+    if (set)
+        charactersToBeSkipped = CFRef<CFCharacterSetRef>::Retain(set);
 }
 
 CFTypeRef ZDScanner::GetAssociatedObject() const { return associatedObject; }
 
-void ZDScanner::SetAssociatedObject(CFTypeRef object) {
-    if (object)
-        CFRetain(object);
-    if (associatedObject)
-        CFRelease(associatedObject);
-    associatedObject = object;
-}
+void ZDScanner::SetAssociatedObject(CFTypeRef object) { associatedObject = CFRef<CFTypeRef>::Retain(object); }
 
 int ZDScanner::GetFlag() const { return flag; }
 

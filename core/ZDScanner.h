@@ -6,6 +6,8 @@
 
 #include <CoreFoundation/CoreFoundation.h>
 
+#include "core/CFRef.h"
+
 class ZDScanner {
 public:
     virtual ~ZDScanner();
@@ -63,7 +65,7 @@ public:
 
 private:
     friend ZDScanner* ZDScannerCreate(CFStringRef string);
-    explicit ZDScanner(CFMutableStringRef copy);
+    explicit ZDScanner(CFRef<CFMutableStringRef> copy);
 
     UniChar CharacterAt(unsigned int index) const;
     unsigned int Length() const;
@@ -74,10 +76,10 @@ private:
     // or are not members of the set.
     int ScanSetRun(CFCharacterSetRef set, bool members, CFStringRef* out);
 
-    CFMutableStringRef string;
+    CFRef<CFMutableStringRef> string;
     unsigned int scanLocation;
-    CFCharacterSetRef charactersToBeSkipped;
-    CFTypeRef associatedObject;
+    CFRef<CFCharacterSetRef> charactersToBeSkipped;
+    CFRef<CFTypeRef> associatedObject;
     int flag;
 };
 

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/CFRef.h"
 #include "core/TextConvert.h"
 #include "core/ZDData.h"
 #include "core/ZDTypeTest.h"
@@ -48,20 +49,18 @@ CFIndex ClampToCFIndex(unsigned int value) { return value > (unsigned int)INT32_
 // so the library never reads from the string it is writing.
 class Operand {
 public:
-    Operand(CFTypeRef target, CFTypeRef operand) : copy(nullptr), string(Str(operand)) {
-        if (target == operand)
-            string = copy = CFStringCreateCopy(kCFAllocatorDefault, Str(operand));
-    }
-    ~Operand() {
-        if (copy)
-            CFRelease(copy);
+    Operand(CFTypeRef target, CFTypeRef operand) : string(Str(operand)) {
+        if (target == operand) {
+            copy.reset(CFStringCreateCopy(kCFAllocatorDefault, Str(operand)));
+            string = copy;
+        }
     }
     Operand(const Operand&) = delete;
     Operand& operator=(const Operand&) = delete;
     CFStringRef Get() const { return string; }
 
 private:
-    CFStringRef copy;
+    CFRef<CFStringRef> copy;
     CFStringRef string;
 };
 
@@ -274,12 +273,11 @@ CFStringRef ZDArrayCreateJoinedString(CFTypeRef array, CFTypeRef separator) {
 CFTypeRef ZDStringCreatePropertyList(CFTypeRef string) {
     if (!ZDIsString(string))
         return nullptr;
-    CFDataRef data = CFStringCreateExternalRepresentation(kCFAllocatorDefault, Str(string), kCFStringEncodingUTF8, 0);
+    CFRef<CFDataRef> data(
+        CFStringCreateExternalRepresentation(kCFAllocatorDefault, Str(string), kCFStringEncodingUTF8, 0));
     if (!data)
         return nullptr;
-    CFPropertyListRef plist = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, 0, nullptr);
-    CFRelease(data);
-    return plist;
+    return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, 0, nullptr);
 }
 
 // Characters and substrings.
@@ -509,13 +507,10 @@ CFStringRef ZDStringCreateByAppendingFormat(CFTypeRef string, CFStringRef format
         return ZDStringCreateMutableCopy(string);
     va_list args;
     va_start(args, format);
-    CFStringRef text = CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, nullptr, format, args);
+    CFRef<CFStringRef> text(CFStringCreateWithFormatAndArguments(kCFAllocatorDefault, nullptr, format, args));
     va_end(args);
     // Without a first string the result is the formatted text alone.
-    CFStringRef result = ZDStringCreateByAppendingString(string, text);
-    if (text)
-        CFRelease(text);
-    return result;
+    return ZDStringCreateByAppendingString(string, text);
 }
 
 CFStringRef ZDStringCreateUppercase(CFTypeRef string) {

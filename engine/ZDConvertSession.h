@@ -87,9 +87,11 @@ public:
 
     // Typed values of any track dictionary (0, empty or false for a missing dictionary or key).
     static uint64_t GetTrackULongLong(CFDictionaryRef dict, const char* key);
+    // kept: no caller in this program
     static float GetTrackFloat(CFDictionaryRef dict, const char* key);
-    static std::string GetTrackString(CFDictionaryRef dict, const char* key);
+    // kept: no caller in this program
     static bool IsAudioTrack(CFDictionaryRef dict);
+    // kept: no caller in this program
     static bool IsVideoTrack(CFDictionaryRef dict);
 
     // Preview of the video track at that position of the video list (0 =
@@ -112,48 +114,83 @@ private:
     static CFTypeRef ArrayItemAt(CFTypeRef array, CFIndex index);
 
     // The timeline's operations (ZDTimeline), handed on to it.
+    // kept: no caller in this program
     CFRef<CFMutableArrayRef> ComputeRange(CFArrayRef video, CFArrayRef audio);
     // kept: no caller in this program
     CFRef<CFMutableArrayRef> ComputeRangeAll(CFArrayRef video, CFArrayRef audio, CFArrayRef microphone);
+    // kept: no caller in this program
     void BuildGroups(CFArrayRef video, CFArrayRef audio);
+    // kept: no caller in this program
     CFRef<CFMutableArrayRef> ClipAudioSections(CFDictionaryRef range, CFArrayRef list);
+    // kept: no caller in this program
     CFRef<CFMutableArrayRef> ClipVideoSections(CFDictionaryRef range, CFArrayRef list);
+    // kept: no caller in this program
     bool ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece, CFDictionaryRef unused);
+    // kept: no caller in this program
     CFRef<CFMutableDictionaryRef> MakeAudioGap(uint64_t sampleRate, uint64_t channels, uint64_t start, uint64_t end);
+    // kept: no caller in this program
     CFRef<CFMutableDictionaryRef> MakeVideoGap(float width, float height, uint64_t start, uint64_t end);
+    // kept: no caller in this program
     ZDSize VideoGroupSize(CFArrayRef list);
+    // kept: no caller in this program
     bool SetDefaultClip(CFMutableDictionaryRef piece);
 
     // The description writer's operations (ZDDescriptionWriter), handed on to it.
+    // kept: no caller in this program
     std::string WriteVideoGroups(CFArrayRef groups);
+    // kept: no caller in this program
     std::string WriteAudioGroups(CFArrayRef groups);
+    // kept: no caller in this program
     CFRef<CFMutableDictionaryRef> MakeVideoGroupInfo(float width, float height, uint64_t fps);
+    // kept: no caller in this program
     CFRef<CFMutableDictionaryRef> MakeAudioGroupInfo(uint64_t sampleRate, uint64_t channels);
+    // kept: no caller in this program
     std::string VideoGroupOpen(CFDictionaryRef info);
+    // kept: no caller in this program
     std::string AudioGroupOpen(CFDictionaryRef info);
+    // kept: no caller in this program
     std::string VideoTrackLine(CFMutableDictionaryRef piece);
+    // kept: no caller in this program
     std::string AudioTrackLine(CFMutableDictionaryRef piece);
     // kept: no caller in this program
     static bool IsValidTrack(CFDictionaryRef dict);
+    // kept: no caller in this program
     static bool IsValidAudioTrack(CFDictionaryRef dict);
+    // kept: no caller in this program
     static bool IsValidVideoTrack(CFDictionaryRef dict);
     // UTF-8 path of a piece's media file, or of the fill medium of its kind.
     std::string SectionFilePath(CFDictionaryRef piece);
+    // kept: no caller in this program
     std::string TypeAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string WidthAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string HeightAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string FpsAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string SampleRateAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string ChannelsAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string FileAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string StartAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string EndAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     std::string VfAttribute(CFDictionaryRef dict);
+    // kept: no caller in this program
     static std::string XmlDeclaration();
+    // kept: no caller in this program
     static std::string XmlRootOpen();
+    // kept: no caller in this program
     static std::string XmlRootClose();
+    // kept: no caller in this program
     static std::string XmlGroupClose();
+    // kept: no caller in this program
     static std::string XmlIndent();
+    // kept: no caller in this program
     static std::string XmlLineEnd();
 
     // The stages of one export run.
@@ -204,6 +241,7 @@ private:
     CFRef<CFMutableDictionaryRef> exportSettingsCopy;
 
     // The running export, set and cleared by Export on the worker thread.
+    // kept: written, read by nothing
     myenc2_cb* liveCallback = nullptr;  // its callback, else nullptr
     // Guards liveEncoder, its Stop and its destruction against each other,
     // and createdDescriptionFiles.

@@ -91,10 +91,6 @@ uint64_t ZDConvertSession::GetTrackULongLong(CFDictionaryRef dict, const char* k
 
 float ZDConvertSession::GetTrackFloat(CFDictionaryRef dict, const char* key) { return ::GetTrackFloat(dict, key); }
 
-std::string ZDConvertSession::GetTrackString(CFDictionaryRef dict, const char* key) {
-    return ::GetTrackString(dict, key);
-}
-
 bool ZDConvertSession::IsAudioTrack(CFDictionaryRef dict) { return ::IsAudioTrack(dict); }
 
 bool ZDConvertSession::IsVideoTrack(CFDictionaryRef dict) { return ::IsVideoTrack(dict); }

@@ -1,9 +1,9 @@
 #include "media/AirTunesPacket.h"
 
-void AirTunesPacket::SetData(const uint8_t* data, uint32_t length) {
-    if (data && length) {
-        this->data = data;
-        this->length = length;
+void AirTunesPacket::SetData(const uint8_t* bytes, uint32_t byteCount) {
+    if (bytes && byteCount) {
+        data = bytes;
+        length = byteCount;
     }
 }
 

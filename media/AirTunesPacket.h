@@ -9,7 +9,7 @@
 
 class AirTunesPacket {
 public:
-    AirTunesPacket(const uint8_t* data, uint32_t length) { SetData(data, length); }
+    AirTunesPacket(const uint8_t* bytes, uint32_t byteCount) { SetData(bytes, byteCount); }
     virtual ~AirTunesPacket() = default;
 
     // Takes both only when both are non-zero; otherwise keeps the old view.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class ZDBaseBuffer;
+struct CQZH264StreamParseTestAccess;
 
 // Frame kinds of H264ClassifyFrame (the long ones are four letters read big-endian).
 enum : int32_t {
@@ -57,12 +58,8 @@ public:
     // The big-endian value of the first length-size bytes; 0 when they are missing.
     uint32_t ReadNalLength(const uint8_t* bytes, int64_t length) const;
 
-    int32_t GetNalRefIdc() const { return nalRefIdc; }
-    int32_t GetNalUnitType() const { return nalUnitType; }
-    int32_t IsLengthPrefixed() const { return lengthPrefixed; }
-    int32_t GetLengthSize() const { return lengthSize; }
-
 private:
+    friend struct CQZH264StreamParseTestAccess;
     void DetectLengthForm(const uint8_t* bytes, int64_t length);
     // The framing the data told: length prefixed (1) or Annex B (0).
     void SetFraming(int32_t prefixed);

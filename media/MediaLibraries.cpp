@@ -24,4 +24,6 @@ void ShutdownMediaLibraries() {
     }
 }
 
+// True between InitMediaLibraries and ShutdownMediaLibraries; for the tests,
+// which declare it themselves.
 bool MediaLibrariesStarted() { return started.load(); }

@@ -8,5 +8,3 @@ void InitMediaLibraries();
 // When started: shuts down the audio, then the video output library.
 // kept: no caller in this program
 void ShutdownMediaLibraries();
-// True between InitMediaLibraries and ShutdownMediaLibraries.
-bool MediaLibrariesStarted();

@@ -9,6 +9,8 @@
 // Every packet behind the newest is late: the clock is never re-based.
 #define RTP_CLOCK_NO_REBASE 0x80000000u
 
+struct RtpClockTestAccess;
+
 class RtpClock {
 public:
     void Reset();
@@ -19,12 +21,12 @@ public:
     // clock: it adds nothing, lies at the newest packet's place and becomes
     // the newest, so the packets after it go on from there.
     int64_t Advance(uint32_t rtpTimestamp, uint32_t maxLateTicks = RTP_CLOCK_NO_REBASE);
-    bool Started() const { return started; }
 
     // ticks / rate in microseconds, truncated toward zero; 0 for a rate <= 0.
     static int64_t TicksToMicroseconds(int64_t ticks, double rate);
 
 private:
+    friend struct RtpClockTestAccess;
     bool started = false;
     uint32_t newest = 0;
     int64_t ticks = 0;

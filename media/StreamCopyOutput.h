@@ -12,6 +12,7 @@ struct AVCodecContext;
 struct AVIOContext;
 struct AVFormatContext;
 struct AVStream;
+struct StreamCopyOutputTestAccess;
 
 // The extradata is too large to copy.
 #define STREAM_COPY_ERROR_EXTRADATA (-22)
@@ -45,10 +46,8 @@ public:
     // refuses the packet. The first packet after Open sets time zero.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame);
 
-    bool FirstTimestampSet() const { return firstTimestampSet; }
-    int64_t FirstTimestamp() const { return firstTimestamp; }
-
 private:
+    friend struct StreamCopyOutputTestAccess;
     // Open in three stages: CreateStream, CopyParameters, WriteHeader; a stage
     // that fails undoes what was made.
     int OpenWith(const char* formatName, const std::string& url, AVIOContext* io, const AVCodecContext* decoder);

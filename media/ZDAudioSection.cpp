@@ -28,10 +28,10 @@ bool ZDAudioSection::Stop(uint64_t time) {
     return TakeFilesFinished();
 }
 
-bool ZDAudioSection::Open(const char* fmtp, const char* rtpmap) {
+bool ZDAudioSection::Open(const char* streamFmtp, const char* streamRtpmap) {
     ZDMyMutexLocker locker(lock);
-    this->fmtp = fmtp ? fmtp : "";
-    this->rtpmap = rtpmap ? rtpmap : "";
+    fmtp = streamFmtp ? streamFmtp : "";
+    rtpmap = streamRtpmap ? streamRtpmap : "";
     ZDStreamAudioSave* saver = ZDStreamAudioSave::Create();
     if (!saver) {
         CloseWriter(writer);
@@ -97,15 +97,4 @@ void ZDAudioSection::Describe(ZDPlistHelp& help) {
     help.SetULongLong((unsigned long long)sampleRate, TRACK_KEY_SAMPLE_RATE);
     DescribeTimes(help);
     help.SetULongLong(format, TRACK_KEY_FORMAT);
-}
-
-int ZDAudioSection::GetChannels() { return ReadLocked(channels); }
-
-double ZDAudioSection::GetSampleRate() { return ReadLocked(sampleRate); }
-
-uint32_t ZDAudioSection::GetFormat() { return ReadLocked(format); }
-
-bool ZDAudioSection::HasWriter() {
-    ZDMyMutexLocker locker(lock);
-    return writer != nullptr;
 }

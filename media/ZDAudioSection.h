@@ -8,6 +8,7 @@
 
 class ZDBaseBuffer;
 class ZDStreamAudioSave;
+struct ZDAudioSectionTestAccess;
 
 class ZDAudioSection : public ZDBaseSection {
 public:
@@ -43,15 +44,11 @@ public:
     // kept: no caller in this program
     virtual CFMutableDictionaryRef CopyDescription();
 
-    int GetChannels();
-    double GetSampleRate();
-    uint32_t GetFormat();
-    bool HasWriter();
-
 protected:
     void Describe(ZDPlistHelp& help) override;
 
 private:
+    friend struct ZDAudioSectionTestAccess;
     int channels = 0;
     double sampleRate = 0;
     uint32_t format = 0;

@@ -18,7 +18,7 @@
 #include "core/TrackKeys.h"
 #include "media/UniqueFile.h"
 
-ZDBaseSection::ZDBaseSection(int type) : type(type) {}
+ZDBaseSection::ZDBaseSection(int sectionType) : type(sectionType) {}
 
 ZDBaseSection::~ZDBaseSection() {
     path.clear();
@@ -36,19 +36,11 @@ uint64_t ZDBaseSection::GetDuration() {
     return stop && start ? stop - start : 0;
 }
 
-void ZDBaseSection::SetTrackId(int64_t trackid) { WriteLocked(this->trackid, trackid); }
+void ZDBaseSection::SetTrackId(int64_t firstTrackId) { WriteLocked(trackid, firstTrackId); }
 
 void ZDBaseSection::SetBaseFolder(const std::string& folder) { WriteLocked(baseFolder, folder); }
 
 void ZDBaseSection::SetNewFileDirectory(const std::string& folder) { WriteLocked(newFileDirectory, folder); }
-
-uint64_t ZDBaseSection::GetStart() { return ReadLocked(start); }
-
-uint64_t ZDBaseSection::GetEnd() { return ReadLocked(end); }
-
-uint64_t ZDBaseSection::GetStop() { return ReadLocked(stop); }
-
-std::string ZDBaseSection::GetPath() { return ReadLocked(path); }
 
 void ZDBaseSection::StartTimes(uint64_t time) {
     started = 1;

@@ -31,6 +31,7 @@
 #include "core/ZDMyMutex.h"
 
 class ZDPlistHelp;
+struct ZDBaseSectionTestAccess;
 
 #define SECTION_TYPE_AUDIO 1
 #define SECTION_TYPE_BLACK 2
@@ -81,13 +82,8 @@ public:
     // kept: no caller in this program
     void SetNewFileDirectory(const std::string& folder);
 
-    int GetType() const { return type; }
-    uint64_t GetStart();
-    uint64_t GetEnd();
-    uint64_t GetStop();
-    std::string GetPath();
-
 protected:
+    friend struct ZDBaseSectionTestAccess;
     explicit ZDBaseSection(int type);
 
     // Under the lock: started, start = time, end = time + SECTION_PROVISIONAL_END_US.

@@ -5,7 +5,7 @@
 
 ZDBlackSection::ZDBlackSection() : ZDBaseSection(SECTION_TYPE_BLACK) {}
 
-ZDBlackSection::ZDBlackSection(int type) : ZDBaseSection(type) {}
+ZDBlackSection::ZDBlackSection(int sectionType) : ZDBaseSection(sectionType) {}
 
 ZDBlackSection::~ZDBlackSection() = default;
 
@@ -21,17 +21,16 @@ bool ZDBlackSection::Stop(uint64_t time) {
     return true;
 }
 
-int ZDBlackSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
-                               uint64_t time) {
+int ZDBlackSection::WriteFrame(const ZDBaseBuffer*, const ZDBaseBuffer*, uint32_t, uint32_t, uint64_t time) {
     ZDMyMutexLocker locker(lock);
     UpdateEnd(time);
     return 1;
 }
 
-void ZDBlackSection::SetSize(uint32_t width, uint32_t height) {
+void ZDBlackSection::SetSize(uint32_t newWidth, uint32_t newHeight) {
     ZDMyMutexLocker locker(lock);
-    this->width = width;
-    this->height = height;
+    width = newWidth;
+    height = newHeight;
 }
 
 CFMutableDictionaryRef ZDBlackSection::CopyDescription() { return DescribeNewestTrack(); }

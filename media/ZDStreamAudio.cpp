@@ -42,12 +42,12 @@ ZDStreamAudio::~ZDStreamAudio() {
     av_channel_layout_uninit(&outLayout);
 }
 
-int ZDStreamAudio::Open(const char* name, const char* fmtp, const char* rtpmap, IStreamAudioDelegate* delegate) {
+int ZDStreamAudio::Open(const char* streamName, const char* fmtp, const char* rtpmap, IStreamAudioDelegate* receiver) {
     if (codecContext)
         Close();
     formatReported = 0;
     ownsExtradata = 0;
-    this->name = name ? name : "";
+    name = streamName ? streamName : "";
     const std::string fmtpText = fmtp ? fmtp : "";
     const std::string rtpmapText = rtpmap ? rtpmap : "";
 
@@ -86,7 +86,7 @@ int ZDStreamAudio::Open(const char* name, const char* fmtp, const char* rtpmap, 
     default: break;
     }
 
-    this->delegate = delegate;
+    delegate = receiver;
     SetOutputFormat(AV_SAMPLE_FMT_S16, 2, 44100);
     if (result == 0) {
         frame.reset(av_frame_alloc());
@@ -170,16 +170,16 @@ int ZDStreamAudio::Close() {
     return 0;
 }
 
-int ZDStreamAudio::SetOutputFormat(int sampleFormat, int channels, int sampleRate) {
+int ZDStreamAudio::SetOutputFormat(int sampleFormat, int outputChannels, int outputRate) {
     AVSampleFormat packed = av_get_packed_sample_fmt((AVSampleFormat)sampleFormat);
     int bytes = av_get_bytes_per_sample(packed);
-    if (bytes <= 0 || channels < 1 || channels > 64 || sampleRate < 1)
+    if (bytes <= 0 || outputChannels < 1 || outputChannels > 64 || outputRate < 1)
         return 0;
     outSampleFormat = packed;
-    outChannels = channels;
+    outChannels = outputChannels;
     av_channel_layout_uninit(&outLayout);
-    av_channel_layout_default(&outLayout, channels);
-    outSampleRate = sampleRate;
+    av_channel_layout_default(&outLayout, outputChannels);
+    outSampleRate = outputRate;
     outBytesPerSample = bytes;
     // A resampler made for the old output no longer fits.
     FreeResampler();

@@ -22,6 +22,7 @@ extern "C" {
 
 struct AVCodec;
 struct AVCodecContext;
+struct ZDStreamAudioTestAccess;
 struct AVFrame;
 struct SwrContext;
 
@@ -58,10 +59,9 @@ public:
     int GetChannels() const { return channels; }
     int GetSampleRate() const { return sampleRate; }
     uint32_t GetFormat() const { return format; }
-    // The open decoder's context (borrowed), NULL when closed.
-    const AVCodecContext* GetCodecContext() const { return codecContext.get(); }
 
 protected:
+    friend struct ZDStreamAudioTestAccess;
     int channels;
     int sampleRate;
     uint32_t format;

@@ -61,10 +61,7 @@ int ZDStreamAudioSave::WriteUntimedPacket(const uint8_t* data, int size) {
     return 0;
 }
 
-int ZDStreamAudioSave::OnStreamFormat(ZDStreamAudio* decoder, const char* sampleFormat, int channels, int sampleRate,
-                                      int samplesPerFrame) {
-    return 0;
-}
+int ZDStreamAudioSave::OnStreamFormat(ZDStreamAudio*, const char*, int, int, int) { return 0; }
 
 int ZDStreamAudioSave::OnStreamData(ZDStreamAudio* decoder, const uint8_t* samples, int byteCount, int64_t timestamp) {
     if (samples && byteCount)

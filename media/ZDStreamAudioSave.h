@@ -12,6 +12,8 @@
 #include "media/StreamCopyOutput.h"
 #include "media/ZDStreamAudio.h"
 
+struct ZDStreamAudioSaveTestAccess;
+
 class ZDStreamAudioSave : public ZDStreamAudio, public IStreamAudioDelegate {
 public:
     // NULL when out of memory; Release deletes (NULL is harmless).
@@ -33,7 +35,6 @@ public:
     // when the trailer or the close failed (the file is kept); 0 when no
     // output is open. Also forgets the first timestamp and the RTP clock.
     int CloseOutput();
-    bool IsOutputOpen() const { return output.IsOpen(); }
 
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     // Every audio packet is a key packet.
@@ -53,9 +54,9 @@ public:
 
     // The packet clock of the audio section that owns this writer.
     RtpClock& GetRtpClock() { return rtpClock; }
-    const StreamCopyOutput& Output() const { return output; }
 
 private:
+    friend struct ZDStreamAudioSaveTestAccess;
     RtpClock rtpClock;
     StreamCopyOutput output;
 };

@@ -32,39 +32,38 @@ ZDStreamVideo::~ZDStreamVideo() {
     delegate = nullptr;
 }
 
-int ZDStreamVideo::Open(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, const ZDBaseBuffer* avcC,
-                        int targetPixelFormat, IStreamVideoDelegate* delegate, const char* name) {
+int ZDStreamVideo::Open(int inWidth, int inHeight, int outWidth, int outHeight, const ZDBaseBuffer* avcC,
+                        int outPixelFormat, IStreamVideoDelegate* receiver, const char* streamName) {
     if (codecContext)
         Close();
     formatReported = 0;
     ownsExtradata = 0;
-    this->name = name ? name : "";
+    name = streamName ? streamName : "";
 
     AVRef<AVCodecContext> context;
-    if (OpenH264Decoder(avcodec_find_decoder(AV_CODEC_ID_H264), sourceWidth, sourceHeight, avcC, extradataCopy,
-                        context) != 0)
+    if (OpenH264Decoder(avcodec_find_decoder(AV_CODEC_ID_H264), inWidth, inHeight, avcC, extradataCopy, context) != 0)
         return -1;
     ownsExtradata = context->extradata ? 1 : 0;
 
-    if (targetPixelFormat != 0 && targetPixelFormat != -1)
-        this->targetPixelFormat = targetPixelFormat;
-    this->sourceWidth = sourceWidth;
-    this->sourceHeight = sourceHeight;
-    this->targetWidth = targetWidth > 0 ? targetWidth : sourceWidth;
-    this->targetHeight = targetHeight > 0 ? targetHeight : sourceHeight;
+    if (outPixelFormat != 0 && outPixelFormat != -1)
+        targetPixelFormat = outPixelFormat;
+    sourceWidth = inWidth;
+    sourceHeight = inHeight;
+    targetWidth = outWidth > 0 ? outWidth : inWidth;
+    targetHeight = outHeight > 0 ? outHeight : inHeight;
     codecContext = std::move(context);
 
     for (int i = 0; i < 2; i++) {
         frames[i].reset(av_frame_alloc());
-        if (!frames[i] || av_image_alloc(pictures[i], pictureLines[i], this->targetWidth, this->targetHeight,
-                                         (AVPixelFormat)this->targetPixelFormat, 1) < 0) {
+        if (!frames[i] || av_image_alloc(pictures[i], pictureLines[i], targetWidth, targetHeight,
+                                         (AVPixelFormat)targetPixelFormat, 1) < 0) {
             memset(pictures[i], 0, sizeof pictures[i]);
             Close();
             return -1;
         }
     }
     opened = 1;
-    this->delegate = delegate;
+    delegate = receiver;
     return 0;
 }
 

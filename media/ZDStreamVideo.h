@@ -18,6 +18,7 @@ class ZDBaseBuffer;
 struct AVCodecContext;
 struct AVFrame;
 struct SwsContext;
+struct ZDStreamVideoTestAccess;
 
 class ZDStreamVideo : public ZDStreamDecoder {
 public:
@@ -37,14 +38,8 @@ public:
     // Frees the decoder, the scaler, frames, pictures and the avcC copy; 0.
     int Close();
 
-    int GetTargetWidth() const { return targetWidth; }
-    int GetTargetHeight() const { return targetHeight; }
-    int GetTargetPixelFormat() const { return targetPixelFormat; }
-    // The output slot of the newest picture (0 or 1).
-    int GetFrameToggle() const { return frameToggle; }
-    bool IsOpened() const { return opened != 0; }
-
 private:
+    friend struct ZDStreamVideoTestAccess;
     void DeliverPicture(AVFrame* decoded);
 
     int sourceWidth;
@@ -60,7 +55,7 @@ private:
     AVRef<SwsContext> scaler;
     std::string name;
     IStreamVideoDelegate* delegate;
-    uint8_t frameToggle;
+    uint8_t frameToggle;  // the output slot of the newest picture (0 or 1)
     uint8_t* pictures[2][4];
     int pictureLines[2][4];
     AVRef<AVFrame> frames[2];

@@ -25,13 +25,14 @@ ZDStreamVideoSave::~ZDStreamVideoSave() {
     Close();
 }
 
-int ZDStreamVideoSave::Open(int width, int height, const ZDBaseBuffer* avcC) {
+int ZDStreamVideoSave::Open(int pictureWidth, int pictureHeight, const ZDBaseBuffer* avcC) {
     if (codecContext)
         Close();
     if (output.IsOpen())
         CloseOutput();
     AVRef<AVCodecContext> context;
-    if (OpenH264Decoder(avcodec_find_decoder_by_name("h264"), width, height, avcC, extradataCopy, context) != 0) {
+    if (OpenH264Decoder(avcodec_find_decoder_by_name("h264"), pictureWidth, pictureHeight, avcC, extradataCopy,
+                        context) != 0) {
         parser.reset();
         parsed = 0;
         return -1;
@@ -46,8 +47,8 @@ int ZDStreamVideoSave::Open(int width, int height, const ZDBaseBuffer* avcC) {
         Close();
         return STREAM_VIDEO_SAVE_ERROR_AVCC;
     }
-    this->width = width;
-    this->height = height;
+    width = pictureWidth;
+    height = pictureHeight;
     return 0;
 }
 

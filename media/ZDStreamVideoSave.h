@@ -19,6 +19,7 @@ class CQZH264StreamParse;
 class ZDBaseBuffer;
 struct AVCodecContext;
 struct AVIOContext;
+struct ZDStreamVideoSaveTestAccess;
 
 class ZDStreamVideoSave {
 public:
@@ -41,13 +42,10 @@ public:
 
     // As ZDStreamAudioSave::OpenOutput, for the video stream.
     int OpenOutput(const char* formatName, const char* path);
-    // The same into an I/O context of the caller's (see StreamCopyOutput).
-    int OpenOutput(const char* formatName, AVIOContext* io);
     // Writes the trailer and closes the file: 0, or FFmpeg's negative code
     // when the trailer or the close failed (the file is kept); 0 when no
     // output is open. Also forgets the mirroring clock.
     int CloseOutput();
-    bool IsOutputOpen() const { return output.IsOpen(); }
 
     // 1 when the access unit's first slice NAL unit is an IDR, else 0
     // (always 0 when not open).
@@ -55,12 +53,14 @@ public:
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
 
-    bool IsParsed() const { return parsed != 0; }
-    const StreamCopyOutput& Output() const { return output; }
     // The picture clock of the video section that owns this writer.
     MirrorClock& GetMirrorClock() { return mirrorClock; }
 
 private:
+    friend struct ZDStreamVideoSaveTestAccess;
+    // The same into an I/O context of the caller's (see StreamCopyOutput).
+    int OpenOutput(const char* formatName, AVIOContext* io);
+
     // Releases a parser with CQZH264StreamParse::Release.
     struct ParserRelease {
         void operator()(CQZH264StreamParse* parser) const;

@@ -103,8 +103,8 @@ void ZDVideoSection::TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffe
     writer.reset(made);
 }
 
-int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
-                               uint64_t time) {
+int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t frameWidth,
+                               uint32_t frameHeight, uint64_t time) {
     ZDMyMutexLocker locker(lock);
     UpdateEnd(time);
     if (!data || !header)
@@ -138,9 +138,9 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
         else
             result = 0;
     }
-    if (!this->width || !this->height) {
-        this->width = width;
-        this->height = height;
+    if (!width || !height) {
+        width = frameWidth;
+        height = frameHeight;
     }
     return result;
 }
@@ -160,15 +160,3 @@ void ZDVideoSection::Describe(ZDPlistHelp& help) {
     DescribeTimes(help);
     help.SetULongLong(SECTION_VIDEO_FPS, TRACK_KEY_FPS);
 }
-
-bool ZDVideoSection::HasWriter() {
-    ZDMyMutexLocker locker(lock);
-    return writer != nullptr;
-}
-
-bool ZDVideoSection::SeenIdr() {
-    ZDMyMutexLocker locker(lock);
-    return seenIdr != 0;
-}
-
-uint8_t ZDVideoSection::GetOrientation() { return ReadLocked(orientation); }

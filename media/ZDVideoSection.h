@@ -12,6 +12,7 @@
 #include "media/ZDBlackSection.h"
 
 class ZDStreamVideoSave;
+struct ZDVideoSectionTestAccess;
 
 // The owner's record the section reads: codecPending is non-zero while a new
 // codec packet is to be taken. The owner sets it from its own thread; the
@@ -53,14 +54,12 @@ public:
     // Not owned; without a link every codec packet is taken.
     // kept: no caller in this program
     void SetOwnerLink(VideoSectionOwnerLink* link);
-    bool HasWriter();
-    bool SeenIdr();
-    uint8_t GetOrientation();
 
 protected:
     void Describe(ZDPlistHelp& help) override;
 
 private:
+    friend struct ZDVideoSectionTestAccess;
     void TakeCodecPacket(const ZDBaseBuffer* data, const ZDBaseBuffer* header);
 
     std::unique_ptr<ZDBaseBuffer> lastCodecHeader;

@@ -27,7 +27,7 @@ void MoveViewToHost(HWND view, HWND host, CFullScreenOwner* owner, int mode) {
 
 }  // namespace
 
-CFullScreenView::CFullScreenView(CFullScreenOwner* owner) : owner(owner) {}
+CFullScreenView::CFullScreenView(CFullScreenOwner* viewOwner) : owner(viewOwner) {}
 
 CFullScreenView::~CFullScreenView() {
     if (m_hWnd && ::IsWindow(m_hWnd))

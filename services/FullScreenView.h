@@ -14,6 +14,7 @@
 #include "winui/CWindowImpl.h"
 
 class CFullScreenView;
+struct CFullScreenViewTestAccess;
 
 // An object whose mode mirrors the owner's full-screen mode.
 struct CFullScreenCompanion {
@@ -49,8 +50,6 @@ public:
     CFullScreenView(const CFullScreenView&) = delete;
     CFullScreenView& operator=(const CFullScreenView&) = delete;
 
-    HWND GetHostWindow() const { return hostWindow; }
-
     // kept: no caller in this program
     void MoveTo(int x, int y);
     // kept: no caller in this program
@@ -80,8 +79,6 @@ public:
     void StopTimer104();
     // kept: no caller in this program
     void StopTimer105();
-    // The id SetTimer gave timer 101 to 105, 0 while it does not run.
-    UINT_PTR TimerId(UINT_PTR timer) const;
 
     // Forwarders to the owner.
     virtual void OnCommand(UINT notifyCode, UINT id, HWND control);  // clears the command flag first
@@ -99,7 +96,6 @@ public:
 
     // kept: no caller in this program
     void SetCommandFlag(int flag) { commandFlag = flag; }
-    int GetCommandFlag() const { return commandFlag; }
 
     // Enters full screen in mode 0 and leaves it in mode 1, then tells the
     // owner; nothing without a normal host.
@@ -137,6 +133,9 @@ public:
     WINUI_END_MSG_MAP()
 
 private:
+    friend struct CFullScreenViewTestAccess;
+    // The id SetTimer gave timer 101 to 105, 0 while it does not run.
+    UINT_PTR TimerId(UINT_PTR timer) const;
     LRESULT RouteMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     void StartTimer(UINT_PTR timer, UINT period);
     void StopTimer(UINT_PTR timer);

@@ -1,9 +1,16 @@
 #include "services/HostInfo.h"
 
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
 #include <string.h>
+
+#include <type_traits>
 
 #include "core/CStringUtil.h"
 #include "core/StringUtil.h"
+
+static_assert(std::is_same_v<IP_ADAPTER_ADDRESSES, _IP_ADAPTER_ADDRESSES_LH>, "the header's adapter record");
 
 namespace {
 

@@ -3,12 +3,13 @@
 // adapter order.
 #pragma once
 
-#include <winsock2.h>
-#include <windows.h>
-#include <iphlpapi.h>
-
 #include <list>
 #include <string>
+
+// The adapter record of iphlpapi.h (IP_ADAPTER_ADDRESSES, which is this
+// structure on every supported Windows), declared by its tag so that the
+// includers need not put winsock2.h before windows.h.
+struct _IP_ADAPTER_ADDRESSES_LH;
 
 // Six address bytes in adapter order, then two zero bytes.
 struct ZDMacAddress {
@@ -35,4 +36,4 @@ bool FormatMacAddressList(std::list<std::string>& out, const char* separator);
 std::string FormatMacBytes(const unsigned char* bytes, const char* separator, bool colonDefault);
 // Appends the records of an adapter-address chain, ending at the first
 // all-zero address.
-void AppendMacRecords(const IP_ADAPTER_ADDRESSES* first, std::list<ZDMacAddress>& out);
+void AppendMacRecords(const _IP_ADAPTER_ADDRESSES_LH* first, std::list<ZDMacAddress>& out);

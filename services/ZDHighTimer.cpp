@@ -33,7 +33,7 @@ void SpinWaitCounts(LONGLONG counts) {
     } while (now - start < counts);
 }
 
-ZDHighTimer::ZDHighTimer(bool usePerformanceCounter)
+ZDHighTimer::ZDHighTimer(bool counterMode)
     : eventId(0),
       resolution(1),
       period(10),
@@ -48,7 +48,7 @@ ZDHighTimer::ZDHighTimer(bool usePerformanceCounter)
     LARGE_INTEGER counts;
     if (QueryPerformanceFrequency(&counts) && counts.QuadPart > 0) {
         frequency = counts.QuadPart;
-        this->usePerformanceCounter = usePerformanceCounter;
+        usePerformanceCounter = counterMode;
     }
 }
 

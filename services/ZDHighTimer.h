@@ -17,6 +17,8 @@
 
 typedef void (*ZDHighTimerProc)(void* userData);
 
+struct ZDHighTimerTestAccess;
+
 class ZDHighTimer {
 public:
     // Counter mode when the argument is true and the performance counter exists.
@@ -41,13 +43,13 @@ public:
     // Stop, and the callback forgotten; 0.
     int Reset();
 
-    bool IsStarted() const;
-    bool UsesPerformanceCounter() const { return usePerformanceCounter; }
-
     // Performance-counter ticks for a time in seconds (0 without a counter).
     LONGLONG SecondsToCounts(double seconds) const;
 
 private:
+    friend struct ZDHighTimerTestAccess;
+    bool IsStarted() const;
+
     static void CALLBACK TimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR);
     void OnTick();
     void ClearCounters();

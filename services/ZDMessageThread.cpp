@@ -6,8 +6,8 @@ const int kMaxIdleWaitMs = 16;
 
 }  // namespace
 
-ZDMessageThread::ZDMessageThread(bool manualReset, bool useWin32Queue)
-    : startEvent(nullptr), useWin32Queue(useWin32Queue), delegate(nullptr), userValue(0), idleCount(0) {
+ZDMessageThread::ZDMessageThread(bool manualReset, bool win32Queue)
+    : startEvent(nullptr), useWin32Queue(win32Queue), delegate(nullptr), userValue(0), idleCount(0) {
     startEvent = CreateEventW(nullptr, manualReset, FALSE, nullptr);
 }
 

@@ -28,6 +28,7 @@ const UINT UWM_THREAD_QUIT = WM_USER + 11;
 const UINT UWM_THREAD_WAKE = WM_USER + 12;
 
 class ZDMessageThread;
+struct ZDMessageThreadTestAccess;
 
 // Receives a message thread's operations on the thread (the destructor is
 // never called by the thread).
@@ -53,7 +54,6 @@ public:
     // The delegate is not owned.
     // kept: no caller in this program
     void SetDelegate(ZDMessageThreadDelegate* delegate, LONG_PTR userValue);
-    LONG_PTR GetUserValue() const { return userValue; }
 
     // Starts the thread and waits until it has called OnThreadStart: true when
     // it runs (at once when it already does), false when it could not start or
@@ -65,14 +65,13 @@ public:
     // post that meets the thread's quit is either handled before OnThreadEnd
     // or refused, never lost.
     bool Post(const MSG* message);
+    // kept: no caller in this program
     bool Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     // Posts UWM_THREAD_QUIT, refuses further posts, waits for the thread and
     // handles what is left in the queue on the caller's thread.
     void Stop();
     // kept: no caller in this program
     bool IsRunning() const;
-    // The thread's id while its loop runs, else 0.
-    DWORD GetThreadId() const { return threadId.load(); }
 
 protected:
     virtual int OnThreadStart();
@@ -83,9 +82,9 @@ protected:
     // Milliseconds of the next empty pass of the own queue: 0, 1, ... 15,
     // then 16 until a message arrives.
     int NextIdleWait();
-    int IdleCount() const { return idleCount; }
 
 private:
+    friend struct ZDMessageThreadTestAccess;
     static unsigned __stdcall ThreadEntry(void* object);
     void Run();
     bool PostNow(const MSG& message);
@@ -103,9 +102,9 @@ private:
         kEndLoop = 0x20,
     };
 
-    std::atomic<DWORD> threadId{0};
-    ZDThread thread;    // owner's thread only
-    HANDLE startEvent;  // owner's thread only; signalled by the thread once started
+    std::atomic<DWORD> threadId{0};  // the thread's id while its loop runs, else 0
+    ZDThread thread;                 // owner's thread only
+    HANDLE startEvent;               // owner's thread only; signalled by the thread once started
     bool useWin32Queue;
     std::atomic<bool> stopping{false};
     std::atomic<bool> startAccepted{false};

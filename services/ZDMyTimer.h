@@ -16,6 +16,8 @@
 
 typedef void (*ZDTimerProc)(void* context);
 
+struct ZDMyTimerTestAccess;
+
 class ZDMyTimer {
 public:
     ZDMyTimer();
@@ -41,8 +43,6 @@ public:
     // kept: no caller in this program
     void SetInterval(DWORD intervalMs);
 
-    bool IsRunning() const;
-
     // Stops the callback timer and takes it out of the service (the object is
     // not deleted). False when it is not in the service.
     static bool RemoveCallbackTimer(ZDMyTimer* timer);
@@ -54,16 +54,20 @@ public:
     // The registered message "UWM_TIMER_MSG-{F57C90D5_EC7C_158A_AD22_015F293A5FC0}",
     // registered on the first call (the program's start-up makes it).
     static UINT TimerMessage();
-    // Callback timers currently in the service.
-    static size_t CallbackTimerCount();
 
-    // The tick source of the service (GetTickCount when null); tests use it to
-    // run timers across the 32-bit tick wrap.
+    // A source of tick counts in place of GetTickCount.
     typedef DWORD (*TickSource)();
-    static void SetTickSource(TickSource source);
 
 private:
     friend class ZDMyTimerService;
+    friend struct ZDMyTimerTestAccess;
+
+    bool IsRunning() const;
+    // Callback timers currently in the service.
+    static size_t CallbackTimerCount();
+    // The tick source of the service (GetTickCount when null); tests use it to
+    // run timers across the 32-bit tick wrap.
+    static void SetTickSource(TickSource source);
 
     // All guarded by the service's lock.
     bool registered;

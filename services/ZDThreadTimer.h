@@ -44,6 +44,8 @@ public:
     // on its own; call Quit again) or when called on the timer's own thread.
     bool Quit(DWORD timeoutMs);
 
+    // The context given to Create, for the callback, which receives the timer.
+    // kept: no caller in this program
     void* GetContext() const { return context; }
 
     // Stops the timer; with destroy, a thread of its own quits and deletes it

@@ -1,5 +1,5 @@
 // CButton: CWindow with the calls of a BUTTON control: the state of a check
-// box and a click (non-owning, like CWindow).
+// box (non-owning, like CWindow).
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,4 @@ public:
     // BST_CHECKED, BST_UNCHECKED or BST_INDETERMINATE.
     int GetCheck() const { return int(SendMessage(BM_GETCHECK)); }
     void SetCheck(int state) { SendMessage(BM_SETCHECK, WPARAM(state)); }
-    // Clicks the button as the user does: the parent gets BN_CLICKED.
-    void Click() { SendMessage(BM_CLICK); }
 };

@@ -22,7 +22,4 @@ public:
         start = int(s);
         end = int(e);
     }
-    void ReplaceSel(LPCWSTR text, BOOL canUndo = FALSE) {
-        SendMessage(EM_REPLACESEL, WPARAM(canUndo), reinterpret_cast<LPARAM>(text));
-    }
 };

@@ -33,7 +33,6 @@ public:
     std::wstring GetWindowText() const;
 
     BOOL GetClientRect(RECT* rect) const { return ::GetClientRect(m_hWnd, rect); }
-    BOOL GetWindowRect(RECT* rect) const { return ::GetWindowRect(m_hWnd, rect); }
     BOOL SetWindowPos(HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
         return ::SetWindowPos(m_hWnd, insertAfter, x, y, cx, cy, flags);
     }
@@ -42,10 +41,8 @@ public:
     BOOL InvalidateRect(const RECT* rect, BOOL erase = TRUE) { return ::InvalidateRect(m_hWnd, rect, erase); }
     BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
     BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
-    HWND GetParent() const { return ::GetParent(m_hWnd); }
 
     DWORD GetStyle() const { return DWORD(::GetWindowLongPtrW(m_hWnd, GWL_STYLE)); }
-    DWORD GetExStyle() const { return DWORD(::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE)); }
     // Removes, then adds style bits; with flags != 0 the frame is updated with
     // SetWindowPos(flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE).
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);

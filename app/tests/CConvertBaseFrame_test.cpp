@@ -25,7 +25,7 @@ public:
     }
     void OnWindowSizing(HWND window, UINT, RECT* rect) override {
         RECT fixed;
-        GetWindowRect(&fixed);
+        ::GetWindowRect(m_hWnd, &fixed);
         rect->right = rect->left + (fixed.right - fixed.left);
         rect->bottom = rect->top + (fixed.bottom - fixed.top);
     }
@@ -46,11 +46,11 @@ TEST(CConvertBaseFrame, TopmostWithTheClientSizeAsked) {
     SIZE client = ClientSize(frame);
     EXPECT_EQ(client.cx, 820);
     EXPECT_EQ(client.cy, 432);
-    EXPECT_TRUE(frame.GetExStyle() & WS_EX_TOPMOST);
+    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & WS_EX_TOPMOST);
     EXPECT_FALSE(frame.GetStyle() & WS_MAXIMIZEBOX);
     // From the 640 x 480 start there is no room to centre 820 pixels: left edge at 0.
     RECT w;
-    frame.GetWindowRect(&w);
+    ::GetWindowRect(frame, &w);
     EXPECT_EQ(w.left, 0);
     EXPECT_GE(w.top, 0);
     HICON large = LoadIconW(_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDI_FRAME_LARGE));
@@ -77,16 +77,16 @@ TEST(CConvertBaseFrame, TopmostWithTheClientSizeAsked) {
 
     // SetClientSize keeps the centre and the z-order.
     RECT before;
-    frame.GetWindowRect(&before);
+    ::GetWindowRect(frame, &before);
     frame.SetClientSize(400, 300);
     client = ClientSize(frame);
     EXPECT_EQ(client.cx, 400);
     EXPECT_EQ(client.cy, 300);
     RECT after;
-    frame.GetWindowRect(&after);
+    ::GetWindowRect(frame, &after);
     EXPECT_NEAR((after.left + after.right) / 2, (before.left + before.right) / 2, 1);
     EXPECT_NEAR((after.top + after.bottom) / 2, (before.top + before.bottom) / 2, 1);
-    EXPECT_TRUE(frame.GetExStyle() & WS_EX_TOPMOST);
+    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & WS_EX_TOPMOST);
     frame.DestroyWindow();
     DropQuit();
 }
@@ -96,7 +96,7 @@ TEST(CConvertBaseFrame, FrameDefaultsApplyWhenStylesAreZero) {
     RECT r = {0, 0, 320, 200};
     ASSERT_EQ(frame.CreateWithRect(&r), 1);
     EXPECT_EQ(frame.GetStyle() & 0x06CF0000, 0x06CF0000u);
-    EXPECT_EQ(frame.GetExStyle() & 0x00040100, 0x00040100u);
+    EXPECT_EQ(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & 0x00040100, 0x00040100u);
     frame.DestroyWindow();
     DropQuit();
 }
@@ -105,10 +105,10 @@ TEST(CConvertBaseFrame, WithoutARectangleTheInitialSizeStays) {
     CConvertBaseFrame frame;
     ASSERT_EQ(frame.CreateWithRect(nullptr), 1);
     RECT w;
-    frame.GetWindowRect(&w);
+    ::GetWindowRect(frame, &w);
     EXPECT_EQ(w.right - w.left, 640);
     EXPECT_EQ(w.bottom - w.top, 480);
-    EXPECT_TRUE(frame.GetExStyle() & WS_EX_TOPMOST);
+    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & WS_EX_TOPMOST);
     frame.DestroyWindow();
     DropQuit();
 }

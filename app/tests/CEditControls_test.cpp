@@ -120,7 +120,7 @@ TEST_F(EditFields, FileNameCleansEveryPastePath) {
 
     m_fileName.SetWindowText(L"d");
     m_fileName.SetSel(1, 1);
-    m_fileName.ReplaceSel(L"|e", TRUE);
+    m_fileName.SendMessage(EM_REPLACESEL, TRUE, LPARAM(L"|e"));
     EXPECT_EQ(m_fileName.GetWindowText(), L"d_e");
     // Undo brings back a clean earlier text only.
     m_fileName.SendMessage(WM_UNDO);

@@ -5,6 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+// What the tests read of a picture beyond its public face.
+struct CBitmapExTestAccess {
+    static int ResampleMode(const CBitmapEx &bmp) { return bmp.m_resampleMode; }
+    static size_t BufferSize(const CBitmapEx &bmp) { return bmp.GetBufferSize(); }
+    static COLORREF ColorRefFromPixel(CBitmapEx::Pixel pixel) { return CBitmapEx::ColorRefFromPixel(pixel); }
+};
+
 namespace {
 
 using Pixel = CBitmapEx::Pixel;
@@ -81,7 +88,7 @@ TEST(CBitmapEx, EmptyPictureRefusesWorkAndReadsZero) {
     EXPECT_FALSE(bmp.Load(nullptr));
 
     ASSERT_TRUE(bmp.Create(3, 2));
-    EXPECT_EQ(bmp.GetBufferSize(), 3u * 2u * 4u);
+    EXPECT_EQ(CBitmapExTestAccess::BufferSize(bmp), 3u * 2u * 4u);
     bmp.SetPixel(3, 0, kRed);  // outside: ignored
     bmp.SetPixel(-1, 1, kRed);
     EXPECT_EQ(bmp.GetPixel(3, 0), 0u);
@@ -218,13 +225,13 @@ TEST(CBitmapEx, NearestAndBicubicModes) {
         cubic.SetPixel(x, 1, Pixel(x * 4) << 16);
     }
     cubic.SetResampleMode(CBitmapEx::RM_BICUBIC);
-    EXPECT_EQ(cubic.GetResampleMode(), CBitmapEx::RM_BICUBIC);
+    EXPECT_EQ(CBitmapExTestAccess::ResampleMode(cubic), CBitmapEx::RM_BICUBIC);
     ASSERT_TRUE(cubic.Scale2(128, 2));
     for (long x = 4; x < 124; x++)
         ASSERT_NEAR(Red(cubic.GetPixel(x, 1)), ((x + 0.5) * 0.5 - 0.5) * 4, 0.51) << x;
 
     cubic.SetResampleMode(7);  // unknown modes are ignored
-    EXPECT_EQ(cubic.GetResampleMode(), CBitmapEx::RM_BICUBIC);
+    EXPECT_EQ(CBitmapExTestAccess::ResampleMode(cubic), CBitmapEx::RM_BICUBIC);
 }
 
 TEST(CBitmapEx, RoundTripThroughBitmapHandle) {
@@ -308,5 +315,5 @@ TEST(CBitmapEx, DrawsWithTopLeftCornerAtThePoint) {
 
 TEST(CBitmapEx, ColorRefConversionSwapsRedAndBlue) {
     EXPECT_EQ(CBitmapEx::PixelFromColorRef(RGB(0x12, 0x34, 0x56)), 0x123456u);
-    EXPECT_EQ(CBitmapEx::ColorRefFromPixel(0x123456), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(CBitmapExTestAccess::ColorRefFromPixel(0x123456), RGB(0x12, 0x34, 0x56));
 }

@@ -4,6 +4,9 @@
 
 #include <shlobj.h>
 
+// What CacheCurrentDirectory stored (core/PathUtil.cpp).
+const char* CachedCurrentDirectory();
+
 namespace {
 
 struct OneArgCase {

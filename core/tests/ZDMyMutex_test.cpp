@@ -34,7 +34,7 @@ private:
     };
     template <class F>
     struct Holder : Base {
-        explicit Holder(F f) : f(f) {}
+        explicit Holder(F body) : f(body) {}
         void Call() override { f(); }
         F f;
     };

@@ -11,7 +11,16 @@ namespace {
 
 CFRange Range(CFIndex location, CFIndex length) { return CFRangeMake(location, length); }
 
-std::string RangeText(CFRange r) { return "{" + std::to_string(r.location) + ", " + std::to_string(r.length) + "}"; }
+// Appended piece by piece: "{" + a temporary string makes GCC 12 report an
+// overlapping copy that cannot happen (-Wrestrict).
+std::string RangeText(CFRange r) {
+    std::string text = "{";
+    text += std::to_string(r.location);
+    text += ", ";
+    text += std::to_string(r.length);
+    text += "}";
+    return text;
+}
 
 const std::string kNotFoundRange = RangeText(CFRangeMake(ZD_NOT_FOUND, 0));
 

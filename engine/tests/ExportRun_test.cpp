@@ -47,7 +47,7 @@ struct SessionFixture {
 // Everything written to standard output between construction and Text().
 class StdoutCapture {
 public:
-    explicit StdoutCapture(const std::wstring& path) : path(path) {
+    explicit StdoutCapture(const std::wstring& file) : path(file) {
         fflush(stdout);
         saved = _dup(_fileno(stdout));
         int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);

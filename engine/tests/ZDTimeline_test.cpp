@@ -44,14 +44,20 @@ std::string Describe(CFArrayRef result) {
         if (!text.empty()) {
             text += " ";
         }
+        // Appended piece by piece: "G" + a temporary string makes GCC 12
+        // report an overlapping copy that cannot happen (-Wrestrict).
         long long id = help.GetLongLong(TRACK_KEY_TRACKID);
         if (id == GAP_TRACKID_BLACK_VIDEO || id == GAP_TRACKID_SILENT_AUDIO) {
             EXPECT_FALSE(help.HasKey(TRACK_KEY_OFFSET));
-            text += "G" + std::to_string(help.GetULongLong(TRACK_KEY_START)) + "-" +
-                    std::to_string(help.GetULongLong(TRACK_KEY_END));
+            text += "G";
+            text += std::to_string(help.GetULongLong(TRACK_KEY_START));
+            text += "-";
+            text += std::to_string(help.GetULongLong(TRACK_KEY_END));
         } else {
-            text += "P" + std::to_string(help.GetULongLong(TRACK_KEY_OFFSET)) + "+" +
-                    std::to_string(help.GetULongLong(TRACK_KEY_TOTAL));
+            text += "P";
+            text += std::to_string(help.GetULongLong(TRACK_KEY_OFFSET));
+            text += "+";
+            text += std::to_string(help.GetULongLong(TRACK_KEY_TOTAL));
         }
     }
     return text;

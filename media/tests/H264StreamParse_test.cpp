@@ -12,6 +12,15 @@
 #include <string>
 #include <vector>
 
+// What the tests read of a parser beyond its public face: the fields of the
+// last NAL header and the framing.
+struct CQZH264StreamParseTestAccess {
+    static int32_t NalRefIdc(const CQZH264StreamParse& parser) { return parser.nalRefIdc; }
+    static int32_t NalUnitType(const CQZH264StreamParse& parser) { return parser.nalUnitType; }
+    static int32_t LengthPrefixed(const CQZH264StreamParse& parser) { return parser.lengthPrefixed; }
+    static int32_t LengthSize(const CQZH264StreamParse& parser) { return parser.lengthSize; }
+};
+
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
@@ -108,8 +117,8 @@ TEST(H264Extradata, AvcCRecordsParsedAndRefused) {
         CQZH264StreamParse parser;
         EXPECT_EQ(c.result,
                   parser.ParseExtradata(c.record.empty() ? nullptr : c.record.data(), (int64_t)c.record.size()));
-        EXPECT_EQ(c.lengthSize, parser.GetLengthSize());
-        EXPECT_EQ(c.prefixed, parser.IsLengthPrefixed());
+        EXPECT_EQ(c.lengthSize, CQZH264StreamParseTestAccess::LengthSize(parser));
+        EXPECT_EQ(c.prefixed, CQZH264StreamParseTestAccess::LengthPrefixed(parser));
     }
 }
 
@@ -117,13 +126,13 @@ TEST(H264Extradata, AnnexBRecordSwitchesToStartCodes) {
     Bytes record = Cat({AnnexB(Bytes(kAvcC.begin() + 8, kAvcC.begin() + 12)), AnnexB({0x68, 0xEE, 0x3C, 0x80}, false)});
     CQZH264StreamParse parser;
     EXPECT_EQ((int64_t)record.size(), parser.DecodeExtradata(record.data(), (int64_t)record.size()));
-    EXPECT_EQ(0, parser.IsLengthPrefixed());
+    EXPECT_EQ(0, CQZH264StreamParseTestAccess::LengthPrefixed(parser));
     EXPECT_EQ(0, parser.ParseExtradata(record.data(), (int64_t)record.size()));
-    EXPECT_EQ(0, parser.IsLengthPrefixed());
+    EXPECT_EQ(0, CQZH264StreamParseTestAccess::LengthPrefixed(parser));
     // A failed parse restores the default framing.
     EXPECT_EQ(-1, parser.ParseExtradata(kAvcC.data(), 5));
-    EXPECT_EQ(1, parser.IsLengthPrefixed());
-    EXPECT_EQ(4, parser.GetLengthSize());
+    EXPECT_EQ(1, CQZH264StreamParseTestAccess::LengthPrefixed(parser));
+    EXPECT_EQ(4, CQZH264StreamParseTestAccess::LengthSize(parser));
 }
 
 const Bytes kSei = Nal(0x06, 5, 0x05);
@@ -196,8 +205,8 @@ TEST(H264Nal, EmulationPreventionIsNotAnEnd) {
         int64_t payload = -5;
         EXPECT_EQ(c.consumed, parser.DecodeNal(c.nal.data(), &payload, (int64_t)c.nal.size()));
         EXPECT_EQ(c.payload, payload);
-        EXPECT_EQ(c.nal[0] & 0x1F, parser.GetNalUnitType());
-        EXPECT_EQ(c.nal[0] >> 5, parser.GetNalRefIdc());
+        EXPECT_EQ(c.nal[0] & 0x1F, CQZH264StreamParseTestAccess::NalUnitType(parser));
+        EXPECT_EQ(c.nal[0] >> 5, CQZH264StreamParseTestAccess::NalRefIdc(parser));
     }
     // The start code's bytes must all lie within the available length.
     Bytes nal = {0x65, 1, 0, 0, 1};
@@ -218,7 +227,7 @@ TEST(H264Nal, ReadNalLengthAndNextNalSize) {
     // covers the rest; an oversized field takes the whole length.
     Bytes unit = Cat({Prefixed(kSei), Prefixed(Nal(0x65, 10))});
     EXPECT_EQ(9, parser.NextNalSize(unit.data(), (int64_t)unit.size()));
-    EXPECT_EQ(6, parser.GetNalUnitType());
+    EXPECT_EQ(6, CQZH264StreamParseTestAccess::NalUnitType(parser));
     EXPECT_EQ(14, parser.NextNalSize(unit.data() + 9, 14));
     EXPECT_TRUE(parser.IsIdrNal());
     Bytes hostile = {0xFF, 0xFF, 0xFF, 0xF0, 0x65, 1, 2, 3, 4, 5, 6, 7};
@@ -244,7 +253,7 @@ TEST(H264Nal, DecodeNalUnitsWalksToTheEnd) {
         SCOPED_TRACE(c.name);
         CQZH264StreamParse parser;
         EXPECT_EQ(c.result, parser.DecodeNalUnits(c.data.data(), (int64_t)c.data.size(), true));
-        EXPECT_EQ(c.lastType, parser.GetNalUnitType());
+        EXPECT_EQ(c.lastType, CQZH264StreamParseTestAccess::NalUnitType(parser));
     }
     CQZH264StreamParse parser;
     EXPECT_EQ(-1, parser.DecodeNalUnits(nullptr, 10, true));
@@ -451,7 +460,7 @@ std::vector<int32_t> WalkTypes(CQZH264StreamParse& parser, const Bytes& unit) {
         int64_t n = parser.NextNalSize(unit.data() + at, (int64_t)unit.size() - at);
         if (n <= 0)
             break;
-        types.push_back(parser.GetNalUnitType());
+        types.push_back(CQZH264StreamParseTestAccess::NalUnitType(parser));
         at += n;
     }
     return types;
@@ -468,7 +477,7 @@ void CheckUnit(CQZH264StreamParse& stream, const Framed& framed, const Expected&
     EXPECT_EQ(e.idr, H264FindKeyFrame(b, n));
     CQZH264StreamParse walker;
     EXPECT_EQ(n, walker.DecodeNalUnits(b, n, true));
-    EXPECT_EQ(e.lastType, walker.GetNalUnitType());
+    EXPECT_EQ(e.lastType, CQZH264StreamParseTestAccess::NalUnitType(walker));
     CQZH264StreamParse stepper;
     EXPECT_EQ(e.walkTypes, WalkTypes(stepper, framed.bytes));
 }
@@ -529,7 +538,7 @@ TEST(H264StartCodes, ThreeAndFourByteCodesGiveTheSameAnswers) {
                 Expected e = Expect(c.nals, framed, framing);
                 const int key = parser.IsKeyFrame(framed.bytes.data(), (int64_t)framed.bytes.size());
                 if (framing == kLengthPrefixed && c.prefixedReadsBothWays) {
-                    EXPECT_EQ(0, parser.IsLengthPrefixed());  // after the Annex B unit
+                    EXPECT_EQ(0, CQZH264StreamParseTestAccess::LengthPrefixed(parser));  // after the Annex B unit
                     continue;
                 }
                 EXPECT_EQ(e.key, key);
@@ -562,14 +571,14 @@ TEST(H264StartCodes, LengthFieldsThatLookLikeStartCodes) {
         Expected e = Expect(c.nals, framed, kLengthPrefixed);
         CQZH264StreamParse stream;
         CheckUnit(stream, framed, e);
-        EXPECT_EQ(1, stream.IsLengthPrefixed());
+        EXPECT_EQ(1, CQZH264StreamParseTestAccess::LengthPrefixed(stream));
     }
     // Zero bytes after the last unit, as in a padded buffer, leave the framing as it is.
     Framed padded = Frame({Nal(0x06, 300, 0x05), Nal(0x65, 40)}, kLengthPrefixed);
     padded.bytes.resize(padded.bytes.size() + 8, 0);
     CQZH264StreamParse parser;
     EXPECT_EQ(1, parser.IsKeyFrame(padded.bytes.data(), (int64_t)padded.bytes.size()));
-    EXPECT_EQ(1, parser.IsLengthPrefixed());
+    EXPECT_EQ(1, CQZH264StreamParseTestAccess::LengthPrefixed(parser));
     EXPECT_EQ(padded.fields[1], parser.FindKeyFrame(padded.bytes.data(), (int64_t)padded.bytes.size()));
 }
 
@@ -641,7 +650,7 @@ TEST(H264StartCodes, RealStreamInEveryFraming) {
             } else {
                 Framed record = Frame(sets, framing);
                 ASSERT_EQ(0, parser.ParseExtradata(record.bytes.data(), (int64_t)record.bytes.size()));
-                EXPECT_EQ(0, parser.IsLengthPrefixed());
+                EXPECT_EQ(0, CQZH264StreamParseTestAccess::LengthPrefixed(parser));
             }
             for (size_t i = 0; i < stream.packets.size(); i++) {
                 SCOPED_TRACE(i);
@@ -752,14 +761,14 @@ TEST(H264StartCodes, UnitsThatReadBothWays) {
         CQZH264StreamParse parsed;
         ASSERT_EQ(0, parsed.ParseExtradata(record.data(), (int64_t)record.size()));
         EXPECT_EQ(e.key, parsed.IsKeyFrame(b.data(), n));
-        EXPECT_EQ(c.framing == kLengthPrefixed ? 1 : 0, parsed.IsLengthPrefixed());
+        EXPECT_EQ(c.framing == kLengthPrefixed ? 1 : 0, CQZH264StreamParseTestAccess::LengthPrefixed(parsed));
         EXPECT_EQ(e.idr, parsed.FindKeyFrame(b.data(), n));
 
         // A unit of the stream before, long enough to tell its framing alone.
         const Framed before = Frame({cut(p, 0x258)}, c.framing);
         CQZH264StreamParse following;
         EXPECT_EQ(0, following.IsKeyFrame(before.bytes.data(), (int64_t)before.bytes.size()));
-        EXPECT_EQ(c.framing == kLengthPrefixed ? 1 : 0, following.IsLengthPrefixed());
+        EXPECT_EQ(c.framing == kLengthPrefixed ? 1 : 0, CQZH264StreamParseTestAccess::LengthPrefixed(following));
         EXPECT_EQ(e.key, following.IsKeyFrame(b.data(), n));
         EXPECT_EQ(e.idr, following.FindKeyFrame(b.data(), n));
 
@@ -801,7 +810,7 @@ TEST(H264Fuzz, WalksEndOnHostileData) {
             Bytes record = kAvcC;
             record[4] = (uint8_t)rng();
             ASSERT_EQ(0, parser.ParseExtradata(record.data(), (int64_t)record.size()));
-            ASSERT_EQ((record[4] & 3) + 1, parser.GetLengthSize());
+            ASSERT_EQ((record[4] & 3) + 1, CQZH264StreamParseTestAccess::LengthSize(parser));
         }
         int64_t at = parser.FindKeyFrame(b, n);
         ASSERT_TRUE(at == -1 || (at >= 0 && at < n)) << round;

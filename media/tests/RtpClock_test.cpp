@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+struct RtpClockTestAccess {
+    static bool Started(const RtpClock& clock) { return clock.started; }
+};
+
 TEST(RtpClock, StepsFromTheFirstPacket) {
     RtpClock clock;
     EXPECT_EQ(clock.Advance(1000), 0);
@@ -23,7 +27,7 @@ TEST(RtpClock, LatePacketsShiftNothingAndTimestampsMayWrap) {
     EXPECT_EQ(clock.Advance(0xFFFFFF00u + 704), 704);    // late: its own place, before the newest
     EXPECT_EQ(clock.Advance(0xFFFFFF00u + 1408), 1408);  // later packets keep theirs
     clock.Reset();
-    EXPECT_FALSE(clock.Started());
+    EXPECT_FALSE(RtpClockTestAccess::Started(clock));
     EXPECT_EQ(clock.Advance(0), 0);  // a first timestamp of 0 is a timestamp like any other
     EXPECT_EQ(clock.Advance(352), 352);
 }

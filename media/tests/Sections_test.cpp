@@ -27,12 +27,48 @@
 
 using namespace mediafixtures;
 
+// What the tests read of the sections beyond their public faces, each field
+// under the section's lock as the section itself reads it.
+struct ZDBaseSectionTestAccess {
+    static int Type(const ZDBaseSection& section) { return section.type; }
+    static uint64_t Start(ZDBaseSection& section) { return section.ReadLocked(section.start); }
+    static uint64_t End(ZDBaseSection& section) { return section.ReadLocked(section.end); }
+    static uint64_t Stop(ZDBaseSection& section) { return section.ReadLocked(section.stop); }
+    // The current file (system code page).
+    static std::string Path(ZDBaseSection& section) { return section.ReadLocked(section.path); }
+};
+struct ZDAudioSectionTestAccess {
+    static int Channels(ZDAudioSection& section) { return section.ReadLocked(section.channels); }
+    static double SampleRate(ZDAudioSection& section) { return section.ReadLocked(section.sampleRate); }
+    static uint32_t Format(ZDAudioSection& section) { return section.ReadLocked(section.format); }
+    static bool HasWriter(ZDAudioSection& section) {
+        ZDMyMutexLocker locker(section.lock);
+        return section.writer != nullptr;
+    }
+};
+struct ZDVideoSectionTestAccess {
+    static bool HasWriter(ZDVideoSection& section) {
+        ZDMyMutexLocker locker(section.lock);
+        return section.writer != nullptr;
+    }
+    static bool SeenIdr(ZDVideoSection& section) {
+        ZDMyMutexLocker locker(section.lock);
+        return section.seenIdr != 0;
+    }
+    static uint8_t Orientation(ZDVideoSection& section) { return section.ReadLocked(section.orientation); }
+};
+
 namespace {
 
 const uint64_t T0 = 5000000000ull;  // the owner's clock at the first section
 const uint64_t kFrameUs = 33334;    // one frame at the described 30 fps, rounded up
 
 typedef std::unique_ptr<ZDBaseBuffer> Buffer;
+
+// The "file" that a description gives a section file when the base folder is
+// the file's folder. Appended rather than "\\" + name: GCC 12 takes that
+// insertion for an overlapping copy (a -Wrestrict false positive).
+std::string FileInBaseFolder(const std::string& path) { return std::string("\\").append(PathLastComponent(path)); }
 
 // Makes every later write to the open file at path (system code page) fail,
 // as a full disk or a lost drive does: the descriptor that writes it is
@@ -136,10 +172,10 @@ TEST_F(Sections, StartStopAndDuration) {
         for (ZDBaseSection* s : {(ZDBaseSection*)&audio, (ZDBaseSection*)&black}) {
             EXPECT_TRUE(s->Start(1000000));
             EXPECT_EQ(s->GetDuration(), 0u);
-            EXPECT_EQ(s->GetEnd(), 1500000u);
+            EXPECT_EQ(ZDBaseSectionTestAccess::End(*s), 1500000u);
             EXPECT_TRUE(s->Stop(c.stopAt));
-            EXPECT_EQ(s->GetStop(), c.stop) << s->GetType();
-            EXPECT_EQ(s->GetDuration(), c.stop - 1000000) << s->GetType();
+            EXPECT_EQ(ZDBaseSectionTestAccess::Stop(*s), c.stop) << ZDBaseSectionTestAccess::Type(*s);
+            EXPECT_EQ(s->GetDuration(), c.stop - 1000000) << ZDBaseSectionTestAccess::Type(*s);
         }
     }
     // A video section stopped before any codec packet keeps no stop.
@@ -147,7 +183,7 @@ TEST_F(Sections, StartStopAndDuration) {
     Place(video);
     video.Start(1000000);
     EXPECT_FALSE(video.Stop(1200000));
-    EXPECT_EQ(video.GetStop(), 0u);
+    EXPECT_EQ(ZDBaseSectionTestAccess::Stop(video), 0u);
     EXPECT_EQ(video.GetDuration(), 0u);
 }
 
@@ -175,9 +211,9 @@ TEST_F(Sections, NoUniqueNameLeavesThePathEmpty) {
     ZDAudioSection audio;
     audio.SetNewFileDirectory(scratch.Ansi(L"plain.txt\\sub"));  // under a file: nothing can be made
     EXPECT_TRUE(audio.Start(T0));
-    EXPECT_EQ(audio.GetPath(), "");
+    EXPECT_EQ(ZDBaseSectionTestAccess::Path(audio), "");
     EXPECT_FALSE(audio.Open("", "96 L16/44100/2"));
-    EXPECT_FALSE(audio.HasWriter());
+    EXPECT_FALSE(ZDAudioSectionTestAccess::HasWriter(audio));
 }
 
 // Payloads lie at the total of their RTP steps converted at once; a late
@@ -191,9 +227,9 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     ASSERT_TRUE(audio.Start(T0));
     EXPECT_EQ(audio.WritePacket(nullptr, T0), 0);
     ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
-    EXPECT_EQ(audio.GetFormat(), (uint32_t)AUDIO_FORMAT_AAC);
-    EXPECT_EQ(audio.GetChannels(), 2);
-    EXPECT_EQ(audio.GetSampleRate(), 44100.0);
+    EXPECT_EQ(ZDAudioSectionTestAccess::Format(audio), (uint32_t)AUDIO_FORMAT_AAC);
+    EXPECT_EQ(ZDAudioSectionTestAccess::Channels(audio), 2);
+    EXPECT_EQ(ZDAudioSectionTestAccess::SampleRate(audio), 44100.0);
 
     const uint32_t stamps[] = {1000, 1352, 1704, 1100, 2056};  // the fourth is late
     for (int i = 0; i < 5; i++) {
@@ -205,12 +241,12 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(audio.WritePacket(shortPacket.get(), T0 + 60000), 0);
     Buffer after(NewBuffer(MakeRtpPacket(2408, 6, tone.packets[6])));
     EXPECT_EQ(audio.WritePacket(after.get(), T0 + 70000), 1);
-    EXPECT_EQ(audio.GetEnd(), T0 + 70000);
+    EXPECT_EQ(ZDBaseSectionTestAccess::End(audio), T0 + 70000);
     EXPECT_TRUE(audio.Stop(T0 + 80000));
-    EXPECT_FALSE(audio.HasWriter());
+    EXPECT_FALSE(ZDAudioSectionTestAccess::HasWriter(audio));
 
     EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(Utf8(audio.GetPath()), false, &saved));
+    ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(audio)), false, &saved));
     EXPECT_EQ(saved.pts, (std::vector<int64_t>{0, 352, 704, 1056, 1408}));
     EXPECT_EQ(saved.packets[3], tone.packets[4]);
 
@@ -218,7 +254,7 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "audio");
     EXPECT_EQ(d.Text(TRACK_KEY_CLASS), "Mirroring");
     EXPECT_EQ(d.help.GetLongLong(TRACK_KEY_TRACKID), 7);
-    EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(audio.GetPath()));
+    EXPECT_EQ(d.Text(TRACK_KEY_FILE), FileInBaseFolder(ZDBaseSectionTestAccess::Path(audio)));
     EXPECT_EQ(d.U(TRACK_KEY_CHANNELS), 2u);
     EXPECT_EQ(d.U(TRACK_KEY_SAMPLE_RATE), 44100u);
     EXPECT_EQ(d.U(TRACK_KEY_START), T0);
@@ -249,7 +285,7 @@ TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
     }
     audio.Stop(T0 + 200000);
     EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(Utf8(audio.GetPath()), false, &saved));
+    ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(audio)), false, &saved));
     EXPECT_EQ(saved.pts, (std::vector<int64_t>{0, 1024, 2048, 3072, 4096, 5120}));
     ASSERT_EQ(saved.packets.size(), 6u);
     EXPECT_EQ(saved.packets[3], tone.packets[4]);
@@ -289,7 +325,7 @@ TEST_F(Sections, ARebasedMirroringClockKeepsTheLaterPictures) {
     EXPECT_TRUE(video.Stop(T0 + 3000000));
 
     EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(Utf8(video.GetPath()), true, &saved));
+    ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(video)), true, &saved));
     ASSERT_EQ(saved.packets.size(), 59u);
     for (size_t i = 0; i < saved.packets.size(); i++) {
         // Unit 41 follows unit 39 at the next picture's place.
@@ -304,15 +340,15 @@ TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
     ZDAudioSection audio;
     Place(audio);
     audio.Start(T0);
-    std::string first = audio.GetPath();
+    std::string first = ZDBaseSectionTestAccess::Path(audio);
     audio.Start(T0 + 1);  // no writer yet: a new name
-    EXPECT_NE(audio.GetPath(), first);
+    EXPECT_NE(ZDBaseSectionTestAccess::Path(audio), first);
     ASSERT_TRUE(audio.Open("", "96 L16/44100/2"));
-    std::string running = audio.GetPath();
+    std::string running = ZDBaseSectionTestAccess::Path(audio);
     EXPECT_TRUE(audio.Start(T0 + 2000000));
-    EXPECT_EQ(audio.GetPath(), running);
-    EXPECT_EQ(audio.GetStart(), T0 + 2000000);
-    EXPECT_EQ(audio.GetEnd(), T0 + 2500000);
+    EXPECT_EQ(ZDBaseSectionTestAccess::Path(audio), running);
+    EXPECT_EQ(ZDBaseSectionTestAccess::Start(audio), T0 + 2000000);
+    EXPECT_EQ(ZDBaseSectionTestAccess::End(audio), T0 + 2500000);
 }
 
 // Started again while its writer runs, an audio section goes on in the same
@@ -333,7 +369,7 @@ TEST_F(Sections, StartAgainKeepsTheRunningFilesStartAtItsFirstPacket) {
     EXPECT_TRUE(audio.Stop(T0 + 2300000));
     ASSERT_EQ(audio.GetTrackCount(), 1);
     EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(Utf8(audio.GetPath()), false, &saved));
+    ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(audio)), false, &saved));
     EXPECT_EQ(saved.packets.size(), 8u);
     Description d(audio.CopyDescription());
     EXPECT_EQ(d.U(TRACK_KEY_START), first);
@@ -349,7 +385,7 @@ TEST_F(Sections, EndsNeverBeforeTheStart) {
     black.Start(1000000);
     black.WriteFrame(nullptr, nullptr, 0, 0, 0);
     black.WriteFrame(nullptr, nullptr, 0, 0, 500);
-    EXPECT_EQ(black.GetEnd(), 1500000u);
+    EXPECT_EQ(ZDBaseSectionTestAccess::End(black), 1500000u);
     black.WriteFrame(nullptr, nullptr, 0, 0, 2000000);
     Description d(black.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "video");
@@ -389,38 +425,38 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     video.SetTrackId(2);
     ASSERT_TRUE(video.Start(T0));
     FeedCodec(video, stream, 0, 320, 240);
-    EXPECT_FALSE(video.HasWriter());  // not asked for
+    EXPECT_FALSE(ZDVideoSectionTestAccess::HasWriter(video));  // not asked for
     link.codecPending = 1;
     FeedCodec(video, stream, 0, 320, 240);
-    EXPECT_TRUE(video.HasWriter());
+    EXPECT_TRUE(ZDVideoSectionTestAccess::HasWriter(video));
     EXPECT_EQ(link.codecPending, 0);
     // A header too short for its kind is dropped; the end still follows.
     Buffer unit(NewBuffer(stream.packets[0]));
     Buffer shortHeader(NewBuffer(std::vector<uint8_t>(10, 0)));
     EXPECT_EQ(video.WriteFrame(unit.get(), shortHeader.get(), 1, 1, T0 + 5), 1);
-    EXPECT_FALSE(video.SeenIdr());
-    EXPECT_EQ(video.GetEnd(), T0 + 5);
+    EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
+    EXPECT_EQ(ZDBaseSectionTestAccess::End(video), T0 + 5);
 
     FeedUnits(video, stream, 1, 30);  // red, no key frame among them
-    EXPECT_FALSE(video.SeenIdr());
+    EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
     FeedUnits(video, stream, 30, 60);  // from the blue key frame on
-    EXPECT_TRUE(video.SeenIdr());
+    EXPECT_TRUE(ZDVideoSectionTestAccess::SeenIdr(video));
     EXPECT_TRUE(video.Stop(T0 + 2000000));
-    EXPECT_EQ(video.GetStop(), T0 + 2000000);
+    EXPECT_EQ(ZDBaseSectionTestAccess::Stop(video), T0 + 2000000);
 
     EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(Utf8(video.GetPath()), true, &saved));
+    ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(video)), true, &saved));
     ASSERT_EQ(saved.packets.size(), 30u);
     EXPECT_TRUE(saved.key[0]);
     EXPECT_EQ(saved.pts[0], 0);
     std::vector<Picture> pictures;
-    ASSERT_TRUE(PicturesAt(Utf8(video.GetPath()), {0.0, 0.9}, &pictures));
+    ASSERT_TRUE(PicturesAt(Utf8(ZDBaseSectionTestAccess::Path(video)), {0.0, 0.9}, &pictures));
     EXPECT_LT(ColourDistance(pictures[0].Centre(), kBlue), 40);
     EXPECT_LT(ColourDistance(pictures[1].Centre(), kBlue), 40);
 
     Description d(video.CopyDescription());
     EXPECT_EQ(d.Text(TRACK_KEY_TYPE), "video");
-    EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(video.GetPath()));
+    EXPECT_EQ(d.Text(TRACK_KEY_FILE), FileInBaseFolder(ZDBaseSectionTestAccess::Path(video)));
     // The file's time zero is the blue key frame a second after Start: the
     // track starts there.
     EXPECT_EQ(d.U(TRACK_KEY_START), T0 + 1000000);
@@ -448,20 +484,20 @@ TEST_F(Sections, ACodecPacketSentAgainRetriesAWriterThatDidNotOpen) {
         } else {
             video.SetNewFileDirectory(scratch.Ansi(L"plain.txt\\sub"));
             ASSERT_TRUE(video.Start(T0));
-            EXPECT_EQ(video.GetPath(), "") << c.name;
+            EXPECT_EQ(ZDBaseSectionTestAccess::Path(video), "") << c.name;
             FeedCodec(video, stream, 0, 320, 240);
             video.SetNewFileDirectory(folder);
         }
-        EXPECT_FALSE(video.HasWriter()) << c.name;
+        EXPECT_FALSE(ZDVideoSectionTestAccess::HasWriter(video)) << c.name;
         FeedUnits(video, stream, 0, 10);  // nowhere to go
         FeedCodec(video, stream, 0, 320, 240);
-        ASSERT_TRUE(video.HasWriter()) << c.name;
+        ASSERT_TRUE(ZDVideoSectionTestAccess::HasWriter(video)) << c.name;
         FeedUnits(video, stream, 30, 60);
         EXPECT_TRUE(video.Stop(T0 + 2000000)) << c.name;
         EncodedStream saved;
-        ASSERT_TRUE(ReadStreamPackets(Utf8(video.GetPath()), true, &saved)) << c.name;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(video)), true, &saved)) << c.name;
         EXPECT_EQ(saved.packets.size(), 30u) << c.name;
-        EXPECT_EQ(PathDeleteLastComponent(video.GetPath()), folder) << c.name;
+        EXPECT_EQ(PathDeleteLastComponent(ZDBaseSectionTestAccess::Path(video)), folder) << c.name;
     }
 }
 
@@ -478,7 +514,7 @@ TEST_F(Sections, OrientationTurnsTheDescribedSize) {
         Place(video);
         video.Start(T0);
         FeedCodec(video, stream, c.orientation, 1280.7f, 720.0f);  // no owner link: taken
-        EXPECT_EQ(video.GetOrientation(), c.orientation);
+        EXPECT_EQ(ZDVideoSectionTestAccess::Orientation(video), c.orientation);
         Description d(video.CopyDescription());
         EXPECT_EQ(d.F(TRACK_KEY_WIDTH), c.width) << (int)c.orientation;
         EXPECT_EQ(d.F(TRACK_KEY_HEIGHT), c.height) << (int)c.orientation;
@@ -497,14 +533,14 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     video.Start(T0);
     FeedCodec(video, first, 0, 320, 240);
     FeedUnits(video, first, 0, 30);
-    std::string firstPath = video.GetPath();
+    std::string firstPath = ZDBaseSectionTestAccess::Path(video);
     FeedCodec(video, first, 0, 320, 240);  // the same stream again
-    EXPECT_EQ(video.GetPath(), firstPath);
+    EXPECT_EQ(ZDBaseSectionTestAccess::Path(video), firstPath);
     FeedUnits(video, first, 30, 60);
     FeedCodec(video, second, 0, 160, 120);
-    std::string secondPath = video.GetPath();
+    std::string secondPath = ZDBaseSectionTestAccess::Path(video);
     EXPECT_NE(secondPath, firstPath);
-    EXPECT_FALSE(video.SeenIdr());
+    EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
     FeedUnits(video, second, 1, 30, 2.0);  // no key frame: nothing written
     FeedUnits(video, second, 30, 60, 2.0);
     video.Stop(T0 + 4000000);
@@ -518,7 +554,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     EXPECT_EQ(savedSecond.width, 160);
     EXPECT_TRUE(savedSecond.key[0]);
     Description d(video.CopyDescription());
-    EXPECT_EQ(d.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath));
+    EXPECT_EQ(d.Text(TRACK_KEY_FILE), FileInBaseFolder(secondPath));
     EXPECT_EQ(d.F(TRACK_KEY_WIDTH), 160.0f);
 
     // Each file is a track of its own, in the format it was recorded in: the
@@ -541,7 +577,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
         t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, i), 0);
         EXPECT_EQ(t.GetString(TRACK_KEY_TYPE), "video") << i;
         EXPECT_EQ(t.GetLongLong(TRACK_KEY_TRACKID), 10 + i) << i;
-        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(expected[i].path)) << i;
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(expected[i].path)) << i;
         EXPECT_EQ(t.GetFloat(TRACK_KEY_WIDTH), expected[i].width) << i;
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_START), expected[i].start) << i;
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), expected[i].end) << i;
@@ -584,7 +620,7 @@ TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
             FeedCodec(video, first, 0, 320, 240);
             FeedUnits(video, first, 0, 30);
         }
-        const std::string broken = section.GetPath();
+        const std::string broken = ZDBaseSectionTestAccess::Path(section);
         ASSERT_TRUE(FailWritesTo(broken)) << c.name;
         if (c.kind == kVideoThenNewFormat) {
             FeedCodec(video, second, 0, 160, 120);
@@ -596,12 +632,12 @@ TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
         CFRef<CFMutableArrayRef> tracks(section.CopyDescriptions());
         ZDPlistHelp t;
         t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
-        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(broken)) << c.name;
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(broken)) << c.name;
         t.Clear();
         if (c.kind == kVideoThenNewFormat) {
             // The file after it is whole.
             EncodedStream saved;
-            ASSERT_TRUE(ReadStreamPackets(Utf8(section.GetPath()), true, &saved)) << c.name;
+            ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(section)), true, &saved)) << c.name;
             EXPECT_EQ(saved.packets.size(), 30u) << c.name;
         }
     }
@@ -633,7 +669,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
         audio.SetTrackId(5);
         ASSERT_TRUE(audio.Start(T0));
         ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, aac).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
-        const std::string firstPath = audio.GetPath();
+        const std::string firstPath = ZDBaseSectionTestAccess::Path(audio);
         for (int i = 0; i < 4; i++) {
             Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, aac.packets[(size_t)i])));
             ASSERT_EQ(audio.WritePacket(packet.get(), T0 + 23220 * (uint64_t)i), 1) << c.name;
@@ -651,7 +687,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
             ASSERT_EQ(audio.WritePacket(packet.get(), secondAt + 23220 * (uint64_t)i), 1) << c.name;
         }
         audio.Stop(secondAt + 100000);
-        const std::string secondPath = audio.GetPath();
+        const std::string secondPath = ZDBaseSectionTestAccess::Path(audio);
 
         EncodedStream first, second;
         ASSERT_TRUE(ReadStreamPackets(Utf8(firstPath), false, &first)) << c.name;
@@ -661,7 +697,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
         ASSERT_EQ(CFArrayGetCount(tracks), c.tracks) << c.name;
         ZDPlistHelp t0, t1;
         t0.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
-        EXPECT_EQ(t0.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(firstPath)) << c.name;
+        EXPECT_EQ(t0.GetString(TRACK_KEY_FILE), FileInBaseFolder(firstPath)) << c.name;
         EXPECT_EQ(t0.GetLongLong(TRACK_KEY_TRACKID), 5) << c.name;
         EXPECT_EQ(t0.GetULongLong(TRACK_KEY_START), T0) << c.name;
         EXPECT_EQ(t0.GetULongLong(TRACK_KEY_FORMAT), (unsigned long long)AUDIO_FORMAT_AAC) << c.name;
@@ -686,7 +722,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
         EXPECT_EQ(joined(second.packets, second.packets.size()), joined(tone.packets, 4)) << c.name;
         EXPECT_EQ(t0.GetULongLong(TRACK_KEY_END), secondAt) << c.name;
         t1.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 1), 0);
-        EXPECT_EQ(t1.GetString(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        EXPECT_EQ(t1.GetString(TRACK_KEY_FILE), FileInBaseFolder(secondPath)) << c.name;
         EXPECT_EQ(t1.GetLongLong(TRACK_KEY_TRACKID), 6) << c.name;
         EXPECT_EQ(t1.GetULongLong(TRACK_KEY_START), secondAt) << c.name;
         EXPECT_EQ(t1.GetULongLong(TRACK_KEY_END), secondAt + 3 * 23220) << c.name;
@@ -695,7 +731,7 @@ TEST_F(Sections, OpeningAudioAgainKeepsWhatWasRecorded) {
             << c.name;
         EXPECT_EQ(t1.GetULongLong(TRACK_KEY_CHANNELS), 2u) << c.name;
         Description newest(audio.CopyDescription());
-        EXPECT_EQ(newest.Text(TRACK_KEY_FILE), "\\" + PathLastComponent(secondPath)) << c.name;
+        EXPECT_EQ(newest.Text(TRACK_KEY_FILE), FileInBaseFolder(secondPath)) << c.name;
         t0.Clear();
         t1.Clear();
     }

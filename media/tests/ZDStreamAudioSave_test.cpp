@@ -10,6 +10,17 @@
 
 using mediafixtures::AudioCodec;
 
+// What the tests read of a saver beyond its public face: its output and the
+// output's time zero.
+struct StreamCopyOutputTestAccess {
+    static bool FirstTimestampSet(const StreamCopyOutput& output) { return output.firstTimestampSet; }
+    static int64_t FirstTimestamp(const StreamCopyOutput& output) { return output.firstTimestamp; }
+};
+struct ZDStreamAudioSaveTestAccess {
+    static const StreamCopyOutput& Output(const ZDStreamAudioSave& saver) { return saver.output; }
+    static bool OutputOpen(const ZDStreamAudioSave& saver) { return saver.output.IsOpen(); }
+};
+
 namespace {
 
 class StreamAudioSave : public ::testing::Test {
@@ -25,7 +36,7 @@ TEST_F(StreamAudioSave, OutputNeedsADecoderAndAPath) {
     ZDStreamAudioSave* saver = ZDStreamAudioSave::Create();
     ASSERT_NE(saver, nullptr);
     EXPECT_EQ(saver->OpenOutput("mov", Path(L"a.m4a").c_str()), -1);  // before Open
-    EXPECT_FALSE(saver->IsOutputOpen());
+    EXPECT_FALSE(ZDStreamAudioSaveTestAccess::OutputOpen(*saver));
     EXPECT_FALSE(testfiles::PathExists(Path(L"a.m4a")));
     ASSERT_EQ(saver->Open("", "96 L16/44100/2"), 0);
     EXPECT_EQ(saver->OpenOutput("mov", ""), -1);
@@ -33,7 +44,7 @@ TEST_F(StreamAudioSave, OutputNeedsADecoderAndAPath) {
     EXPECT_EQ(saver->OpenOutput("no-such-muxer", Path(L"a.m4a").c_str()), -2);
     // A folder that does not exist: FFmpeg's own code.
     EXPECT_LT(saver->OpenOutput("mov", Path(L"missing\\a.m4a").c_str()), 0);
-    EXPECT_FALSE(saver->IsOutputOpen());
+    EXPECT_FALSE(ZDStreamAudioSaveTestAccess::OutputOpen(*saver));
     const uint8_t bytes[8] = {};
     EXPECT_EQ(saver->WritePacket(bytes, 8, 0), -1);  // no output
     EXPECT_EQ(saver->WriteUntimedPacket(nullptr, 8), -1);
@@ -58,12 +69,12 @@ TEST_F(StreamAudioSave, PacketTimesInTheSavedFile) {
     const int64_t times[] = {0, 7981, 15962};
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(saver.WritePacket(tone.packets[i].data(), (int)tone.packets[i].size(), start + times[i]), 0);
-    EXPECT_TRUE(saver.Output().FirstTimestampSet());
-    EXPECT_EQ(saver.Output().FirstTimestamp(), start);
+    EXPECT_TRUE(StreamCopyOutputTestAccess::FirstTimestampSet(ZDStreamAudioSaveTestAccess::Output(saver)));
+    EXPECT_EQ(StreamCopyOutputTestAccess::FirstTimestamp(ZDStreamAudioSaveTestAccess::Output(saver)), start);
     // A packet before the newest one is refused by the muxer.
     EXPECT_EQ(saver.WritePacket(tone.packets[3].data(), (int)tone.packets[3].size(), start + 100), -2);
     saver.CloseOutput();
-    EXPECT_FALSE(saver.Output().FirstTimestampSet());
+    EXPECT_FALSE(StreamCopyOutputTestAccess::FirstTimestampSet(ZDStreamAudioSaveTestAccess::Output(saver)));
 
     EncodedStream saved;
     ASSERT_TRUE(ReadStreamPackets(Path(L"saved.m4a"), false, &saved));

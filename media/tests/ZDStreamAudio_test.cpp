@@ -17,17 +17,25 @@ extern "C" {
 
 using mediafixtures::AudioCodec;
 
+// True between InitMediaLibraries and ShutdownMediaLibraries (media/MediaLibraries.cpp).
+bool MediaLibrariesStarted();
+
+struct ZDStreamAudioTestAccess {
+    // The open decoder's context (borrowed), NULL when closed.
+    static const AVCodecContext* CodecContext(const ZDStreamAudio& audio) { return audio.codecContext.get(); }
+};
+
 namespace {
 
 std::vector<uint8_t> Extradata(const ZDStreamAudio& audio) {
-    const AVCodecContext* c = audio.GetCodecContext();
+    const AVCodecContext* c = ZDStreamAudioTestAccess::CodecContext(audio);
     if (!c || !c->extradata)
         return {};
     return std::vector<uint8_t>(c->extradata, c->extradata + c->extradata_size);
 }
 
 std::string CodecName(const ZDStreamAudio& audio) {
-    const AVCodecContext* c = audio.GetCodecContext();
+    const AVCodecContext* c = ZDStreamAudioTestAccess::CodecContext(audio);
     return c && c->codec ? c->codec->name : "";
 }
 
@@ -87,7 +95,7 @@ TEST(ZDStreamAudio, AppleLosslessOpensWithTheCookieOfItsFmtp) {
     expected[35] = 0x44;
     EXPECT_EQ(Extradata(audio), expected);
     // The extradata carries FFmpeg's zeroed input padding.
-    const AVCodecContext* c = audio.GetCodecContext();
+    const AVCodecContext* c = ZDStreamAudioTestAccess::CodecContext(audio);
     for (int i = 0; i < AV_INPUT_BUFFER_PADDING_SIZE; i++)
         ASSERT_EQ(c->extradata[c->extradata_size + i], 0) << i;
 }
@@ -136,7 +144,7 @@ TEST(ZDStreamAudio, AnOpenThatMatchesNothingForgetsTheEarlierFormat) {
     ASSERT_EQ(audio.Open("a", "", "96 L16/44100/2", nullptr), 0);
     EXPECT_EQ(audio.Open("b", "", "96 speex/16000", nullptr), -1);
     EXPECT_EQ(audio.GetFormat(), 0u);
-    EXPECT_EQ(audio.GetCodecContext(), nullptr);
+    EXPECT_EQ(ZDStreamAudioTestAccess::CodecContext(audio), nullptr);
     const uint8_t bytes[4] = {1, 2, 3, 4};
     EXPECT_EQ(audio.Decode(bytes, 4), -2);
 }

@@ -26,6 +26,23 @@ extern "C" {
 
 using namespace mediafixtures;
 
+// What the tests read of a decoder and a saver beyond their public faces.
+struct ZDStreamVideoTestAccess {
+    static int TargetWidth(const ZDStreamVideo& video) { return video.targetWidth; }
+    static int TargetHeight(const ZDStreamVideo& video) { return video.targetHeight; }
+    static int TargetPixelFormat(const ZDStreamVideo& video) { return video.targetPixelFormat; }
+    static int FrameToggle(const ZDStreamVideo& video) { return video.frameToggle; }
+    static bool Opened(const ZDStreamVideo& video) { return video.opened != 0; }
+};
+struct ZDStreamVideoSaveTestAccess {
+    // Writes into an I/O context of the test's instead of a file.
+    static int OpenOutput(ZDStreamVideoSave& saver, const char* formatName, AVIOContext* io) {
+        return saver.OpenOutput(formatName, io);
+    }
+    static bool OutputOpen(const ZDStreamVideoSave& saver) { return saver.output.IsOpen(); }
+    static bool Parsed(const ZDStreamVideoSave& saver) { return saver.parsed != 0; }
+};
+
 namespace {
 
 struct Delivered {
@@ -46,7 +63,7 @@ struct PictureCollector : IStreamVideoDelegate {
         return 0;
     }
     int OnStreamData(ZDStreamVideo* decoder, const uint8_t* bytes, int count, int64_t) override {
-        int w = decoder->GetTargetWidth(), h = decoder->GetTargetHeight();
+        int w = ZDStreamVideoTestAccess::TargetWidth(*decoder), h = ZDStreamVideoTestAccess::TargetHeight(*decoder);
         Rgb centre;
         if (count >= w * h * 4) {
             const uint8_t* p = bytes + ((size_t)(h / 2) * w + w / 2) * 4;
@@ -82,7 +99,7 @@ TEST_F(StreamVideo, AccessUnitsDecodeToBgraInAlternatingSlots) {
     PictureCollector collector;
     ZDStreamVideo video;
     ASSERT_EQ(video.Open(320, 240, 320, 240, avcC.get(), 0, &collector, "mirror"), 0);
-    EXPECT_EQ(video.GetTargetPixelFormat(), AV_PIX_FMT_BGRA);
+    EXPECT_EQ(ZDStreamVideoTestAccess::TargetPixelFormat(video), AV_PIX_FMT_BGRA);
     for (const auto& p : stream.packets)
         ASSERT_EQ(video.Decode(p.data(), (int)p.size()), 0);
     ASSERT_EQ(collector.pictures.size(), 30u);
@@ -96,7 +113,7 @@ TEST_F(StreamVideo, AccessUnitsDecodeToBgraInAlternatingSlots) {
     // Slot 1, slot 0, slot 1, ...
     EXPECT_NE(collector.pictures[0].bytes, collector.pictures[1].bytes);
     EXPECT_EQ(collector.pictures[0].bytes, collector.pictures[2].bytes);
-    EXPECT_EQ(video.GetFrameToggle(), 0);  // the thirtieth picture went to slot 0
+    EXPECT_EQ(ZDStreamVideoTestAccess::FrameToggle(video), 0);  // the thirtieth picture went to slot 0
 }
 
 // The pictures are scaled from their real size, whatever Open was told, and
@@ -130,7 +147,7 @@ TEST_F(StreamVideo, DecodeGuardsAndDamagedUnits) {
     const uint8_t bytes[16] = {0, 0, 0, 12, 0x65, 1, 2, 3};
     EXPECT_EQ(video.Decode(bytes, sizeof bytes), -2);  // not open
     ASSERT_EQ(video.Open(320, 240, 320, 240, avcC.get(), 0, nullptr, "mirror"), 0);
-    EXPECT_TRUE(video.IsOpened());
+    EXPECT_TRUE(ZDStreamVideoTestAccess::Opened(video));
     EXPECT_EQ(video.Decode(nullptr, 10), -1);
     EXPECT_EQ(video.Decode(bytes, 0), -1);
     // A unit whose NAL length runs past its end, then noise: refused or
@@ -150,7 +167,7 @@ TEST_F(StreamVideo, DecodeGuardsAndDamagedUnits) {
 TEST_F(StreamVideo, SaverMarksIdrUnitsAsKeyPackets) {
     ZDStreamVideoSave saver;
     ASSERT_EQ(saver.Open(320, 240, avcC.get()), 0);
-    EXPECT_TRUE(saver.IsParsed());
+    EXPECT_TRUE(ZDStreamVideoSaveTestAccess::Parsed(saver));
     EXPECT_EQ(saver.IsKeyFrame(stream.packets[0].data(), (int)stream.packets[0].size()), 1);
     EXPECT_EQ(saver.IsKeyFrame(stream.packets[1].data(), (int)stream.packets[1].size()), 0);
     std::vector<uint8_t> idr = {0, 0, 0, 6, 0x65, 0x88, 0x84, 0, 0x10, 0x20};
@@ -163,7 +180,7 @@ TEST_F(StreamVideo, SaverMarksIdrUnitsAsKeyPackets) {
     EXPECT_EQ(saver.IsKeyFrame(seiThenIdr.data(), (int)seiThenIdr.size()), 1);
     EXPECT_EQ(saver.IsKeyFrame(nullptr, 10), 0);
     saver.Close();
-    EXPECT_FALSE(saver.IsParsed());
+    EXPECT_FALSE(ZDStreamVideoSaveTestAccess::Parsed(saver));
     EXPECT_EQ(saver.IsKeyFrame(idr.data(), (int)idr.size()), 0);
     EXPECT_EQ(saver.OpenOutput("mov", scratch.Utf8(L"closed.mov").c_str()), -1);
 }
@@ -184,7 +201,7 @@ TEST_F(StreamVideo, SaverRefusesARecordItCannotRead) {
         const std::string path = scratch.Utf8(L"unread.mov");
         ZDStreamVideoSave saver;
         EXPECT_EQ(saver.Open(320, 240, record.get()), STREAM_VIDEO_SAVE_ERROR_AVCC) << c.name;
-        EXPECT_FALSE(saver.IsParsed()) << c.name;
+        EXPECT_FALSE(ZDStreamVideoSaveTestAccess::Parsed(saver)) << c.name;
         EXPECT_EQ(saver.OpenOutput("mov", path.c_str()), -1) << c.name;
         EXPECT_EQ(saver.WritePacket(stream.packets[0].data(), (int)stream.packets[0].size(), 0), -1) << c.name;
         saver.CloseOutput();
@@ -195,7 +212,7 @@ TEST_F(StreamVideo, SaverRefusesARecordItCannotRead) {
 // A seekable sink in memory that refuses every write past a byte limit,
 // as a full disk does.
 struct LimitedSink {
-    explicit LimitedSink(size_t limit) : limit(limit) {
+    explicit LimitedSink(size_t byteLimit) : limit(byteLimit) {
         buffer = (uint8_t*)av_malloc(512);
         io = avio_alloc_context(buffer, 512, 1, this, nullptr, &Write, &Seek);
     }
@@ -242,11 +259,11 @@ TEST_F(StreamVideo, SaverReportsAnOutputItCouldNotFinish) {
         ASSERT_NE(sink.io, nullptr);
         ZDStreamVideoSave saver;
         ASSERT_EQ(saver.Open(320, 240, avcC.get()), 0);
-        ASSERT_EQ(saver.OpenOutput("mov", sink.io), 0) << c.limit;
+        ASSERT_EQ(ZDStreamVideoSaveTestAccess::OpenOutput(saver, "mov", sink.io), 0) << c.limit;
         for (size_t i = 0; i < stream.packets.size(); i++)
             saver.WritePacket(stream.packets[i].data(), (int)stream.packets[i].size(), (int64_t)i * 33333);
         const int closed = saver.CloseOutput();
-        EXPECT_FALSE(saver.IsOutputOpen());
+        EXPECT_FALSE(ZDStreamVideoSaveTestAccess::OutputOpen(saver));
         EXPECT_EQ(saver.CloseOutput(), 0);  // nothing open any more
         if (c.fails) {
             EXPECT_LT(closed, 0);

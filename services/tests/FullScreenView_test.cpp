@@ -12,6 +12,14 @@
 #include "services/ZDSettings.h"
 #include "tests/support/WindowTestSupport.h"
 
+// What the tests read of a view beyond its public face.
+struct CFullScreenViewTestAccess {
+    static HWND HostWindow(const CFullScreenView& view) { return view.hostWindow; }
+    // The id SetTimer gave timer 101 to 105, 0 while it does not run.
+    static UINT_PTR TimerId(const CFullScreenView& view, UINT_PTR timer) { return view.TimerId(timer); }
+    static int CommandFlag(const CFullScreenView& view) { return view.commandFlag; }
+};
+
 namespace {
 
 using HostTraits = CWinTraits<WS_POPUP | WS_CLIPCHILDREN, 0>;
@@ -130,8 +138,8 @@ TEST_F(FullScreenViewTest, EnterCoversTheMonitorAndLeaveRestoresTheNormalHost) {
     EXPECT_EQ(owner.toggled, 1);
     EXPECT_EQ(owner.fullScreenMode, 1);
     EXPECT_EQ(companion.fullScreenMode, 1);
-    EXPECT_EQ(view.GetHostWindow(), owner.normal.m_hWnd);
-    EXPECT_EQ(view.GetParent(), owner.full.m_hWnd);
+    EXPECT_EQ(CFullScreenViewTestAccess::HostWindow(view), owner.normal.m_hWnd);
+    EXPECT_EQ(::GetParent(view), owner.full.m_hWnd);
     EXPECT_TRUE(SameRect(WindowRectOf(owner.full.m_hWnd), monitor)) << Describe(WindowRectOf(owner.full.m_hWnd));
     EXPECT_TRUE(SameRect(WindowRectOf(view.m_hWnd), monitor)) << Describe(WindowRectOf(view.m_hWnd));
     EXPECT_TRUE(SameRect(owner.savedWindowRect, ownerBefore));
@@ -145,7 +153,7 @@ TEST_F(FullScreenViewTest, EnterCoversTheMonitorAndLeaveRestoresTheNormalHost) {
     EXPECT_EQ(owner.toggled, 2);
     EXPECT_EQ(owner.fullScreenMode, 0);
     EXPECT_EQ(companion.fullScreenMode, 0);
-    EXPECT_EQ(view.GetParent(), owner.normal.m_hWnd);
+    EXPECT_EQ(::GetParent(view), owner.normal.m_hWnd);
     EXPECT_TRUE(SameRect(WindowRectOf(owner.normal.m_hWnd), normalBefore));
     RECT client = {};
     GetClientRect(owner.normal.m_hWnd, &client);
@@ -188,14 +196,14 @@ TEST_F(FullScreenViewTest, MissingHostsChangeNothing) {
     owner.hostsGone = true;
     view.ToggleFullScreen();
     EXPECT_EQ(owner.toggled, 0);
-    EXPECT_EQ(view.GetParent(), owner.normal.m_hWnd);
+    EXPECT_EQ(::GetParent(view), owner.normal.m_hWnd);
     EXPECT_EQ(view.LeaveFullScreen(0), 0);
     owner.hostsGone = false;
 
     owner.full.DestroyWindow();
     EXPECT_EQ(view.EnterFullScreen(0), 0);
     EXPECT_EQ(owner.fullScreenMode, 0);
-    EXPECT_EQ(view.GetParent(), owner.normal.m_hWnd);
+    EXPECT_EQ(::GetParent(view), owner.normal.m_hWnd);
 }
 
 TEST_F(FullScreenViewTest, TimersReachTheOwner) {
@@ -207,10 +215,10 @@ TEST_F(FullScreenViewTest, TimersReachTheOwner) {
                                           &CFullScreenView::StopTimer105};
     for (int i = 0; i < 5; i++) {
         (view.*starts[i])();
-        UINT_PTR id = view.TimerId(101 + i);
+        UINT_PTR id = CFullScreenViewTestAccess::TimerId(view, 101 + i);
         EXPECT_EQ(id, (UINT_PTR)(101 + i));
         (view.*starts[i])();  // a second start keeps the one timer
-        EXPECT_EQ(view.TimerId(101 + i), id);
+        EXPECT_EQ(CFullScreenViewTestAccess::TimerId(view, 101 + i), id);
     }
     // Generous watchdog: timer 104 fires every 3 s.
     std::set<UINT_PTR> seen;
@@ -224,7 +232,7 @@ TEST_F(FullScreenViewTest, TimersReachTheOwner) {
 
     for (int i = 0; i < 5; i++) {
         (view.*stops[i])();
-        EXPECT_EQ(view.TimerId(101 + i), 0u);
+        EXPECT_EQ(CFullScreenViewTestAccess::TimerId(view, 101 + i), 0u);
         (view.*stops[i])();
     }
     // A stopped timer no longer reaches the owner.
@@ -235,7 +243,7 @@ TEST_F(FullScreenViewTest, InputReachesTheOwner) {
     view.SetCommandFlag(7);
     SendMessageW(view.m_hWnd, WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), 0);
     EXPECT_EQ(owner.commands, std::vector<UINT>{42});
-    EXPECT_EQ(view.GetCommandFlag(), 0);
+    EXPECT_EQ(CFullScreenViewTestAccess::CommandFlag(view), 0);
     SendMessageW(view.m_hWnd, WM_KEYDOWN, 'A', 1);
     SendMessageW(view.m_hWnd, WM_SYSKEYDOWN, 'B', 1);
     SendMessageW(view.m_hWnd, WM_KEYUP, 'A', 1);

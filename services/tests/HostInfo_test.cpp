@@ -1,5 +1,9 @@
 #include "services/HostInfo.h"
 
+#include <winsock2.h>
+#include <windows.h>
+#include <iphlpapi.h>
+
 #include <gtest/gtest.h>
 #include <string.h>
 

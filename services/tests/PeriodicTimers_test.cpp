@@ -11,6 +11,12 @@
 
 using servicetest::WaitUntil;
 
+// What the tests read of a multimedia timer beyond its public face.
+struct ZDHighTimerTestAccess {
+    static bool IsStarted(const ZDHighTimer& timer) { return timer.IsStarted(); }
+    static bool UsesPerformanceCounter(const ZDHighTimer& timer) { return timer.usePerformanceCounter; }
+};
+
 namespace {
 
 // Counts ticks; a tick stays "inside" for a moment so that a kill that does
@@ -34,17 +40,17 @@ class ZDHighTimerModes : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ZDHighTimerModes, TicksAtItsPeriodAndStopsSynchronously) {
     ZDHighTimer timer(GetParam());
-    EXPECT_EQ(timer.UsesPerformanceCounter(), GetParam());
+    EXPECT_EQ(ZDHighTimerTestAccess::UsesPerformanceCounter(timer), GetParam());
     TickProbe probe;
     EXPECT_EQ(timer.Start(10, 1), -2);  // no callback yet
-    EXPECT_FALSE(timer.IsStarted());
+    EXPECT_FALSE(ZDHighTimerTestAccess::IsStarted(timer));
 
     EXPECT_EQ(timer.SetCallback(TickProbe::OnTick, &probe), 0);
     ASSERT_EQ(timer.Start(20, 1), 0);
-    EXPECT_TRUE(timer.IsStarted());
+    EXPECT_TRUE(ZDHighTimerTestAccess::IsStarted(timer));
     Sleep(600);
     EXPECT_EQ(timer.Stop(), 0);
-    EXPECT_FALSE(timer.IsStarted());
+    EXPECT_FALSE(ZDHighTimerTestAccess::IsStarted(timer));
     // Once Stop has returned no tick is in progress and none follows.
     EXPECT_FALSE(probe.inside.load());
     int ticks = probe.ticks.load();
@@ -68,7 +74,7 @@ TEST(ZDHighTimerTest, RefusedEventIsAFailure) {
     ZDHighTimer timer(true);
     timer.SetCallback(TickProbe::OnTick, &probe);
     EXPECT_LT(timer.Start(0, 1), 0);  // the multimedia timer refuses a period of 0
-    EXPECT_FALSE(timer.IsStarted());
+    EXPECT_FALSE(ZDHighTimerTestAccess::IsStarted(timer));
     EXPECT_EQ(timer.Start(15, 1), 0);
 }
 
@@ -134,7 +140,7 @@ TEST(ZDHighTimerTest, ConcurrentStartsLeaveNoEventBehind) {
             CloseHandle(t);
         CloseHandle(race.go);
         EXPECT_EQ(race.failures.load(), 0);
-        EXPECT_TRUE(timer->IsStarted());
+        EXPECT_TRUE(ZDHighTimerTestAccess::IsStarted(*timer));
         EXPECT_TRUE(WaitUntil([&] { return probe->ticks.load() > 0; }));
 
         timer->Stop();

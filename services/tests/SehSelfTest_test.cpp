@@ -49,8 +49,8 @@ TEST_P(SehTraceTest, PrintsItsExactTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SehTraceTest, ::testing::ValuesIn(kTraceCases),
-                         [](const ::testing::TestParamInfo<TraceCase>& info) {
-                             std::string name = info.param.mode;
+                         [](const ::testing::TestParamInfo<TraceCase>& testCase) {
+                             std::string name = testCase.param.mode;
                              for (char& ch : name)
                                  if (ch == '-')
                                      ch = '_';

@@ -14,6 +14,13 @@
 
 using servicetest::WaitUntil;
 
+// What the tests read of a message thread beyond its public face.
+struct ZDMessageThreadTestAccess {
+    static LONG_PTR UserValue(const ZDMessageThread& thread) { return thread.userValue; }
+    static DWORD ThreadId(const ZDMessageThread& thread) { return thread.threadId.load(); }
+    static int IdleCount(const ZDMessageThread& thread) { return thread.idleCount; }
+};
+
 // Array releases of one watched block are counted, to see which buffers the
 // message thread frees.
 namespace {
@@ -21,7 +28,9 @@ std::atomic<void*> g_watchedBlock{nullptr};
 std::atomic<int> g_watchedFrees{0};
 }  // namespace
 
-void* operator new[](size_t size) {
+// Out of line, so that the compiler pairs each new[] of the tests with its
+// delete[] instead of with the malloc inside.
+__attribute__((noinline)) void* operator new[](size_t size) {
     if (void* block = std::malloc(size ? size : 1))
         return block;
     throw std::bad_alloc();
@@ -41,8 +50,8 @@ namespace {
 // in its own destructor.
 class RecordingThread : public ZDMessageThread {
 public:
-    explicit RecordingThread(bool useWin32Queue, std::vector<std::string>* sink = nullptr)
-        : ZDMessageThread(false, useWin32Queue), log(sink ? sink : &ownLog) {}
+    explicit RecordingThread(bool win32Queue, std::vector<std::string>* sink = nullptr)
+        : ZDMessageThread(false, win32Queue), log(sink ? sink : &ownLog) {}
     ~RecordingThread() override { Stop(); }
 
     std::vector<std::string>* log;
@@ -59,7 +68,7 @@ protected:
     void OnThreadEnd() override { log->push_back("end"); }
     void OnWake() override { log->push_back("wake"); }
     void OnMessage(const MSG& message) override {
-        idleCountAtMessage = IdleCount();
+        idleCountAtMessage = ZDMessageThreadTestAccess::IdleCount(*this);
         log->push_back(std::to_string(message.message - WM_APP) + ":" + std::to_string(message.wParam));
         messages++;
     }
@@ -77,7 +86,7 @@ TEST_P(QueueKinds, PostBeforeStartFails) {
     EXPECT_FALSE(thread.Post(WM_APP, 1, 0));
     EXPECT_FALSE(thread.Post((const MSG*)nullptr));
     EXPECT_FALSE(thread.IsRunning());
-    EXPECT_EQ(thread.GetThreadId(), 0u);
+    EXPECT_EQ(ZDMessageThreadTestAccess::ThreadId(thread), 0u);
 }
 
 TEST_P(QueueKinds, MessagesBeforeQuitAreHandledInOrderBeforeTheEnd) {
@@ -86,7 +95,7 @@ TEST_P(QueueKinds, MessagesBeforeQuitAreHandledInOrderBeforeTheEnd) {
     ASSERT_TRUE(thread.Start());
     EXPECT_TRUE(thread.Start());  // already running
     EXPECT_TRUE(thread.IsRunning());
-    EXPECT_NE(thread.GetThreadId(), 0u);
+    EXPECT_NE(ZDMessageThreadTestAccess::ThreadId(thread), 0u);
     std::vector<std::string> expected = {"start"};
     for (int i = 0; i < 40; i++) {
         ASSERT_TRUE(thread.Post(WM_APP + i % 3, (WPARAM)i, 0));
@@ -152,7 +161,8 @@ TEST(ZDMessageThreadTest, ForeignFreeParamMessageFreesNothing) {
     g_watchedBlock = foreign;
     g_watchedFrees = 0;
     // As another process could: straight into the thread's queue.
-    ASSERT_TRUE(PostThreadMessageW(thread.GetThreadId(), UWM_THREAD_FREE_PARAM, (WPARAM)foreign, 0));
+    ASSERT_TRUE(
+        PostThreadMessageW(ZDMessageThreadTestAccess::ThreadId(thread), UWM_THREAD_FREE_PARAM, (WPARAM)foreign, 0));
     ASSERT_TRUE(thread.Post(WM_APP, 2, 0));
     ASSERT_TRUE(WaitUntil([&] { return thread.messages.load() == 1; }));
     thread.Stop();
@@ -164,7 +174,7 @@ TEST(ZDMessageThreadTest, ForeignFreeParamMessageFreesNothing) {
 TEST(ZDMessageThreadTest, Win32QueueIgnoresWmQuit) {
     RecordingThread thread(true);
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(PostThreadMessageW(thread.GetThreadId(), WM_QUIT, 0, 0));
+    ASSERT_TRUE(PostThreadMessageW(ZDMessageThreadTestAccess::ThreadId(thread), WM_QUIT, 0, 0));
     ASSERT_TRUE(thread.Post(WM_APP, 3, 0));
     ASSERT_TRUE(WaitUntil([&] { return thread.messages.load() == 1; }));
     EXPECT_TRUE(thread.IsRunning());
@@ -196,7 +206,7 @@ namespace {
 
 class TestDelegate : public ZDMessageThreadDelegate {
 public:
-    explicit TestDelegate(int accept) : accept(accept) {}
+    explicit TestDelegate(int startResult) : accept(startResult) {}
     int OnThreadStart(ZDMessageThread* thread) override {
         seenThread = thread;
         starts++;
@@ -221,7 +231,7 @@ TEST(ZDMessageThreadTest, DelegateReceivesTheOperations) {
     TestDelegate delegate(1);
     ZDMessageThread thread(false, false);
     thread.SetDelegate(&delegate, 42);
-    EXPECT_EQ(thread.GetUserValue(), 42);
+    EXPECT_EQ(ZDMessageThreadTestAccess::UserValue(thread), 42);
     ASSERT_TRUE(thread.Start());
     EXPECT_EQ(delegate.seenThread, &thread);
     ASSERT_TRUE(thread.Post(UWM_THREAD_WAKE));

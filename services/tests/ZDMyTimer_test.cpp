@@ -14,6 +14,13 @@
 using servicetest::PumpMessages;
 using servicetest::WaitUntil;
 
+// What the tests reach of the timers beyond their public face.
+struct ZDMyTimerTestAccess {
+    static bool IsRunning(const ZDMyTimer& timer) { return timer.IsRunning(); }
+    static size_t CallbackTimerCount() { return ZDMyTimer::CallbackTimerCount(); }
+    static void SetTickSource(ZDMyTimer::TickSource source) { ZDMyTimer::SetTickSource(source); }
+};
+
 namespace {
 
 void Count(void* counter) { static_cast<std::atomic<int>*>(counter)->fetch_add(1); }
@@ -59,7 +66,7 @@ TEST(ZDMyTimerTest, CallbackTimersFireAtTheirIntervalsUntilStopped) {
     ASSERT_TRUE(slowTimer.SetCallback(Count, &slow, 150));
     EXPECT_TRUE(fastTimer.Start());
     EXPECT_TRUE(slowTimer.Start());
-    EXPECT_TRUE(fastTimer.IsRunning());
+    EXPECT_TRUE(ZDMyTimerTestAccess::IsRunning(fastTimer));
 
     Sleep(800);
     EXPECT_TRUE(fastTimer.Stop());
@@ -76,21 +83,21 @@ TEST(ZDMyTimerTest, CallbackTimersFireAtTheirIntervalsUntilStopped) {
     Sleep(300);
     EXPECT_EQ(fast.load(), fastCount);
     EXPECT_EQ(slow.load(), slowCount);
-    EXPECT_FALSE(fastTimer.IsRunning());
+    EXPECT_FALSE(ZDMyTimerTestAccess::IsRunning(fastTimer));
 }
 
 TEST(ZDMyTimerTest, RemovedCallbackTimerNoLongerFires) {
     std::atomic<int> count{0};
     ZDMyTimer timer;
-    size_t before = ZDMyTimer::CallbackTimerCount();
+    size_t before = ZDMyTimerTestAccess::CallbackTimerCount();
     ASSERT_TRUE(timer.SetCallback(Count, &count, 20));
-    EXPECT_EQ(ZDMyTimer::CallbackTimerCount(), before + 1);
+    EXPECT_EQ(ZDMyTimerTestAccess::CallbackTimerCount(), before + 1);
     timer.Start();
     ASSERT_TRUE(WaitUntil([&] { return count.load() >= 2; }));
     EXPECT_TRUE(ZDMyTimer::RemoveCallbackTimer(&timer));
     EXPECT_FALSE(ZDMyTimer::RemoveCallbackTimer(&timer));
     EXPECT_FALSE(ZDMyTimer::RemoveCallbackTimer(nullptr));
-    EXPECT_EQ(ZDMyTimer::CallbackTimerCount(), before);
+    EXPECT_EQ(ZDMyTimerTestAccess::CallbackTimerCount(), before);
     int fired = count.load();
     Sleep(200);
     EXPECT_EQ(count.load(), fired);
@@ -113,7 +120,7 @@ struct MidPassScene {
     static void OnA(void* p) {
         MidPassScene* s = static_cast<MidPassScene*>(p);
         s->aCalls++;
-        s->countSeenInCallback = ZDMyTimer::CallbackTimerCount();
+        s->countSeenInCallback = ZDMyTimerTestAccess::CallbackTimerCount();
         s->added = new ZDMyTimer();
         s->added->SetCallback(Count, &s->addedCalls, 20);
         s->added->Start();
@@ -136,7 +143,7 @@ struct MidPassScene {
 
 TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
     MidPassScene s;
-    size_t before = ZDMyTimer::CallbackTimerCount();
+    size_t before = ZDMyTimerTestAccess::CallbackTimerCount();
     ASSERT_TRUE(s.a->SetCallback(MidPassScene::OnA, &s, 30));
     ASSERT_TRUE(s.b->SetCallback(MidPassScene::OnB, &s, 30));
     ASSERT_TRUE(s.c->SetCallback(MidPassScene::OnC, &s, 30));
@@ -150,11 +157,11 @@ TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
     EXPECT_EQ(s.bCalls.load(), 0);  // deleted before its turn in A's pass
     EXPECT_EQ(s.cCalls.load(), 3);  // its own deletion ended it
     EXPECT_EQ(s.countSeenInCallback, before + 3);
-    EXPECT_EQ(ZDMyTimer::CallbackTimerCount(), before + 1);  // only the added timer is left
+    EXPECT_EQ(ZDMyTimerTestAccess::CallbackTimerCount(), before + 1);  // only the added timer is left
 
     delete s.added;
     delete s.a;
-    EXPECT_EQ(ZDMyTimer::CallbackTimerCount(), before);
+    EXPECT_EQ(ZDMyTimerTestAccess::CallbackTimerCount(), before);
 }
 
 namespace {
@@ -167,7 +174,7 @@ DWORD NearWrapTicks() { return 0xFFFFFFFFu - 60 + (GetTickCount() - g_wrapBase);
 
 TEST(ZDMyTimerTest, TimersKeepFiringAcrossTheTickWrap) {
     g_wrapBase = GetTickCount();
-    ZDMyTimer::SetTickSource(NearWrapTicks);
+    ZDMyTimerTestAccess::SetTickSource(NearWrapTicks);
     std::atomic<int> count{0};
     {
         ZDMyTimer timer;
@@ -176,7 +183,7 @@ TEST(ZDMyTimerTest, TimersKeepFiringAcrossTheTickWrap) {
         Sleep(800);
         timer.Stop();
     }
-    ZDMyTimer::SetTickSource(nullptr);
+    ZDMyTimerTestAccess::SetTickSource(nullptr);
     // About 20: it neither stalls after the wrap nor fires on every pass.
     EXPECT_GE(count.load(), 5);
     EXPECT_LE(count.load(), 40);
@@ -197,11 +204,11 @@ TEST(ZDAfterDelayTest, RunsOnceThenReleasesItsTimer) {
     EXPECT_FALSE(ZDAfterDelay::Perform(nullptr, nullptr, 10));
 
     std::atomic<int> count{0};
-    size_t before = ZDMyTimer::CallbackTimerCount();
+    size_t before = ZDMyTimerTestAccess::CallbackTimerCount();
     ASSERT_TRUE(ZDAfterDelay::Perform(Count, &count, 50));
-    EXPECT_EQ(ZDMyTimer::CallbackTimerCount(), before + 1);
+    EXPECT_EQ(ZDMyTimerTestAccess::CallbackTimerCount(), before + 1);
     ASSERT_TRUE(WaitUntil([&] { return count.load() == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return ZDMyTimer::CallbackTimerCount() == before; }));
+    EXPECT_TRUE(WaitUntil([&] { return ZDMyTimerTestAccess::CallbackTimerCount() == before; }));
     Sleep(200);
     EXPECT_EQ(count.load(), 1);
 }

@@ -52,9 +52,9 @@ public:
     }
 
     // Sets up the container; the caller then configures Encoder() and calls Open().
-    bool Begin(const std::string& path, const char* format, AVCodecID codecId) {
+    bool Begin(const std::string& file, const char* format, AVCodecID codecId) {
         QuietLog();
-        this->path = path;
+        path = file;
         if (avformat_alloc_output_context2(&fmt, nullptr, format, path.c_str()) < 0)
             return false;
         const AVCodec* codec = avcodec_find_encoder(codecId);

@@ -10,6 +10,7 @@
 
 #include "core/CFRef.h"
 #include "core/TextConvert.h"
+#include "core/TrackKeys.h"
 #include "core/ZDBaseBuffer.h"
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
@@ -193,8 +194,12 @@ TEST(RecordingEndToEnd, AnHourOfAudioDoesNotDrift) {
         ASSERT_EQ(audio.WritePacket(packet.get(), T0 + (uint64_t)i * 23220), 1);
     }
     audio.Stop(0);
+    // Without a base folder the track's "file" is the file's whole path.
+    CFRef<CFMutableDictionaryRef> track(audio.CopyDescription());
+    ZDPlistHelp help;
+    help.Attach(track.get(), 0);
     EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(AnsiToUtf8(audio.GetPath().c_str()), false, &saved));
+    ASSERT_TRUE(ReadStreamPackets(help.GetString(TRACK_KEY_FILE), false, &saved));
     ASSERT_EQ(saved.pts.size(), (size_t)packets);
     double lastUs = (double)saved.pts.back() * 1000000 / saved.timeBaseDen;
     double trueUs = (double)(packets - 1) * 1024 * 1000000 / 44100;

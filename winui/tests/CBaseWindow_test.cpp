@@ -94,10 +94,11 @@ TEST(CBaseWindow, ClassStylesAndTheInitialRectangle) {
     EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), LONG_PTR(GetStockObject(BLACK_BRUSH)));
     const DWORD frameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     EXPECT_EQ(window.GetStyle() & frameStyle, frameStyle);
-    EXPECT_EQ(window.GetExStyle() & (WS_EX_APPWINDOW | WS_EX_WINDOWEDGE), DWORD(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE));
+    EXPECT_EQ(DWORD(::GetWindowLongPtrW(window, GWL_EXSTYLE)) & (WS_EX_APPWINDOW | WS_EX_WINDOWEDGE),
+              DWORD(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE));
     // The hook's 0, 0, 640, 480 wins over the caller's rectangle.
     RECT w;
-    window.GetWindowRect(&w);
+    ::GetWindowRect(window, &w);
     EXPECT_EQ(w.left, 0);
     EXPECT_EQ(w.top, 0);
     EXPECT_EQ(w.right, 640);

@@ -85,7 +85,7 @@ TEST(WindowImpl, BindsTheObjectFromTheFirstMessageAndClearsItAfterTheLast) {
     // Style 0 takes the traits' defaults.
     EXPECT_EQ(window.GetStyle() & (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN),
               DWORD(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN));
-    EXPECT_TRUE(window.GetExStyle() & WS_EX_APPWINDOW);
+    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_APPWINDOW);
     EXPECT_TRUE(window.DestroyWindow());
     EXPECT_EQ(window.m_hWnd, nullptr);
     EXPECT_EQ(window.m_finalHandle, hWnd);
@@ -176,7 +176,7 @@ TEST(CWindow, CenterWindowWithoutOwnerUsesTheMonitorWorkArea) {
     mi.cbSize = sizeof(mi);
     ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &mi));
     RECT w;
-    window.GetWindowRect(&w);
+    ::GetWindowRect(window, &w);
     EXPECT_EQ(w.right - w.left, 400);
     EXPECT_EQ(w.left, (mi.rcWork.left + mi.rcWork.right) / 2 - 200);
     EXPECT_EQ(w.top, (mi.rcWork.top + mi.rcWork.bottom) / 2 - 150);
@@ -185,7 +185,7 @@ TEST(CWindow, CenterWindowWithoutOwnerUsesTheMonitorWorkArea) {
     int big = (mi.rcWork.right - mi.rcWork.left) + 200;
     window.SetWindowPos(nullptr, 0, 0, big, 100, SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(window.CenterWindow());
-    window.GetWindowRect(&w);
+    ::GetWindowRect(window, &w);
     EXPECT_EQ(w.left, mi.rcWork.left);
     window.DestroyWindow();
 }
@@ -199,7 +199,7 @@ TEST(CWindow, CenterWindowPutsAChildInTheMiddleOfItsParent) {
     ASSERT_NE(child.Create(parent, &cr), nullptr);
     ASSERT_TRUE(child.CenterWindow());
     RECT c;
-    child.GetWindowRect(&c);
+    ::GetWindowRect(child, &c);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&c), 2);
     EXPECT_EQ(c.left, 200);
     EXPECT_EQ(c.top, 190);

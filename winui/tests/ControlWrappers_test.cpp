@@ -123,7 +123,7 @@ TEST_F(ControlWrappers, CheckBoxStateAndClick) {
     EXPECT_EQ(box.GetCheck(), BST_UNCHECKED);
     box.SetCheck(BST_CHECKED);
     EXPECT_EQ(box.GetCheck(), BST_CHECKED);
-    box.Click();
+    box.SendMessage(BM_CLICK);
     EXPECT_EQ(box.GetCheck(), BST_CHECKED);
     EXPECT_EQ(m_parent.m_clickedControl, HWND(box));
     box.SetCheck(BST_UNCHECKED);
@@ -133,10 +133,10 @@ TEST_F(ControlWrappers, CheckBoxStateAndClick) {
     CButton automatic(MakeChild(L"BUTTON", BS_AUTOCHECKBOX, RECT{160, 10, 300, 40}, L"auto"));
     ASSERT_TRUE(automatic.IsWindow());
     m_parent.m_clickedControl = nullptr;
-    automatic.Click();
+    automatic.SendMessage(BM_CLICK);
     EXPECT_EQ(automatic.GetCheck(), BST_CHECKED);
     EXPECT_EQ(m_parent.m_clickedControl, HWND(automatic));
-    automatic.Click();
+    automatic.SendMessage(BM_CLICK);
     EXPECT_EQ(automatic.GetCheck(), BST_UNCHECKED);
 }
 
