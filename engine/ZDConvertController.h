@@ -95,9 +95,8 @@ public:
     // True from StartConvert until the worker has ended (after the hook).
     bool IsWorkerRunning();
 
-    // The result of the last export that ran (EXPORT_RESULT_*, Export's code),
-    // or EXPORT_RESULT_NONE; set before WM_CONVERT_FINISHED and the hook.
-    int LastExportResult() const;
+    // How the last export that ran ended, or CONVERT_OUTCOME_NONE; set before
+    // WM_CONVERT_FINISHED and the hook.
     ConvertOutcome LastExportOutcome() const;
 
     // Encoder events, on the encoder library's callback thread; each returns 0.

@@ -165,6 +165,4 @@ void ZDConvertController::StopConvertAndWait() {
     }
 }
 
-int ZDConvertController::LastExportResult() const { return lastResult.load(); }
-
 ConvertOutcome ZDConvertController::LastExportOutcome() const { return (ConvertOutcome)lastOutcome.load(); }

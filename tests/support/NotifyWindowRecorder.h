@@ -14,6 +14,7 @@
 
 #include "engine/ZDConvertController.h"
 #include "tests/support/TestProject.h"
+#include "tests/support/ZDConvertControllerTestAccess.h"
 
 struct RecordedPreview {
     int width = 0;
@@ -195,7 +196,7 @@ public:
     void OnConvertFinished(void* context) override {
         std::lock_guard<std::mutex> lock(hookMutex);
         hookOutcome = LastExportOutcome();
-        hookResult = LastExportResult();
+        hookResult = ZDConvertControllerTestAccess::LastExportResult(*this);
         hookCount++;
         hookThread = GetCurrentThreadId();
         hookContext = context;

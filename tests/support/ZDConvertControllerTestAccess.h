@@ -1,7 +1,8 @@
 // What the engine's and the window's tests reach of a ZDConvertController
 // beyond its public face: the flags they set to stand for an export whose
-// worker is still ending, the frame-size choice dictionary they read, and
-// whether a worker is held.
+// worker is still ending, the frame-size choice dictionary they read,
+// whether a worker is held, and the result code of the last export
+// (EXPORT_RESULT_*, Export's code).
 #pragma once
 
 #include <atomic>
@@ -14,4 +15,5 @@ struct ZDConvertControllerTestAccess {
         return controller.FrameSizeChoices;
     }
     static bool HoldsWorker(const ZDConvertController& controller) { return (bool)controller.worker; }
+    static int LastExportResult(const ZDConvertController& controller) { return controller.lastResult.load(); }
 };
