@@ -10,15 +10,16 @@
 namespace {
 
 struct Maker {
-    PieceQueue* queue;
+    const PieceSource* source;
     const StopSignal* cancel;
-    const MakePieceFn* make;
+    HANDLE thread = nullptr;
 };
 
-// The making thread: pieces into the queue until the last one, a failure or
+// A making thread: pieces into the queue until the last one, a failure or
 // a cancel; the queue is closed with the outcome in every case.
 unsigned __stdcall MakerThread(void* param) {
     Maker& m = *static_cast<Maker*>(param);
+    PieceQueue& queue = *m.source->queue;
     int result = 0;
     for (;;) {
         if (m.cancel->Raised()) {
@@ -26,53 +27,82 @@ unsigned __stdcall MakerThread(void* param) {
             break;
         }
         MoviePiece piece;
-        result = (*m.make)(&piece);
+        result = m.source->make(&piece);
         if (result != 0)
             break;
-        if (!m.queue->Push(std::move(piece))) {
+        if (!queue.Push(std::move(piece))) {
             result = QZENC_ERR_STOPPED;
             break;
         }
     }
-    m.queue->Close(result == kNoMorePieces ? 0 : result);
+    queue.Close(result == kNoMorePieces ? 0 : result);
     return 0;
+}
+
+// The next piece of a source: from its queue when a thread makes it, else
+// made here. 0, kNoMorePieces, or the failure.
+int NextPiece(const PieceSource& source, const Maker& maker, const StopSignal& cancel, MoviePiece* piece) {
+    if (!maker.thread)
+        return source.make(piece);
+    if (source.queue->Pop(piece))
+        return 0;
+    if (cancel.Raised())
+        return QZENC_ERR_STOPPED;
+    int result = source.queue->Result();
+    return result == 0 ? kNoMorePieces : result;
 }
 
 }  // namespace
 
-int MakeAndWriteSerial(const StopSignal& stop, const MakePieceFn& make, const WritePieceFn& write) {
+int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, const NextSourceFn& next,
+                 const WritePieceFn& write, bool overlapped) {
+    std::vector<Maker> makers(sources.size());
+    for (size_t i = 0; i < sources.size(); i++) {
+        makers[i].source = &sources[i];
+        makers[i].cancel = &cancel;
+        if (overlapped) {
+            sources[i].queue->Reset();
+            makers[i].thread =
+                reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MakerThread, &makers[i], 0, nullptr));
+        }
+    }
+    int result = 0;
+    bool allWritten = false;
     for (;;) {
-        if (stop.Raised())
-            return QZENC_ERR_STOPPED;
+        if (cancel.Raised()) {
+            result = QZENC_ERR_STOPPED;
+            break;
+        }
+        int s = next();
+        if (s < 0) {
+            allWritten = true;
+            break;
+        }
         MoviePiece piece;
-        int result = make(&piece);
-        if (result == kNoMorePieces)
-            return 0;
+        result = NextPiece(sources[size_t(s)], makers[size_t(s)], cancel, &piece);
         if (result == 0)
             result = write(piece);
         if (result != 0)
-            return result;
+            break;
     }
-}
-
-int MakeAndWriteOverlapped(PieceQueue& queue, StopSignal& cancel, const MakePieceFn& make, const WritePieceFn& write) {
-    queue.Reset();
-    Maker maker{&queue, &cancel, &make};
-    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MakerThread, &maker, 0, nullptr));
-    if (!thread)
-        return MakeAndWriteSerial(cancel, make, write);
-    int result = 0;
-    MoviePiece piece;
-    while (result == 0 && queue.Pop(&piece))
-        result = write(piece);
-    if (result == 0) {
-        result = cancel.Raised() ? QZENC_ERR_STOPPED : queue.Result();
-    } else {
+    if (result == kNoMorePieces)
+        result = 0;
+    // Every piece written: a making thread has nothing more to give (a piece
+    // beyond the last one would hold it in a full queue).
+    for (Maker& m : makers) {
+        MoviePiece extra;
+        if (allWritten && m.thread && m.source->queue->Pop(&extra))
+            result = QZENC_ERR_ENCODE;
+    }
+    if (result != 0)
         cancel.Raise();
-        queue.Wake();
+    for (Maker& m : makers) {
+        if (!m.thread)
+            continue;
+        m.source->queue->Wake();
+        WaitForSingleObject(m.thread, INFINITE);
+        CloseHandle(m.thread);
+        m.source->queue->Reset();
     }
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    queue.Reset();
     return result;
 }

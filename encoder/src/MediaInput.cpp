@@ -2,10 +2,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "PathText.h"
+#include "Processors.h"
 #include "StopSignal.h"
 
 namespace {
+
+// Decoder threads beyond these were measured to make no faster movie, only
+// to hold more decoded pictures.
+constexpr int kMaxDecoderThreads = 4;
 
 // A stream that keeps failing to decode is given up: the rest is padding.
 constexpr int kMaxDecodeErrors = 200;
@@ -162,11 +169,12 @@ bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t sta
     if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0)
         return false;
     dec_->pkt_timebase = st->time_base;
-    // Audio decodes in no time; pictures use the cores (FFmpeg picks the count).
-    // Decoder threads cost more to start than small pictures take to decode:
-    // only big pictures get a few (a recording is cut into many short files).
+    // Audio decodes in no time; big pictures use the processors the process
+    // may use. Decoder threads cost more to start than small pictures take
+    // to decode, so those get none (a recording is cut into many short files).
     const AVCodecParameters* par = st->codecpar;
-    dec_->thread_count = type == AVMEDIA_TYPE_VIDEO && int64_t(par->width) * par->height >= 640 * 480 ? 4 : 1;
+    bool big = type == AVMEDIA_TYPE_VIDEO && int64_t(par->width) * par->height >= 640 * 480;
+    dec_->thread_count = big ? std::min(ProcessorCount(), kMaxDecoderThreads) : 1;
     if (avcodec_open2(dec_, codec, nullptr) < 0)
         return false;
     timeBase_ = st->time_base;

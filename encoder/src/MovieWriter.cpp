@@ -14,7 +14,6 @@ extern "C" {
 
 MovieWriter::~MovieWriter() {
     avcodec_free_context(&venc_);
-    avcodec_free_context(&aenc_);
     av_packet_free(&pkt_);
     av_frame_free(&vframe_);
     if (fmt_) {
@@ -64,32 +63,21 @@ bool MovieWriter::OpenVideo(const MovieVideoSettings& s) {
     return vframe_ != nullptr;
 }
 
-bool MovieWriter::OpenAudio(const MovieAudioSettings& s) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-    if (!codec)
-        return false;
-    aenc_ = avcodec_alloc_context3(codec);
-    if (!aenc_)
-        return false;
-    aenc_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    aenc_->sample_rate = s.sampleRate;
-    av_channel_layout_default(&aenc_->ch_layout, s.channels);
-    aenc_->bit_rate = 64000LL * s.channels;
-    aenc_->profile = FF_PROFILE_AAC_LOW;
-    aenc_->time_base = AVRational{1, s.sampleRate};
-    if (fmt_->oformat->flags & AVFMT_GLOBALHEADER)
-        aenc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(aenc_, codec, nullptr) < 0)
-        return false;
+bool MovieWriter::OpenAudio(const AVCodecContext* enc) {
     ast_ = avformat_new_stream(fmt_, nullptr);
-    if (!ast_ || avcodec_parameters_from_context(ast_->codecpar, aenc_) < 0)
+    if (!ast_ || avcodec_parameters_from_context(ast_->codecpar, enc) < 0)
         return false;
-    ast_->time_base = aenc_->time_base;
-    audioTimeBase_ = aenc_->time_base;
+    ast_->time_base = enc->time_base;
+    audioTimeBase_ = enc->time_base;
     return true;
 }
 
-bool MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieAudioSettings* audio,
+bool MovieWriter::GlobalHeaders() {
+    const AVOutputFormat* mp4 = av_guess_format("mp4", nullptr, nullptr);
+    return mp4 && (mp4->flags & AVFMT_GLOBALHEADER);
+}
+
+bool MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* video, const AVCodecContext* soundEncoder,
                        StopSignal* stop) {
     stop_ = stop;
     if (avformat_alloc_output_context2(&fmt_, nullptr, "mp4", nullptr) < 0)
@@ -99,7 +87,7 @@ bool MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* vi
         return false;
     if (video && !OpenVideo(*video))
         return false;
-    if (audio && !OpenAudio(*audio))
+    if (soundEncoder && !OpenAudio(soundEncoder))
         return false;
     AVIOInterruptCB cb = stop->InterruptCallback();
     fmt_->interrupt_callback = cb;
@@ -128,28 +116,6 @@ bool MovieWriter::WriteVideo(const AVFrame* picture, int64_t index) {
     return Encode(venc_, vst_, vframe_);
 }
 
-int MovieWriter::AudioFrameSize() const { return aenc_ && aenc_->frame_size > 0 ? aenc_->frame_size : 1024; }
-
-bool MovieWriter::EncodeAudio(AVFrame* samples, PacketList* packets) {
-    if (!aenc_)
-        return false;
-    samples->pts = audioPts_;
-    audioPts_ += samples->nb_samples;
-    if (avcodec_send_frame(aenc_, samples) < 0)
-        return false;
-    for (;;) {
-        PacketPtr pkt(av_packet_alloc());
-        if (!pkt)
-            return false;
-        int ret = avcodec_receive_packet(aenc_, pkt.get());
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
-        if (ret < 0)
-            return false;
-        packets->push_back(std::move(pkt));
-    }
-}
-
 bool MovieWriter::WriteAudio(PacketList& packets) {
     if (!ast_)
         return false;
@@ -165,12 +131,12 @@ bool MovieWriter::WriteAudio(PacketList& packets) {
     return true;
 }
 
-bool MovieWriter::Finish() {
+bool MovieWriter::Finish(PacketList& soundTail) {
     if (!headerWritten_)
         return false;
     if (venc_ && !Encode(venc_, vst_, nullptr))
         return false;
-    if (aenc_ && !Encode(aenc_, ast_, nullptr))
+    if (ast_ && !WriteAudio(soundTail))
         return false;
     if (av_write_trailer(fmt_) < 0)
         return false;

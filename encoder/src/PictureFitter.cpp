@@ -55,16 +55,25 @@ bool PictureFitter::Build(const AVFrame* in) {
     return true;
 }
 
+bool PictureFitter::PassesAsItIs(const AVFrame* in, int width, int height, int transpose) {
+    return transpose != 1 && transpose != 2 && in->width == width && in->height == height &&
+           in->format == AV_PIX_FMT_YUV420P;
+}
+
+bool PictureFitter::PassOn(const AVFrame* in, AVFrame* out) {
+    av_frame_unref(out);
+    if (av_frame_ref(out, in) < 0)
+        return false;
+    out->sample_aspect_ratio = AVRational{1, 1};
+    return true;
+}
+
 bool PictureFitter::Fit(const AVFrame* in, AVFrame* out) {
     av_frame_unref(out);
     // A picture that already is an output picture comes out of the graph as
     // a copy of the same pixels: it is passed on as it is instead.
-    if (transpose_ == 0 && in->width == width_ && in->height == height_ && in->format == AV_PIX_FMT_YUV420P) {
-        if (av_frame_ref(out, in) < 0)
-            return false;
-        out->sample_aspect_ratio = AVRational{1, 1};
-        return true;
-    }
+    if (PassesAsItIs(in, width_, height_, transpose_))
+        return PassOn(in, out);
     if (!graph_ || in->width != inWidth_ || in->height != inHeight_ || in->format != inFormat_) {
         if (!Build(in)) {
             avfilter_graph_free(&graph_);

@@ -19,6 +19,14 @@ public:
     PictureFitter& operator=(const PictureFitter&) = delete;
     ~PictureFitter();
 
+    int Transpose() const { return transpose_; }
+
+    // Whether in already is the output picture of a fit to width x height
+    // with the turn: it is then passed on as it is.
+    static bool PassesAsItIs(const AVFrame* in, int width, int height, int transpose);
+    // A reference of in as the output picture it already is (square pixels).
+    static bool PassOn(const AVFrame* in, AVFrame* out);
+
     // The fitted picture of in, into out (unreferenced first); false on failure.
     bool Fit(const AVFrame* in, AVFrame* out);
 

@@ -3,25 +3,30 @@
 #include <windows.h>
 
 #include <stdlib.h>
-#include <string.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "AudioSequence.h"
 #include "MakeAndWrite.h"
 #include "MovieWriter.h"
 #include "MulsrcDescription.h"
 #include "PathText.h"
+#include "Processors.h"
+#include "SoundMaker.h"
 #include "VideoSequence.h"
 
 namespace {
 
 constexpr uint64_t kProgressIntervalMs = 500;
+// Two fitters keep ahead of the encoder on eight processors; more were
+// measured to make no faster movie, only to hold more pictures.
+constexpr int kMaxFitters = 2;
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
@@ -38,29 +43,6 @@ int AacSampleRate(int rate) {
         if (std::abs(r - rate) < std::abs(best - rate))
             best = r;
     return best;
-}
-
-// Sums b into a, kept within full scale.
-void MixInto(AVFrame* a, AVFrame* b, int channels, int count) {
-    for (int c = 0; c < channels; c++) {
-        float* x = reinterpret_cast<float*>(a->data[c]);
-        const float* y = reinterpret_cast<const float*>(b->data[c]);
-        for (int i = 0; i < count; i++)
-            x[i] = std::clamp(x[i] + y[i], -1.0f, 1.0f);
-    }
-}
-
-AVFrame* AllocAudioFrame(int rate, int channels, int samples) {
-    AVFrame* f = av_frame_alloc();
-    if (!f)
-        return nullptr;
-    f->format = AV_SAMPLE_FMT_FLTP;
-    f->sample_rate = rate;
-    av_channel_layout_default(&f->ch_layout, channels);
-    f->nb_samples = samples;
-    if (av_frame_get_buffer(f, 0) < 0)
-        av_frame_free(&f);
-    return f;
 }
 
 }  // namespace
@@ -82,7 +64,8 @@ int QZEncoder::SetCallback(IQZEnc2_CB* callback) {
 
 int QZEncoder::Stop() {
     stop_.Raise();
-    queue_.Wake();
+    pictures_.Wake();
+    sound_.Wake();
     return 0;
 }
 
@@ -92,34 +75,33 @@ void QZEncoder::Emit(int type, void* data) {
 }
 
 // The state of one encode, from its opening to its end. OpenStage sets it
-// up on Run's thread; then the making side (VideoStep, AudioStep, on the
-// making thread when overlapped) alone uses the sequences, the writer's AAC
-// half (MovieWriter::EncodeAudio) and the "made" fields, the writing side
-// (WriteStep, FinishStage, on Run's thread) alone the rest of the writer and
-// the "written" fields; the other fields are only read. FinishStage comes
-// after the making side has ended.
+// up on Run's thread; then the pictures' side (VideoStep, on a making
+// thread when overlapped) alone uses the video sequence and madeFrame, the
+// sound's side (on another) alone the sound maker, the writing side
+// (WriteStep, VideoIsNext, FinishStage, on Run's thread) alone the writer
+// and the "written" fields; the other fields are only read. FinishStage
+// comes after the making sides have ended.
 struct QZEncoder::Job {
+    bool overlapped = false;  // the sides on threads of their own
     MulsrcDescription main, mic;
     MovieVideoSettings vs;
-    MovieAudioSettings as;
+    int sampleRate = 44100, channels = 2;
     // The movie is made under a temporary name beside the output and renamed
     // at the end, so a failed run never touches a file already at the path.
     std::wstring outPath, partPath;
     int64_t frames = 0, samples = 0, totalUs = 0;
-    int frameSize = 0;
 
-    // Made: the sources, and the next picture and sample to make.
+    // Made: the pictures' source and the next picture to make; the sound.
     std::unique_ptr<VideoSequence> video;
-    std::unique_ptr<AudioSequence> audio, micAudio;
-    AVFrame* micSound = nullptr;
-    int64_t madeFrame = 0, madeSample = 0;
+    int64_t madeFrame = 0;
+    std::unique_ptr<SoundMaker> sound;
 
-    // Written: the movie, and the next picture and sample to write.
+    // Written: the movie, the next picture and sample to write, and the
+    // sound encoder's last packets, written at the end.
     std::unique_ptr<MovieWriter> writer;
     int64_t frame = 0, sample = 0;
+    PacketList soundTail;
     uint64_t lastPicture = 0, lastProgress = 0;
-
-    ~Job() { av_frame_free(&micSound); }
 };
 
 int QZEncoder::Run() {
@@ -191,61 +173,46 @@ int QZEncoder::OpenStage(Job& job) {
     vs.threads = options_.threads;
     if (hasVideo && (vs.width < 2 || vs.height < 2))
         return QZENC_ERR_DESCRIPTION;
-    MovieAudioSettings& as = job.as;
-    as.sampleRate = AacSampleRate(hasMainAudio ? job.main.audio.sampleRate : job.mic.audio.sampleRate);
-    as.channels = options_.audioChannels;
+    job.sampleRate = AacSampleRate(hasMainAudio ? job.main.audio.sampleRate : job.mic.audio.sampleRate);
+    job.channels = options_.audioChannels;
 
     if (hasVideo) {
-        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, &cancel_);
+        // Overlapped, a few threads fit the pictures (scaling is the slowest
+        // part of making them): enough to keep ahead of the encoder, as many
+        // as leave it the other processors.
+        int fitters = job.overlapped ? std::clamp(ProcessorCount() / 2, 1, kMaxFitters) : 0;
+        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, fitters, &cancel_);
         if (!job.video->Init())
             return QZENC_ERR_ENCODE;
     }
-    if (hasMainAudio) {
-        job.audio = std::make_unique<AudioSequence>(job.main.audio, as.sampleRate, as.channels, &cancel_);
-        if (!job.audio->Init())
+    if (hasMainAudio || hasMic) {
+        job.sound = std::make_unique<SoundMaker>(job.sampleRate, job.channels, &cancel_);
+        if (!job.sound->Open(hasMainAudio ? &job.main.audio : nullptr, hasMic ? &job.mic.audio : nullptr,
+                             MovieWriter::GlobalHeaders()))
             return QZENC_ERR_ENCODE;
     }
-    if (hasMic) {
-        job.micAudio = std::make_unique<AudioSequence>(job.mic.audio, as.sampleRate, as.channels, &cancel_);
-        if (!job.micAudio->Init())
-            return QZENC_ERR_ENCODE;
-    }
-    bool hasAudio = job.audio || job.micAudio;
 
     job.outPath = WideFromAnsi(options_.output);
     job.partPath = job.outPath + L".qzpart";
     job.writer = std::make_unique<MovieWriter>();
-    if (!job.writer->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
+    if (!job.writer->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr,
+                          job.sound ? job.sound->Encoder() : nullptr, &stop_))
         return Fail(job, QZENC_ERR_OUTPUT);
     Emit(ENC_EVENT_OPEN, nullptr);
 
     job.frames = job.video ? job.video->FrameCount() : 0;
-    job.samples = std::max(job.audio ? job.audio->SampleCount() : 0, job.micAudio ? job.micAudio->SampleCount() : 0);
-    job.totalUs = std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / as.sampleRate);
-    job.frameSize = job.writer->AudioFrameSize();
-    if (job.micAudio) {
-        job.micSound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
-        if (!job.micSound)
-            return Fail(job, QZENC_ERR_ENCODE);
-    }
+    job.samples = job.sound ? job.sound->SampleCount() : 0;
+    job.totalUs = std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / job.sampleRate);
     return 0;
 }
 
-int QZEncoder::MakePiece(Job& job, MoviePiece* piece) {
-    if (job.madeFrame >= job.frames && job.madeSample >= job.samples)
-        return kNoMorePieces;
-    // Whichever stream is behind in movie time goes next.
-    bool videoNext =
-        job.madeFrame < job.frames &&
-        (job.madeSample >= job.samples || job.madeFrame * job.as.sampleRate <= job.madeSample * VideoSequence::kFps);
-    return videoNext ? VideoStep(job, piece) : AudioStep(job, piece);
-}
-
 int QZEncoder::VideoStep(Job& job, MoviePiece* piece) {
+    if (job.madeFrame >= job.frames)
+        return kNoMorePieces;
     const AVFrame* picture = job.video->Picture(job.madeFrame);
-    // The sequence gives no picture only when stopped.
+    // The sequence gives no picture when stopped or out of memory.
     if (!picture)
-        return QZENC_ERR_STOPPED;
+        return cancel_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
     // A reference of its own: the sequence reuses its frames, not their pictures.
     piece->picture.reset(av_frame_alloc());
     if (!piece->picture || av_frame_ref(piece->picture.get(), picture) < 0)
@@ -254,32 +221,10 @@ int QZEncoder::VideoStep(Job& job, MoviePiece* piece) {
     return 0;
 }
 
-int QZEncoder::AudioStep(Job& job, MoviePiece* piece) {
-    int n = int(std::min<int64_t>(job.frameSize, job.samples - job.madeSample));
-    FramePtr sound(AllocAudioFrame(job.as.sampleRate, job.as.channels, n));
-    if (!sound)
-        return QZENC_ERR_ENCODE;
-    float* const* planes = reinterpret_cast<float* const*>(sound->data);
-    bool ok = true;
-    if (job.audio) {
-        ok = job.audio->Read(planes, 0, n);
-    } else {
-        for (int c = 0; c < job.as.channels; c++)
-            memset(planes[c], 0, size_t(n) * sizeof(float));
-    }
-    if (ok && job.micAudio) {
-        ok = job.micAudio->Read(reinterpret_cast<float* const*>(job.micSound->data), 0, n);
-        if (ok)
-            MixInto(sound.get(), job.micSound, job.as.channels, n);
-    }
-    // A read gives up when stopped; otherwise it is a real failure.
-    if (!ok)
-        return cancel_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
-    if (!job.writer->EncodeAudio(sound.get(), &piece->sound))
-        return QZENC_ERR_ENCODE;
-    piece->samples = n;
-    job.madeSample += n;
-    return 0;
+bool QZEncoder::VideoIsNext(const Job& job) {
+    // Whichever stream is behind in movie time goes next, the pictures on a tie.
+    return job.frame < job.frames &&
+           (job.sample >= job.samples || job.frame * job.sampleRate <= job.sample * VideoSequence::kFps);
 }
 
 int QZEncoder::WriteStep(Job& job, MoviePiece& piece) {
@@ -297,18 +242,20 @@ int QZEncoder::WriteStep(Job& job, MoviePiece& piece) {
         if (!job.writer->WriteAudio(piece.sound))
             return QZENC_ERR_ENCODE;
         job.sample += piece.samples;
+        for (PacketPtr& pkt : piece.drained)
+            job.soundTail.push_back(std::move(pkt));
     }
     uint64_t now = GetTickCount64();
     if (now - job.lastProgress >= kProgressIntervalMs) {
         job.lastProgress = now;
-        int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / job.as.sampleRate);
+        int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / job.sampleRate);
         EmitProgress(job, job.totalUs > 0 ? timeUs * 100 / job.totalUs : 0, timeUs);
     }
     return 0;
 }
 
 int QZEncoder::FinishStage(Job& job) {
-    if (!job.writer->Finish())
+    if (!job.writer->Finish(job.soundTail))
         return Fail(job, QZENC_ERR_ENCODE);
     EncoderProgressInfo info = {};
     info.percent = 100;
@@ -330,18 +277,30 @@ int QZEncoder::Encode() {
         return QZENC_ERR_STOPPED;
     Emit(ENC_EVENT_INIT, nullptr);
     Job job;
+    // One processor gains nothing from more threads; "qzpipeline" decides when given.
+    job.overlapped = options_.overlap >= 0 ? options_.overlap == 1 : ProcessorCount() > 1;
     if (int result = OpenStage(job))
         return result;
 
     Emit(ENC_EVENT_BEGIN, nullptr);
     job.lastProgress = GetTickCount64();
-    MakePieceFn make = [this, &job](MoviePiece* piece) { return MakePiece(job, piece); };
+    std::vector<PieceSource> sources;
+    int pictureSource = -1, soundSource = -1;
+    if (job.video) {
+        pictureSource = int(sources.size());
+        sources.push_back({[this, &job](MoviePiece* piece) { return VideoStep(job, piece); }, &pictures_});
+    }
+    if (job.sound) {
+        soundSource = int(sources.size());
+        sources.push_back({[&job](MoviePiece* piece) { return job.sound->Make(piece); }, &sound_});
+    }
+    NextSourceFn next = [&job, pictureSource, soundSource] {
+        if (VideoIsNext(job))
+            return pictureSource;
+        return job.sample < job.samples ? soundSource : -1;
+    };
     WritePieceFn write = [this, &job](MoviePiece& piece) { return WriteStep(job, piece); };
-    // Overlapped even on one processor: measured no slower there than one
-    // thread, and a source read that waits no longer holds up the encoder.
-    int result = options_.overlap ? MakeAndWriteOverlapped(queue_, cancel_, make, write)
-                                  : MakeAndWriteSerial(stop_, make, write);
-    if (result)
+    if (int result = MakeAndWrite(cancel_, sources, next, write, job.overlapped))
         return Fail(job, result);
     return FinishStage(job);
 }

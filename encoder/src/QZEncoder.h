@@ -1,9 +1,10 @@
 // The encoder instance behind IQZEnc2: gathers the option pairs, then Run
 // reads the descriptions, plays their groups into libx264 and AAC, and
 // moves the finished movie into place. The pictures are decoded and fitted
-// and the sound made and encoded on a thread of their own while Run's thread
-// encodes the pictures and writes the movie (or all on one thread when asked;
-// the movie is the same).
+// on a thread of their own, and the sound made and encoded on another,
+// while Run's thread encodes the pictures and writes the movie (or all on
+// one thread, when asked or when the process has one processor; the movie
+// is the same).
 #pragma once
 
 #include <atomic>
@@ -37,15 +38,15 @@ private:
 
     // The encode in its stages, as FFmpeg's transcoding example has them:
     // open the inputs and the output; make the pieces of the movie, the next
-    // picture (VideoStep) or block of encoded sound (AudioStep), and write
-    // each (WriteStep), until both streams are done; flush the encoders, then put
-    // the movie in place. Each gives 0 or a QZEncoderResult; a stop turns any
-    // failure into QZENC_ERR_STOPPED.
+    // picture (VideoStep) or block of encoded sound (SoundMaker::Make), and
+    // write each (WriteStep) in the order of their movie times (VideoIsNext),
+    // until both streams are done; flush the encoders, then put the movie in
+    // place. Each gives 0 or a QZEncoderResult; a stop turns any failure
+    // into QZENC_ERR_STOPPED.
     int Encode();
     int OpenStage(Job& job);
-    int MakePiece(Job& job, MoviePiece* piece);
     int VideoStep(Job& job, MoviePiece* piece);
-    int AudioStep(Job& job, MoviePiece* piece);
+    static bool VideoIsNext(const Job& job);
     int WriteStep(Job& job, MoviePiece& piece);
     int FinishStage(Job& job);
     // The result of a failed stage: removes the partial file.
@@ -58,11 +59,13 @@ private:
     IQZEnc2_CB* callback_ = nullptr;
     // Stop's request, sticky; read by both threads of a run.
     StopSignal stop_;
-    // Ends the making side: raised by Stop (through stop_) or when writing
+    // Ends the making sides: raised by Stop (through stop_) or when the run
     // fails; the sources watch it.
     StopSignal cancel_{&stop_};
-    // The made pieces on their way to the writer; Stop wakes its waits.
-    PieceQueue queue_{&cancel_};
+    // The made pictures and blocks of sound on their way to the writer;
+    // Stop wakes their waits.
+    PieceQueue pictures_{&cancel_};
+    PieceQueue sound_{&cancel_};
     std::atomic<bool> started_{false};
     // The preview pictures' converter: the writing side's alone.
     SwsContext* rgba_ = nullptr;

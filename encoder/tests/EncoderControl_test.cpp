@@ -388,32 +388,46 @@ int RunExport(const enctest::OptionList& options, const char* pipeline, StopAt* 
 // Stop with the real encoders at the start (at BEGIN: before the first
 // piece is made), in the middle (the writer behind, the queue full) and at
 // the end (the last picture: everything made, the encoders still to drain),
-// on one thread and on two.
+// on one thread and overlapped, with a source at the output size and with
+// a big one scaled down (its pictures in the fitters' hands).
 TEST_F(FailureTest, StopAtTheStartInTheMiddleAndAtTheEnd) {
-    std::string busy = dir.File("busy.mov");
+    std::string busy = dir.File("busy.mov"), big = dir.File("big.mov");
     VideoFixture fx;
     fx.spans = {{2.0, kBlue}};
     fx.pattern = VideoPattern::Moving;
     ASSERT_TRUE(MakeVideoMov(busy, fx));
-    Describe(MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {{tone, 0, 2 * kSecond}}));
+    fx.width = 1280;
+    fx.height = 720;
+    ASSERT_TRUE(MakeVideoMov(big, fx));
+    const struct {
+        const char* what;
+        std::string xml;
+    } sources[] = {
+        {"at the output size", MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {{tone, 0, 2 * kSecond}})},
+        {"scaled down", MulsrcText(1280, 720, {{big, 0, 2 * kSecond}}, 44100, 2, {{tone, 0, 2 * kSecond}})},
+    };
     const struct {
         const char* what;
         bool atBegin;
         int atPicture;
     } moments[] = {{"at the start", true, -1}, {"in the middle", false, 20}, {"at the end", false, 59}};
-    for (const char* pipeline : {"0", "1"}) {
-        for (const auto& m : moments) {
-            SCOPED_TRACE(std::string(m.what) + (pipeline[0] == '1' ? ", two threads" : ", one thread"));
-            ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
-            StopAt log;
-            log.atBegin = m.atBegin;
-            log.atPicture = m.atPicture;
-            log.msPerPicture = 3;
-            EXPECT_EQ(QZENC_ERR_STOPPED, RunExport(enctest::EngineOptions(xml, movie, 320, 240), pipeline, &log));
-            EXPECT_TRUE(log.stopped);
-            EXPECT_FALSE(log.Has(ENC_EVENT_END));
-            EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
-            EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+    for (const auto& source : sources) {
+        Describe(source.xml);
+        for (const char* pipeline : {"0", "1"}) {
+            for (const auto& m : moments) {
+                SCOPED_TRACE(std::string(source.what) + ", " + m.what +
+                             (pipeline[0] == '1' ? ", overlapped" : ", one thread"));
+                ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
+                StopAt log;
+                log.atBegin = m.atBegin;
+                log.atPicture = m.atPicture;
+                log.msPerPicture = 3;
+                EXPECT_EQ(QZENC_ERR_STOPPED, RunExport(enctest::EngineOptions(xml, movie, 320, 240), pipeline, &log));
+                EXPECT_TRUE(log.stopped);
+                EXPECT_FALSE(log.Has(ENC_EVENT_END));
+                EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+                EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+            }
         }
     }
 }
