@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <new>
 #include <utility>
 
 #include "EncoderResult.h"
@@ -15,27 +16,31 @@ struct Maker {
     HANDLE thread = nullptr;
 };
 
-// A making thread: pieces into the queue until the last one, a failure or
-// a cancel; the queue is closed with the outcome in every case.
-unsigned __stdcall MakerThread(void* param) {
-    Maker& m = *static_cast<Maker*>(param);
-    PieceQueue& queue = *m.source->queue;
-    int result = 0;
+// Pieces into the queue until the last one, a failure or a cancel: the outcome.
+int MakeInto(const Maker& m) {
     for (;;) {
-        if (m.cancel->Raised()) {
-            result = QZENC_ERR_STOPPED;
-            break;
-        }
+        if (m.cancel->Raised())
+            return QZENC_ERR_STOPPED;
         MoviePiece piece;
-        result = m.source->make(&piece);
+        int result = m.source->make(&piece);
         if (result != 0)
-            break;
-        if (!queue.Push(std::move(piece))) {
-            result = QZENC_ERR_STOPPED;
-            break;
-        }
+            return result;
+        if (!m.source->queue->Push(std::move(piece)))
+            return QZENC_ERR_STOPPED;
     }
-    queue.Close(result == kNoMorePieces ? 0 : result);
+}
+
+// A making thread. The queue is closed with the outcome in every case, even
+// when memory runs out: the writer then ends the run and joins this thread.
+unsigned __stdcall MakerThread(void* param) {
+    const Maker& m = *static_cast<Maker*>(param);
+    int result = 0;
+    try {
+        result = MakeInto(m);
+    } catch (const std::bad_alloc&) {
+        result = QZENC_ERR_MEMORY;
+    }
+    m.source->queue->Close(result == kNoMorePieces ? 0 : result);
     return 0;
 }
 
@@ -50,6 +55,30 @@ int NextPiece(const PieceSource& source, const Maker& maker, const StopSignal& c
         return QZENC_ERR_STOPPED;
     int result = source.queue->Result();
     return result == 0 ? kNoMorePieces : result;
+}
+
+// The pieces in the order next gives, until every piece is written (true),
+// the source asked for has no more, or a failure; *result is 0 or the failure.
+bool WriteInTurn(const std::vector<PieceSource>& sources, const std::vector<Maker>& makers, const StopSignal& cancel,
+                 const NextSourceFn& next, const WritePieceFn& write, int* result) {
+    for (;;) {
+        if (cancel.Raised()) {
+            *result = QZENC_ERR_STOPPED;
+            return false;
+        }
+        int s = next();
+        if (s < 0)
+            return true;
+        MoviePiece piece;
+        *result = NextPiece(sources[size_t(s)], makers[size_t(s)], cancel, &piece);
+        if (*result == 0)
+            *result = write(piece);
+        if (*result != 0) {
+            if (*result == kNoMorePieces)
+                *result = 0;
+            return false;
+        }
+    }
 }
 
 }  // namespace
@@ -68,25 +97,13 @@ int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, co
     }
     int result = 0;
     bool allWritten = false;
-    for (;;) {
-        if (cancel.Raised()) {
-            result = QZENC_ERR_STOPPED;
-            break;
-        }
-        int s = next();
-        if (s < 0) {
-            allWritten = true;
-            break;
-        }
-        MoviePiece piece;
-        result = NextPiece(sources[size_t(s)], makers[size_t(s)], cancel, &piece);
-        if (result == 0)
-            result = write(piece);
-        if (result != 0)
-            break;
+    // Memory that runs out here fails the run like any failure: the making
+    // threads are still cancelled and joined below.
+    try {
+        allWritten = WriteInTurn(sources, makers, cancel, next, write, &result);
+    } catch (const std::bad_alloc&) {
+        result = QZENC_ERR_MEMORY;
     }
-    if (result == kNoMorePieces)
-        result = 0;
     // Every piece written: a making thread has nothing more to give (a piece
     // beyond the last one would hold it in a full queue).
     for (Maker& m : makers) {

@@ -41,7 +41,8 @@ using NextSourceFn = std::function<int()>;
 // raised cancel (Stop) ends every side at once; so does a failure to write,
 // or to make, for which cancel is raised here, so that the other sides give
 // up even inside a blocked read; a failure to make ends the run once what
-// was made before it is written. Every making thread has ended and the
-// queues are empty when this returns.
+// was made before it is written. Memory that runs out (std::bad_alloc) on
+// either side is such a failure, QZENC_ERR_MEMORY. Every making thread has
+// ended and the queues are empty when this returns.
 int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, const NextSourceFn& next,
                  const WritePieceFn& write, bool overlapped);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -277,6 +278,16 @@ int QZEncoder::Encode() {
         return QZENC_ERR_STOPPED;
     Emit(ENC_EVENT_INIT, nullptr);
     Job job;
+    // Memory that runs out anywhere fails the run as any failure does (the
+    // partial file removed); nothing is thrown through the interface.
+    try {
+        return EncodeJob(job);
+    } catch (const std::bad_alloc&) {
+        return Fail(job, QZENC_ERR_MEMORY);
+    }
+}
+
+int QZEncoder::EncodeJob(Job& job) {
     // One processor gains nothing from more threads; "qzpipeline" decides when given.
     job.overlapped = options_.overlap >= 0 ? options_.overlap == 1 : ProcessorCount() > 1;
     if (int result = OpenStage(job))

@@ -44,6 +44,7 @@ private:
     // place. Each gives 0 or a QZEncoderResult; a stop turns any failure
     // into QZENC_ERR_STOPPED.
     int Encode();
+    int EncodeJob(Job& job);
     int OpenStage(Job& job);
     int VideoStep(Job& job, MoviePiece* piece);
     static bool VideoIsNext(const Job& job);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -387,6 +389,56 @@ TEST(MakeAndWrite, AFailureOnOneSourceEndsTheOther) {
         }
         EXPECT_EQ(orders[0], orders[1]);
         EXPECT_GT(orders[0].size(), 40u);
+    }
+}
+
+// Memory that runs out on the making side (in making a piece or queueing
+// it) or on the writing side (in writing one), as std::bad_alloc: the run
+// fails with QZENC_ERR_MEMORY once the making thread has ended, whether the
+// queue is full or empty then, on one thread and overlapped.
+TEST(MakeAndWrite, RunningOutOfMemoryOnEitherSideEndsTheRun) {
+    const struct {
+        const char* what;
+        bool making;  // the making side runs out, else the writing side
+        Queue queue;
+    } cases[] = {
+        {"making, queue full", true, Queue::Full},
+        {"making, queue empty", true, Queue::Empty},
+        {"writing, queue full", false, Queue::Full},
+        {"writing, queue empty", false, Queue::Empty},
+    };
+    for (bool overlapped : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (overlapped ? ", overlapped" : ", one thread"));
+            Sides s(100);
+            // Full: the writer is held at kAt until the making side waits
+            // for room, which then runs out at the piece after it; empty:
+            // the making side is slow from kAt on, so that the writer waits.
+            const int full = kAt + 1 + int(PieceQueue::kMaxPictures) + 1;
+            const int makingFailsAt = c.queue == Queue::Full ? full : kAt + 2;
+            s.onWrite = [&s, &c, overlapped, full](int i) {
+                if (i == kAt && c.queue == Queue::Full && overlapped && !WaitUntil([&] { return s.made >= full; }))
+                    return kGaveUpWaiting;
+                if (i == kAt && !c.making)
+                    throw std::bad_alloc();
+                return 0;
+            };
+            s.onMake = [&c, makingFailsAt](int i) {
+                if (c.queue == Queue::Empty && i >= kAt)
+                    Sleep(5);
+                if (i == makingFailsAt && c.making)
+                    throw std::bad_alloc();
+                return 0;
+            };
+            EXPECT_EQ(QZENC_ERR_MEMORY, s.Run(overlapped));
+            // What was made before the failure is written; the making side
+            // ended with the run and makes nothing more.
+            EXPECT_EQ(c.making ? makingFailsAt : kAt, s.written.load());
+            int made = s.made.load();
+            Sleep(50);
+            EXPECT_EQ(made, s.made.load());
+            EXPECT_FALSE(s.stop.Raised());
+        }
     }
 }
 
