@@ -42,8 +42,10 @@ public:
     FramePtr Take();
     // Pictures given and not yet taken.
     size_t Waiting();
-    // How many pictures may wait at once to keep every worker busy.
-    size_t Depth() const { return workers_.size() + 1; }
+    // How many pictures are given ahead of the one taken: one per worker
+    // (each holds its decoded picture too, so more would cost memory for
+    // little speed).
+    size_t Depth() const { return workers_.size(); }
 
 private:
     struct Job;
