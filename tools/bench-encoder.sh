@@ -4,12 +4,11 @@
 # converter's options: a 1280x720 source (no scaling), a 1920x1080 one
 # (scaled down) and an 886x1920 portrait one (scaled and pillarboxed). Each
 # beside Debian's ffmpeg 5.1 doing the same decode, fit, x264 and AAC work,
-# and beside x264 alone on the same output pictures (made by ffmpeg with the
-# same fit), the limit of an export: our x264 build in-process, and Debian's
-# ffmpeg encoding them from the raw file. Debian's ffmpeg is needed for those
-# comparisons: it is installed here when missing and the script runs as root
-# (apt-get install ffmpeg time; a benchmark tool only, never needed to build
-# or test). Times are in-process: Run's wall time
+# and beside x264 alone (our build, in-process) on the same output pictures
+# (made by ffmpeg with the same fit), the limit of an export. Debian's ffmpeg
+# is needed for those comparisons: it is installed here when missing and the
+# script runs as root (apt-get install ffmpeg time; a benchmark tool only,
+# never needed to build or test). Times are in-process: Run's wall time
 # for ours, ffmpeg's -benchmark rtime, the encode loop for x264 alone; runs
 # alternate and the medians are compared. Then the same exports pinned to two
 # processors and to one (taskset): the library's choice, one thread, and
@@ -93,24 +92,19 @@ theirs() {
   fm=$(field maxrss <<<"$res" | awk '{printf "%.0f", $1 / 1024}')
 }
 
-# alone [cpu list]: x264 alone on $work/pictures.yuv, ours in-process (our
-# build, the pictures read into a few buffers) and Debian's ffmpeg reading
-# the raw file; sets xs and xn (seconds).
+# alone [cpu list]: x264 alone (our build, in-process) on $work/pictures.yuv;
+# sets xs (seconds).
 alone() {
   local res
   res=$($(pinned "${1:-}") "$here/tools/wine-run.sh" "$bench" x264 "$winwork\\pictures.yuv" "$out")
   case "$res" in *result=0*) ;; *) echo "x264 alone failed: $res" >&2; exit 1 ;; esac
   xs=$(field seconds <<<"$res")
-  res=$($(pinned "${1:-}") ffmpeg -nostdin -hide_banner -nostats -benchmark -y -loglevel info \
-    -f rawvideo -pix_fmt yuv420p -s "$out" -r 30 -i "$work/pictures.yuv" \
-    -c:v libx264 -preset ultrafast -profile:v baseline -level 30 -crf 20 -threads 0 -f null - 2>&1 | grep '^bench:')
-  xn=$(field rtime <<<"$res")
 }
 
 # compare <source> <runs> [cpu list]: alternating runs of ours (the library's
 # choice), ffmpeg and x264 alone; with a cpu list also ours on one thread.
 compare() {
-  local src=$1 runs=$2 cpus=${3:-} i all=() allf=() allx=() alln=() alls=()
+  local src=$1 runs=$2 cpus=${3:-} i all=() allf=() allx=() alls=()
   echo "== $src -> $out, ${cpus:+cpus $cpus, }$runs run(s) each, alternating"
   if [ "$have_ffmpeg" = 1 ]; then
     ffmpeg -nostdin -v error -y -i "$work/video-$src.mov" -vf "$fit" -f rawvideo -pix_fmt yuv420p "$work/pictures.yuv"
@@ -130,20 +124,17 @@ compare() {
       echo "  ffmpeg      run $i: ${fs} s, resident ${fm} MB (load $(load))"
       alone "$cpus"
       allx+=("$xs")
-      alln+=("$xn")
-      echo "  x264 alone  run $i: ${xs} s in-process, ${xn} s Debian's (load $(load))"
+      echo "  x264 alone  run $i: ${xs} s (load $(load))"
     fi
   done
-  local mo mf mx mn
+  local mo mf mx
   mo=$(median "${all[@]}")
   local line="  median: ours ${mo} s"
   [ -z "$cpus" ] || line+=", one thread $(median "${alls[@]}") s"
   if [ "$have_ffmpeg" = 1 ]; then
     mf=$(median "${allf[@]}")
     mx=$(median "${allx[@]}")
-    mn=$(median "${alln[@]}")
-    line+=", ffmpeg ${mf} s, x264 alone ${mx} s in-process and ${mn} s Debian's; ours / ffmpeg $(ratio "$mo" "$mf")"
-    line+=", ours / x264 alone $(ratio "$mo" "$mx") in-process and $(ratio "$mo" "$mn") Debian's"
+    line+=", ffmpeg ${mf} s, x264 alone ${mx} s; ours / ffmpeg $(ratio "$mo" "$mf"), ours / x264 alone $(ratio "$mo" "$mx")"
   else
     line+=" (Debian's ffmpeg is not installed: no comparison)"
   fi
