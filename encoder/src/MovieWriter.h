@@ -1,5 +1,6 @@
 // The output movie: H.264 through libx264 and the AAC packets of the sound's
-// encoder (SoundMaker, which the making side owns), muxed into MP4.
+// encoder (which the sound's side owns), muxed into MP4. The writing side's
+// alone.
 #pragma once
 
 #include <stdint.h>
@@ -7,11 +8,6 @@
 #include <string>
 
 #include "FFmpegHolders.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 class StopSignal;
 
@@ -22,6 +18,13 @@ struct MovieVideoSettings {
     int threads = 0;
 };
 
+// What the sound stream of the movie carries: a copy of the sound encoder's
+// parameters and its time base, handed over before the sides start.
+struct MovieSoundStream {
+    CodecParametersPtr parameters;
+    AVRational timeBase{1, 1};
+};
+
 class MovieWriter {
 public:
     static constexpr int kFps = 30;
@@ -29,15 +32,15 @@ public:
     MovieWriter() = default;
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
-    ~MovieWriter();
+    ~MovieWriter() = default;
 
     // Whether the movie's encoders must put their headers in the stream's parameters.
     static bool GlobalHeaders();
 
     // Opens the file (UTF-8 path) with the streams that are given (NULL:
     // none): the pictures' encoder, and a sound stream for the packets of
-    // the opened sound encoder.
-    bool Open(const std::string& utf8Path, const MovieVideoSettings* video, const AVCodecContext* soundEncoder,
+    // the sound's encoder.
+    bool Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
               StopSignal* stop);
 
     // Picture number index, yuv420p of the asked size.
@@ -56,15 +59,15 @@ public:
 
 private:
     bool OpenVideo(const MovieVideoSettings& s);
-    bool OpenAudio(const AVCodecContext* enc);
+    bool OpenAudio(const MovieSoundStream& sound);
     bool Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame);
 
-    AVFormatContext* fmt_ = nullptr;
-    AVCodecContext* venc_ = nullptr;
-    AVStream* vst_ = nullptr;
+    OutputContextPtr fmt_;
+    CodecContextPtr venc_;
+    AVStream* vst_ = nullptr;  // fmt_'s
     AVStream* ast_ = nullptr;
-    AVPacket* pkt_ = nullptr;
-    AVFrame* vframe_ = nullptr;
+    PacketPtr pkt_;
+    FramePtr vframe_;
     StopSignal* stop_ = nullptr;
     AVRational audioTimeBase_{1, 1};  // the sound encoder's
     int64_t framesWritten_ = 0;

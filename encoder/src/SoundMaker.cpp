@@ -85,6 +85,12 @@ bool SoundMaker::Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool glob
     return true;
 }
 
+bool SoundMaker::Stream(MovieSoundStream* stream) const {
+    stream->parameters.reset(avcodec_parameters_alloc());
+    stream->timeBase = encoder_->time_base;
+    return stream->parameters && avcodec_parameters_from_context(stream->parameters.get(), encoder_.get()) >= 0;
+}
+
 bool SoundMaker::Encode(AVFrame* samples, PacketList* packets) {
     if (samples) {
         samples->pts = pts_;

@@ -1,8 +1,9 @@
 // The movie's sound, block by block: the main group (or silence) with the
 // microphone group mixed in, at one rate and channel count, encoded to
 // AAC-LC. Each block of the encoder's frame size is one piece of the movie;
-// the last one also carries what the encoder gives when it is drained. The
-// sound is made on a thread of its own when the export is overlapped.
+// the last one also carries what the encoder gives when it is drained. Made
+// on a thread of its own when the export is overlapped; nothing else
+// touches it then.
 #pragma once
 
 #include <stdint.h>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "FFmpegHolders.h"
+#include "MovieWriter.h"
 #include "MulsrcDescription.h"
 
 class AudioSequence;
@@ -29,8 +31,9 @@ public:
     // out of memory or the encoder cannot be opened.
     bool Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globalHeader);
 
-    // The opened encoder: the movie's sound stream is set up from it.
-    const AVCodecContext* Encoder() const { return encoder_.get(); }
+    // What the movie's sound stream carries, from the opened encoder; false
+    // when out of memory.
+    bool Stream(MovieSoundStream* stream) const;
     int64_t SampleCount() const { return sampleCount_; }
 
     // The next block into piece: 0; kNoMorePieces after the last one;

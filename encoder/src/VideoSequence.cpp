@@ -26,17 +26,12 @@ VideoSequence::VideoSequence(const MulsrcGroup& group, int width, int height, in
     frameCount_ = (t * kFps + 999999) / 1000000;
 }
 
-VideoSequence::~VideoSequence() {
-    CloseTrack();
-    av_frame_free(&shown_);
-    av_frame_free(&pending_);
-    av_frame_free(&black_);
-}
+VideoSequence::~VideoSequence() { CloseTrack(); }
 
 bool VideoSequence::Init() {
-    shown_ = av_frame_alloc();
-    pending_ = av_frame_alloc();
-    black_ = av_frame_alloc();
+    shown_.reset(av_frame_alloc());
+    pending_.reset(av_frame_alloc());
+    black_.reset(av_frame_alloc());
     pool_ = std::make_unique<FitterPool>(width_, height_, fitters_);
     if (!shown_ || !pending_ || !black_)
         return false;
@@ -44,7 +39,7 @@ bool VideoSequence::Init() {
     black_->format = AV_PIX_FMT_YUV420P;
     black_->width = width_;
     black_->height = height_;
-    if (av_frame_get_buffer(black_, 0) < 0)
+    if (av_frame_get_buffer(black_.get(), 0) < 0)
         return false;
     for (int y = 0; y < height_; y++)
         memset(black_->data[0] + y * black_->linesize[0], 16, width_);
@@ -57,9 +52,9 @@ bool VideoSequence::Init() {
 void VideoSequence::CloseTrack() {
     input_.reset();
     if (shown_)
-        av_frame_unref(shown_);
+        av_frame_unref(shown_.get());
     if (pending_)
-        av_frame_unref(pending_);
+        av_frame_unref(pending_.get());
     shownGiven_ = false;
     inputEnded_ = true;
     track_ = SIZE_MAX;
@@ -78,19 +73,19 @@ void VideoSequence::OpenTrack(size_t track) {
 bool VideoSequence::Advance(int64_t mediaUs) {
     bool changed = false;
     for (;;) {
-        if (Empty(pending_) && !inputEnded_) {
-            if (!input_->Decode(pending_)) {
+        if (Empty(pending_.get()) && !inputEnded_) {
+            if (!input_->Decode(pending_.get())) {
                 inputEnded_ = true;
                 input_.reset();  // frees the decoder early; pictures are refcounted
             }
         }
-        if (Empty(pending_))
+        if (Empty(pending_.get()))
             break;
-        int64_t t = input_ ? input_->FrameTimeUs(pending_) : AV_NOPTS_VALUE;
+        int64_t t = input_ ? input_->FrameTimeUs(pending_.get()) : AV_NOPTS_VALUE;
         if (t == AV_NOPTS_VALUE ? changed : t > mediaUs + kToleranceUs)
             break;  // not due yet; an unstamped picture is due one per output picture
-        av_frame_unref(shown_);
-        av_frame_move_ref(shown_, pending_);
+        av_frame_unref(shown_.get());
+        av_frame_move_ref(shown_.get(), pending_.get());
         changed = true;
     }
     return changed;
@@ -108,10 +103,10 @@ bool VideoSequence::Plan() {
     if (Advance(t.startUs + (timeUs - trackStartUs_[track])))
         shownGiven_ = false;
     Shows shows = Shows::kSame;
-    if (Empty(shown_)) {
+    if (Empty(shown_.get())) {
         shows = Shows::kBlack;
     } else if (!shownGiven_) {
-        if (!pool_->Give(shown_, t.transpose))
+        if (!pool_->Give(shown_.get(), t.transpose))
             return false;
         shownGiven_ = true;
         shows = Shows::kNewFit;
@@ -131,11 +126,11 @@ const AVFrame* VideoSequence::Picture(int64_t index) {
     if (stop_->Raised())
         return nullptr;
     if (plan_.empty())
-        return black_;  // past the end
+        return black_.get();  // past the end
     Shows shows = plan_.front();
     plan_.pop_front();
     if (shows == Shows::kNewFit)
         fitted_ = pool_->Take();
     // A picture the scaler cannot take shows as black.
-    return shows == Shows::kBlack || !fitted_ ? black_ : fitted_.get();
+    return shows == Shows::kBlack || !fitted_ ? black_.get() : fitted_.get();
 }

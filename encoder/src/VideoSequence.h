@@ -15,10 +15,6 @@
 #include "FFmpegHolders.h"
 #include "MulsrcDescription.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-}
-
 class FitterPool;
 class MediaInput;
 class StopSignal;
@@ -62,9 +58,9 @@ private:
 
     size_t track_ = SIZE_MAX;  // the open track
     std::unique_ptr<MediaInput> input_;
-    AVFrame* shown_ = nullptr;    // the decoded picture on screen (none: empty)
-    AVFrame* pending_ = nullptr;  // the next decoded picture (none: empty)
-    AVFrame* black_ = nullptr;
+    FramePtr shown_;    // the decoded picture on screen (none: empty)
+    FramePtr pending_;  // the next decoded picture (none: empty)
+    FramePtr black_;
     bool shownGiven_ = false;  // shown_ was given to the pool
     bool inputEnded_ = false;
 
