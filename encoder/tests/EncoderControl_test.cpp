@@ -176,12 +176,7 @@ TEST_F(FailureTest, OutputAndEncoderFailuresLeaveNothing) {
 // gives up is measured by the benchmark.)
 TEST_F(FailureTest, StopDuringRun) {
     std::string busy = dir.File("busy.mov");
-    VideoFixture fx;
-    fx.width = 640;
-    fx.height = 480;
-    fx.spans = {{2.0, kBlue}};
-    fx.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(busy, fx));
+    ASSERT_TRUE(MakeMovingVideoMov(busy, 640, 480, 2.0, kBlue));
     std::vector<enctest::TrackLine> pieces;
     for (int i = 0; i < 30; i++)
         pieces.push_back({busy, 0, 2 * kSecond});
@@ -233,12 +228,7 @@ TEST_F(FailureTest, StopBeforeRunIsKept) {
 // its look-ahead (one thread: nothing is in flight): the drain gives up too.
 TEST_F(FailureTest, StopDuringTheEncoderDrain) {
     std::string busy = dir.File("drain.mov");
-    VideoFixture fx;
-    fx.width = 320;
-    fx.height = 240;
-    fx.spans = {{2.0, kGreen}};
-    fx.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(busy, fx));
+    ASSERT_TRUE(MakeMovingVideoMov(busy, 320, 240, 2.0, kGreen));
     Describe(MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {}));
     ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
 
@@ -392,13 +382,8 @@ int RunExport(const enctest::OptionList& options, const char* pipeline, StopAt* 
 // a big one scaled down (its pictures in the fitters' hands).
 TEST_F(FailureTest, StopAtTheStartInTheMiddleAndAtTheEnd) {
     std::string busy = dir.File("busy.mov"), big = dir.File("big.mov");
-    VideoFixture fx;
-    fx.spans = {{2.0, kBlue}};
-    fx.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(busy, fx));
-    fx.width = 1280;
-    fx.height = 720;
-    ASSERT_TRUE(MakeVideoMov(big, fx));
+    ASSERT_TRUE(MakeMovingVideoMov(busy, 320, 240, 2.0, kBlue));
+    ASSERT_TRUE(MakeMovingVideoMov(big, 1280, 720, 2.0, kBlue));
     const struct {
         const char* what;
         std::string xml;

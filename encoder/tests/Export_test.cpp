@@ -403,10 +403,7 @@ TEST_F(ExportTest, AnHourOfFillDoesNotDrift) {
 // them (a landscape one filling the frame, a portrait one between bars).
 TEST_F(ExportTest, OneThreadAndTwoMakeTheSameMovie) {
     std::string red = dir.File("red.mov"), tall = dir.File("tall.mov"), small = dir.File("small.mov");
-    VideoFixture moving;
-    moving.spans = {{1.5, kRed}};
-    moving.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(red, moving));
+    ASSERT_TRUE(MakeMovingVideoMov(red, 320, 240, 1.5, kRed));
     ASSERT_TRUE(MakeSolidVideoMov(tall, 240, 320, 1.0, kYellow));
     ASSERT_TRUE(MakeSolidVideoMov(small, 160, 120, 1.0, kCyan));
     std::string low = dir.File("low.m4a"), high = dir.File("high.m4a"), mic = dir.File("mic.m4a");
@@ -424,16 +421,8 @@ TEST_F(ExportTest, OneThreadAndTwoMakeTheSameMovie) {
     std::string micXml = Describe("mic.xml", MulsrcText(0, 0, {}, 44100, 1, {{mic, 0, 4 * kSecond}}));
 
     std::string wide = dir.File("wide.mov"), portrait = dir.File("portrait.mov"), tone = dir.File("tone.m4a");
-    VideoFixture big;
-    big.width = 1280;
-    big.height = 720;
-    big.spans = {{1.5, kBlue}};
-    big.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(wide, big));
-    big.width = 432;
-    big.height = 960;
-    big.spans = {{1.0, kGreen}};
-    ASSERT_TRUE(MakeVideoMov(portrait, big));
+    ASSERT_TRUE(MakeMovingVideoMov(wide, 1280, 720, 1.5, kBlue));
+    ASSERT_TRUE(MakeMovingVideoMov(portrait, 432, 960, 1.0, kGreen));
     ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 2.5, 660));
     std::string scaled = Describe("scaled.xml", MulsrcText(1280, 720, {{wide, 0, 1500000}, {portrait, 0, kSecond}},
                                                            44100, 2, {{tone, 0, 2500000}}));

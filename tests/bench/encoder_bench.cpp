@@ -63,13 +63,11 @@ std::string VideoName(const std::string& folder, const std::string& size) {
 
 int Make(const std::string& folder, double seconds, int sizes, char** size) {
     for (int i = 0; i < sizes; i++) {
-        mediafixtures::VideoFixture v;
-        if (!ParseSize(size[i], &v.width, &v.height))
+        int width = 0, height = 0;
+        if (!ParseSize(size[i], &width, &height))
             return 2;
-        v.pattern = mediafixtures::VideoPattern::Moving;
-        v.spans = {{seconds, mediafixtures::Rgb{40, 90, 160}}};
         std::string path = VideoName(folder, size[i]);
-        if (!mediafixtures::MakeVideoMov(path, v)) {
+        if (!mediafixtures::MakeMovingVideoMov(path, width, height, seconds, mediafixtures::Rgb{40, 90, 160})) {
             fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }
