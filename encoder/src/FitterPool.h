@@ -1,9 +1,10 @@
 // Fits decoded pictures into output pictures (PictureFitter) on worker
 // threads, several pictures at once, and hands the results back in the
 // order the pictures were given: scaling big pictures is the slowest part
-// of making a movie's pictures, and a picture does not wait for a worker
-// that the system has not yet run. With no workers, Take fits each picture
-// on the calling thread. The pixels are the same either way.
+// of making a movie's pictures, and whole pictures fitted side by side (not
+// slices of one) keep ahead even when the system runs a thread late. With
+// no workers, Take fits each picture on the calling thread. The pixels are
+// the same either way.
 #pragma once
 
 #include <windows.h>
