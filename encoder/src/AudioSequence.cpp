@@ -23,26 +23,22 @@ AudioSequence::AudioSequence(const MulsrcGroup& group, int sampleRate, int chann
     trackStartSample_.push_back(sampleCount_);
 }
 
-AudioSequence::~AudioSequence() {
-    CloseTrack();
-    av_audio_fifo_free(fifo_);
-    av_frame_free(&frame_);
-}
+AudioSequence::~AudioSequence() { CloseTrack(); }
 
 bool AudioSequence::Init() {
-    fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels_, 4096);
-    frame_ = av_frame_alloc();
+    fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, channels_, 4096));
+    frame_.reset(av_frame_alloc());
     return fifo_ && frame_;
 }
 
 void AudioSequence::CloseTrack() {
     input_.reset();
-    swr_free(&swr_);
-    av_channel_layout_uninit(&swrLayout_);
+    swr_.reset();
+    swrLayout_.Clear();
     swrRate_ = 0;
     swrFormat_ = -1;
     if (fifo_)
-        av_audio_fifo_reset(fifo_);
+        av_audio_fifo_reset(fifo_.get());
     inputEnded_ = true;
     track_ = SIZE_MAX;
 }
@@ -63,7 +59,7 @@ bool AudioSequence::PushSilence(int64_t samples) {
     std::vector<void*> planes(static_cast<size_t>(channels_), zeros.data());
     while (samples > 0) {
         int n = int(std::min<int64_t>(samples, int64_t(zeros.size())));
-        if (av_audio_fifo_write(fifo_, planes.data(), n) < n)
+        if (av_audio_fifo_write(fifo_.get(), planes.data(), n) < n)
             return false;
         samples -= n;
     }
@@ -74,43 +70,41 @@ bool AudioSequence::Convert(const AVFrame* in) {
     if (!in && !swr_)
         return true;
     bool sameInput = !in || (swr_ && in->sample_rate == swrRate_ && in->format == swrFormat_ &&
-                             av_channel_layout_compare(&in->ch_layout, &swrLayout_) == 0);
+                             av_channel_layout_compare(&in->ch_layout, swrLayout_.Get()) == 0);
     if (!sameInput) {
         // A new format mid-stream: what the old resampler holds is played first.
         if (swr_) {
             Convert(nullptr);
-            swr_free(&swr_);
+            swr_.reset();
         }
-        AVChannelLayout outLayout;
-        av_channel_layout_default(&outLayout, channels_);
-        AVChannelLayout inLayout;
+        ChannelLayout outLayout, inLayout;
+        av_channel_layout_default(outLayout.Get(), channels_);
         if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&inLayout, in->ch_layout.nb_channels);
+            av_channel_layout_default(inLayout.Get(), in->ch_layout.nb_channels);
         else
-            av_channel_layout_copy(&inLayout, &in->ch_layout);
-        int ret = swr_alloc_set_opts2(&swr_, &outLayout, AV_SAMPLE_FMT_FLTP, rate_, &inLayout,
+            av_channel_layout_copy(inLayout.Get(), &in->ch_layout);
+        SwrContext* swr = nullptr;
+        int ret = swr_alloc_set_opts2(&swr, outLayout.Get(), AV_SAMPLE_FMT_FLTP, rate_, inLayout.Get(),
                                       AVSampleFormat(in->format), in->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&outLayout);
-        av_channel_layout_uninit(&inLayout);
-        if (ret < 0 || swr_init(swr_) < 0) {
-            swr_free(&swr_);
+        swr_.reset(swr);
+        if (ret < 0 || swr_init(swr_.get()) < 0) {
+            swr_.reset();
             return false;
         }
         swrRate_ = in->sample_rate;
         swrFormat_ = in->format;
-        av_channel_layout_uninit(&swrLayout_);
-        av_channel_layout_copy(&swrLayout_, &in->ch_layout);
+        av_channel_layout_copy(swrLayout_.Get(), &in->ch_layout);
     }
     int inSamples = in ? in->nb_samples : 0;
-    int room = swr_get_out_samples(swr_, inSamples);
+    int room = swr_get_out_samples(swr_.get(), inSamples);
     if (room <= 0)
         return true;
     scratchData_.resize(size_t(room) * channels_);
     scratch_.resize(size_t(channels_));
     for (int c = 0; c < channels_; c++)
         scratch_[c] = reinterpret_cast<uint8_t*>(scratchData_.data() + size_t(c) * room);
-    int got = swr_convert(swr_, scratch_.data(), room, in ? const_cast<const uint8_t**>(in->extended_data) : nullptr,
-                          inSamples);
+    int got = swr_convert(swr_.get(), scratch_.data(), room,
+                          in ? const_cast<const uint8_t**>(in->extended_data) : nullptr, inSamples);
     if (got <= 0)
         return got == 0;
     // Samples before the track's offset (the seek lands on a packet boundary) are dropped.
@@ -121,16 +115,16 @@ bool AudioSequence::Convert(const AVFrame* in) {
     std::vector<void*> planes(static_cast<size_t>(channels_));
     for (int c = 0; c < channels_; c++)
         planes[c] = scratch_[c] + size_t(drop) * sizeof(float);
-    return av_audio_fifo_write(fifo_, planes.data(), got - drop) == got - drop;
+    return av_audio_fifo_write(fifo_.get(), planes.data(), got - drop) == got - drop;
 }
 
 bool AudioSequence::Fill(int count) {
-    while (av_audio_fifo_size(fifo_) < count) {
+    while (av_audio_fifo_size(fifo_.get()) < count) {
         if (stop_->Raised())
             return false;
         if (inputEnded_)
-            return PushSilence(count - av_audio_fifo_size(fifo_));
-        if (!input_->Decode(frame_)) {
+            return PushSilence(count - av_audio_fifo_size(fifo_.get()));
+        if (!input_->Decode(frame_.get())) {
             if (swr_)
                 Convert(nullptr);  // what the resampler still holds
             inputEnded_ = true;
@@ -141,7 +135,7 @@ bool AudioSequence::Fill(int count) {
             // Set the first samples against the track's offset: drop what lies
             // before it, or lead with silence when the sound starts later.
             placed_ = true;
-            int64_t t = input_->FrameTimeUs(frame_);
+            int64_t t = input_->FrameTimeUs(frame_.get());
             if (t != AV_NOPTS_VALUE) {
                 int64_t lead = av_rescale(t - tracks_[track_].startUs, rate_, 1000000);
                 int64_t length = av_rescale(tracks_[track_].durationUs, rate_, 1000000);
@@ -157,7 +151,7 @@ bool AudioSequence::Fill(int count) {
                     return false;
             }
         }
-        if (!Convert(frame_)) {
+        if (!Convert(frame_.get())) {
             inputEnded_ = true;
             input_.reset();
         }
@@ -186,7 +180,7 @@ bool AudioSequence::Read(float* const* planes, int offset, int count) {
         std::vector<void*> dst(static_cast<size_t>(channels_));
         for (int c = 0; c < channels_; c++)
             dst[c] = planes[c] + offset;
-        if (av_audio_fifo_read(fifo_, dst.data(), n) < n)
+        if (av_audio_fifo_read(fifo_.get(), dst.data(), n) < n)
             return false;
         offset += n;
         count -= n;

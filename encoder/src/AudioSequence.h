@@ -9,13 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "FFmpegHolders.h"
 #include "MulsrcDescription.h"
-
-extern "C" {
-#include <libavutil/audio_fifo.h>
-#include <libavutil/frame.h>
-#include <libswresample/swresample.h>
-}
 
 class MediaInput;
 class StopSignal;
@@ -52,14 +47,14 @@ private:
 
     size_t track_ = SIZE_MAX;
     std::unique_ptr<MediaInput> input_;
-    SwrContext* swr_ = nullptr;
-    AVAudioFifo* fifo_ = nullptr;
-    AVFrame* frame_ = nullptr;
+    ResamplerPtr swr_;
+    AudioFifoPtr fifo_;
+    FramePtr frame_;
     std::vector<uint8_t*> scratch_;  // resampler output planes
     std::vector<float> scratchData_;
     bool inputEnded_ = true;
     bool placed_ = false;  // the first decoded samples were set against the offset
     int64_t skip_ = 0;     // samples still to drop before the offset
     int swrRate_ = 0, swrFormat_ = -1;
-    AVChannelLayout swrLayout_{};
+    ChannelLayout swrLayout_;
 };

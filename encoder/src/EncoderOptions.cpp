@@ -117,7 +117,7 @@ int EncoderOptions::Apply(const std::string& key, const std::string& value) {
     } else if (key == "qzpipeline") {
         if (!ParseInt(value, 0, 1, &n))
             return kRefused;
-        overlap = n == 1;
+        overlap = n;
     } else if (key.empty()) {
         if (value.empty())
             return kRefused;

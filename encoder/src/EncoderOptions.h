@@ -19,7 +19,8 @@ struct EncoderOptions {
     int level = 0;                    // "level" as level_idc (30 = 3.0); 0 = the encoder's choice
     std::string crf = "23";           // "crf"
     int threads = 0;                  // "threads"; 0 = automatic
-    bool overlap = true;              // "qzpipeline": 1 making and writing overlapped, 0 on one thread
+    int overlap = -1;                 // "qzpipeline": 1 making and writing overlapped, 0 on one thread;
+                                      // -1: overlapped when the process may use more than one processor
     std::string output;               // "" key: the output path (system code page)
 
     // Takes one pair; 0 when accepted, negative (and nothing changed) when the

@@ -7,4 +7,5 @@ enum QZEncoderResult {
     QZENC_ERR_OUTPUT = -3,       // the output cannot be written or put in place
     QZENC_ERR_ENCODE = -4,       // the encoders failed
     QZENC_ERR_STOPPED = -5,      // Stop was called
+    QZENC_ERR_MEMORY = -6,       // memory ran out
 };

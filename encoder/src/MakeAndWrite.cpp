@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <new>
 #include <utility>
 
 #include "EncoderResult.h"
@@ -10,69 +11,115 @@
 namespace {
 
 struct Maker {
-    PieceQueue* queue;
+    const PieceSource* source;
     const StopSignal* cancel;
-    const MakePieceFn* make;
+    HANDLE thread = nullptr;
 };
 
-// The making thread: pieces into the queue until the last one, a failure or
-// a cancel; the queue is closed with the outcome in every case.
-unsigned __stdcall MakerThread(void* param) {
-    Maker& m = *static_cast<Maker*>(param);
-    int result = 0;
+// Pieces into the queue until the last one, a failure or a cancel: the outcome.
+int MakeInto(const Maker& m) {
     for (;;) {
-        if (m.cancel->Raised()) {
-            result = QZENC_ERR_STOPPED;
-            break;
-        }
+        if (m.cancel->Raised())
+            return QZENC_ERR_STOPPED;
         MoviePiece piece;
-        result = (*m.make)(&piece);
+        int result = m.source->make(&piece);
         if (result != 0)
-            break;
-        if (!m.queue->Push(std::move(piece))) {
-            result = QZENC_ERR_STOPPED;
-            break;
+            return result;
+        if (!m.source->queue->Push(std::move(piece)))
+            return QZENC_ERR_STOPPED;
+    }
+}
+
+// A making thread. The queue is closed with the outcome in every case, even
+// when memory runs out: the writer then ends the run and joins this thread.
+unsigned __stdcall MakerThread(void* param) {
+    const Maker& m = *static_cast<Maker*>(param);
+    int result = 0;
+    try {
+        result = MakeInto(m);
+    } catch (const std::bad_alloc&) {
+        result = QZENC_ERR_MEMORY;
+    }
+    m.source->queue->Close(result == kNoMorePieces ? 0 : result);
+    return 0;
+}
+
+// The next piece of a source: from its queue when a thread makes it, else
+// made here. 0, kNoMorePieces, or the failure.
+int NextPiece(const PieceSource& source, const Maker& maker, const StopSignal& cancel, MoviePiece* piece) {
+    if (!maker.thread)
+        return source.make(piece);
+    if (source.queue->Pop(piece))
+        return 0;
+    if (cancel.Raised())
+        return QZENC_ERR_STOPPED;
+    int result = source.queue->Result();
+    return result == 0 ? kNoMorePieces : result;
+}
+
+// The pieces in the order next gives, until every piece is written (true),
+// the source asked for has no more, or a failure; *result is 0 or the failure.
+bool WriteInTurn(const std::vector<PieceSource>& sources, const std::vector<Maker>& makers, const StopSignal& cancel,
+                 const NextSourceFn& next, const WritePieceFn& write, int* result) {
+    for (;;) {
+        if (cancel.Raised()) {
+            *result = QZENC_ERR_STOPPED;
+            return false;
+        }
+        int s = next();
+        if (s < 0)
+            return true;
+        MoviePiece piece;
+        *result = NextPiece(sources[size_t(s)], makers[size_t(s)], cancel, &piece);
+        if (*result == 0)
+            *result = write(piece);
+        if (*result != 0) {
+            if (*result == kNoMorePieces)
+                *result = 0;
+            return false;
         }
     }
-    m.queue->Close(result == kNoMorePieces ? 0 : result);
-    return 0;
 }
 
 }  // namespace
 
-int MakeAndWriteSerial(const StopSignal& stop, const MakePieceFn& make, const WritePieceFn& write) {
-    for (;;) {
-        if (stop.Raised())
-            return QZENC_ERR_STOPPED;
-        MoviePiece piece;
-        int result = make(&piece);
-        if (result == kNoMorePieces)
-            return 0;
-        if (result == 0)
-            result = write(piece);
-        if (result != 0)
-            return result;
+int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, const NextSourceFn& next,
+                 const WritePieceFn& write, bool overlapped) {
+    std::vector<Maker> makers(sources.size());
+    for (size_t i = 0; i < sources.size(); i++) {
+        makers[i].source = &sources[i];
+        makers[i].cancel = &cancel;
+        if (overlapped) {
+            sources[i].queue->Reset();
+            makers[i].thread =
+                reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MakerThread, &makers[i], 0, nullptr));
+        }
     }
-}
-
-int MakeAndWriteOverlapped(PieceQueue& queue, StopSignal& cancel, const MakePieceFn& make, const WritePieceFn& write) {
-    queue.Reset();
-    Maker maker{&queue, &cancel, &make};
-    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MakerThread, &maker, 0, nullptr));
-    if (!thread)
-        return MakeAndWriteSerial(cancel, make, write);
     int result = 0;
-    MoviePiece piece;
-    while (result == 0 && queue.Pop(&piece))
-        result = write(piece);
-    if (result == 0) {
-        result = cancel.Raised() ? QZENC_ERR_STOPPED : queue.Result();
-    } else {
-        cancel.Raise();
-        queue.Wake();
+    bool allWritten = false;
+    // Memory that runs out here fails the run like any failure: the making
+    // threads are still cancelled and joined below.
+    try {
+        allWritten = WriteInTurn(sources, makers, cancel, next, write, &result);
+    } catch (const std::bad_alloc&) {
+        result = QZENC_ERR_MEMORY;
     }
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    queue.Reset();
+    // Every piece written: a making thread has nothing more to give (a piece
+    // beyond the last one would hold it in a full queue).
+    for (Maker& m : makers) {
+        MoviePiece extra;
+        if (allWritten && m.thread && m.source->queue->Pop(&extra))
+            result = QZENC_ERR_ENCODE;
+    }
+    if (result != 0)
+        cancel.Raise();
+    for (Maker& m : makers) {
+        if (!m.thread)
+            continue;
+        m.source->queue->Wake();
+        WaitForSingleObject(m.thread, INFINITE);
+        CloseHandle(m.thread);
+        m.source->queue->Reset();
+    }
     return result;
 }

@@ -1,11 +1,13 @@
 // Making the pieces of a movie and writing them: on one thread by turns, or
-// overlapped on two as FFmpeg's threaded transcoding does, the sources read,
-// decoded and fitted on a thread of their own while this one encodes and
-// writes. The movie is the same either way: the pieces are written in the
-// order they were made.
+// overlapped as FFmpeg's threaded transcoding does, each source (the
+// pictures: read, decoded and fitted; the sound: read, mixed and encoded) on
+// a thread of its own while this one encodes the pictures and writes. The
+// movie is the same either way: each source's pieces are written in the
+// order they were made, the sources' pieces in the order `next` gives.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "PieceQueue.h"
 
@@ -18,16 +20,29 @@ constexpr int kNoMorePieces = 1;
 using MakePieceFn = std::function<int(MoviePiece* piece)>;
 using WritePieceFn = std::function<int(MoviePiece& piece)>;
 
-// make, write, make, ... on this thread; QZENC_ERR_STOPPED before the next
-// piece once stop is raised. 0 when every piece was written, else the first
-// failure.
-int MakeAndWriteSerial(const StopSignal& stop, const MakePieceFn& make, const WritePieceFn& write);
+// One source of pieces, and the queue that carries them to the writer when
+// it is made on a thread of its own (the queue must watch the run's cancel
+// signal).
+struct PieceSource {
+    MakePieceFn make;
+    PieceQueue* queue = nullptr;
+};
+// The index of the source whose piece is written next, by what has been
+// written so far; -1 once every piece has been written.
+using NextSourceFn = std::function<int()>;
 
-// make on a thread of its own into queue, write on this one. A raised
-// cancel (Stop) ends both sides at once; so does a failure to write, for
-// which cancel is raised here, so that the making side gives up even inside
-// a blocked read; a failure to make ends the run once what was made before
-// it is written. The making thread has ended and the queue is empty when
-// this returns; the result is as MakeAndWriteSerial's. Runs serially when no
-// thread can be started. queue must watch cancel.
-int MakeAndWriteOverlapped(PieceQueue& queue, StopSignal& cancel, const MakePieceFn& make, const WritePieceFn& write);
+// The pieces of the sources, written in the order next gives, until next
+// gives -1 or the source asked for has no more pieces. 0 when every piece
+// was written, else the first failure; QZENC_ERR_STOPPED before the next
+// piece once cancel is raised.
+//
+// Overlapped, each source is made on a thread of its own into its queue (a
+// source whose thread cannot be started is made here, as on one thread). A
+// raised cancel (Stop) ends every side at once; so does a failure to write,
+// or to make, for which cancel is raised here, so that the other sides give
+// up even inside a blocked read; a failure to make ends the run once what
+// was made before it is written. Memory that runs out (std::bad_alloc) on
+// either side is such a failure, QZENC_ERR_MEMORY. Every making thread has
+// ended and the queues are empty when this returns.
+int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, const NextSourceFn& next,
+                 const WritePieceFn& write, bool overlapped);

@@ -2,10 +2,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "PathText.h"
+#include "Processors.h"
 #include "StopSignal.h"
 
 namespace {
+
+// Decoder threads beyond these were measured to make no faster movie, only
+// to hold more decoded pictures.
+constexpr int kMaxDecoderThreads = 4;
 
 // A stream that keeps failing to decode is given up: the rest is padding.
 constexpr int kMaxDecodeErrors = 200;
@@ -115,14 +122,8 @@ private:
 
 MediaInput::MediaInput() = default;
 
-MediaInput::~MediaInput() {
-    avcodec_free_context(&dec_);
-    avformat_close_input(&fmt_);  // leaves our own reader alone
-    if (io_)
-        av_freep(&io_->buffer);
-    avio_context_free(&io_);
-    av_packet_free(&pkt_);
-}
+// The input is closed before its reader (closing leaves our own reader alone).
+MediaInput::~MediaInput() = default;
 
 bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t startUs, StopSignal* stop) {
     if (utf8Path.empty())
@@ -130,51 +131,54 @@ bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t sta
     file_ = std::make_unique<InputFile>(stop);
     if (!file_->Open(WideFromUtf8(utf8Path)))
         return false;
-    uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferSize));
+    MemoryPtr buffer(static_cast<uint8_t*>(av_malloc(kReadBufferSize)));
     if (!buffer)
         return false;
-    io_ = avio_alloc_context(buffer, kReadBufferSize, 0, file_.get(), &InputFile::Read, nullptr, &InputFile::Seek);
-    if (!io_) {
-        av_free(buffer);
+    io_.reset(
+        avio_alloc_context(buffer.get(), kReadBufferSize, 0, file_.get(), &InputFile::Read, nullptr, &InputFile::Seek));
+    if (!io_)
         return false;
-    }
+    buffer.release();  // the reader's now
     if (!file_->Seekable())
         io_->seekable = 0;
-    fmt_ = avformat_alloc_context();
-    pkt_ = av_packet_alloc();
-    if (!fmt_ || !pkt_)
+    pkt_.reset(av_packet_alloc());
+    AVFormatContext* fmt = pkt_ ? avformat_alloc_context() : nullptr;
+    if (!fmt)
         return false;
-    fmt_->pb = io_;
-    fmt_->interrupt_callback = stop->InterruptCallback();
-    if (avformat_open_input(&fmt_, utf8Path.c_str(), nullptr, nullptr) < 0)
-        return false;  // avformat_open_input freed the context
-    if (avformat_find_stream_info(fmt_, nullptr) < 0)
+    fmt->pb = io_.get();
+    fmt->interrupt_callback = stop->InterruptCallback();
+    // On failure avformat_open_input frees the context itself.
+    if (avformat_open_input(&fmt, utf8Path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    fmt_.reset(fmt);
+    if (avformat_find_stream_info(fmt_.get(), nullptr) < 0)
         return false;
     const AVCodec* codec = nullptr;
-    index_ = av_find_best_stream(fmt_, type, -1, -1, &codec, 0);
+    index_ = av_find_best_stream(fmt_.get(), type, -1, -1, &codec, 0);
     if (index_ < 0 || !codec)
         return false;
     AVStream* st = fmt_->streams[index_];
     for (unsigned i = 0; i < fmt_->nb_streams; i++)
         if (int(i) != index_)
             fmt_->streams[i]->discard = AVDISCARD_ALL;
-    dec_ = avcodec_alloc_context3(codec);
-    if (!dec_ || avcodec_parameters_to_context(dec_, st->codecpar) < 0)
+    dec_.reset(avcodec_alloc_context3(codec));
+    if (!dec_ || avcodec_parameters_to_context(dec_.get(), st->codecpar) < 0)
         return false;
     dec_->pkt_timebase = st->time_base;
-    // Audio decodes in no time; pictures use the cores (FFmpeg picks the count).
-    // Decoder threads cost more to start than small pictures take to decode:
-    // only big pictures get a few (a recording is cut into many short files).
+    // Audio decodes in no time; big pictures use the processors the process
+    // may use. Decoder threads cost more to start than small pictures take
+    // to decode, so those get none (a recording is cut into many short files).
     const AVCodecParameters* par = st->codecpar;
-    dec_->thread_count = type == AVMEDIA_TYPE_VIDEO && int64_t(par->width) * par->height >= 640 * 480 ? 4 : 1;
-    if (avcodec_open2(dec_, codec, nullptr) < 0)
+    bool big = type == AVMEDIA_TYPE_VIDEO && int64_t(par->width) * par->height >= 640 * 480;
+    dec_->thread_count = big ? std::min(ProcessorCount(), kMaxDecoderThreads) : 1;
+    if (avcodec_open2(dec_.get(), codec, nullptr) < 0)
         return false;
     timeBase_ = st->time_base;
     origin_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     if (startUs > 0) {
         int64_t target = origin_ + av_rescale_q(startUs, AVRational{1, 1000000}, timeBase_);
         // A failed seek leaves the file at its start: decoding on still finds the spot.
-        av_seek_frame(fmt_, index_, target, AVSEEK_FLAG_BACKWARD);
+        av_seek_frame(fmt_.get(), index_, target, AVSEEK_FLAG_BACKWARD);
     }
     return true;
 }
@@ -184,7 +188,7 @@ bool MediaInput::Decode(AVFrame* frame) {
         return false;
     av_frame_unref(frame);
     for (;;) {
-        int ret = avcodec_receive_frame(dec_, frame);
+        int ret = avcodec_receive_frame(dec_.get(), frame);
         if (ret >= 0)
             return true;
         if (ret == AVERROR_EOF)
@@ -193,22 +197,22 @@ bool MediaInput::Decode(AVFrame* frame) {
             return false;
         if (drained_)
             return false;
-        ret = av_read_frame(fmt_, pkt_);
+        ret = av_read_frame(fmt_.get(), pkt_.get());
         if (ret == AVERROR_EXIT)
             return false;  // stopped
         if (ret < 0) {
             drained_ = true;
-            avcodec_send_packet(dec_, nullptr);
+            avcodec_send_packet(dec_.get(), nullptr);
             continue;
         }
         if (pkt_->stream_index == index_) {
-            ret = avcodec_send_packet(dec_, pkt_);
+            ret = avcodec_send_packet(dec_.get(), pkt_.get());
             if (ret < 0 && ret != AVERROR(EAGAIN) && ++errors_ > kMaxDecodeErrors) {
-                av_packet_unref(pkt_);
+                av_packet_unref(pkt_.get());
                 return false;
             }
         }
-        av_packet_unref(pkt_);
+        av_packet_unref(pkt_.get());
     }
 }
 

@@ -9,10 +9,7 @@
 #include <memory>
 #include <string>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
+#include "FFmpegHolders.h"
 
 class InputFile;
 class StopSignal;
@@ -36,14 +33,15 @@ public:
     // A frame's time in microseconds from the stream's first timestamp.
     int64_t FrameTimeUs(const AVFrame* frame) const;
 
-    AVCodecContext* Decoder() const { return dec_; }
+    AVCodecContext* Decoder() const { return dec_.get(); }
 
 private:
+    // In the order they are made; freed the other way round, the file last.
     std::unique_ptr<InputFile> file_;
-    AVIOContext* io_ = nullptr;  // reads file_
-    AVFormatContext* fmt_ = nullptr;
-    AVCodecContext* dec_ = nullptr;
-    AVPacket* pkt_ = nullptr;
+    IoContextPtr io_;  // reads file_
+    InputContextPtr fmt_;
+    CodecContextPtr dec_;
+    PacketPtr pkt_;
     int index_ = -1;
     int64_t origin_ = 0;  // the stream's first timestamp, in its time base
     AVRational timeBase_{1, 1};

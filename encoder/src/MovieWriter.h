@@ -1,8 +1,6 @@
-// The output movie: H.264 through libx264 and AAC-LC through FFmpeg's AAC
-// encoder, muxed into MP4. The AAC encoder's half (EncodeAudio) touches
-// nothing the other members use, so that it can run on the thread that makes
-// the sound while another one encodes the pictures and writes; Finish comes
-// after both.
+// The output movie: H.264 through libx264 and the AAC packets of the sound's
+// encoder (which the sound's side owns), muxed into MP4. The writing side's
+// alone.
 #pragma once
 
 #include <stdint.h>
@@ -10,11 +8,6 @@
 #include <string>
 
 #include "FFmpegHolders.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 class StopSignal;
 
@@ -25,9 +18,11 @@ struct MovieVideoSettings {
     int threads = 0;
 };
 
-struct MovieAudioSettings {
-    int sampleRate = 44100;
-    int channels = 2;
+// What the sound stream of the movie carries: a copy of the sound encoder's
+// parameters and its time base, handed over before the sides start.
+struct MovieSoundStream {
+    CodecParametersPtr parameters;
+    AVRational timeBase{1, 1};
 };
 
 class MovieWriter {
@@ -37,43 +32,44 @@ public:
     MovieWriter() = default;
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
-    ~MovieWriter();
+    ~MovieWriter() = default;
 
-    // Opens the file (UTF-8 path) with the streams that are given (NULL: none).
-    bool Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieAudioSettings* audio,
+    // Whether the movie's encoders must put their headers in the stream's parameters.
+    static bool GlobalHeaders();
+
+    // Opens the file (UTF-8 path) with the streams that are given (NULL:
+    // none): the pictures' encoder, and a sound stream for the packets of
+    // the sound's encoder.
+    bool Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
               StopSignal* stop);
 
     // Picture number index, yuv420p of the asked size.
     bool WriteVideo(const AVFrame* picture, int64_t index);
-    // The next samples (planar float, at most AudioFrameSize() of them)
-    // encoded; the packets that come out are appended to packets.
-    bool EncodeAudio(AVFrame* samples, PacketList* packets);
-    // Writes the packets of one EncodeAudio, in the place of its samples.
+    // Writes the sound encoder's packets of one block, in the place of its samples.
     bool WriteAudio(PacketList& packets);
-    int AudioFrameSize() const;
 
-    // Drains the encoders and writes the index; the file is complete after.
-    // false when stopped: the drain of a long look-ahead gives up at once.
-    bool Finish();
+    // Drains the pictures' encoder, writes the sound encoder's last packets
+    // (those it gave when drained) and the index; the file is complete
+    // after. false when stopped: the drain of a long look-ahead gives up at
+    // once.
+    bool Finish(PacketList& soundTail);
 
     int64_t BytesWritten() const;
     int64_t FramesWritten() const { return framesWritten_; }
 
 private:
     bool OpenVideo(const MovieVideoSettings& s);
-    bool OpenAudio(const MovieAudioSettings& s);
+    bool OpenAudio(const MovieSoundStream& sound);
     bool Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame);
 
-    AVFormatContext* fmt_ = nullptr;
-    AVCodecContext* venc_ = nullptr;
-    AVCodecContext* aenc_ = nullptr;
-    AVStream* vst_ = nullptr;
+    OutputContextPtr fmt_;
+    CodecContextPtr venc_;
+    AVStream* vst_ = nullptr;  // fmt_'s
     AVStream* ast_ = nullptr;
-    AVPacket* pkt_ = nullptr;
-    AVFrame* vframe_ = nullptr;
+    PacketPtr pkt_;
+    FramePtr vframe_;
     StopSignal* stop_ = nullptr;
-    AVRational audioTimeBase_{1, 1};  // the AAC encoder's
-    int64_t audioPts_ = 0;            // EncodeAudio's
+    AVRational audioTimeBase_{1, 1};  // the sound encoder's
     int64_t framesWritten_ = 0;
     int64_t finalBytes_ = 0;
     bool headerWritten_ = false;

@@ -2,26 +2,11 @@
 
 #include <utility>
 
+#include "SrwHold.h"
 #include "StopSignal.h"
 
-namespace {
-
-// Holds an SRW lock exclusively for its scope.
-class Hold {
-public:
-    explicit Hold(SRWLOCK* lock) : lock_(lock) { AcquireSRWLockExclusive(lock_); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-    ~Hold() { ReleaseSRWLockExclusive(lock_); }
-
-private:
-    SRWLOCK* lock_;
-};
-
-}  // namespace
-
 bool PieceQueue::Push(MoviePiece&& piece) {
-    Hold hold(&lock_);
+    SrwHold hold(&lock_);
     while (!cancel_->Raised() && (pictures_ >= kMaxPictures || pieces_.size() >= kMaxPieces))
         SleepConditionVariableSRW(&room_, &lock_, INFINITE, 0);
     if (cancel_->Raised())
@@ -33,14 +18,14 @@ bool PieceQueue::Push(MoviePiece&& piece) {
 }
 
 void PieceQueue::Close(int result) {
-    Hold hold(&lock_);
+    SrwHold hold(&lock_);
     closed_ = true;
     result_ = result;
     WakeAllConditionVariable(&ready_);
 }
 
 bool PieceQueue::Pop(MoviePiece* piece) {
-    Hold hold(&lock_);
+    SrwHold hold(&lock_);
     while (!cancel_->Raised() && pieces_.empty() && !closed_)
         SleepConditionVariableSRW(&ready_, &lock_, INFINITE, 0);
     if (cancel_->Raised() || pieces_.empty())
@@ -53,14 +38,14 @@ bool PieceQueue::Pop(MoviePiece* piece) {
 }
 
 int PieceQueue::Result() {
-    Hold hold(&lock_);
+    SrwHold hold(&lock_);
     return result_;
 }
 
 void PieceQueue::Wake() {
     // Taken so that a side between its look at the signal and its sleep
     // cannot miss the wake.
-    Hold hold(&lock_);
+    SrwHold hold(&lock_);
     WakeAllConditionVariable(&room_);
     WakeAllConditionVariable(&ready_);
 }
@@ -68,7 +53,7 @@ void PieceQueue::Wake() {
 void PieceQueue::Reset() {
     std::deque<MoviePiece> left;
     {
-        Hold hold(&lock_);
+        SrwHold hold(&lock_);
         left.swap(pieces_);
         pictures_ = 0;
         closed_ = false;

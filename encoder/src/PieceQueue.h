@@ -1,7 +1,8 @@
-// The ready pieces of a movie, in writing order, between the thread that
-// makes them (reads, decodes and fits the sources, encodes the sound) and
-// the thread that encodes the pictures and writes the movie. Bounded, so memory stays flat however long the
-// movie is.
+// The ready pieces of one side of a movie (its pictures, or its sound), in
+// the order they were made, between the thread that makes them (reads,
+// decodes and fits the pictures, or reads, mixes and encodes the sound) and
+// the thread that encodes the pictures and writes the movie. Bounded, so
+// memory stays flat however long the movie is.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +17,8 @@
 class StopSignal;
 
 // One piece of the movie: a picture and its number, or the AAC packets of
-// one block of samples (none while the encoder fills its delay).
+// one block of samples (none while the encoder fills its delay); the last
+// block also carries the packets the encoder gave when it was drained.
 struct MoviePiece {
     bool Video() const { return picture != nullptr; }
 
@@ -24,6 +26,7 @@ struct MoviePiece {
     int64_t index = 0;  // the picture's number
     PacketList sound;
     int samples = 0;  // in the block
+    PacketList drained;
 };
 
 // Shared by the making thread (Push, Close), the writing thread (Pop, Result)
@@ -35,7 +38,7 @@ class PieceQueue {
 public:
     // A few pictures smooth out the two sides' uneven paces; the bound on
     // pieces keeps an audio-only movie bounded too.
-    static constexpr size_t kMaxPictures = 6;
+    static constexpr size_t kMaxPictures = 4;
     static constexpr size_t kMaxPieces = 24;
 
     explicit PieceQueue(const StopSignal* cancel) : cancel_(cancel) {}

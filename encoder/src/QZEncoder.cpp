@@ -3,25 +3,25 @@
 #include <windows.h>
 
 #include <stdlib.h>
-#include <string.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <vector>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
-#include "AudioSequence.h"
 #include "MakeAndWrite.h"
-#include "MovieWriter.h"
+#include "MovieOutput.h"
 #include "MulsrcDescription.h"
 #include "PathText.h"
-#include "VideoSequence.h"
+#include "PictureMaker.h"
+#include "Processors.h"
+#include "SoundMaker.h"
 
 namespace {
 
-constexpr uint64_t kProgressIntervalMs = 500;
+// Two fitters keep ahead of the encoder on eight processors; more were
+// measured to make no faster movie, only to hold more pictures.
+constexpr int kMaxFitters = 2;
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
@@ -40,32 +40,7 @@ int AacSampleRate(int rate) {
     return best;
 }
 
-// Sums b into a, kept within full scale.
-void MixInto(AVFrame* a, AVFrame* b, int channels, int count) {
-    for (int c = 0; c < channels; c++) {
-        float* x = reinterpret_cast<float*>(a->data[c]);
-        const float* y = reinterpret_cast<const float*>(b->data[c]);
-        for (int i = 0; i < count; i++)
-            x[i] = std::clamp(x[i] + y[i], -1.0f, 1.0f);
-    }
-}
-
-AVFrame* AllocAudioFrame(int rate, int channels, int samples) {
-    AVFrame* f = av_frame_alloc();
-    if (!f)
-        return nullptr;
-    f->format = AV_SAMPLE_FMT_FLTP;
-    f->sample_rate = rate;
-    av_channel_layout_default(&f->ch_layout, channels);
-    f->nb_samples = samples;
-    if (av_frame_get_buffer(f, 0) < 0)
-        av_frame_free(&f);
-    return f;
-}
-
 }  // namespace
-
-QZEncoder::~QZEncoder() { sws_freeContext(rgba_); }
 
 int QZEncoder::SetOption(const char* key, const char* value) {
     if (!key || !value || started_.load())
@@ -82,7 +57,8 @@ int QZEncoder::SetCallback(IQZEnc2_CB* callback) {
 
 int QZEncoder::Stop() {
     stop_.Raise();
-    queue_.Wake();
+    pictures_.Wake();
+    sound_.Wake();
     return 0;
 }
 
@@ -92,34 +68,23 @@ void QZEncoder::Emit(int type, void* data) {
 }
 
 // The state of one encode, from its opening to its end. OpenStage sets it
-// up on Run's thread; then the making side (VideoStep, AudioStep, on the
-// making thread when overlapped) alone uses the sequences, the writer's AAC
-// half (MovieWriter::EncodeAudio) and the "made" fields, the writing side
-// (WriteStep, FinishStage, on Run's thread) alone the rest of the writer and
-// the "written" fields; the other fields are only read. FinishStage comes
-// after the making side has ended.
+// up on Run's thread; then each side is one object, used by one thread:
+// the pictures' side and the sound's (each on a making thread of its own
+// when overlapped) hand their pieces over through their queues to the
+// writing side, on Run's thread; the other fields are only read.
+// FinishStage comes after the making sides have ended.
 struct QZEncoder::Job {
+    bool overlapped = false;  // the making sides on threads of their own
     MulsrcDescription main, mic;
     MovieVideoSettings vs;
-    MovieAudioSettings as;
+    int sampleRate = 44100, channels = 2;
     // The movie is made under a temporary name beside the output and renamed
     // at the end, so a failed run never touches a file already at the path.
     std::wstring outPath, partPath;
-    int64_t frames = 0, samples = 0, totalUs = 0;
-    int frameSize = 0;
 
-    // Made: the sources, and the next picture and sample to make.
-    std::unique_ptr<VideoSequence> video;
-    std::unique_ptr<AudioSequence> audio, micAudio;
-    AVFrame* micSound = nullptr;
-    int64_t madeFrame = 0, madeSample = 0;
-
-    // Written: the movie, and the next picture and sample to write.
-    std::unique_ptr<MovieWriter> writer;
-    int64_t frame = 0, sample = 0;
-    uint64_t lastPicture = 0, lastProgress = 0;
-
-    ~Job() { av_frame_free(&micSound); }
+    std::unique_ptr<PictureMaker> pictures;  // sources and fitters
+    std::unique_ptr<SoundMaker> sound;       // sources and the sound's encoder
+    std::unique_ptr<MovieOutput> output;     // x264 and the muxer
 };
 
 int QZEncoder::Run() {
@@ -128,40 +93,8 @@ int QZEncoder::Run() {
     return Encode();
 }
 
-void QZEncoder::SendPicture(const AVFrame* picture, int64_t index) {
-    int w = picture->width, h = picture->height;
-    rgba_ = sws_getCachedContext(rgba_, w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR,
-                                 nullptr, nullptr, nullptr);
-    if (!rgba_)
-        return;
-    rgbaPixels_.resize(size_t(w) * h * 4);
-    uint8_t* dst[4] = {rgbaPixels_.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {w * 4, 0, 0, 0};
-    // A picture the scaler could not convert is not sent.
-    if (sws_scale(rgba_, picture->data, picture->linesize, 0, h, dst, dstStride) != h)
-        return;
-    EncoderVideoPicture record = {};
-    record.width = w;
-    record.height = h;
-    record.bitsPerPixel = 32;
-    record.pictureNumber = uint32_t(index);
-    record.timeMs = uint32_t(index * 1000 / VideoSequence::kFps);
-    record.pixels = rgbaPixels_.data();
-    record.length = uint32_t(rgbaPixels_.size());
-    Emit(ENC_EVENT_VIDEO_PICTURE, &record);
-}
-
-void QZEncoder::EmitProgress(const Job& job, int64_t percent, int64_t timeUs) {
-    EncoderProgressInfo info = {};
-    info.percent = percent;
-    info.timeUs = uint64_t(timeUs);
-    info.bytesWritten = uint64_t(job.writer->BytesWritten());
-    info.frames = job.writer->FramesWritten();
-    Emit(ENC_EVENT_PROGRESS, &info);
-}
-
 int QZEncoder::Fail(Job& job, int code) {
-    job.writer.reset();
+    job.output.reset();
     if (!job.partPath.empty())
         DeleteFileW(job.partPath.c_str());
     return stop_.Raised() ? QZENC_ERR_STOPPED : code;
@@ -191,136 +124,48 @@ int QZEncoder::OpenStage(Job& job) {
     vs.threads = options_.threads;
     if (hasVideo && (vs.width < 2 || vs.height < 2))
         return QZENC_ERR_DESCRIPTION;
-    MovieAudioSettings& as = job.as;
-    as.sampleRate = AacSampleRate(hasMainAudio ? job.main.audio.sampleRate : job.mic.audio.sampleRate);
-    as.channels = options_.audioChannels;
+    job.sampleRate = AacSampleRate(hasMainAudio ? job.main.audio.sampleRate : job.mic.audio.sampleRate);
+    job.channels = options_.audioChannels;
 
     if (hasVideo) {
-        job.video = std::make_unique<VideoSequence>(job.main.video, vs.width, vs.height, &cancel_);
-        if (!job.video->Init())
+        // Overlapped, a few threads fit the pictures (scaling is the slowest
+        // part of making them): enough to keep ahead of the encoder, as many
+        // as leave it the other processors.
+        int fitters = job.overlapped ? std::clamp(ProcessorCount() / 2, 1, kMaxFitters) : 0;
+        job.pictures = std::make_unique<PictureMaker>(job.main.video, vs.width, vs.height, fitters, &cancel_);
+        if (!job.pictures->Init())
             return QZENC_ERR_ENCODE;
     }
-    if (hasMainAudio) {
-        job.audio = std::make_unique<AudioSequence>(job.main.audio, as.sampleRate, as.channels, &cancel_);
-        if (!job.audio->Init())
+    MovieSoundStream soundStream;
+    if (hasMainAudio || hasMic) {
+        job.sound = std::make_unique<SoundMaker>(job.sampleRate, job.channels, &cancel_);
+        if (!job.sound->Open(hasMainAudio ? &job.main.audio : nullptr, hasMic ? &job.mic.audio : nullptr,
+                             MovieWriter::GlobalHeaders()) ||
+            !job.sound->Stream(&soundStream))
             return QZENC_ERR_ENCODE;
     }
-    if (hasMic) {
-        job.micAudio = std::make_unique<AudioSequence>(job.mic.audio, as.sampleRate, as.channels, &cancel_);
-        if (!job.micAudio->Init())
-            return QZENC_ERR_ENCODE;
-    }
-    bool hasAudio = job.audio || job.micAudio;
 
     job.outPath = WideFromAnsi(options_.output);
     job.partPath = job.outPath + L".qzpart";
-    job.writer = std::make_unique<MovieWriter>();
-    if (!job.writer->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, hasAudio ? &as : nullptr, &stop_))
+    job.output = std::make_unique<MovieOutput>([this](int type, void* data) { Emit(type, data); },
+                                               options_.pictureEvents, options_.pictureIntervalMs);
+    if (!job.output->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, job.sound ? &soundStream : nullptr,
+                          &stop_))
         return Fail(job, QZENC_ERR_OUTPUT);
     Emit(ENC_EVENT_OPEN, nullptr);
-
-    job.frames = job.video ? job.video->FrameCount() : 0;
-    job.samples = std::max(job.audio ? job.audio->SampleCount() : 0, job.micAudio ? job.micAudio->SampleCount() : 0);
-    job.totalUs = std::max(job.frames * 1000000 / VideoSequence::kFps, job.samples * 1000000 / as.sampleRate);
-    job.frameSize = job.writer->AudioFrameSize();
-    if (job.micAudio) {
-        job.micSound = AllocAudioFrame(as.sampleRate, as.channels, job.frameSize);
-        if (!job.micSound)
-            return Fail(job, QZENC_ERR_ENCODE);
-    }
-    return 0;
-}
-
-int QZEncoder::MakePiece(Job& job, MoviePiece* piece) {
-    if (job.madeFrame >= job.frames && job.madeSample >= job.samples)
-        return kNoMorePieces;
-    // Whichever stream is behind in movie time goes next.
-    bool videoNext =
-        job.madeFrame < job.frames &&
-        (job.madeSample >= job.samples || job.madeFrame * job.as.sampleRate <= job.madeSample * VideoSequence::kFps);
-    return videoNext ? VideoStep(job, piece) : AudioStep(job, piece);
-}
-
-int QZEncoder::VideoStep(Job& job, MoviePiece* piece) {
-    const AVFrame* picture = job.video->Picture(job.madeFrame);
-    // The sequence gives no picture only when stopped.
-    if (!picture)
-        return QZENC_ERR_STOPPED;
-    // A reference of its own: the sequence reuses its frames, not their pictures.
-    piece->picture.reset(av_frame_alloc());
-    if (!piece->picture || av_frame_ref(piece->picture.get(), picture) < 0)
-        return QZENC_ERR_ENCODE;
-    piece->index = job.madeFrame++;
-    return 0;
-}
-
-int QZEncoder::AudioStep(Job& job, MoviePiece* piece) {
-    int n = int(std::min<int64_t>(job.frameSize, job.samples - job.madeSample));
-    FramePtr sound(AllocAudioFrame(job.as.sampleRate, job.as.channels, n));
-    if (!sound)
-        return QZENC_ERR_ENCODE;
-    float* const* planes = reinterpret_cast<float* const*>(sound->data);
-    bool ok = true;
-    if (job.audio) {
-        ok = job.audio->Read(planes, 0, n);
-    } else {
-        for (int c = 0; c < job.as.channels; c++)
-            memset(planes[c], 0, size_t(n) * sizeof(float));
-    }
-    if (ok && job.micAudio) {
-        ok = job.micAudio->Read(reinterpret_cast<float* const*>(job.micSound->data), 0, n);
-        if (ok)
-            MixInto(sound.get(), job.micSound, job.as.channels, n);
-    }
-    // A read gives up when stopped; otherwise it is a real failure.
-    if (!ok)
-        return cancel_.Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
-    if (!job.writer->EncodeAudio(sound.get(), &piece->sound))
-        return QZENC_ERR_ENCODE;
-    piece->samples = n;
-    job.madeSample += n;
-    return 0;
-}
-
-int QZEncoder::WriteStep(Job& job, MoviePiece& piece) {
-    if (piece.Video()) {
-        if (!job.writer->WriteVideo(piece.picture.get(), piece.index))
-            return QZENC_ERR_ENCODE;
-        uint64_t now = GetTickCount64();
-        if (options_.pictureEvents &&
-            (piece.index == 0 || now - job.lastPicture >= uint64_t(options_.pictureIntervalMs))) {
-            job.lastPicture = now;
-            SendPicture(piece.picture.get(), piece.index);
-        }
-        job.frame = piece.index + 1;
-    } else {
-        if (!job.writer->WriteAudio(piece.sound))
-            return QZENC_ERR_ENCODE;
-        job.sample += piece.samples;
-    }
-    uint64_t now = GetTickCount64();
-    if (now - job.lastProgress >= kProgressIntervalMs) {
-        job.lastProgress = now;
-        int64_t timeUs = std::max(job.frame * 1000000 / VideoSequence::kFps, job.sample * 1000000 / job.as.sampleRate);
-        EmitProgress(job, job.totalUs > 0 ? timeUs * 100 / job.totalUs : 0, timeUs);
-    }
     return 0;
 }
 
 int QZEncoder::FinishStage(Job& job) {
-    if (!job.writer->Finish())
+    EncoderProgressInfo last = {};
+    if (!job.output->Finish(&last))
         return Fail(job, QZENC_ERR_ENCODE);
-    EncoderProgressInfo info = {};
-    info.percent = 100;
-    info.timeUs = uint64_t(job.totalUs);
-    info.bytesWritten = uint64_t(job.writer->BytesWritten());
-    info.frames = job.writer->FramesWritten();
-    job.writer.reset();
+    job.output.reset();
     if (stop_.Raised())
         return Fail(job, QZENC_ERR_STOPPED);
     if (!MoveFileExW(job.partPath.c_str(), job.outPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
         return Fail(job, QZENC_ERR_OUTPUT);
-    Emit(ENC_EVENT_PROGRESS, &info);
+    Emit(ENC_EVENT_PROGRESS, &last);
     Emit(ENC_EVENT_END, nullptr);
     return 0;
 }
@@ -330,18 +175,44 @@ int QZEncoder::Encode() {
         return QZENC_ERR_STOPPED;
     Emit(ENC_EVENT_INIT, nullptr);
     Job job;
+    // Memory that runs out anywhere fails the run as any failure does (the
+    // partial file removed); nothing is thrown through the interface.
+    try {
+        return EncodeJob(job);
+    } catch (const std::bad_alloc&) {
+        return Fail(job, QZENC_ERR_MEMORY);
+    }
+}
+
+int QZEncoder::EncodeJob(Job& job) {
+    // One processor gains nothing from more threads; "qzpipeline" decides when given.
+    job.overlapped = options_.overlap >= 0 ? options_.overlap == 1 : ProcessorCount() > 1;
     if (int result = OpenStage(job))
         return result;
 
     Emit(ENC_EVENT_BEGIN, nullptr);
-    job.lastProgress = GetTickCount64();
-    MakePieceFn make = [this, &job](MoviePiece* piece) { return MakePiece(job, piece); };
-    WritePieceFn write = [this, &job](MoviePiece& piece) { return WriteStep(job, piece); };
-    // Overlapped even on one processor: measured no slower there than one
-    // thread, and a source read that waits no longer holds up the encoder.
-    int result = options_.overlap ? MakeAndWriteOverlapped(queue_, cancel_, make, write)
-                                  : MakeAndWriteSerial(stop_, make, write);
-    if (result)
+    MovieOutput& output = *job.output;
+    output.Begin(job.pictures ? job.pictures->FrameCount() : 0, job.sound ? job.sound->SampleCount() : 0,
+                 job.sampleRate);
+    std::vector<PieceSource> sources;
+    int pictureSource = -1, soundSource = -1;
+    if (job.pictures) {
+        pictureSource = int(sources.size());
+        sources.push_back({[&job](MoviePiece* piece) { return job.pictures->Make(piece); }, &pictures_});
+    }
+    if (job.sound) {
+        soundSource = int(sources.size());
+        sources.push_back({[&job](MoviePiece* piece) { return job.sound->Make(piece); }, &sound_});
+    }
+    NextSourceFn next = [&output, pictureSource, soundSource] {
+        switch (output.NextPiece()) {
+        case MovieOutput::Next::kPicture: return pictureSource;
+        case MovieOutput::Next::kSound: return soundSource;
+        default: return -1;
+        }
+    };
+    WritePieceFn write = [&output](MoviePiece& piece) { return output.Write(piece); };
+    if (int result = MakeAndWrite(cancel_, sources, next, write, job.overlapped))
         return Fail(job, result);
     return FinishStage(job);
 }

@@ -176,12 +176,7 @@ TEST_F(FailureTest, OutputAndEncoderFailuresLeaveNothing) {
 // gives up is measured by the benchmark.)
 TEST_F(FailureTest, StopDuringRun) {
     std::string busy = dir.File("busy.mov");
-    VideoFixture fx;
-    fx.width = 640;
-    fx.height = 480;
-    fx.spans = {{2.0, kBlue}};
-    fx.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(busy, fx));
+    ASSERT_TRUE(MakeMovingVideoMov(busy, 640, 480, 2.0, kBlue));
     std::vector<enctest::TrackLine> pieces;
     for (int i = 0; i < 30; i++)
         pieces.push_back({busy, 0, 2 * kSecond});
@@ -233,12 +228,7 @@ TEST_F(FailureTest, StopBeforeRunIsKept) {
 // its look-ahead (one thread: nothing is in flight): the drain gives up too.
 TEST_F(FailureTest, StopDuringTheEncoderDrain) {
     std::string busy = dir.File("drain.mov");
-    VideoFixture fx;
-    fx.width = 320;
-    fx.height = 240;
-    fx.spans = {{2.0, kGreen}};
-    fx.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(busy, fx));
+    ASSERT_TRUE(MakeMovingVideoMov(busy, 320, 240, 2.0, kGreen));
     Describe(MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {}));
     ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
 
@@ -388,32 +378,41 @@ int RunExport(const enctest::OptionList& options, const char* pipeline, StopAt* 
 // Stop with the real encoders at the start (at BEGIN: before the first
 // piece is made), in the middle (the writer behind, the queue full) and at
 // the end (the last picture: everything made, the encoders still to drain),
-// on one thread and on two.
+// on one thread and overlapped, with a source at the output size and with
+// a big one scaled down (its pictures in the fitters' hands).
 TEST_F(FailureTest, StopAtTheStartInTheMiddleAndAtTheEnd) {
-    std::string busy = dir.File("busy.mov");
-    VideoFixture fx;
-    fx.spans = {{2.0, kBlue}};
-    fx.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(busy, fx));
-    Describe(MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {{tone, 0, 2 * kSecond}}));
+    std::string busy = dir.File("busy.mov"), big = dir.File("big.mov");
+    ASSERT_TRUE(MakeMovingVideoMov(busy, 320, 240, 2.0, kBlue));
+    ASSERT_TRUE(MakeMovingVideoMov(big, 1280, 720, 2.0, kBlue));
+    const struct {
+        const char* what;
+        std::string xml;
+    } sources[] = {
+        {"at the output size", MulsrcText(320, 240, {{busy, 0, 2 * kSecond}}, 44100, 2, {{tone, 0, 2 * kSecond}})},
+        {"scaled down", MulsrcText(1280, 720, {{big, 0, 2 * kSecond}}, 44100, 2, {{tone, 0, 2 * kSecond}})},
+    };
     const struct {
         const char* what;
         bool atBegin;
         int atPicture;
     } moments[] = {{"at the start", true, -1}, {"in the middle", false, 20}, {"at the end", false, 59}};
-    for (const char* pipeline : {"0", "1"}) {
-        for (const auto& m : moments) {
-            SCOPED_TRACE(std::string(m.what) + (pipeline[0] == '1' ? ", two threads" : ", one thread"));
-            ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
-            StopAt log;
-            log.atBegin = m.atBegin;
-            log.atPicture = m.atPicture;
-            log.msPerPicture = 3;
-            EXPECT_EQ(QZENC_ERR_STOPPED, RunExport(enctest::EngineOptions(xml, movie, 320, 240), pipeline, &log));
-            EXPECT_TRUE(log.stopped);
-            EXPECT_FALSE(log.Has(ENC_EVENT_END));
-            EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
-            EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+    for (const auto& source : sources) {
+        Describe(source.xml);
+        for (const char* pipeline : {"0", "1"}) {
+            for (const auto& m : moments) {
+                SCOPED_TRACE(std::string(source.what) + ", " + m.what +
+                             (pipeline[0] == '1' ? ", overlapped" : ", one thread"));
+                ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
+                StopAt log;
+                log.atBegin = m.atBegin;
+                log.atPicture = m.atPicture;
+                log.msPerPicture = 3;
+                EXPECT_EQ(QZENC_ERR_STOPPED, RunExport(enctest::EngineOptions(xml, movie, 320, 240), pipeline, &log));
+                EXPECT_TRUE(log.stopped);
+                EXPECT_FALSE(log.Has(ENC_EVENT_END));
+                EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+                EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
+            }
         }
     }
 }

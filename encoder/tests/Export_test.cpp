@@ -424,23 +424,23 @@ TEST_F(ExportTest, AnHourOfFillDoesNotDrift) {
     EXPECT_GT(Listen(movie, at + 0.03).Tone(1000), 0.3);
 }
 
-// Made on one thread or overlapped on two, the movie is the same to the
-// byte: every kind of piece (a picture passed on as it is, a turned one, a
+// Made on one thread or overlapped (the pictures decoded and fitted, by a
+// pool of threads, and the sound made, on threads of their own), the movie
+// is the same to the byte, and the same events come around it: a project
+// with every kind of piece (a picture passed on as it is, a turned one, a
 // scaled one, black fill; sound from several formats with silent fill and a
-// merged microphone), and the same events around it.
+// merged microphone), and one of big sources scaled down, as phones record
+// them (a landscape one filling the frame, a portrait one between bars).
 TEST_F(ExportTest, OneThreadAndTwoMakeTheSameMovie) {
     std::string red = dir.File("red.mov"), tall = dir.File("tall.mov"), small = dir.File("small.mov");
-    VideoFixture moving;
-    moving.spans = {{1.5, kRed}};
-    moving.pattern = VideoPattern::Moving;
-    ASSERT_TRUE(MakeVideoMov(red, moving));
+    ASSERT_TRUE(MakeMovingVideoMov(red, 320, 240, 1.5, kRed));
     ASSERT_TRUE(MakeSolidVideoMov(tall, 240, 320, 1.0, kYellow));
     ASSERT_TRUE(MakeSolidVideoMov(small, 160, 120, 1.0, kCyan));
     std::string low = dir.File("low.m4a"), high = dir.File("high.m4a"), mic = dir.File("mic.m4a");
     ASSERT_TRUE(MakeToneM4a(low, AudioCodec::PcmS16le, 1.5, 440));
     ASSERT_TRUE(MakeToneM4a(high, AudioCodec::Aac, 2.0, 1320, 48000, 1));
     ASSERT_TRUE(MakeMicrophoneM4a(mic, 4.0, 1000));
-    std::string xml = Describe(
+    std::string mixed = Describe(
         "same.xml",
         MulsrcText(320, 240,
                    {{red, 0, 1500000},
@@ -450,42 +450,74 @@ TEST_F(ExportTest, OneThreadAndTwoMakeTheSameMovie) {
                    44100, 2, {{low, 0, 1500000}, {enctest::SilentFillPath(), 0, 1200000}, {high, 0, 2 * kSecond}}));
     std::string micXml = Describe("mic.xml", MulsrcText(0, 0, {}, 44100, 1, {{mic, 0, 4 * kSecond}}));
 
-    std::string movies[2];
-    EventLog logs[2];
-    for (int overlapped = 0; overlapped < 2; overlapped++) {
-        movies[overlapped] = dir.File(overlapped ? "two.mp4" : "one.mp4");
-        enctest::OptionList o = enctest::EngineOptions(xml, movies[overlapped], 320, 240);
-        o.insert(o.begin() + 2, {{"f", "qzmulsrc"}, {"i", micXml}, {"filter_complex", "amerge"}});
-        o.insert(o.begin(), {"qzpipeline", overlapped ? "1" : "0"});
-        ASSERT_EQ(0, enctest::RunEncoder(o, &logs[overlapped]));
-    }
-    std::string one = testfiles::ReadFileBytes(movies[0]), two = testfiles::ReadFileBytes(movies[1]);
-    ASSERT_GT(one.size(), 10000u);
-    EXPECT_EQ(one.size(), two.size());
-    EXPECT_TRUE(one == two) << "the movies differ";
-    MediaInfo info = ProbeMedia(movies[1]);
-    EXPECT_NEAR(4.7, info.video.seconds, 0.1);
-    EXPECT_NEAR(4.7, info.audio.seconds, 0.1);
+    std::string wide = dir.File("wide.mov"), portrait = dir.File("portrait.mov"), tone = dir.File("tone.m4a");
+    ASSERT_TRUE(MakeMovingVideoMov(wide, 1280, 720, 1.5, kBlue));
+    ASSERT_TRUE(MakeMovingVideoMov(portrait, 432, 960, 1.0, kGreen));
+    ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 2.5, 660));
+    std::string scaled = Describe("scaled.xml", MulsrcText(1280, 720, {{wide, 0, 1500000}, {portrait, 0, kSecond}},
+                                                           44100, 2, {{tone, 0, 2500000}}));
 
-    // The events that do not depend on timing, in the same order.
-    for (EventLog& log : logs) {
-        std::vector<int> fixed;
-        for (int t : log.types)
-            if (t != ENC_EVENT_PROGRESS && t != ENC_EVENT_VIDEO_PICTURE)
-                fixed.push_back(t);
-        EXPECT_EQ((std::vector<int>{ENC_EVENT_INIT, ENC_EVENT_OPEN, ENC_EVENT_BEGIN, ENC_EVENT_END}), fixed);
-        for (DWORD t : log.threads)
-            EXPECT_EQ(GetCurrentThreadId(), t);
-        ASSERT_FALSE(log.pictures.empty());
-        EXPECT_TRUE(ColourNear(kRed, log.pictures[0].centre));
+    const struct {
+        const char* what;
+        std::string xml;
+        int width, height;
+        bool microphone;
+        double seconds;
+        Rgb first;  // the first picture's colour
+    } cases[] = {
+        {"every kind of piece", mixed, 320, 240, true, 4.7, kRed},
+        {"big sources scaled down", scaled, 640, 360, false, 2.5, kBlue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string movies[2];
+        EventLog logs[2];
+        for (int overlapped = 0; overlapped < 2; overlapped++) {
+            movies[overlapped] = dir.File(overlapped ? "two.mp4" : "one.mp4");
+            enctest::OptionList o = enctest::EngineOptions(c.xml, movies[overlapped], c.width, c.height);
+            if (c.microphone)
+                o.insert(o.begin() + 2, {{"f", "qzmulsrc"}, {"i", micXml}, {"filter_complex", "amerge"}});
+            o.insert(o.begin(), {"qzpipeline", overlapped ? "1" : "0"});
+            ASSERT_EQ(0, enctest::RunEncoder(o, &logs[overlapped]));
+        }
+        std::string one = testfiles::ReadFileBytes(movies[0]), two = testfiles::ReadFileBytes(movies[1]);
+        ASSERT_GT(one.size(), 10000u);
+        EXPECT_EQ(one.size(), two.size());
+        EXPECT_TRUE(one == two) << "the movies differ";
+        MediaInfo info = ProbeMedia(movies[1]);
+        EXPECT_EQ(c.width, info.video.width);
+        EXPECT_EQ(c.height, info.video.height);
+        EXPECT_NEAR(c.seconds, info.video.seconds, 0.1);
+        EXPECT_NEAR(c.seconds, info.audio.seconds, 0.1);
+
+        // The events that do not depend on timing, in the same order.
+        for (EventLog& log : logs) {
+            std::vector<int> fixed;
+            for (int t : log.types)
+                if (t != ENC_EVENT_PROGRESS && t != ENC_EVENT_VIDEO_PICTURE)
+                    fixed.push_back(t);
+            EXPECT_EQ((std::vector<int>{ENC_EVENT_INIT, ENC_EVENT_OPEN, ENC_EVENT_BEGIN, ENC_EVENT_END}), fixed);
+            for (DWORD t : log.threads)
+                EXPECT_EQ(GetCurrentThreadId(), t);
+            ASSERT_FALSE(log.pictures.empty());
+            EXPECT_TRUE(ColourNear(c.first, log.pictures[0].centre));
+        }
+        ASSERT_FALSE(logs[0].progress.empty());
+        ASSERT_FALSE(logs[1].progress.empty());
+        const EncoderProgressInfo &a = logs[0].progress.back(), &b = logs[1].progress.back();
+        EXPECT_EQ(100, b.percent);
+        EXPECT_EQ(a.timeUs, b.timeUs);
+        EXPECT_EQ(a.bytesWritten, b.bytesWritten);
+        EXPECT_EQ(a.frames, b.frames);
     }
-    ASSERT_FALSE(logs[0].progress.empty());
-    ASSERT_FALSE(logs[1].progress.empty());
-    const EncoderProgressInfo &a = logs[0].progress.back(), &b = logs[1].progress.back();
-    EXPECT_EQ(100, b.percent);
-    EXPECT_EQ(a.timeUs, b.timeUs);
-    EXPECT_EQ(a.bytesWritten, b.bytesWritten);
-    EXPECT_EQ(a.frames, b.frames);
+
+    // The portrait piece, fitted by the pool: 162x360 in the middle of the
+    // 640x360 frame, black at the sides.
+    std::vector<Picture> pics;
+    ASSERT_TRUE(PicturesAt(dir.File("two.mp4"), {2.0}, &pics));
+    EXPECT_TRUE(ColourNear(kBlack, pics[0].Mean(0, 0, 230, 360)));
+    EXPECT_TRUE(ColourNear(kBlack, pics[0].Mean(410, 0, 640, 360)));
+    EXPECT_FALSE(ColourNear(kBlack, pics[0].Mean(250, 20, 390, 340)));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,24 @@ bool WaitUntil(const std::function<bool()>& cond) {
         Sleep(1);
     }
     return false;
+}
+
+// The loop on a thread of its own, so that a hang fails the program
+// instead of stalling it; the loop's result.
+int RunWithin(const std::function<int()>& run) {
+    std::atomic<bool> done{false};
+    int result = 0;
+    std::thread loop([&] {
+        result = run();
+        done = true;
+    });
+    if (!WaitUntil([&] { return done.load(); })) {
+        fprintf(stderr, "the export loop did not end\n");
+        fflush(stderr);
+        ExitProcess(3);
+    }
+    loop.join();
+    return result;
 }
 
 // Stand-in sides: the making side gives `count` pieces (pictures, or audio
@@ -75,25 +95,13 @@ struct Sides {
         queue.Wake();
     }
 
-    // The loop on a thread of its own, so that a hang fails the program
-    // instead of stalling it.
     int Run(bool overlapped) {
         MakePieceFn make = [this](MoviePiece* p) { return Make(p); };
         WritePieceFn write = [this](MoviePiece& p) { return Write(p); };
-        std::atomic<bool> done{false};
-        int result = 0;
-        std::thread loop([&] {
-            result =
-                overlapped ? MakeAndWriteOverlapped(queue, cancel, make, write) : MakeAndWriteSerial(stop, make, write);
-            done = true;
+        return RunWithin([&] {
+            return MakeAndWrite(
+                cancel, {{make, &queue}}, [] { return 0; }, write, overlapped);
         });
-        if (!WaitUntil([&] { return done.load(); })) {
-            fprintf(stderr, "the export loop did not end\n");
-            fflush(stderr);
-            ExitProcess(3);
-        }
-        loop.join();
-        return result;
     }
 
     // The making side held as in a read that does not come back: it gives up
@@ -266,6 +274,170 @@ TEST(MakeAndWrite, StopAndFailuresAtTheEdges) {
             s.onWrite = [](int i) { return i == 49 ? kWriteFailed : 0; };
             EXPECT_EQ(kWriteFailed, s.Run(overlapped));
             EXPECT_EQ(49, s.written.load());
+        }
+    }
+}
+
+// Two sources, as the pictures and the sound of a movie: 60 pictures and 90
+// blocks, each source's pieces in the order made, the two interleaved by
+// what has been written (two pictures for three blocks). Hooks run at the
+// start of making a piece of a source and may hold it or end it.
+struct TwoSources {
+    static constexpr int kCount[2] = {60, 90};
+
+    int Make(int source, MoviePiece* piece) {
+        int i = made[source];
+        if (i == kCount[source])
+            return kNoMorePieces;
+        if (onMake)
+            if (int r = onMake(source, i))
+                return r;
+        if (source == 0)
+            piece->picture.reset(av_frame_alloc());
+        else
+            piece->samples = 1;
+        piece->index = i;
+        made[source] = i + 1;
+        return 0;
+    }
+
+    int Next() const {
+        int a = written[0], b = written[1];
+        if (a < kCount[0] && (b >= kCount[1] || a * 3 <= b * 2))
+            return 0;
+        return b < kCount[1] ? 1 : -1;
+    }
+
+    int Run(bool overlapped) {
+        std::vector<PieceSource> sources = {{[this](MoviePiece* p) { return Make(0, p); }, &pictures},
+                                            {[this](MoviePiece* p) { return Make(1, p); }, &sound}};
+        WritePieceFn write = [this](MoviePiece& piece) {
+            int source = piece.Video() ? 0 : 1;
+            if (onWrite)
+                if (int r = onWrite(source, int(piece.index)))
+                    return r;
+            order.push_back(source * 1000 + int(piece.index));
+            written[source]++;
+            return 0;
+        };
+        return RunWithin([&] {
+            return MakeAndWrite(
+                cancel, sources, [this] { return Next(); }, write, overlapped);
+        });
+    }
+
+    StopSignal stop;
+    StopSignal cancel{&stop};
+    PieceQueue pictures{&cancel}, sound{&cancel};
+    std::atomic<int> made[2] = {{0}, {0}};
+    std::atomic<int> written[2] = {{0}, {0}};
+    std::vector<int> order;  // 1000 * source + index
+    std::function<int(int, int)> onMake, onWrite;
+};
+
+TEST(MakeAndWrite, TwoSourcesInTheOrderNextGives) {
+    TwoSources serial;
+    EXPECT_EQ(0, serial.Run(false));
+    ASSERT_EQ(150u, serial.order.size());
+    // Two pictures for every three blocks from the start.
+    EXPECT_EQ((std::vector<int>{0, 1000, 1001, 1, 1002, 2, 1003, 1004}),
+              std::vector<int>(serial.order.begin(), serial.order.begin() + 8));
+    TwoSources overlapped;
+    // A slow writer lets both sources run as far ahead as they may.
+    overlapped.onWrite = [](int, int) {
+        Sleep(1);
+        return 0;
+    };
+    EXPECT_EQ(0, overlapped.Run(true));
+    EXPECT_EQ(serial.order, overlapped.order);
+}
+
+// A failure on one side ends the other, waiting for room in its queue or
+// held in a read that does not come back (one that a single thread never
+// reaches): what was written before it is what one thread writes.
+TEST(MakeAndWrite, AFailureOnOneSourceEndsTheOther) {
+    const struct {
+        const char* what;
+        int failing, failsAt;  // the source whose making fails at that piece, or -1
+        int held, heldAt;      // the source held in a read from that piece, or -1
+        int writeFailsAt;      // the picture whose writing fails, or -1
+        int result;
+    } cases[] = {
+        {"the sound fails, the pictures wait for room", 1, 40, -1, 0, -1, kMakeFailed},
+        {"the pictures fail, the sound waits for room", 0, 40, -1, 0, -1, kMakeFailed},
+        // Block 40 is written before picture 27, picture 30 is made ahead.
+        {"the sound fails, the pictures held in a read", 1, 40, 0, 30, -1, kMakeFailed},
+        // Picture 25 is written before block 38, block 60 is made ahead.
+        {"writing fails, the sound held in a read", -1, 0, 1, 60, 25, kWriteFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> orders[2];
+        for (int overlapped = 0; overlapped < 2; overlapped++) {
+            TwoSources s;
+            s.onMake = [&s, &c](int source, int i) {
+                if (source == c.failing && i == c.failsAt)
+                    return kMakeFailed;
+                if (source == c.held && i == c.heldAt)
+                    return WaitUntil([&] { return s.cancel.Raised(); }) ? QZENC_ERR_STOPPED : kGaveUpWaiting;
+                return 0;
+            };
+            s.onWrite = [&c](int source, int i) { return source == 0 && i == c.writeFailsAt ? kWriteFailed : 0; };
+            EXPECT_EQ(c.result, s.Run(overlapped == 1));
+            EXPECT_FALSE(s.stop.Raised());
+            orders[overlapped] = s.order;
+        }
+        EXPECT_EQ(orders[0], orders[1]);
+        EXPECT_GT(orders[0].size(), 40u);
+    }
+}
+
+// Memory that runs out on the making side (in making a piece or queueing
+// it) or on the writing side (in writing one), as std::bad_alloc: the run
+// fails with QZENC_ERR_MEMORY once the making thread has ended, whether the
+// queue is full or empty then, on one thread and overlapped.
+TEST(MakeAndWrite, RunningOutOfMemoryOnEitherSideEndsTheRun) {
+    const struct {
+        const char* what;
+        bool making;  // the making side runs out, else the writing side
+        Queue queue;
+    } cases[] = {
+        {"making, queue full", true, Queue::Full},
+        {"making, queue empty", true, Queue::Empty},
+        {"writing, queue full", false, Queue::Full},
+        {"writing, queue empty", false, Queue::Empty},
+    };
+    for (bool overlapped : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (overlapped ? ", overlapped" : ", one thread"));
+            Sides s(100);
+            // Full: the writer is held at kAt until the making side waits
+            // for room, which then runs out at the piece after it; empty:
+            // the making side is slow from kAt on, so that the writer waits.
+            const int full = kAt + 1 + int(PieceQueue::kMaxPictures) + 1;
+            const int makingFailsAt = c.queue == Queue::Full ? full : kAt + 2;
+            s.onWrite = [&s, &c, overlapped, full](int i) {
+                if (i == kAt && c.queue == Queue::Full && overlapped && !WaitUntil([&] { return s.made >= full; }))
+                    return kGaveUpWaiting;
+                if (i == kAt && !c.making)
+                    throw std::bad_alloc();
+                return 0;
+            };
+            s.onMake = [&c, makingFailsAt](int i) {
+                if (c.queue == Queue::Empty && i >= kAt)
+                    Sleep(5);
+                if (i == makingFailsAt && c.making)
+                    throw std::bad_alloc();
+                return 0;
+            };
+            EXPECT_EQ(QZENC_ERR_MEMORY, s.Run(overlapped));
+            // What was made before the failure is written; the making side
+            // ended with the run and makes nothing more.
+            EXPECT_EQ(c.making ? makingFailsAt : kAt, s.written.load());
+            int made = s.made.load();
+            Sleep(50);
+            EXPECT_EQ(made, s.made.load());
+            EXPECT_FALSE(s.stop.Raised());
         }
     }
 }

@@ -15,50 +15,44 @@ extern "C" {
 #include <string>
 
 #include "encoder/src/EncodeAndWrite.h"
+#include "encoder/src/FFmpegHolders.h"
 #include "encoder/src/PathText.h"
 
 namespace {
 
 // One stream encoded into one file: open, Write frames, Finish.
 struct OneStreamFile {
-    AVFormatContext* fmt = nullptr;
-    AVCodecContext* enc = nullptr;
-    AVStream* st = nullptr;
-    AVPacket* pkt = av_packet_alloc();
-
-    ~OneStreamFile() {
-        avcodec_free_context(&enc);
-        av_packet_free(&pkt);
-        if (fmt) {
-            if (fmt->pb)
-                avio_closep(&fmt->pb);
-            avformat_free_context(fmt);
-        }
-    }
+    OutputContextPtr fmt;
+    CodecContextPtr enc;
+    AVStream* st = nullptr;  // fmt's
+    PacketPtr pkt{av_packet_alloc()};
 
     bool Begin(const std::string& path, AVCodecID id) {
         const AVCodec* codec = avcodec_find_encoder(id);
-        if (!pkt || !codec || avformat_alloc_output_context2(&fmt, nullptr, nullptr, path.c_str()) < 0)
+        AVFormatContext* made = nullptr;
+        if (!pkt || !codec || avformat_alloc_output_context2(&made, nullptr, nullptr, path.c_str()) < 0)
             return false;
-        enc = avcodec_alloc_context3(codec);
+        fmt.reset(made);
+        enc.reset(avcodec_alloc_context3(codec));
         return enc != nullptr;
     }
 
     bool Open(const std::string& path) {
         if (fmt->oformat->flags & AVFMT_GLOBALHEADER)
             enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(enc, enc->codec, nullptr) < 0)
+        if (avcodec_open2(enc.get(), enc->codec, nullptr) < 0)
             return false;
-        st = avformat_new_stream(fmt, nullptr);
-        if (!st || avcodec_parameters_from_context(st->codecpar, enc) < 0)
+        st = avformat_new_stream(fmt.get(), nullptr);
+        if (!st || avcodec_parameters_from_context(st->codecpar, enc.get()) < 0)
             return false;
         st->time_base = enc->time_base;
-        return avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(fmt, nullptr) >= 0;
+        return avio_open(&fmt->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+               avformat_write_header(fmt.get(), nullptr) >= 0;
     }
 
-    bool Write(AVFrame* frame) { return EncodeAndWrite(enc, fmt, st, pkt, frame); }
+    bool Write(AVFrame* frame) { return EncodeAndWrite(enc.get(), fmt.get(), st, pkt.get(), frame); }
 
-    bool Finish() { return Write(nullptr) && av_write_trailer(fmt) >= 0 && avio_closep(&fmt->pb) >= 0; }
+    bool Finish() { return Write(nullptr) && av_write_trailer(fmt.get()) >= 0 && avio_closep(&fmt->pb) >= 0; }
 };
 
 bool MakeSilence(const std::string& path) {
@@ -72,21 +66,22 @@ bool MakeSilence(const std::string& path) {
     av_channel_layout_default(&f.enc->ch_layout, 2);
     if (!f.Open(path))
         return false;
-    AVFrame* frame = av_frame_alloc();
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return false;
     frame->format = AV_SAMPLE_FMT_S16;
     frame->sample_rate = 44100;
     frame->nb_samples = f.enc->frame_size;
     av_channel_layout_default(&frame->ch_layout, 2);
-    bool ok = av_frame_get_buffer(frame, 0) >= 0;
+    bool ok = av_frame_get_buffer(frame.get(), 0) >= 0;
     for (int64_t pos = 0; ok && pos < 44100; pos += frame->nb_samples) {
-        ok = av_frame_make_writable(frame) >= 0;
+        ok = av_frame_make_writable(frame.get()) >= 0;
         if (ok) {
             memset(frame->data[0], 0, size_t(frame->nb_samples) * 4);
             frame->pts = pos;
-            ok = f.Write(frame);
+            ok = f.Write(frame.get());
         }
     }
-    av_frame_free(&frame);
     return ok && f.Finish();
 }
 
@@ -103,13 +98,15 @@ bool MakeBlack(const std::string& path) {
     f.enc->bit_rate = 200000;
     if (!f.Open(path))
         return false;
-    AVFrame* frame = av_frame_alloc();
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        return false;
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = 640;
     frame->height = 360;
-    bool ok = av_frame_get_buffer(frame, 0) >= 0;
+    bool ok = av_frame_get_buffer(frame.get(), 0) >= 0;
     for (int i = 0; ok && i < 30; i++) {
-        ok = av_frame_make_writable(frame) >= 0;
+        ok = av_frame_make_writable(frame.get()) >= 0;
         if (!ok)
             break;
         for (int y = 0; y < 360; y++)
@@ -118,9 +115,8 @@ bool MakeBlack(const std::string& path) {
             for (int y = 0; y < 180; y++)
                 memset(frame->data[p] + y * frame->linesize[p], 128, 320);
         frame->pts = i;
-        ok = f.Write(frame);
+        ok = f.Write(frame.get());
     }
-    av_frame_free(&frame);
     return ok && f.Finish();
 }
 

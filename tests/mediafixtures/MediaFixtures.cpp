@@ -211,6 +211,15 @@ bool MakeSolidVideoMov(const std::string& path, int width, int height, double se
     return MakeVideoMov(path, fx);
 }
 
+bool MakeMovingVideoMov(const std::string& path, int width, int height, double seconds, Rgb colour) {
+    VideoFixture fx;
+    fx.width = width;
+    fx.height = height;
+    fx.spans.push_back({seconds, colour});
+    fx.pattern = VideoPattern::Moving;
+    return MakeVideoMov(path, fx);
+}
+
 bool MakeAudioM4a(const std::string& path, const AudioFixture& fx) {
     if (fx.sampleRate <= 0 || fx.channels <= 0 || fx.spans.empty())
         return false;

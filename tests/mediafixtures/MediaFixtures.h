@@ -52,6 +52,8 @@ struct VideoFixture {
 bool MakeVideoMov(const std::string& path, const VideoFixture& fixture);
 // One colour for the whole length.
 bool MakeSolidVideoMov(const std::string& path, int width, int height, double seconds, Rgb colour, int fps = 30);
+// One colour under the moving pattern for the whole length, at 30 fps.
+bool MakeMovingVideoMov(const std::string& path, int width, int height, double seconds, Rgb colour);
 
 enum class AudioCodec { PcmS16le, PcmS16be, Alac, Aac };
 

@@ -17,11 +17,13 @@
 //   "qzvideopic_cb" "1"        send ENC_EVENT_VIDEO_PICTURE events: the first
 //   "qzvideopic_cb_interval"   picture, then one every that many milliseconds
 //   "c:v" "libx264", "preset", "profile:v", "level", "crf", "threads"
-//   "qzpipeline" "1" or "0"    "1" (the default): the sources are read,
-//                              decoded and fitted (and the sound encoded) on
-//                              a thread of their own while the pictures are
-//                              encoded; "0": all on one thread. The movie is
-//                              the same either way.
+//   "qzpipeline" "1" or "0"    "1": the pictures are read, decoded and
+//                              fitted on a thread of their own, and the sound
+//                              read, mixed and encoded on another, while the
+//                              pictures are encoded; "0": all on one thread.
+//                              Not given: "1" when the process may use more
+//                              than one processor. The movie is the same
+//                              either way.
 //   "" <path>                  the output file (always MP4)
 // SetOption returns 0 for an accepted pair and a negative value otherwise
 // (the pair is then ignored). Run returns 0 when the movie was written and

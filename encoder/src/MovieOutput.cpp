@@ -1,0 +1,101 @@
+#include "MovieOutput.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "EncoderResult.h"
+#include "PieceQueue.h"
+
+namespace {
+
+constexpr uint64_t kProgressIntervalMs = 500;
+
+}  // namespace
+
+MovieOutput::MovieOutput(EmitFn emit, bool pictureEvents, int pictureIntervalMs)
+    : emit_(std::move(emit)), pictureEvents_(pictureEvents), pictureIntervalMs_(pictureIntervalMs) {}
+
+void MovieOutput::Begin(int64_t frames, int64_t samples, int sampleRate) {
+    frames_ = frames;
+    samples_ = samples;
+    sampleRate_ = sampleRate;
+    totalUs_ = std::max(frames * 1000000 / MovieWriter::kFps, samples * 1000000 / sampleRate);
+    lastProgress_ = GetTickCount64();
+}
+
+MovieOutput::Next MovieOutput::NextPiece() const {
+    if (frame_ < frames_ && (sample_ >= samples_ || frame_ * sampleRate_ <= sample_ * MovieWriter::kFps))
+        return Next::kPicture;
+    return sample_ < samples_ ? Next::kSound : Next::kNothing;
+}
+
+void MovieOutput::SendPicture(const AVFrame* picture, int64_t index) {
+    int w = picture->width, h = picture->height;
+    rgba_.reset(sws_getCachedContext(rgba_.release(), w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_RGBA,
+                                     SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!rgba_)
+        return;
+    rgbaPixels_.resize(size_t(w) * h * 4);
+    uint8_t* dst[4] = {rgbaPixels_.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {w * 4, 0, 0, 0};
+    // A picture the scaler could not convert is not sent.
+    if (sws_scale(rgba_.get(), picture->data, picture->linesize, 0, h, dst, dstStride) != h)
+        return;
+    EncoderVideoPicture record = {};
+    record.width = w;
+    record.height = h;
+    record.bitsPerPixel = 32;
+    record.pictureNumber = uint32_t(index);
+    record.timeMs = uint32_t(index * 1000 / MovieWriter::kFps);
+    record.pixels = rgbaPixels_.data();
+    record.length = uint32_t(rgbaPixels_.size());
+    emit_(ENC_EVENT_VIDEO_PICTURE, &record);
+}
+
+void MovieOutput::EmitProgress(int64_t percent, int64_t timeUs) {
+    EncoderProgressInfo info = {};
+    info.percent = percent;
+    info.timeUs = uint64_t(timeUs);
+    info.bytesWritten = uint64_t(writer_.BytesWritten());
+    info.frames = writer_.FramesWritten();
+    emit_(ENC_EVENT_PROGRESS, &info);
+}
+
+int MovieOutput::Write(MoviePiece& piece) {
+    if (piece.Video()) {
+        if (!writer_.WriteVideo(piece.picture.get(), piece.index))
+            return QZENC_ERR_ENCODE;
+        uint64_t now = GetTickCount64();
+        if (pictureEvents_ && (piece.index == 0 || now - lastPicture_ >= uint64_t(pictureIntervalMs_))) {
+            lastPicture_ = now;
+            SendPicture(piece.picture.get(), piece.index);
+        }
+        frame_ = piece.index + 1;
+    } else {
+        if (!writer_.WriteAudio(piece.sound))
+            return QZENC_ERR_ENCODE;
+        sample_ += piece.samples;
+        for (PacketPtr& pkt : piece.drained)
+            soundTail_.push_back(std::move(pkt));
+    }
+    uint64_t now = GetTickCount64();
+    if (now - lastProgress_ >= kProgressIntervalMs) {
+        lastProgress_ = now;
+        int64_t timeUs = std::max(frame_ * 1000000 / MovieWriter::kFps, sample_ * 1000000 / sampleRate_);
+        EmitProgress(totalUs_ > 0 ? timeUs * 100 / totalUs_ : 0, timeUs);
+    }
+    return 0;
+}
+
+bool MovieOutput::Finish(EncoderProgressInfo* last) {
+    if (!writer_.Finish(soundTail_))
+        return false;
+    *last = {};
+    last->percent = 100;
+    last->timeUs = uint64_t(totalUs_);
+    last->bytesWritten = uint64_t(writer_.BytesWritten());
+    last->frames = writer_.FramesWritten();
+    return true;
+}
