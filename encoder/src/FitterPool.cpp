@@ -19,7 +19,7 @@ struct FitterPool::Job {
 // graph when the pictures' size does).
 class FitterPool::Worker {
 public:
-    explicit Worker(FitterPool* pool) : pool(pool) {}
+    explicit Worker(FitterPool* owner) : pool(owner) {}
 
     FramePtr Fit(const AVFrame* picture, int transpose) {
         if (!fitter_ || fitter_->Transpose() != transpose)
