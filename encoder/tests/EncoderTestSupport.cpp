@@ -73,19 +73,7 @@ bool EventLog::Has(int type) const {
 
 OptionList EngineOptions(const std::string& description, const std::string& output, int width, int height,
                          int channels) {
-    OptionList o = {{"f", "qzmulsrc"}, {"i", description}, {"acodec", "libfaac"}, {"ac", std::to_string(channels)}};
-    if (width > 0 && height > 0) {
-        o.insert(o.end(), {{"s", std::to_string(width) + "x" + std::to_string(height)},
-                           {"qzvideopic_cb", "1"},
-                           {"qzvideopic_cb_interval", "500"},
-                           {"c:v", "libx264"},
-                           {"preset", "ultrafast"},
-                           {"profile:v", "baseline"},
-                           {"level", "30"},
-                           {"crf", "20"}});
-    }
-    o.insert(o.end(), {{"threads", "0"}, {"", output}});
-    return o;
+    return converteroptions::ConverterOptions({description, "", true, channels, width, height, output});
 }
 
 int RunEncoder(const OptionList& options, EventLog* log) {

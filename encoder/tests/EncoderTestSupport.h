@@ -13,6 +13,7 @@
 #include "qzencoder2/IQZEnc2.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 #include "tests/mediafixtures/MediaReadback.h"
+#include "tests/support/ConverterOptions.h"
 #include "tests/support/TestFiles.h"
 
 namespace enctest {
@@ -64,7 +65,7 @@ public:
     bool Has(int type) const;
 };
 
-using OptionList = std::vector<std::pair<std::string, std::string>>;
+using OptionList = converteroptions::OptionPairs;
 
 // The pairs the converter sends for one input and a frame size.
 OptionList EngineOptions(const std::string& description, const std::string& output, int width, int height,

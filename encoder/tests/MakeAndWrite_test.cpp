@@ -135,9 +135,10 @@ TEST(MakeAndWrite, EveryPieceInOrderAndTheQueueBounded) {
         EXPECT_EQ(0, overlapped.Run(true));
         ASSERT_EQ(200u, overlapped.order.size());
         EXPECT_EQ(serial.order, overlapped.order);
-        // The queue's pieces and the one waiting to go in.
-        size_t bound = pictures ? PieceQueue::kMaxPictures : PieceQueue::kMaxPieces;
-        EXPECT_LE(overlapped.ahead, int(bound) + 1);
+        // The queue's pieces and the one waiting to go in: at most four
+        // pictures, or 24 audio blocks, are held ahead of the writer.
+        const int bound = pictures ? 4 : 24;
+        EXPECT_LE(overlapped.ahead, bound + 1);
         EXPECT_GE(overlapped.ahead, 1);
     }
 }

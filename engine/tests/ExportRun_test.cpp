@@ -13,12 +13,14 @@
 #include "engine/ExportResult.h"
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
+#include "tests/support/ConverterOptions.h"
 #include "tests/support/NotifyWindowRecorder.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 
 namespace {
 
-typedef std::vector<std::pair<std::string, std::string>> Pairs;
+using converteroptions::ConverterOptions;
+using Pairs = converteroptions::OptionPairs;
 
 const char kMainXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n</qzmulsrc>\r\n";
 const char kMicXml[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<qzmulsrc>\r\n\t<mic/>\r\n</qzmulsrc>\r\n";
@@ -79,24 +81,6 @@ std::string PointerText(const void* p) {
     return buffer;
 }
 
-Pairs VideoPairs(const char* size) {
-    return {{"s", size},
-            {"qzvideopic_cb", "1"},
-            {"qzvideopic_cb_interval", "500"},
-            {"c:v", "libx264"},
-            {"preset", "ultrafast"},
-            {"profile:v", "baseline"},
-            {"level", "30"},
-            {"crf", "20"}};
-}
-
-Pairs Concat(std::initializer_list<Pairs> parts) {
-    Pairs all;
-    for (const Pairs& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 }  // namespace
 
 TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
@@ -112,44 +96,14 @@ TEST(ExportRun, OptionPairsReachTheLibraryInOrder) {
         long long channels;  // -1: not stored
         Pairs expected;
     } cases[] = {
-        {"no microphone", false, true, 1280, 720, 2,
-         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("1280x720"),
-                 {{"threads", "0"}, {"", output}}})},
+        {"no microphone", false, true, 1280, 720, 2, ConverterOptions({mainPath, "", true, 2, 1280, 720, output})},
         {"microphone with main audio", true, true, 640.9f, 360, 1,
-         Concat({{{"f", "qzmulsrc"},
-                  {"i", mainPath},
-                  {"f", "qzmulsrc"},
-                  {"i", micPath},
-                  {"filter_complex", "amerge"},
-                  {"acodec", "libfaac"},
-                  {"ac", "1"}},
-                 VideoPairs("640x360"),
-                 {{"threads", "0"}, {"", output}}})},
+         ConverterOptions({mainPath, micPath, true, 1, 640, 360, output})},
         {"microphone without main audio", true, false, 320, 240, 1,
-         Concat({{{"f", "qzmulsrc"},
-                  {"i", mainPath},
-                  {"f", "qzmulsrc"},
-                  {"i", micPath},
-                  {"acodec", "libfaac"},
-                  {"ac", "1"}},
-                 VideoPairs("320x240"),
-                 {{"threads", "0"}, {"", output}}})},
-        {"width 0",
-         false,
-         true,
-         0,
-         720,
-         2,
-         {{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}, {"threads", "0"}, {"", output}}},
-        {"channels 0", false, true, 320, 240, 0,
-         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("320x240"),
-                 {{"threads", "0"}, {"", output}}})},
-        {"channels missing", false, false, 320, 240, -1,
-         Concat({{{"f", "qzmulsrc"}, {"i", mainPath}, {"acodec", "libfaac"}, {"ac", "2"}},
-                 VideoPairs("320x240"),
-                 {{"threads", "0"}, {"", output}}})},
+         ConverterOptions({mainPath, micPath, false, 1, 320, 240, output})},
+        {"width 0", false, true, 0, 720, 2, ConverterOptions({mainPath, "", true, 2, 0, 720, output})},
+        {"channels 0", false, true, 320, 240, 0, ConverterOptions({mainPath, "", true, 2, 320, 240, output})},
+        {"channels missing", false, false, 320, 240, -1, ConverterOptions({mainPath, "", false, 2, 320, 240, output})},
     };
     for (const Case& c : cases) {
         FakeEncoderScope fake;

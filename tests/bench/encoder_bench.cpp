@@ -41,6 +41,7 @@ extern "C" {
 
 #include "qzencoder2/IQZEnc2.h"
 #include "tests/mediafixtures/MediaFixtures.h"
+#include "tests/support/ConverterOptions.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -139,30 +140,13 @@ IQZEnc2* PrepareExport(const std::string& folder, const std::string& source, int
     std::string xmlPath = folder + "\\export.xml";
     if (!testfiles::WriteFileBytes(xmlPath, xml, CP_ACP))
         return nullptr;
-    std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::string output = folder + "\\export.mp4";
-    const char* options[][2] = {
-        {"f", "qzmulsrc"},
-        {"i", xmlPath.c_str()},
-        {"acodec", "libfaac"},
-        {"ac", "2"},
-        {"s", size.c_str()},
-        {"qzvideopic_cb", "1"},
-        {"qzvideopic_cb_interval", "500"},
-        {"c:v", "libx264"},
-        {"preset", "ultrafast"},
-        {"profile:v", "baseline"},
-        {"level", "30"},
-        {"crf", "20"},
-        {"threads", "0"},
-        {"", output.c_str()},
-    };
     qzenc2_init();
     IQZEnc2* enc = Create_IQZEnc2();
     enc->SetCallback(callback);
     enc->Open();
-    for (const auto& o : options)
-        enc->SetOption(o[0], o[1]);
+    for (const auto& [key, value] :
+         converteroptions::ConverterOptions({xmlPath, "", true, 2, width, height, folder + "\\export.mp4"}))
+        enc->SetOption(key.c_str(), value.c_str());
     if (pipeline)
         enc->SetOption("qzpipeline", pipeline);
     return enc;
