@@ -1,8 +1,13 @@
 #!/bin/bash
 # Sets up this Debian 12 machine (as root) and builds the program into build/dist.
+# The build treats every warning of our own code as an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "$(id -u)" = 0 ]; then
+# --build-only: the machine is set up already (the test command sets it up
+# first, then checks the tree, then builds).
+if [ "${1:-}" = --build-only ]; then
+  :
+elif [ "$(id -u)" = 0 ]; then
   bash tools/bootstrap.sh
 else
   echo "setup: not root; skipping the machine set-up (run 'sudo bash tools/bootstrap.sh' once)" >&2

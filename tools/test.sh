@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds (setting the machine up first when run as root) and runs every test:
-# the Windows test programs run under wine64 in the build's own prefix, with a
-# persistent wineserver, and window tests on an Xvfb display started here.
+# Sets the machine up (when run as root), checks the tree's conventions, builds
+# and runs every test: the Windows test programs run under wine64 in the
+# build's own prefix, with a persistent wineserver, and window tests on an Xvfb
+# display started here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
@@ -14,14 +15,28 @@ mkdir -p "$BUILD"
 exec 8>"$BUILD/.test-run.lock"
 flock 8
 
-bash tools/setup.sh 8>&-
+# The machine first (as root), so that the checks find their tools.
+if [ "$(id -u)" = 0 ]; then
+  bash tools/bootstrap.sh 8>&-
+else
+  echo "test: not root; skipping the machine set-up (run 'sudo bash tools/bootstrap.sh' once)" >&2
+fi
 
-# The tree's layout is part of the test: files that differ from .clang-format fail the run.
+# The tree's conventions are part of the test, checked before the build: files
+# that differ from .clang-format, and includes that break the folders'
+# layering, fail the run. (The build itself fails on any warning of our code.)
 if ! unformatted=$(bash tools/format.sh --check 8>&-); then
   echo "test: these files differ from .clang-format (run bash tools/format.sh):" >&2
   echo "$unformatted" >&2
   exit 1
 fi
+if ! layering=$(bash tools/check-layering.sh 8>&-); then
+  echo "test: these includes break the layering of the folders (see tools/check-layering.sh):" >&2
+  echo "$layering" >&2
+  exit 1
+fi
+
+bash tools/setup.sh --build-only 8>&-
 
 lumo_wine_env "$BUILD"
 

@@ -13,7 +13,7 @@ namespace converteroptions {
 using OptionPairs = std::vector<std::pair<std::string, std::string>>;
 
 struct ExportChoice {
-    std::string description;    // the main description's path
+    std::string description;     // the main description's path
     std::string micDescription;  // the microphone's; empty without one
     bool mainAudio = true;       // the main description has sound (merged with the microphone)
     int channels = 2;            // "ac"
