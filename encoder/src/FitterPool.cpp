@@ -1,10 +1,10 @@
 #include "FitterPool.h"
 
-#include <process.h>
 
 #include <new>
 #include <utility>
 
+#include "JoinedThread.h"
 #include "PictureFitter.h"
 #include "SrwHold.h"
 
@@ -31,7 +31,7 @@ public:
     }
 
     FitterPool* pool;
-    HANDLE thread = nullptr;
+    JoinedThread thread;
 
 private:
     std::unique_ptr<PictureFitter> fitter_;
@@ -48,19 +48,14 @@ FitterPool::~FitterPool() {
         quit_ = true;
         WakeAllConditionVariable(&work_);
     }
-    for (auto& w : workers_) {
-        if (w->thread) {
-            WaitForSingleObject(w->thread, INFINITE);
-            CloseHandle(w->thread);
-        }
-    }
+    for (auto& w : workers_)
+        w->thread.Join();
 }
 
 void FitterPool::Start() {
     for (size_t i = 0; i < workers_.size();) {
         Worker* w = workers_[i].get();
-        w->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WorkerThread, w, 0, nullptr));
-        if (w->thread)
+        if (w->thread.Start(&WorkerThread, w))
             i++;
         else
             workers_.erase(workers_.begin() + ptrdiff_t(i));

@@ -1,11 +1,10 @@
 #include "MakeAndWrite.h"
 
-#include <process.h>
-
 #include <new>
 #include <utility>
 
 #include "EncoderResult.h"
+#include "JoinedThread.h"
 #include "StopSignal.h"
 
 namespace {
@@ -13,7 +12,7 @@ namespace {
 struct Maker {
     const PieceSource* source;
     const StopSignal* cancel;
-    HANDLE thread = nullptr;
+    JoinedThread thread;  // none when the pieces are made on the writing thread
 };
 
 // Pieces into the queue until the last one, a failure or a cancel: the outcome.
@@ -47,7 +46,7 @@ unsigned __stdcall MakerThread(void* param) {
 // The next piece of a source: from its queue when a thread makes it, else
 // made here. 0, kNoMorePieces, or the failure.
 int NextPiece(const PieceSource& source, const Maker& maker, const StopSignal& cancel, MoviePiece* piece) {
-    if (!maker.thread)
+    if (!maker.thread.Running())
         return source.make(piece);
     if (source.queue->Pop(piece))
         return 0;
@@ -91,8 +90,7 @@ int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, co
         makers[i].cancel = &cancel;
         if (overlapped) {
             sources[i].queue->Reset();
-            makers[i].thread =
-                reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &MakerThread, &makers[i], 0, nullptr));
+            makers[i].thread.Start(&MakerThread, &makers[i]);
         }
     }
     int result = 0;
@@ -108,17 +106,16 @@ int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, co
     // beyond the last one would hold it in a full queue).
     for (Maker& m : makers) {
         MoviePiece extra;
-        if (allWritten && m.thread && m.source->queue->Pop(&extra))
+        if (allWritten && m.thread.Running() && m.source->queue->Pop(&extra))
             result = QZENC_ERR_ENCODE;
     }
     if (result != 0)
         cancel.Raise();
     for (Maker& m : makers) {
-        if (!m.thread)
+        if (!m.thread.Running())
             continue;
         m.source->queue->Wake();
-        WaitForSingleObject(m.thread, INFINITE);
-        CloseHandle(m.thread);
+        m.thread.Join();
         m.source->queue->Reset();
     }
     return result;
