@@ -20,7 +20,9 @@
 # BUILD=<build tree>, WORK=<scratch folder>, RUNS=<runs per case on all
 # processors, default 3>, FEW_RUNS=<runs per case on few processors, default
 # 1>, LONG_RUNS=<runs of the 10-minute export, default 1>, SOURCES=<source
-# sizes, default "1280x720 1920x1080 886x1920">, FEW=0 (no taskset part),
+# sizes, default "1280x720 1920x1080 886x1920">, FEW_CPUS=<the pinned cpu
+# lists, default "0,1 0">, ALL=0 (no part on all processors), FEW=0 (no
+# taskset part),
 # LONG=0 (no 10-minute export) and NICE=<niceness> (every run at that
 # niceness, -15 say as root: on a busy machine the other work then weighs
 # less on every side) may be set.
@@ -147,10 +149,12 @@ echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg
 needed=()
 for src in "${sources[@]}"; do [ -f "$work/video-$src.mov" ] || needed+=("$src"); done
 [ "${#needed[@]}" = 0 ] || wine "$bench" make "$winwork" 60 "${needed[@]}"
-for src in "${sources[@]}"; do compare "$src" "${RUNS:-3}"; done
+if [ "${ALL:-1}" != 0 ]; then
+  for src in "${sources[@]}"; do compare "$src" "${RUNS:-3}"; done
+fi
 
 if [ "${FEW:-1}" != 0 ] && command -v taskset >/dev/null; then
-  for cpus in 0,1 0; do
+  for cpus in ${FEW_CPUS:-0,1 0}; do
     for src in "${sources[@]}"; do compare "$src" "${FEW_RUNS:-1}" "$cpus"; done
   done
 fi

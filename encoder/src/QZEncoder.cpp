@@ -19,9 +19,10 @@
 
 namespace {
 
-// Two fitters keep ahead of the encoder on eight processors; more were
-// measured to make no faster movie, only to hold more pictures.
-constexpr int kMaxFitters = 2;
+// Four fitters keep ahead of the encoder on eight processors when big
+// pictures are scaled down; each more holds two more pictures (its decoded
+// one and its fit) for little speed.
+constexpr int kMaxFitters = 4;
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
