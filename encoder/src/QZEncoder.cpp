@@ -19,10 +19,11 @@
 
 namespace {
 
-// Four fitters keep ahead of the encoder on eight processors when big
-// pictures are scaled down; each more holds two more pictures (its decoded
-// one and its fit) for little speed.
-constexpr int kMaxFitters = 4;
+// Two fitters keep the pictures held within a dozen of the one-thread
+// path's. Each more holds its decoded picture and its fit: four make big
+// pictures scaled down about a tenth faster on eight processors, but hold
+// more than twice the memory beyond the one-thread path.
+constexpr int kMaxFitters = 2;
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
