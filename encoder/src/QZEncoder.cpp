@@ -24,6 +24,8 @@ namespace {
 // pictures scaled down about a tenth faster on eight processors, but hold
 // more than twice the memory beyond the one-thread path.
 constexpr int kMaxFitters = 2;
+// The fewest processors on which a pool fits the pictures.
+constexpr int kPoolProcessors = 4;
 
 bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
     std::string text;
@@ -131,9 +133,11 @@ int QZEncoder::OpenStage(Job& job) {
 
     if (hasVideo) {
         // Overlapped, a few threads fit the pictures (scaling is the slowest
-        // part of making them): enough to keep ahead of the encoder, as many
-        // as leave it the other processors.
-        int fitters = job.overlapped ? std::clamp(ProcessorCount() / 2, 1, kMaxFitters) : 0;
+        // part of making them) when there are processors to spare: one per
+        // two. Below kPoolProcessors the making thread fits them itself, which
+        // was measured faster there.
+        int processors = ProcessorCount();
+        int fitters = job.overlapped && processors >= kPoolProcessors ? std::min(processors / 2, kMaxFitters) : 0;
         job.pictures = std::make_unique<PictureMaker>(job.main.video, vs.width, vs.height, fitters, &cancel_);
         if (!job.pictures->Init())
             return QZENC_ERR_ENCODE;
