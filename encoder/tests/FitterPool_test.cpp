@@ -50,8 +50,8 @@ TEST(FitterPool, WorkersGiveThePixelsAndOrderOfTheCallingThread) {
     const struct {
         int width, height, transpose;
     } given[] = {
-        {1920, 1080, 0}, {1920, 1080, 0}, {886, 1920, 0}, {1920, 1080, 1}, {1920, 1080, 1},
-        {1280, 720, 0},  {640, 480, 2},   {1920, 1080, 0}, {886, 1920, 0}, {1920, 1080, 0},
+        {1920, 1080, 0}, {1920, 1080, 0}, {886, 1920, 0},  {1920, 1080, 1}, {1920, 1080, 1},
+        {1280, 720, 0},  {640, 480, 2},   {1920, 1080, 0}, {886, 1920, 0},  {1920, 1080, 0},
     };
     std::vector<FramePtr> pictures;
     for (size_t i = 0; i < std::size(given); i++) {
