@@ -44,13 +44,7 @@ ZDScanner::ZDScanner(CFRef<CFMutableStringRef> copy)
       charactersToBeSkipped(CFRef<CFCharacterSetRef>::Retain(CFCharacterSetGetPredefined(kCFCharacterSetWhitespace))),
       flag(1) {}
 
-ZDScanner::~ZDScanner() {
-    charactersToBeSkipped.reset();
-    string.reset();
-    associatedObject.reset();
-    scanLocation = 0;
-    flag = 0;
-}
+ZDScanner::~ZDScanner() = default;
 
 CFStringRef ZDScanner::GetString() const { return string; }
 

@@ -73,7 +73,8 @@ public:
     int ExportWithoutMic(const std::string& mainXml, const std::string& outputPath);
     // Stops the running encode from another thread; nothing when none runs.
     void Abort();
-    // Removes the description files that the current or last export created.
+    // Removes the description files on record; one that cannot be removed
+    // yet stays on record.
     void DeleteDescriptionFiles();
 
     // Encoder events, forwarded to the delegate; 0 without one.
@@ -248,7 +249,8 @@ private:
     ZDMyMutex liveEncoderLock;
     // Its encoder, else nullptr; a view of the instance the run holds.
     IQZEnc2* liveEncoder = nullptr;
-    // Description files (system code page) made by the export, removed after it.
+    // Description files (system code page) on record: the export's, and
+    // earlier ones that could not be removed yet.
     std::vector<std::string> createdDescriptionFiles;
 };
 

@@ -46,21 +46,29 @@ bool RangeOver(std::initializer_list<CFArrayRef> lists, Span* range) {
     return any;
 }
 
-// A range record {start, end}.
-CFRef<CFMutableDictionaryRef> MakeRangeRecord(Span span) {
+// A new range list holding one range record {start, end}.
+CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
     CFRef<CFMutableDictionaryRef> range(ZDDictionaryCreateMutable());
     ZDPlistHelp help;
     help.Attach(range, 0);
     help.SetULongLong(span.start, TRACK_KEY_START);
     help.SetULongLong(span.end, TRACK_KEY_END);
-    return range;
+    CFRef<CFMutableArrayRef> result(ZDArrayCreateMutable());
+    ZDArrayAppendObject(result, range);
+    return result;
 }
 
-// A new range list holding one range record.
-CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
-    CFRef<CFMutableArrayRef> result(ZDArrayCreateMutable());
-    ZDArrayAppendObject(result, MakeRangeRecord(span));
-    return result;
+// Writes the piece s's "offset" and "total" for the stretch r.
+void WriteClip(CFMutableDictionaryRef piece, Span s, Span r) {
+    uint64_t offset = r.start > s.start ? r.start - s.start : 0;
+    uint64_t from = std::max(s.start, r.start);
+    uint64_t to = std::min(s.end, r.end);
+    // A piece that ends before it starts plays nothing rather than a wrapped length.
+    uint64_t total = to > from ? to - from : 0;
+    ZDPlistHelp help;
+    help.Attach(piece, 0);
+    help.SetULongLong(offset, TRACK_KEY_OFFSET);
+    help.SetULongLong(total, TRACK_KEY_TOTAL);
 }
 
 // A gap record: the "none" file standing in for a piece of the type from start
@@ -132,17 +140,7 @@ bool ZDTimeline::ClipSection(CFDictionaryRef range, CFMutableDictionaryRef piece
     if (!piece) {
         return false;
     }
-    Span r = ReadSpan(range);
-    Span s = ReadSpan(piece);
-    uint64_t offset = r.start > s.start ? r.start - s.start : 0;
-    uint64_t from = std::max(s.start, r.start);
-    uint64_t to = std::min(s.end, r.end);
-    // A piece that ends before it starts plays nothing rather than a wrapped length.
-    uint64_t total = to > from ? to - from : 0;
-    ZDPlistHelp help;
-    help.Attach(piece, 0);
-    help.SetULongLong(offset, TRACK_KEY_OFFSET);
-    help.SetULongLong(total, TRACK_KEY_TOTAL);
+    WriteClip(piece, ReadSpan(piece), ReadSpan(range));
     return true;
 }
 
@@ -171,7 +169,7 @@ namespace {
 class SectionWalk {
 public:
     SectionWalk(CFDictionaryRef rangeRecord, bool audioWalk)
-        : range(rangeRecord), r(ReadSpan(rangeRecord)), audio(audioWalk), result(ZDArrayCreateMutable()) {}
+        : r(ReadSpan(rangeRecord)), audio(audioWalk), result(ZDArrayCreateMutable()) {}
 
     CFRef<CFMutableArrayRef> Run(CFArrayRef list) {
         unsigned int count = ZDArrayGetCount(list);
@@ -207,7 +205,7 @@ public:
                 continue;
             }
             LengthenLastUpTo(p.start);
-            AppendClipped(piece, p, corrected, use.start == r.start ? range : MakeRangeRecord(use).get());
+            AppendClipped(piece, p, corrected, use);
             if (i == count - 1) {
                 FillTail(piece, p);
                 break;
@@ -263,14 +261,14 @@ private:
     }
 
     // A copy of the piece (with its corrected end) clipped to the stretch to use.
-    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected, CFDictionaryRef use) {
+    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected, Span use) {
         CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(piece));
         if (corrected) {
             ZDPlistHelp help;
             help.Attach(copy, 0);
             help.SetULongLong(p.end, TRACK_KEY_END);
         }
-        ZDTimeline::ClipSection(use, copy, nullptr);
+        WriteClip(copy, p, use);
         ZDArrayAppendObject(result, copy);
     }
 
@@ -301,7 +299,6 @@ private:
         ZDArrayAppendObject(result, gap);
     }
 
-    CFDictionaryRef range;  // borrowed
     Span r;
     bool audio;
     CFRef<CFMutableArrayRef> result;

@@ -14,7 +14,7 @@
 
 class ConvertSessionLists;
 
-// Smallest hole that becomes a gap record; largest audio hole that lengthens the piece before it.
+// Smallest hole that becomes a gap record; largest hole that lengthens the piece before it.
 #define GAP_MIN_US 1000000ULL
 // "trackid" of the gap records.
 #define GAP_TRACKID_BLACK_VIDEO (-1LL)

@@ -275,12 +275,9 @@ int64_t CQZH264StreamParse::DecodeExtradata(const uint8_t* bytes, int64_t length
     if (bytes[0] != 1) {
         // The units of an Annex B record are separated by start codes,
         // whatever its first word looks like.
-        const bool seenBefore = framingSeen;
         SetFraming(0);
         int64_t result = DecodeNalUnits(bytes, length, true);
         lengthPrefixed = 0;
-        if (result < 0)
-            framingSeen = seenBefore;
         return result < 0 ? result : length;
     }
     lengthPrefixed = 1;

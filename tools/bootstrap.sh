@@ -26,7 +26,7 @@ PACKAGES=(
   mingw-w64-x86-64-dev mingw-w64-tools
   wine wine64 fonts-wine fonts-dejavu-core xvfb xauth
   nasm cmake make pkg-config clang-format googletest xz-utils dpkg-dev file perl ca-certificates
-  fonts-liberation x11-apps x11-utils imagemagick
+  fonts-liberation x11-apps x11-utils imagemagick git
 )
 
 missing=()

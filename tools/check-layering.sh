@@ -8,10 +8,12 @@
 # tests/mediafixtures). The shared helpers and the whole-program tests in
 # tests/ may include any code and the shared helpers. No test reaches into
 # another folder's tests.
-set -uo pipefail
+# Only awk's status counts: a grep that finds no include is no failure.
+set -u
 cd "$(dirname "$0")/.."
+. tools/lib.sh
 
-git ls-files -z -- '*.c' '*.cpp' '*.h' | grep -zE '^(cfutil|core|winui|services|engine|media|app|bitmapex|encoder|tests)/' |
+lumo_source_files | grep -zE '^(cfutil|core|winui|services|engine|media|app|bitmapex|encoder|tests)/' |
   xargs -0 grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+/[^">]+[">]' |
   awk '
 BEGIN {

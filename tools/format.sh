@@ -6,12 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null || { echo "format: clang-format is not installed" >&2; exit 2; }
-# The tracked files that are present (one deleted but not yet committed is skipped).
-files() { git ls-files -z -- '*.c' '*.cpp' '*.h' | while IFS= read -r -d '' f; do [ -f "$f" ] && printf '%s\0' "$f"; done; }
+. tools/lib.sh
 if [ "${1:-}" = --check ]; then
   # One clang-format per file, on every core; the list comes out in the tree's order.
-  differ=$(files | xargs -0 -r -n 1 -P "$(nproc)" sh -c 'clang-format --dry-run -Werror "$1" >/dev/null 2>&1 || echo "$1"' sh | LC_ALL=C sort)
+  differ=$(lumo_source_files | xargs -0 -r -n 1 -P "$(nproc)" sh -c 'clang-format --dry-run -Werror "$1" >/dev/null 2>&1 || echo "$1"' sh | LC_ALL=C sort)
   [ -z "$differ" ] || { echo "$differ"; exit 1; }
   exit 0
 fi
-files | xargs -0 -r -n 20 -P "$(nproc)" clang-format -i
+lumo_source_files | xargs -0 -r -n 20 -P "$(nproc)" clang-format -i

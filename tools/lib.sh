@@ -1,6 +1,25 @@
-# Shared by the scripts in tools/ (sourced, not run): the build tree's wine
-# prefix, wine's Windows path of a Unix path, and a private Xvfb display.
+# Shared by the scripts in tools/ (sourced, not run): the machine set-up, the
+# tree's C and C++ files, the build tree's wine prefix, wine's Windows path of
+# a Unix path, and a private Xvfb display.
 #   . "$(dirname "$0")/lib.sh"
+
+# Sets the machine up when run as root (tools/bootstrap.sh, from the tree's
+# top); otherwise says, as $1, that it skipped it.
+lumo_set_up_machine() {
+  if [ "$(id -u)" = 0 ]; then
+    bash tools/bootstrap.sh 8>&-
+  else
+    echo "$1: not root; skipping the machine set-up (run 'sudo bash tools/bootstrap.sh' once)" >&2
+  fi
+}
+
+# The tracked C and C++ files that are present, NUL-separated, from the tree's
+# top (one deleted but not yet committed is skipped).
+lumo_source_files() {
+  git ls-files -z -- '*.c' '*.cpp' '*.h' | while IFS= read -r -d '' f; do
+    if [ -f "$f" ]; then printf '%s\0' "$f"; fi
+  done
+}
 
 # The wine program; wine-run.sh runs every Windows program through it.
 LUMO_WINE64=/usr/lib/wine/wine64

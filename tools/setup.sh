@@ -5,13 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # --build-only: the machine is set up already (the test command sets it up
 # first, then checks the tree, then builds).
-if [ "${1:-}" = --build-only ]; then
-  :
-elif [ "$(id -u)" = 0 ]; then
-  bash tools/bootstrap.sh
-else
-  echo "setup: not root; skipping the machine set-up (run 'sudo bash tools/bootstrap.sh' once)" >&2
-fi
+. tools/lib.sh
+[ "${1:-}" = --build-only ] || lumo_set_up_machine setup
 BUILD=${BUILD_DIR:-build}
 # The dependency cache the set-up used (LUMOVANE_DEPS) is the one the build reads.
 deps=()

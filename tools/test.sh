@@ -16,11 +16,7 @@ exec 8>"$BUILD/.test-run.lock"
 flock 8
 
 # The machine first (as root), so that the checks find their tools.
-if [ "$(id -u)" = 0 ]; then
-  bash tools/bootstrap.sh 8>&-
-else
-  echo "test: not root; skipping the machine set-up (run 'sudo bash tools/bootstrap.sh' once)" >&2
-fi
+lumo_set_up_machine test
 
 # The tree's conventions are part of the test, checked before the build: files
 # that differ from .clang-format, and includes that break the folders'

@@ -18,7 +18,6 @@
 //       WINUI_MESSAGE_RANGE_SWALLOW(WM_KEYFIRST, WM_KEYLAST)  // handled, result 0, nothing done
 //       WINUI_COMMAND_HANDLER_EX(OnCommand)               // void OnCommand(UINT code, UINT id, HWND control)
 //       WINUI_COMMAND_CODE_HANDLER(BN_CLICKED, OnClicked) // LRESULT OnClicked(WORD code, WORD id, HWND control, BOOL& handled)
-//       WINUI_COMMAND_CODE_HANDLER_EX(EN_CHANGE, OnChange)  // void or LRESULT OnChange(HWND control)
 //       WINUI_COMMAND_CODE_HANDLER_CRACKED(BN_CLICKED, OnClicked)  // void OnClicked(UINT code, UINT id, HWND control)
 //       WINUI_CHAIN_MSG_MAP(CBaseClass)                   // then the base class's map
 //   WINUI_END_MSG_MAP()
@@ -144,12 +143,6 @@ LRESULT HandlerResult(Call&& call) {
 #define WINUI_COMMAND_CODE_HANDLER(code, func) \
     WINUI_MAP_ENTRY_(uMsg == WM_COMMAND && HIWORD(wParam) == (code), \
                      func(HIWORD(wParam), LOWORD(wParam), reinterpret_cast<HWND>(lParam), bHandled))
-
-// WM_COMMAND with the notify code, for a handler that needs only the control
-// that sent it: void or LRESULT func(HWND control).
-#define WINUI_COMMAND_CODE_HANDLER_EX(code, func) \
-    WINUI_MAP_ENTRY_(uMsg == WM_COMMAND && HIWORD(wParam) == (code), \
-                     ::winui::HandlerResult([&] { return func(reinterpret_cast<HWND>(lParam)); }))
 
 // WM_COMMAND with the notify code counts as handled with the result 0, and nothing is done.
 #define WINUI_COMMAND_CODE_SWALLOW(code) WINUI_MAP_ENTRY_(uMsg == WM_COMMAND && HIWORD(wParam) == (code), LRESULT(0))

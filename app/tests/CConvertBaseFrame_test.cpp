@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "tests/support/WindowTestSupport.h"
 #include "app/CConvertBaseFrame.h"
 #include "app/resource.h"
 #include "winui/CAppModule.h"
@@ -46,7 +47,7 @@ TEST(CConvertBaseFrame, TopmostWithTheClientSizeAsked) {
     SIZE client = ClientSize(frame);
     EXPECT_EQ(client.cx, 820);
     EXPECT_EQ(client.cy, 432);
-    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & WS_EX_TOPMOST);
+    EXPECT_TRUE(wintest::ExStyle(frame) & WS_EX_TOPMOST);
     EXPECT_FALSE(frame.GetStyle() & WS_MAXIMIZEBOX);
     // From the 640 x 480 start there is no room to centre 820 pixels: left edge at 0.
     RECT w;
@@ -86,7 +87,7 @@ TEST(CConvertBaseFrame, TopmostWithTheClientSizeAsked) {
     ::GetWindowRect(frame, &after);
     EXPECT_NEAR((after.left + after.right) / 2, (before.left + before.right) / 2, 1);
     EXPECT_NEAR((after.top + after.bottom) / 2, (before.top + before.bottom) / 2, 1);
-    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & WS_EX_TOPMOST);
+    EXPECT_TRUE(wintest::ExStyle(frame) & WS_EX_TOPMOST);
     frame.DestroyWindow();
     DropQuit();
 }
@@ -96,7 +97,7 @@ TEST(CConvertBaseFrame, FrameDefaultsApplyWhenStylesAreZero) {
     RECT r = {0, 0, 320, 200};
     ASSERT_EQ(frame.CreateWithRect(&r), 1);
     EXPECT_EQ(frame.GetStyle() & 0x06CF0000, 0x06CF0000u);
-    EXPECT_EQ(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & 0x00040100, 0x00040100u);
+    EXPECT_EQ(wintest::ExStyle(frame) & 0x00040100, 0x00040100u);
     frame.DestroyWindow();
     DropQuit();
 }
@@ -108,7 +109,7 @@ TEST(CConvertBaseFrame, WithoutARectangleTheInitialSizeStays) {
     ::GetWindowRect(frame, &w);
     EXPECT_EQ(w.right - w.left, 640);
     EXPECT_EQ(w.bottom - w.top, 480);
-    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(frame, GWL_EXSTYLE)) & WS_EX_TOPMOST);
+    EXPECT_TRUE(wintest::ExStyle(frame) & WS_EX_TOPMOST);
     frame.DestroyWindow();
     DropQuit();
 }

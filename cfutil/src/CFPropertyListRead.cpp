@@ -235,7 +235,7 @@ void Reader::Start(const char *name) {
     // The new element's level: 1 for the outermost value, one more for each value open around
     // it (<plist> is none).
     size_t level = stack_.size() + (stack_.empty() || stack_.front().tag != Tag::Plist ? 1 : 0);
-    if (tag != Tag::Plist && level > (size_t)plist::kMaxDepth) return Fail("Property list nested too deeply");
+    if (level > (size_t)plist::kMaxDepth) return Fail("Property list nested too deeply");
 
     Frame frame = {tag, nullptr, nullptr};
     if (tag == Tag::Dict)

@@ -89,7 +89,6 @@ public:
     ~ChannelLayout() { Clear(); }
 
     AVChannelLayout* Get() { return &layout_; }
-    const AVChannelLayout* Get() const { return &layout_; }
     void Clear() { av_channel_layout_uninit(&layout_); }
 
 private:

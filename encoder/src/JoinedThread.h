@@ -7,15 +7,12 @@
 
 #include <process.h>
 
-#include <utility>
-
 class JoinedThread {
 public:
     JoinedThread() = default;
     ~JoinedThread() { Join(); }
     JoinedThread(const JoinedThread&) = delete;
     JoinedThread& operator=(const JoinedThread&) = delete;
-    JoinedThread(JoinedThread&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
     // Runs proc(argument) on a new thread; false when none could be started.
     bool Start(unsigned(__stdcall* proc)(void*), void* argument) {

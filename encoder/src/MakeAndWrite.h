@@ -1,7 +1,7 @@
 // Making the pieces of a movie and writing them: on one thread by turns, or
-// overlapped as FFmpeg's threaded transcoding does, each source (the
-// pictures: read, decoded and fitted; the sound: read, mixed and encoded) on
-// a thread of its own while this one encodes the pictures and writes. The
+// overlapped, each source (the pictures: read, decoded and fitted; the sound:
+// read, mixed and encoded) on a thread of its own while this one encodes the
+// pictures and writes. The
 // movie is the same either way: each source's pieces are written in the
 // order they were made, the sources' pieces in the order `next` gives.
 #pragma once

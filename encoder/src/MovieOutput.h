@@ -35,7 +35,6 @@ public:
     // The movie's length: pictures, and samples at the rate; the progress
     // is counted from now on.
     void Begin(int64_t frames, int64_t samples, int sampleRate);
-    int64_t LengthUs() const { return totalUs_; }
 
     // Whose piece is written next: the stream behind in movie time, the
     // pictures on a tie.

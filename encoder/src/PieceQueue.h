@@ -37,7 +37,7 @@ struct MoviePiece {
 class PieceQueue {
 public:
     // A few pictures smooth out the two sides' uneven paces; the bound on
-    // pieces keeps an audio-only movie bounded too.
+    // pieces keeps the sound's queue, which holds no pictures, bounded.
     static constexpr size_t kMaxPictures = 4;
     static constexpr size_t kMaxPieces = 24;
 

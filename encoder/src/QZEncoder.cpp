@@ -132,12 +132,11 @@ int QZEncoder::OpenStage(Job& job) {
     job.channels = options_.audioChannels;
 
     if (hasVideo) {
-        // Overlapped, a few threads fit the pictures (scaling is the slowest
-        // part of making them) when there are processors to spare: one per
-        // two. Below kPoolProcessors the making thread fits them itself, which
-        // was measured faster there.
-        int processors = ProcessorCount();
-        int fitters = job.overlapped && processors >= kPoolProcessors ? std::min(processors / 2, kMaxFitters) : 0;
+        // Overlapped, threads of their own fit the pictures (scaling is the
+        // slowest part of making them) when there are processors to spare.
+        // Below kPoolProcessors the making thread fits them itself, which was
+        // measured faster there.
+        int fitters = job.overlapped && ProcessorCount() >= kPoolProcessors ? kMaxFitters : 0;
         job.pictures = std::make_unique<PictureMaker>(job.main.video, vs.width, vs.height, fitters, &cancel_);
         if (!job.pictures->Init())
             return QZENC_ERR_ENCODE;

@@ -30,11 +30,11 @@ public:
 private:
     struct Job;
 
-    // The encode in its stages, as FFmpeg's transcoding example has them:
-    // open the inputs and the output; make the pieces of the movie (the
-    // pictures' side, PictureMaker, and the sound's, SoundMaker) and write
-    // each (MovieOutput) in the order of their movie times, until both
-    // streams are done; flush the encoders, then put the movie in place.
+    // The encode in its stages: open the inputs and the output; make the
+    // pieces of the movie (the pictures' side, PictureMaker, and the sound's,
+    // SoundMaker) and write each (MovieOutput) in the order of their movie
+    // times, until both streams are done; flush the encoders, then put the
+    // movie in place.
     // Each gives 0 or a QZEncoderResult; a stop turns any failure into
     // QZENC_ERR_STOPPED.
     int Encode();

@@ -511,7 +511,7 @@ TEST_F(ExportTest, OneThreadAndTwoMakeTheSameMovie) {
         EXPECT_EQ(a.frames, b.frames);
     }
 
-    // The portrait piece, fitted by the pool: 162x360 in the middle of the
+    // The portrait piece, fitted overlapped: 162x360 in the middle of the
     // 640x360 frame, black at the sides.
     std::vector<Picture> pics;
     ASSERT_TRUE(PicturesAt(dir.File("two.mp4"), {2.0}, &pics));

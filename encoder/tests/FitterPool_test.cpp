@@ -63,10 +63,7 @@ TEST(FitterPool, WorkersGiveThePixelsAndOrderOfTheCallingThread) {
     for (size_t i = 0; i < std::size(given); i++) {
         FramePtr out(av_frame_alloc());
         PictureFitter fitter(1280, 720, given[i].transpose);
-        bool ok = PictureFitter::PassesAsItIs(pictures[i].get(), 1280, 720, given[i].transpose)
-                      ? PictureFitter::PassOn(pictures[i].get(), out.get())
-                      : fitter.Fit(pictures[i].get(), out.get());
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(fitter.Fit(pictures[i].get(), out.get()));
         expected.push_back(std::move(out));
     }
     // Different pictures fit to different pixels, so the order is seen.

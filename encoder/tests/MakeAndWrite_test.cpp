@@ -19,6 +19,7 @@
 #include "EncoderResult.h"
 #include "MakeAndWrite.h"
 #include "StopSignal.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -28,14 +29,7 @@ constexpr int kGaveUpWaiting = -99;
 
 // Waits until cond holds; false after a generous while (the test then fails
 // instead of hanging).
-bool WaitUntil(const std::function<bool()>& cond) {
-    for (int i = 0; i < 30000; i++) {
-        if (cond())
-            return true;
-        Sleep(1);
-    }
-    return false;
-}
+bool WaitUntil(const std::function<bool()>& cond) { return testwait::WaitUntil(cond, 30000); }
 
 // The loop on a thread of its own, so that a hang fails the program
 // instead of stalling it; the loop's result.

@@ -15,16 +15,17 @@
 #include "engine/EncoderLibrary.h"
 #include "engine/ExportResult.h"
 #include "tests/support/NotifyWindowRecorder.h"
+#include "tests/support/SampleProjects.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 #include "tests/mediafixtures/MediaReadback.h"
 
 using namespace mediafixtures;
+using sampleprojects::Track;
 
 namespace {
 
 const int kExportWaitMs = 180000;
-const unsigned long long kClock = 5000000000ull;  // the recorder's clock at the first track
 
 bool EncoderAvailable() {
     IQZEnc2* encoder = CreateEncoder();
@@ -109,12 +110,6 @@ void CheckNoDescriptionLeft(const std::string& outputFolder) {
         FindClose(find);
 }
 
-// A track from..to seconds after the recorder's clock at the first track.
-TrackSpec Track(const char* type, const char* file, long long id, double from, double to) {
-    return MakeTrack(type, file, id, kClock + (unsigned long long)llround(from * 1000000),
-                     kClock + (unsigned long long)llround(to * 1000000));
-}
-
 class ExportEndToEnd : public ::testing::Test, protected ProjectFolders {
 protected:
     ExportEndToEnd() : ProjectFolders(L"lumo-e2e") {}
@@ -123,7 +118,7 @@ protected:
             GTEST_SKIP() << "the encoder library is not built";
         SetLanguage("en");
     }
-    std::string Media(const char* name) { return AnsiToUtf8((project + "\\" + name).c_str()); }
+    std::string Media(const char* name) { return sampleprojects::Media(project, name); }
 
     // A project of a red 320 x 240 video and a 440 Hz tone, both from 0 to seconds.
     bool WriteVideoAndTone(double seconds) {

@@ -13,6 +13,7 @@
 #include "engine/ExportResult.h"
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/ConverterOptions.h"
 #include "tests/support/NotifyWindowRecorder.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
@@ -225,9 +226,7 @@ TEST(ExportRun, AbortStopsTheRunningEncoder) {
     EXPECT_EQ(FakeLog().stops.load(), 0);
     int result = 0;
     std::thread worker([&] { result = f.session.ExportWithoutMic(kMainXml, folder.Ansi(L"movie.mp4")); });
-    for (int i = 0; i < 2000 && !FakeLog().running; i++)
-        Sleep(5);
-    ASSERT_TRUE(FakeLog().running.load());
+    ASSERT_TRUE(testwait::WaitUntil([] { return FakeLog().running.load(); }, 10000));
     f.session.Abort();
     worker.join();
     EXPECT_EQ(result, -2);
@@ -248,9 +247,7 @@ TEST(ExportRun, ADescriptionStillOpenAtTheStopIsRemovedAtTheEnd) {
     SessionFixture f;
     f.Settings(320, 240, 2);
     std::thread worker([&] { f.session.ExportWithoutMic(kMainXml, folder.Ansi(L"movie.mp4")); });
-    for (int i = 0; i < 2000 && !FakeLog().running; i++)
-        Sleep(5);
-    ASSERT_TRUE(FakeLog().running.load());
+    ASSERT_TRUE(testwait::WaitUntil([] { return FakeLog().running.load(); }, 10000));
     const std::wstring description = folder.Wide(L"movie.xml");
     ASSERT_NE(GetFileAttributesW(description.c_str()), INVALID_FILE_ATTRIBUTES);
     // What Stop Export does: the files first, then the library's Stop.

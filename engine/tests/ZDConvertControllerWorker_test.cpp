@@ -9,6 +9,7 @@
 #include "engine/EncoderLibrary.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/FakeEncoder.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/NotifyWindowRecorder.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "services/Localization.h"
@@ -42,9 +43,7 @@ struct WorkerProject : ProjectFolders {
 bool StartAndWaitUntilRunning(TestController& controller) {
     if (!controller.StartConvert())
         return false;
-    for (int i = 0; i < 4000 && !FakeLog().running; i++)
-        Sleep(5);
-    return FakeLog().running.load();
+    return testwait::WaitUntil([] { return FakeLog().running.load(); }, 20000);
 }
 
 // An export on a stand-in that blocks until Stop, reported to a recorder.

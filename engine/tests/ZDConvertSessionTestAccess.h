@@ -23,7 +23,7 @@ struct ZDConvertSessionTestAccess {
         ZDMyMutexLocker guard(session.liveEncoderLock);
         return session.liveEncoder != nullptr;
     }
-    // True while description files of the current or last export are on record.
+    // True while description files are on record (not removed yet).
     static bool HasDescriptionFiles(ZDConvertSession& session) {
         ZDMyMutexLocker guard(session.liveEncoderLock);
         return !session.createdDescriptionFiles.empty();

@@ -59,55 +59,46 @@ protected:
 
 }  // namespace
 
+// Both suspended starts: the runtime's thread form and Win32's.
 TEST_F(ZDThreadTest, SuspendedStartRunsOnlyOnResumeAndTheHandleIsStoredBefore) {
-    ZDThread thread;
-    probe.owner = &thread;
-    ASSERT_TRUE(thread.StartSuspended(ProbeProc, &probe));
-    ASSERT_TRUE(thread);
-    EXPECT_NE(thread.Id(), 0u);
-    EXPECT_FALSE(thread.IsCurrentThread());
-    Sleep(50);
-    EXPECT_FALSE(probe.ran.load());
-    EXPECT_TRUE(thread.IsRunning());
+    const struct {
+        const char* what;
+        bool (*start)(ZDThread& thread, Probe* probe);
+        DWORD exitCode;  // the procedure's result
+    } starts[] = {
+        {"StartSuspended", [](ZDThread& t, Probe* p) { return t.StartSuspended(ProbeProc, p); }, 42},
+        {"CreateSuspended", [](ZDThread& t, Probe* p) { return t.CreateSuspended(Win32ProbeProc, p); }, 43},
+    };
+    for (const auto& c : starts) {
+        SCOPED_TRACE(c.what);
+        ResetEvent(probe.release);
+        probe.ran = probe.sawItsHandle = probe.ownWaitRefused = probe.done = false;
+        ZDThread thread;
+        probe.owner = &thread;
+        ASSERT_TRUE(c.start(thread, &probe));
+        ASSERT_TRUE(thread);
+        EXPECT_NE(thread.Id(), 0u);
+        EXPECT_FALSE(thread.IsCurrentThread());
+        // Suspended once: its count goes from 1 to 2 and back.
+        EXPECT_EQ(SuspendThread(thread.Handle()), 1u);
+        EXPECT_EQ(ResumeThread(thread.Handle()), 2u);
+        Sleep(50);
+        EXPECT_FALSE(probe.ran.load());
+        EXPECT_TRUE(thread.IsRunning());
 
-    ASSERT_TRUE(thread.Resume());
-    ASSERT_TRUE(WaitUntil([&] { return probe.ran.load(); }, kWatchdogMs));
-    EXPECT_FALSE(thread.Wait(0));
-    SetEvent(probe.release);
-    ASSERT_TRUE(thread.Wait(kWatchdogMs));
-    EXPECT_FALSE(thread.IsRunning());
-    EXPECT_TRUE(probe.sawItsHandle.load());
-    EXPECT_TRUE(probe.ownWaitRefused.load());  // a thread never waits for itself
+        ASSERT_TRUE(thread.Resume());
+        ASSERT_TRUE(WaitUntil([&] { return probe.ran.load(); }, kWatchdogMs));
+        EXPECT_FALSE(thread.Wait(0));
+        SetEvent(probe.release);
+        ASSERT_TRUE(thread.Wait(kWatchdogMs));
+        EXPECT_FALSE(thread.IsRunning());
+        EXPECT_TRUE(probe.sawItsHandle.load());
+        EXPECT_TRUE(probe.ownWaitRefused.load());  // a thread never waits for itself
 
-    DWORD exitCode = 0;
-    ASSERT_TRUE(GetExitCodeThread(thread.Handle(), &exitCode));
-    EXPECT_EQ(exitCode, 42u);  // the procedure's result
-}
-
-TEST_F(ZDThreadTest, CreateSuspendedRunsAWin32ProcedureOnlyOnResume) {
-    ZDThread thread;
-    probe.owner = &thread;
-    ASSERT_TRUE(thread.CreateSuspended(Win32ProbeProc, &probe));
-    ASSERT_TRUE(thread);
-    EXPECT_NE(thread.Id(), 0u);
-    // Suspended once: its count goes from 1 to 2 and back.
-    EXPECT_EQ(SuspendThread(thread.Handle()), 1u);
-    EXPECT_EQ(ResumeThread(thread.Handle()), 2u);
-    EXPECT_FALSE(probe.ran.load());
-
-    ASSERT_TRUE(thread.Resume());
-    SetEvent(probe.release);
-    ASSERT_TRUE(thread.Wait(kWatchdogMs));
-    EXPECT_TRUE(probe.sawItsHandle.load());
-    DWORD exitCode = 0;
-    ASSERT_TRUE(GetExitCodeThread(thread.Handle(), &exitCode));
-    EXPECT_EQ(exitCode, 43u);
-
-    ZDThread refused;
-    SetLastError(0);
-    EXPECT_FALSE(refused.CreateSuspended(nullptr, &probe));
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(refused);
+        DWORD exitCode = 0;
+        ASSERT_TRUE(GetExitCodeThread(thread.Handle(), &exitCode));
+        EXPECT_EQ(exitCode, c.exitCode);
+    }
 }
 
 TEST_F(ZDThreadTest, DestructionClosesTheHandleWithoutWaiting) {
@@ -163,6 +154,9 @@ TEST_F(ZDThreadTest, FailedStartHoldsNothingAndSaysWhy) {
     EXPECT_FALSE(thread.Start(nullptr, &probe));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(thread.StartSuspended(nullptr, &probe));
+    SetLastError(0);
+    EXPECT_FALSE(thread.CreateSuspended(nullptr, &probe));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(thread);
     EXPECT_EQ(thread.Id(), 0u);
     EXPECT_FALSE(thread.Resume());

@@ -39,6 +39,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "encoder/src/FFmpegHolders.h"
+#include "encoder/src/H264Level.h"
 #include "qzencoder2/IQZEnc2.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 #include "tests/support/ConverterOptions.h"
@@ -84,12 +86,9 @@ struct Progress : IQZEnc2_CB {
     int OnEvent(int type, void* data) override {
         if (type == ENC_EVENT_BEGIN)
             begun = true;
-        if (type == ENC_EVENT_PROGRESS && data)
-            lastPercent = static_cast<EncoderProgressInfo*>(data)->percent;
         return 0;
     }
     std::atomic<bool> begun{false};
-    int64_t lastPercent = 0;
 };
 
 double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
@@ -98,12 +97,14 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
     return double(to.QuadPart - from.QuadPart) / double(freq.QuadPart);
 }
 
-double PeakWorkingSetMb() {
+PROCESS_MEMORY_COUNTERS MemoryCounters() {
     PROCESS_MEMORY_COUNTERS pmc = {};
     pmc.cb = sizeof pmc;
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
-    return pmc.PeakWorkingSetSize / 1048576.0;
+    return pmc;
 }
+
+double PeakWorkingSetMb() { return MemoryCounters().PeakWorkingSetSize / 1048576.0; }
 
 // The length of the made files, from the length the make step wrote.
 double MadeSeconds(const std::string& folder) {
@@ -164,9 +165,7 @@ int Export(const std::string& folder, const std::string& source, int repeats, in
     QueryPerformanceCounter(&t1);
     enc->Close();
     Destroy_IQZEnc2(enc);
-    PROCESS_MEMORY_COUNTERS pmc = {};
-    pmc.cb = sizeof pmc;
-    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+    PROCESS_MEMORY_COUNTERS pmc = MemoryCounters();
     printf("result=%d seconds=%.2f peak_working_set_mb=%.1f peak_private_mb=%.1f movie_seconds=%.0f\n", result,
            Seconds(t0, t1), pmc.PeakWorkingSetSize / 1048576.0, pmc.PeakPagefileUsage / 1048576.0,
            MadeSeconds(folder) * repeats);
@@ -225,9 +224,9 @@ int X264Alone(const std::string& path, int width, int height) {
     }
     // As the library's movie writer sets libx264 up for the converter's options.
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    CodecContextPtr enc(codec ? avcodec_alloc_context3(codec) : nullptr);
+    PacketPtr pkt(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
     if (!enc || !pkt || !frame)
         return 1;
     enc->width = width;
@@ -237,21 +236,20 @@ int X264Alone(const std::string& path, int width, int height) {
     enc->time_base = AVRational{1, kFps};
     enc->framerate = AVRational{kFps, 1};
     enc->thread_count = 0;
-    enc->level = 30;
+    enc->level = H264LevelFor(30, width, height, kFps);
     enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "preset", "ultrafast", 0);
-    av_dict_set(&opts, "profile", "baseline", 0);
-    av_dict_set(&opts, "crf", "20", 0);
-    int result = avcodec_open2(enc, codec, &opts);
-    av_dict_free(&opts);
+    Dictionary opts;
+    av_dict_set(opts.Address(), "preset", "ultrafast", 0);
+    av_dict_set(opts.Address(), "profile", "baseline", 0);
+    av_dict_set(opts.Address(), "crf", "20", 0);
+    int result = avcodec_open2(enc.get(), codec, opts.Address());
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     int64_t packets = 0;
     for (int64_t i = 0; result >= 0 && i <= pictures.Count(); i++) {
         const AVFrame* sent = nullptr;
         if (i < pictures.Count()) {
-            av_frame_unref(frame);
+            av_frame_unref(frame.get());
             frame->format = AV_PIX_FMT_YUV420P;
             frame->width = width;
             frame->height = height;
@@ -261,22 +259,19 @@ int X264Alone(const std::string& path, int width, int height) {
                 return 1;
             av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data, AV_PIX_FMT_YUV420P, width, height,
                                  1);
-            sent = frame;
+            sent = frame.get();
         }
-        result = avcodec_send_frame(enc, sent);
+        result = avcodec_send_frame(enc.get(), sent);
         while (result >= 0) {
-            int got = avcodec_receive_packet(enc, pkt);
+            int got = avcodec_receive_packet(enc.get(), pkt.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 break;
             result = got;
             packets++;
-            av_packet_unref(pkt);
+            av_packet_unref(pkt.get());
         }
     }
     QueryPerformanceCounter(&t1);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&enc);
     printf("result=%d seconds=%.2f pictures=%lld packets=%lld peak_working_set_mb=%.1f\n", result < 0 ? result : 0,
            Seconds(t0, t1), (long long)pictures.Count(), (long long)packets, PeakWorkingSetMb());
     return result < 0 ? 1 : 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/ZDConvertController.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/TestProject.h"
 #include "tests/support/ZDConvertControllerTestAccess.h"
 
@@ -229,12 +230,7 @@ public:
     bool LastExportSucceeded() const { return LastExportOutcome() == CONVERT_OUTCOME_SUCCEEDED; }
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
-            if (Flags() == 0 && !IsWorkerRunning())
-                return true;
-            Sleep(10);
-        }
-        return false;
+        return testwait::WaitUntil([&] { return Flags() == 0 && !IsWorkerRunning(); }, DWORD(timeoutMs));
     }
 
     NotifyWindowRecorder* recorder;

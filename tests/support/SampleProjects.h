@@ -3,6 +3,8 @@
 // system code page, as the program takes them.
 #pragma once
 
+#include <math.h>
+
 #include <string>
 
 #include "core/TextConvert.h"
@@ -16,8 +18,8 @@ const unsigned long long kClock = 5000000000ull;
 
 // A track from..to seconds after the clock.
 inline TrackSpec Track(const char* type, const char* file, long long id, double from, double to) {
-    return MakeTrack(type, file, id, kClock + (unsigned long long)(from * 1000000),
-                     kClock + (unsigned long long)(to * 1000000));
+    return MakeTrack(type, file, id, kClock + (unsigned long long)llround(from * 1000000),
+                     kClock + (unsigned long long)llround(to * 1000000));
 }
 
 inline std::string Media(const std::string& folder, const char* name) {

@@ -8,6 +8,9 @@
 
 namespace wintest {
 
+// The window's extended style.
+inline DWORD ExStyle(HWND window) { return DWORD(::GetWindowLongPtrW(window, GWL_EXSTYLE)); }
+
 // Dispatches everything queued for this thread (WM_QUIT is left in the queue).
 inline void Pump() {
     MSG msg;

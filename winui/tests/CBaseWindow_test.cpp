@@ -94,7 +94,7 @@ TEST(CBaseWindow, ClassStylesAndTheInitialRectangle) {
     EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), LONG_PTR(GetStockObject(BLACK_BRUSH)));
     const DWORD frameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     EXPECT_EQ(window.GetStyle() & frameStyle, frameStyle);
-    EXPECT_EQ(DWORD(::GetWindowLongPtrW(window, GWL_EXSTYLE)) & (WS_EX_APPWINDOW | WS_EX_WINDOWEDGE),
+    EXPECT_EQ(wintest::ExStyle(window) & (WS_EX_APPWINDOW | WS_EX_WINDOWEDGE),
               DWORD(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE));
     // The hook's 0, 0, 640, 480 wins over the caller's rectangle.
     RECT w;

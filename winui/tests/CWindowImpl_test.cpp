@@ -85,7 +85,7 @@ TEST(WindowImpl, BindsTheObjectFromTheFirstMessageAndClearsItAfterTheLast) {
     // Style 0 takes the traits' defaults.
     EXPECT_EQ(window.GetStyle() & (WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN),
               DWORD(WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN));
-    EXPECT_TRUE(DWORD(::GetWindowLongPtrW(window, GWL_EXSTYLE)) & WS_EX_APPWINDOW);
+    EXPECT_TRUE(wintest::ExStyle(window) & WS_EX_APPWINDOW);
     EXPECT_TRUE(window.DestroyWindow());
     EXPECT_EQ(window.m_hWnd, nullptr);
     EXPECT_EQ(window.m_finalHandle, hWnd);

@@ -30,7 +30,7 @@ public:
     WINUI_MESSAGE_HANDLER_EX(WM_USER + 12, OnPassOn)
     WINUI_MESSAGE_RANGE_SWALLOW(WM_USER + 12, WM_USER + 13)
     WINUI_COMMAND_HANDLER_EX(OnCommand)
-    WINUI_COMMAND_CODE_HANDLER_EX(BN_CLICKED, OnClicked)
+    WINUI_COMMAND_CODE_HANDLER_CRACKED(BN_CLICKED, OnClicked)
     WINUI_COMMAND_CODE_HANDLER_CRACKED(BN_DOUBLECLICKED, OnDoubleClicked)
     WINUI_COMMAND_CODE_SWALLOW(EN_UPDATE)
     WINUI_END_MSG_MAP()
@@ -52,7 +52,7 @@ public:
         if (id != 6)
             SetMsgHandled(FALSE);
     }
-    void OnClicked(HWND control) {
+    void OnClicked(UINT, UINT, HWND control) {
         m_calls.push_back("clicked");
         m_clickedControl = control;
     }
