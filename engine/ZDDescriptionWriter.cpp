@@ -50,6 +50,15 @@ std::string TimeText(uint64_t microseconds) {
     return microseconds == 0 ? std::string("0") : FormatXmlTime(microseconds / 1000);
 }
 
+// A length of total µs after lengths of writtenBefore µs, in milliseconds that
+// carry the remainder of the ones before, so truncations do not add up.
+std::string LengthText(uint64_t writtenBefore, uint64_t total) {
+    if (total == 0) {
+        return std::string("0");
+    }
+    return FormatXmlTime((writtenBefore + total) / 1000 - writtenBefore / 1000);
+}
+
 // Joins a system-code-page folder and a UTF-8 name and gives UTF-8. The join is
 // done in the code page when the name survives the trip there, so that a
 // non-ASCII folder is converted exactly once; otherwise bytewise in UTF-8.
@@ -167,8 +176,10 @@ std::string ZDDescriptionWriter::StartAttribute(CFDictionaryRef dict) {
     return Attribute("start", TimeText(GetTrackULongLong(dict, TRACK_KEY_OFFSET)));
 }
 
-std::string ZDDescriptionWriter::EndAttribute(CFDictionaryRef dict) {
-    return Attribute("end", TimeText(GetTrackULongLong(dict, TRACK_KEY_TOTAL)));
+std::string ZDDescriptionWriter::EndAttribute(CFDictionaryRef dict) { return EndAttribute(dict, 0); }
+
+std::string ZDDescriptionWriter::EndAttribute(CFDictionaryRef dict, uint64_t writtenBefore) {
+    return Attribute("end", LengthText(writtenBefore, GetTrackULongLong(dict, TRACK_KEY_TOTAL)));
 }
 
 std::string ZDDescriptionWriter::VfAttribute(CFDictionaryRef dict) {
@@ -251,7 +262,7 @@ std::string ZDDescriptionWriter::AudioTrackLine(CFMutableDictionaryRef piece) {
         return std::string();
     }
     ZDTimeline::SetDefaultClip(piece);
-    return "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " />";
+    return "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndOfNextLine(piece) + " />";
 }
 
 std::string ZDDescriptionWriter::VideoTrackLine(CFMutableDictionaryRef piece) {
@@ -260,7 +271,7 @@ std::string ZDDescriptionWriter::VideoTrackLine(CFMutableDictionaryRef piece) {
     }
     ZDTimeline::SetDefaultClip(piece);
     std::string line =
-        "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndAttribute(piece) + " ";
+        "<qztrack " + FileAttribute(piece) + " " + StartAttribute(piece) + " " + EndOfNextLine(piece) + " ";
     std::string vf = VfAttribute(piece);
     if (!vf.empty()) {
         line += vf + " ";
@@ -309,8 +320,15 @@ std::string ZDDescriptionWriter::WriteAudioGroups(CFArrayRef groups) {
     return GroupText(open, groups, &ZDDescriptionWriter::AudioTrackLine);
 }
 
+std::string ZDDescriptionWriter::EndOfNextLine(CFDictionaryRef piece) {
+    std::string end = EndAttribute(piece, writtenTotal);
+    writtenTotal += GetTrackULongLong(piece, TRACK_KEY_TOTAL);
+    return end;
+}
+
 std::string ZDDescriptionWriter::GroupText(const std::string& open, CFArrayRef groups,
                                            std::string (ZDDescriptionWriter::*lineOf)(CFMutableDictionaryRef)) {
+    writtenTotal = 0;
     std::string text = XmlIndent() + open + XmlLineEnd();
     unsigned int count = ZDArrayGetCount(groups);
     for (unsigned int i = 0; i < count; i++) {

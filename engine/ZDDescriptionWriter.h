@@ -35,7 +35,9 @@ public:
     static std::string VideoGroupOpen(CFDictionaryRef info);
     static std::string AudioGroupOpen(CFDictionaryRef info);
     // A piece's track element, empty for one that lacks a key of its kind;
-    // a piece without a clip gets "offset" 0 and "total" end - start.
+    // a piece without a clip gets "offset" 0 and "total" end - start. Its
+    // "end" carries the remainder of the lines this writer wrote before it in
+    // the same group (see EndAttribute).
     std::string VideoTrackLine(CFMutableDictionaryRef piece);
     std::string AudioTrackLine(CFMutableDictionaryRef piece);
     // kept: no caller in this program
@@ -54,6 +56,12 @@ public:
     std::string FileAttribute(CFDictionaryRef dict);
     static std::string StartAttribute(CFDictionaryRef dict);
     static std::string EndAttribute(CFDictionaryRef dict);
+    // The "end" of a piece after lines whose totals sum to writtenBefore µs:
+    // (writtenBefore + total) / 1000 - writtenBefore / 1000 ms, "0" for a
+    // total of 0. The encoder library places each piece at the sum of the
+    // lengths before it, so the piece starts within a millisecond of
+    // writtenBefore however many lines come before it.
+    static std::string EndAttribute(CFDictionaryRef dict, uint64_t writtenBefore);
     static std::string VfAttribute(CFDictionaryRef dict);
     // The fixed texts of a document.
     static std::string XmlDeclaration();
@@ -70,8 +78,14 @@ private:
     // out), then its close.
     std::string GroupText(const std::string& open, CFArrayRef groups,
                           std::string (ZDDescriptionWriter::*lineOf)(CFMutableDictionaryRef));
+    // The "end" attribute of the next line of the group; adds the piece's
+    // total to writtenTotal.
+    std::string EndOfNextLine(CFDictionaryRef piece);
 
     ConvertSessionLists& lists;
+    // Sum of the "total" (µs) of the lines written so far in the group being
+    // written; GroupText starts it at 0 for each group.
+    uint64_t writtenTotal = 0;
 };
 
 // "%02d:%02d:%02d.%03d" of milliseconds; the hours wrap at 24.

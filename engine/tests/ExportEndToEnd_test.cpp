@@ -268,29 +268,26 @@ TEST_F(ExportEndToEnd, AControllerEndsSafelyDuringAndAtTheEndOfAnExport) {
 
 namespace {
 
-// A recording cut into sections as a receiver writes them: ten video sections
-// 50 ms apart, two of them overlapping the one before, and four audio sections
-// 20 ms apart. At one recorded instant in every video section the picture
-// flashes white for three frames and the sound beeps; between flashes the
-// picture is grey and the sound silent. Times are seconds from the range start.
+// A recording cut into sections as a receiver writes them. At one recorded
+// instant in every video section the picture flashes white for three frames
+// and the sound beeps; between flashes the picture is grey and the sound
+// silent. Times are seconds from the range start.
 struct SectionSpan {
     double start, end;
 };
 
-const SectionSpan kVideoSections[] = {
-    {0.00, 1.00},  {1.05, 2.00}, {2.05, 3.00},
-    {3.05, 4.00},  {4.05, 5.00}, {4.90, 6.00},  // overlaps the one before by 100 ms
-    {6.05, 7.00},  {7.05, 8.00}, {7.95, 9.00},  // overlaps by 50 ms
-    {9.05, 10.00},
+struct FlashingSections {
+    std::vector<SectionSpan> video, audio;
+    int width = 320, height = 240;  // of the pictures and of the export
 };
-const SectionSpan kAudioSections[] = {{0.00, 2.70}, {2.72, 5.20}, {5.22, 7.70}, {7.72, 10.00}};
+
 const Rgb kGrey{96, 96, 96};
 const int kFlashFrame = 12;  // frame of its section's file that flashes
 const double kFlashSeconds = 0.1;
 const double kBeepHz = 1000;
 
-// The recorded instant of section i's flash: on a frame of its file.
-double FlashAt(size_t i) { return kVideoSections[i].start + kFlashFrame / 30.0; }
+// The recorded instant of a video section's flash: on a frame of its file.
+double FlashAt(const SectionSpan& video) { return video.start + kFlashFrame / 30.0; }
 
 // The first time at or after from (seconds, within the window) where the
 // sound is louder than half the beep, or -1.
@@ -302,59 +299,23 @@ double BeepOnset(const std::vector<float>& samples, int rate, double from, doubl
     return -1;
 }
 
-}  // namespace
-
-// Picture and sound keep the recorder's clock across section edges: a short
-// hole is played by the piece before it and an overlapping piece starts where
-// the previous one ended, so every flash and its beep stay at their recorded
-// time, within a frame of it and of each other, to the end of the movie.
-TEST_F(ExportEndToEnd, FlashesAndBeepsKeepTheRecordedClockAcrossSectionEdges) {
-    std::vector<TrackSpec> tracks;
-    long long id = 1;
-    for (size_t i = 0; i < std::size(kVideoSections); i++) {
-        const SectionSpan& s = kVideoSections[i];
-        VideoFixture fx;
-        fx.spans = {{kFlashFrame / 30.0, kGrey}, {kFlashSeconds, kWhite}, {s.end - FlashAt(i) - kFlashSeconds, kGrey}};
-        std::string file = "v" + std::to_string(i) + ".mov";
-        ASSERT_TRUE(MakeVideoMov(Media(file.c_str()), fx)) << file;
-        tracks.push_back(Track("video", file.c_str(), id++, s.start, s.end));
-    }
-    for (size_t a = 0; a < std::size(kAudioSections); a++) {
-        const SectionSpan& s = kAudioSections[a];
-        AudioFixture fx;
-        double at = s.start;
-        for (size_t i = 0; i < std::size(kVideoSections); i++) {
-            if (FlashAt(i) < s.start || FlashAt(i) + kFlashSeconds > s.end)
-                continue;
-            fx.spans.push_back({FlashAt(i) - at, 0});
-            fx.spans.push_back({kFlashSeconds, kBeepHz});
-            at = FlashAt(i) + kFlashSeconds;
-        }
-        fx.spans.push_back({s.end - at, 0});
-        std::string file = "a" + std::to_string(a) + ".m4a";
-        ASSERT_TRUE(MakeAudioM4a(Media(file.c_str()), fx)) << file;
-        tracks.push_back(Track("audio", file.c_str(), id++, s.start, s.end));
-    }
-    ASSERT_TRUE(WriteInfoPlist(project, tracks));
-    Scenario s = {"sections cut apart", 320, 240, false, 2, 10.0};
-    ExportResult r;
-    ExportAndCheck(s, &r);
-    const std::string movie = AnsiToUtf8(r.output.c_str());
-
+// Every flash of the movie and its beep are within a frame of each other and
+// of the flash's recorded time.
+void CheckFlashesAndBeeps(const std::string& movie, const std::vector<SectionSpan>& video, double seconds) {
     // Every frame around every flash, and all of the sound.
     std::vector<double> times;
-    for (size_t i = 0; i < std::size(kVideoSections); i++)
+    for (const SectionSpan& section : video)
         for (int f = -6; f <= 6; f++)
-            times.push_back((std::floor(FlashAt(i) * 30) + f) / 30 + 0.001);
+            times.push_back((std::floor(FlashAt(section) * 30) + f) / 30 + 0.001);
     std::vector<Picture> pictures;
     ASSERT_TRUE(PicturesAt(movie, times, &pictures));
     std::vector<std::vector<float>> sound;
     int rate = 0;
-    ASSERT_TRUE(AudioAt(movie, 0, 10.0, &sound, &rate));
+    ASSERT_TRUE(AudioAt(movie, 0, seconds, &sound, &rate));
 
     const double frame = 1.0 / 30;
-    for (size_t i = 0; i < std::size(kVideoSections); i++) {
-        const double at = FlashAt(i);
+    for (size_t i = 0; i < video.size(); i++) {
+        const double at = FlashAt(video[i]);
         double flash = -1;
         for (int f = 0; f < 13 && flash < 0; f++) {
             const Picture& p = pictures[i * 13 + f];
@@ -369,4 +330,108 @@ TEST_F(ExportEndToEnd, FlashesAndBeepsKeepTheRecordedClockAcrossSectionEdges) {
         EXPECT_NEAR(beep, at, frame);
         EXPECT_NEAR(flash, beep, frame);
     }
+}
+
+// Ten video sections 50 ms apart, two of them overlapping the one before, and
+// four audio sections 20 ms apart.
+const SectionSpan kVideoSections[] = {
+    {0.00, 1.00},  {1.05, 2.00}, {2.05, 3.00},
+    {3.05, 4.00},  {4.05, 5.00}, {4.90, 6.00},  // overlaps the one before by 100 ms
+    {6.05, 7.00},  {7.05, 8.00}, {7.95, 9.00},  // overlaps by 50 ms
+    {9.05, 10.00},
+};
+const SectionSpan kAudioSections[] = {{0.00, 2.70}, {2.72, 5.20}, {5.22, 7.70}, {7.72, 10.00}};
+
+// 120 video sections of 1 to 1.5 s cut 20 to 40 ms apart and four audio
+// sections cut between flashes, every time with a sub-millisecond part. Were
+// each length cut to whole milliseconds on its own, the parts lost would add
+// up to 55 ms of picture by the last section, more than a frame.
+FlashingSections ManyShortSections() {
+    FlashingSections s;
+    s.width = 160;
+    s.height = 120;
+    long long at = 0;  // µs
+    for (int i = 0; i < 120; i++) {
+        long long length = 1000000 + (i * 37 % 50) * 10000 + (i * 7919 % 1000);
+        long long cut = 20000 + (i * 13 % 20) * 1000 + (i * 4111 % 1000);
+        s.video.push_back({at / 1e6, (at + length) / 1e6});
+        at += length + cut;
+    }
+    // Each audio section but the last ends after the flash of a video section.
+    double from = 0;
+    for (int i : {30, 60, 90}) {
+        double end = s.video[i].start + 0.8003217;
+        s.audio.push_back({from, end});
+        from = end + 0.0234567;
+    }
+    s.audio.push_back({from, s.video.back().end});
+    return s;
+}
+
+// Writes the sections' media files and the Info.plist into the project folder.
+bool WriteFlashingSections(const std::string& project, const FlashingSections& sections) {
+    std::vector<TrackSpec> tracks;
+    long long id = 1;
+    for (size_t i = 0; i < sections.video.size(); i++) {
+        const SectionSpan& s = sections.video[i];
+        VideoFixture fx;
+        fx.width = sections.width;
+        fx.height = sections.height;
+        fx.spans = {{kFlashFrame / 30.0, kGrey}, {kFlashSeconds, kWhite}, {s.end - FlashAt(s) - kFlashSeconds, kGrey}};
+        std::string file = "v" + std::to_string(i) + ".mov";
+        if (!MakeVideoMov(sampleprojects::Media(project, file.c_str()), fx))
+            return false;
+        TrackSpec track = Track("video", file.c_str(), id++, s.start, s.end);
+        track.width = sections.width;
+        track.height = sections.height;
+        tracks.push_back(track);
+    }
+    for (size_t a = 0; a < sections.audio.size(); a++) {
+        const SectionSpan& s = sections.audio[a];
+        AudioFixture fx;
+        double at = s.start;
+        for (const SectionSpan& video : sections.video) {
+            if (FlashAt(video) < s.start || FlashAt(video) + kFlashSeconds > s.end)
+                continue;
+            fx.spans.push_back({FlashAt(video) - at, 0});
+            fx.spans.push_back({kFlashSeconds, kBeepHz});
+            at = FlashAt(video) + kFlashSeconds;
+        }
+        fx.spans.push_back({s.end - at, 0});
+        std::string file = "a" + std::to_string(a) + ".m4a";
+        if (!MakeAudioM4a(sampleprojects::Media(project, file.c_str()), fx))
+            return false;
+        tracks.push_back(Track("audio", file.c_str(), id++, s.start, s.end));
+    }
+    return WriteInfoPlist(project, tracks);
+}
+
+}  // namespace
+
+// Picture and sound keep the recorder's clock across section edges: a short
+// hole is played by the piece before it and an overlapping piece starts where
+// the previous one ended, so every flash and its beep stay at their recorded
+// time, within a frame of it and of each other, to the end of the movie.
+TEST_F(ExportEndToEnd, FlashesAndBeepsKeepTheRecordedClockAcrossSectionEdges) {
+    FlashingSections sections;
+    sections.video.assign(std::begin(kVideoSections), std::end(kVideoSections));
+    sections.audio.assign(std::begin(kAudioSections), std::end(kAudioSections));
+    ASSERT_TRUE(WriteFlashingSections(project, sections));
+    Scenario s = {"sections cut apart", 320, 240, false, 2, 10.0};
+    ExportResult r;
+    ExportAndCheck(s, &r);
+    CheckFlashesAndBeeps(AnsiToUtf8(r.output.c_str()), sections.video, 10.0);
+}
+
+// The clock holds after any number of sections: each piece's length in the
+// description carries what the ones before it lost to whole milliseconds, so
+// the last flash and beep are as close to their recorded time as the first.
+TEST_F(ExportEndToEnd, FlashesAndBeepsKeepTheRecordedClockAfterMoreThanAHundredSections) {
+    FlashingSections sections = ManyShortSections();
+    ASSERT_TRUE(WriteFlashingSections(project, sections));
+    const double seconds = sections.video.back().end;
+    Scenario s = {"120 sections", sections.width, sections.height, false, 2, seconds};
+    ExportResult r;
+    ExportAndCheck(s, &r);
+    CheckFlashesAndBeeps(AnsiToUtf8(r.output.c_str()), sections.video, seconds);
 }
