@@ -127,7 +127,7 @@ private:
     void OnStartExport(UINT notifyCode, UINT id, HWND control);
     void OnStopExport(UINT notifyCode, UINT id, HWND control);
     // Asks whether the file at the output path may be replaced; true when
-    // none stands there or the user answers Yes.
+    // no file stands there (nothing, or a folder) or the user answers Yes.
     bool MayReplaceOutput();
 
     // Engine messages; each returns 0.

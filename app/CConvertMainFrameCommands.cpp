@@ -181,7 +181,10 @@ void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
 
 bool CConvertMainFrame::MayReplaceOutput() {
     std::string path = GetOutputPath();
-    if (!FileExists(AnsiToUtf8(path.c_str()).c_str()))
+    // Only a file is offered for replacing. A folder at the path is not asked
+    // about: the export fails at once, as for any output that cannot be replaced.
+    int isFolder = 0;
+    if (!FileExistsWithKind(AnsiToUtf8(path.c_str()).c_str(), &isFolder) || isFolder)
         return true;
     // The translation is never used as a format: only its "%s" is filled in.
     std::wstring question = GetLocalizedWString(CFSTR("%s already exists.\nDo you want to replace it?"));

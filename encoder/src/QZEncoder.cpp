@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "CanReplaceOutput.h"
 #include "MakeAndWrite.h"
 #include "MovieOutput.h"
 #include "MulsrcDescription.h"
@@ -107,6 +108,12 @@ int QZEncoder::Fail(Job& job, int code) {
 int QZEncoder::OpenStage(Job& job) {
     if (options_.inputs.empty() || options_.inputs[0].empty() || options_.output.empty())
         return QZENC_ERR_STATE;
+    // What stands at the output path is only replaced at the end; one that
+    // cannot be fails the run now, before any input is read, and is left as
+    // it is.
+    job.outPath = WideFromAnsi(options_.output);
+    if (!CanReplaceOutput(job.outPath))
+        return Fail(job, QZENC_ERR_OUTPUT);
     if (!LoadDescription(options_.inputs[0], &job.main))
         return QZENC_ERR_DESCRIPTION;
     if (options_.inputs.size() > 1 && !options_.inputs[1].empty() && !LoadDescription(options_.inputs[1], &job.mic))
@@ -150,7 +157,6 @@ int QZEncoder::OpenStage(Job& job) {
             return QZENC_ERR_ENCODE;
     }
 
-    job.outPath = WideFromAnsi(options_.output);
     job.partPath = job.outPath + L".qzpart";
     job.output = std::make_unique<MovieOutput>([this](int type, void* data) { Emit(type, data); },
                                                options_.pictureEvents, options_.pictureIntervalMs);

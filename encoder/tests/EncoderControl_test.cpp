@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "EncoderTestSupport.h"
+#include "FileHandle.h"
 #include "QZEncoder.h"
 
 using namespace mediafixtures;
@@ -417,9 +418,8 @@ TEST_F(FailureTest, StopAtTheStartInTheMiddleAndAtTheEnd) {
     }
 }
 
-// An output that cannot be written: its folder is missing (found at the
-// start), or a folder stands at its path (found when the movie is put in
-// place, after both sides are done). Nothing is left behind either way.
+// An output that cannot be written: its folder is missing, or a folder
+// stands at its path. Nothing is left behind either way.
 TEST_F(FailureTest, UnwritableOutputOnOneThreadAndTwo) {
     Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
     std::string folderAtPath = dir.File("folder.mp4");
@@ -436,6 +436,59 @@ TEST_F(FailureTest, UnwritableOutputOnOneThreadAndTwo) {
         EXPECT_FALSE(folder.Has(ENC_EVENT_END));
         EXPECT_TRUE(testfiles::PathExists(folderAtPath));
         EXPECT_FALSE(testfiles::PathExists(folderAtPath + ".qzpart"));
+    }
+}
+
+// What stands at the output path and cannot be replaced (a folder, a
+// read-only file, a file another program holds open without sharing its
+// deletion) fails the run before any input is read: with a description that
+// does not exist the result is still the output's, and with the real one
+// nothing opens or begins. The path is left as it was.
+TEST_F(FailureTest, AnOutputThatCannotBeReplacedFailsBeforeAnyInputIsRead) {
+    Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
+    const struct {
+        const char* what;
+        bool folder;
+        bool readOnly;
+        bool held;
+    } cases[] = {
+        {"folder", true, false, false},
+        {"readonly", false, true, false},
+        {"held", false, false, true},
+    };
+    const std::string earlier = "the earlier movie";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring path = testfiles::Wide(dir.File(std::string(c.what) + ".mp4"));
+        // Inside a folder at the path, the file that must stay as it is.
+        std::wstring kept = c.folder ? path + L"\\inside.txt" : path;
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        }
+        ASSERT_TRUE(testfiles::WriteFileBytes(kept, earlier));
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        DWORD attributes = 0;
+        {
+            FileHandle holder(c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr)
+                                     : INVALID_HANDLE_VALUE);
+            ASSERT_EQ(c.held, holder.Valid());
+            attributes = GetFileAttributesW(path.c_str());
+            for (const std::string& description : {xml, dir.File("nowhere.xml")}) {
+                SCOPED_TRACE(description);
+                EventLog log;
+                EXPECT_EQ(
+                    QZENC_ERR_OUTPUT,
+                    enctest::RunEncoder(enctest::EngineOptions(description, testfiles::Utf8(path), 160, 120), &log));
+                for (int type : {ENC_EVENT_OPEN, ENC_EVENT_BEGIN, ENC_EVENT_PROGRESS, ENC_EVENT_END})
+                    EXPECT_FALSE(log.Has(type)) << type;
+            }
+        }
+        EXPECT_EQ(attributes, GetFileAttributesW(path.c_str()));
+        EXPECT_TRUE(testfiles::ReadFileBytes(kept) == earlier);
+        EXPECT_FALSE(testfiles::PathExists(path + L".qzpart"));
     }
 }
 

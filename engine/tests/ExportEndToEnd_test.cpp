@@ -218,6 +218,71 @@ TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
     EXPECT_EQ(testfiles::ReadFileBytes(blocker, CP_ACP), "a file where the folder should be");
 }
 
+// What stands at the output path and cannot be replaced (a folder, a
+// read-only file, a file another program holds open without sharing its
+// deletion): the export fails before the movie is begun, so the window hears
+// of the failure and of the end at once, and the path is left as it was.
+TEST_F(ExportEndToEnd, AnOutputThatCannotBeReplacedFailsAtOnce) {
+    ASSERT_TRUE(WriteVideoAndTone(1.0));
+    const struct {
+        const char* what;
+        bool folder;
+        bool readOnly;
+        bool held;
+    } cases[] = {
+        {"folder", true, false, false},
+        {"readonly", false, true, false},
+        {"held", false, false, true},
+    };
+    const std::string earlier = "the earlier movie";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string movie = output + "\\" + c.what + ".mp4";
+        std::wstring path = testfiles::Wide(movie, CP_ACP);
+        // Inside a folder at the path, the file that must stay as it is.
+        std::wstring kept = c.folder ? path + L"\\inside.txt" : path;
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        }
+        ASSERT_TRUE(testfiles::WriteFileBytes(kept, earlier));
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        HANDLE holder = c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(c.held, holder != INVALID_HANDLE_VALUE);
+        DWORD attributes = GetFileAttributesW(path.c_str());
+
+        NotifyWindowRecorder recorder;
+        TestController controller(&recorder);
+        bool exported =
+            OpenForExport(controller, project, 320, 240, false, movie) && controller.ExportToTheEnd(kExportWaitMs);
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        ASSERT_TRUE(exported);
+
+        EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
+        EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
+        EXPECT_EQ(recorder.Finished(), 1);
+        std::vector<std::wstring> statuses = recorder.Statuses();
+        ASSERT_FALSE(statuses.empty());
+        EXPECT_EQ(statuses.back(), L"Status:Export Failed!");
+        // Nothing after the start: the movie was never begun, nothing was encoded.
+        std::wstring begun = L"Status: Create the \"" + testfiles::Wide(std::string(c.what) + ".mp4") + L"\" File ...";
+        for (const std::wstring& status : statuses) {
+            EXPECT_NE(status, begun);
+            EXPECT_EQ(status.find(L"Progress ="), std::wstring::npos) << WideToUtf8(status.c_str());
+        }
+        EXPECT_TRUE(recorder.Progress().empty());
+        EXPECT_TRUE(recorder.Previews().empty());
+
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
+        EXPECT_TRUE(testfiles::ReadFileBytes(kept) == earlier);
+        CheckNoDescriptionLeft(output);
+    }
+}
+
 namespace {
 
 // Counts hooks that ran to their end outside the controller, so that a count

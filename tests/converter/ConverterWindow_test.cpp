@@ -612,6 +612,91 @@ TEST_F(ConverterWindow, AsksBeforeReplacingAMovie) {
     EXPECT_EQ(Quit(p), 0);
 }
 
+// What stands at the output path and cannot be replaced: a folder is not
+// asked about, a read-only file and a file another program holds open
+// without sharing its deletion are; either way the export fails at once
+// (the movie is never begun), the window comes back, and the path is left as
+// it was.
+TEST_F(ConverterWindow, AnOutputThatCannotBeReplacedFailsAtOnce) {
+    std::string project = Folder(L"Kept Take");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
+    const std::wstring name = L"Kept Take.export.mp4";
+    const std::wstring path = scratch.Wide(name.c_str());
+    const struct {
+        const char* what;
+        bool folder;
+        bool readOnly;
+        bool held;
+        bool asked;  // the replace question comes
+    } cases[] = {
+        {"folder", true, false, false, false},
+        {"read-only file", false, true, false, true},
+        {"file held open", false, false, true, true},
+    };
+    const std::string earlier = "an older movie";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Inside a folder at the path, the file that must stay as it is.
+        std::wstring kept = c.folder ? path + L"\\inside.txt" : path;
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        }
+        ASSERT_TRUE(testfiles::WriteFileBytes(kept, earlier));
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        HANDLE holder = c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE;
+        ASSERT_EQ(c.held, holder != INVALID_HANDLE_VALUE);
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        DeleteFileW(openLog.c_str());
+
+        ConverterProcess p;
+        bool started = p.Start(testfiles::Wide(project, CP_ACP)) && p.WaitForWindow();
+        HWND question = nullptr;
+        StatusWatch watch;
+        if (started) {
+            p.Click(StartButton);
+            // The question comes before the export starts, or the export starts.
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    question = p.FindDialog(TextOf(p.Main()).c_str());
+                    return question || p.Text(StatusText) != L"Status ...";
+                },
+                kStateWaitMs));
+            EXPECT_EQ(question != nullptr, c.asked);
+            if (question) {
+                EXPECT_TRUE(FindChildWithText(question, name + L" already exists.\nDo you want to replace it?"));
+                EXPECT_TRUE(AnswerReplaceQuestion(p, question, IDYES));
+            }
+            WatchStatus(p, &watch, kExportWaitMs);
+        }
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(watch.ended);
+        EXPECT_EQ(watch.seen.back(), L"Status:Export Failed!");
+        // Neither the movie's begin text nor a progress text came.
+        for (const std::wstring& text : watch.seen)
+            EXPECT_LT(StatusForm(text, name), 1) << testfiles::Utf8(text);
+        ASSERT_TRUE(p.WaitForEnabled(StartButton, true));
+        ExpectExportEndedState(p);
+        EXPECT_EQ(OpenLog(openLog), "");
+        EXPECT_EQ(Quit(p), 0);
+
+        EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
+        EXPECT_TRUE(testfiles::ReadFileBytes(kept) == earlier);
+        // The next case starts with nothing at the path.
+        if (c.folder) {
+            testfiles::RemoveTree(path);
+        } else {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    }
+}
+
 TEST(ConverterProgram, CarriesItsVersion) {
     std::wstring exe = testfiles::Wide(LUMO_DIST_DIR) + L"\\LumovaneConverter.exe";
     DWORD handle = 0;

@@ -28,7 +28,10 @@
 // SetOption returns 0 for an accepted pair and a negative value otherwise
 // (the pair is then ignored). Run returns 0 when the movie was written and
 // a negative value when it failed or was stopped; the file at the output
-// path is only replaced by a finished movie.
+// path is only replaced by a finished movie. Run first makes sure it can be:
+// a folder, a read-only file or a file that another program holds open
+// without sharing its deletion fails the run at once, before any input is
+// read, and is left as it is.
 #pragma once
 
 #include <stddef.h>
