@@ -215,6 +215,7 @@ public:
     }
 
 private:
+    // The piece becomes the previous one for the next piece.
     void Remember(Span span) {
         previous = span;
         hasPrevious = true;
@@ -247,7 +248,7 @@ private:
         return true;
     }
 
-    // Before the first piece used: a gap record from the range's start, none
+    // The first piece of the list: a gap record from the range's start, none
     // for a piece that starts before it.
     void FillLeadHole(CFDictionaryRef piece, Span span) {
         if (span.start > range.start) {
