@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/GrowingFormat.h"
+#include "core/ReplaceAll.h"
 
 namespace {
 
@@ -234,19 +235,7 @@ int32_t StringReplaceChar(std::string& text, char target, char replacement) {
 }
 
 int32_t StringReplaceAll(std::string& text, const std::string& target, const std::string& replacement) {
-    if (target.empty())
-        return 0;
-    int32_t count = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t found = text.find(target, pos);
-        if (found == std::string::npos)
-            break;
-        text.replace(found, target.size(), replacement);
-        count++;
-        pos = found + replacement.size();
-    }
-    return count;
+    return ReplaceAll(text, target, replacement);
 }
 
 int32_t FindMatchingBracket(const std::string& text, char opening, char closing, int32_t start) {

@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 
+#include "core/NullEndedArguments.h"
 #include "core/ZDTypeTest.h"
 #include "core/ZDZone.h"
 
@@ -80,6 +81,39 @@ CFRange MakeRange(unsigned int location, unsigned int length) {
     return CFRangeMake((CFIndex)location, (CFIndex)length);
 }
 
+// FindEqual or FindIdentical: the first index of the object in the range, or ZD_NOT_FOUND.
+using Finder = unsigned int (*)(CFTypeRef array, CFTypeRef object, CFRange range);
+
+// ZD_NOT_FOUND for no object, no array or an empty one.
+unsigned int IndexInWhole(CFTypeRef array, CFTypeRef object, Finder find) {
+    if (!object || !ZDIsArray(array) || Count(array) == 0)
+        return ZD_NOT_FOUND;
+    return find(array, object, WholeArray(array));
+}
+
+// ZD_NOT_FOUND for no object, no array or a range that is not valid.
+unsigned int IndexInRange(CFTypeRef array, CFTypeRef object, unsigned int location, unsigned int length, Finder find) {
+    if (!object || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
+        return ZD_NOT_FOUND;
+    return find(array, object, MakeRange(location, length));
+}
+
+// Removes the first element of the range that find finds. 1 also when none is
+// found and for an empty array; 0 for no object, no array or a range that is
+// not valid.
+int RemoveFoundInRange(CFTypeRef array, CFTypeRef object, unsigned int location, unsigned int length, Finder find) {
+    if (!object || !ZDIsArray(array))
+        return 0;
+    if (Count(array) == 0)
+        return 1;
+    if (!IsValidRange(Count(array), location, length))
+        return 0;
+    unsigned int index = find(array, object, MakeRange(location, length));
+    if (index != ZD_NOT_FOUND)
+        CFArrayRemoveValueAtIndex(AsMutable(array), (CFIndex)index);
+    return 1;
+}
+
 }  // namespace
 
 CFTypeID ZDArrayGetTypeID() { return CFArrayGetTypeID(); }
@@ -109,14 +143,7 @@ CFArrayRef ZDArrayCreateWithObjects(CFTypeRef object, ...) {
         return ZDArrayCreateMutable();
     va_list args;
     va_start(args, object);
-    CFIndex count = 1;
-    {
-        va_list counting;
-        va_copy(counting, args);
-        while (va_arg(counting, CFTypeRef))
-            count++;
-        va_end(counting);
-    }
+    CFIndex count = 1 + CountUntilNull(args);
     const void** values = (const void**)ZDZoneCalloc(nullptr, (size_t)count, sizeof(void*));
     if (!values) {
         va_end(args);
@@ -247,30 +274,20 @@ int ZDArrayIsEqual(CFTypeRef array, CFTypeRef other) {
     return 0;
 }
 
-unsigned int ZDArrayIndexOfObject(CFTypeRef array, CFTypeRef object) {
-    if (!object || !ZDIsArray(array) || Count(array) == 0)
-        return ZD_NOT_FOUND;
-    return FindEqual(array, object, WholeArray(array));
-}
+unsigned int ZDArrayIndexOfObject(CFTypeRef array, CFTypeRef object) { return IndexInWhole(array, object, FindEqual); }
 
 unsigned int ZDArrayIndexOfObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
                                          unsigned int length) {
-    if (!object || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
-        return ZD_NOT_FOUND;
-    return FindEqual(array, object, MakeRange(location, length));
+    return IndexInRange(array, object, location, length, FindEqual);
 }
 
 unsigned int ZDArrayIndexOfObjectIdenticalTo(CFTypeRef array, CFTypeRef object) {
-    if (!object || !ZDIsArray(array) || Count(array) == 0)
-        return ZD_NOT_FOUND;
-    return FindIdentical(array, object, WholeArray(array));
+    return IndexInWhole(array, object, FindIdentical);
 }
 
 unsigned int ZDArrayIndexOfObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
                                                     unsigned int length) {
-    if (!object || !ZDIsArray(array) || !IsValidRange(Count(array), location, length))
-        return ZD_NOT_FOUND;
-    return FindIdentical(array, object, MakeRange(location, length));
+    return IndexInRange(array, object, location, length, FindIdentical);
 }
 
 int ZDArrayAppendObject(CFTypeRef array, CFTypeRef object) {
@@ -347,30 +364,12 @@ int ZDArrayRemoveObject(CFTypeRef array, CFTypeRef object) {
 }
 
 int ZDArrayRemoveObjectInRange(CFTypeRef array, CFTypeRef object, unsigned int location, unsigned int length) {
-    if (!object || !ZDIsArray(array))
-        return 0;
-    if (Count(array) == 0)
-        return 1;
-    if (!IsValidRange(Count(array), location, length))
-        return 0;
-    unsigned int index = FindEqual(array, object, MakeRange(location, length));
-    if (index != ZD_NOT_FOUND)
-        CFArrayRemoveValueAtIndex(AsMutable(array), (CFIndex)index);
-    return 1;
+    return RemoveFoundInRange(array, object, location, length, FindEqual);
 }
 
 int ZDArrayRemoveObjectIdenticalToInRange(CFTypeRef array, CFTypeRef object, unsigned int location,
                                           unsigned int length) {
-    if (!object || !ZDIsArray(array))
-        return 0;
-    if (Count(array) == 0)
-        return 1;
-    if (!IsValidRange(Count(array), location, length))
-        return 0;
-    unsigned int index = FindIdentical(array, object, MakeRange(location, length));
-    if (index != ZD_NOT_FOUND)
-        CFArrayRemoveValueAtIndex(AsMutable(array), (CFIndex)index);
-    return 1;
+    return RemoveFoundInRange(array, object, location, length, FindIdentical);
 }
 
 int ZDArrayRemoveObjectsInArray(CFTypeRef array, CFTypeRef other) {

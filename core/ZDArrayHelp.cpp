@@ -2,6 +2,7 @@
 
 #include "core/ZDArray.h"
 #include "core/ZDNumber.h"
+#include "core/ZDNumberTypes.h"
 #include "core/ZDObjectValue.h"
 
 ZDArrayHelp::ZDArrayHelp() : owns(0), array(nullptr) {}
@@ -93,27 +94,14 @@ int ZDArrayHelp::AddString(const char* value) {
     return AddNew(CFRef<CFTypeRef>(ZDStringCreateWithUtf8OrAscii(value)));
 }
 
-#define ZD_ARRAY_ADD(Name, ArgType) \
-    int ZDArrayHelp::Add##Name(ArgType value) { \
+#define ZD_ARRAY_ADD(Name, CType, ...) \
+    int ZDArrayHelp::Add##Name(CType value) { \
         if (!IsValid()) \
             return 0; \
         return AddNew(CFRef<CFTypeRef>(ZDNumberCreate##Name(value))); \
     }
 
-ZD_ARRAY_ADD(Char, signed char)
-ZD_ARRAY_ADD(UChar, unsigned char)
-ZD_ARRAY_ADD(Short, short)
-ZD_ARRAY_ADD(UShort, unsigned short)
-ZD_ARRAY_ADD(Int, int)
-ZD_ARRAY_ADD(UInt, unsigned int)
-ZD_ARRAY_ADD(Long, int)
-ZD_ARRAY_ADD(ULong, unsigned int)
-ZD_ARRAY_ADD(LongLong, long long)
-ZD_ARRAY_ADD(ULongLong, unsigned long long)
-ZD_ARRAY_ADD(Float, float)
-ZD_ARRAY_ADD(Double, double)
+ZD_NUMBER_TYPES(ZD_ARRAY_ADD)
 ZD_ARRAY_ADD(Bool, int)
-ZD_ARRAY_ADD(Integer, int)
-ZD_ARRAY_ADD(UInteger, unsigned int)
 
 #undef ZD_ARRAY_ADD

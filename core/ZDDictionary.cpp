@@ -3,6 +3,7 @@
 #include <stdarg.h>
 
 #include "core/CFRef.h"
+#include "core/NullEndedArguments.h"
 #include "core/ZDArray.h"
 #include "core/ZDTypeTest.h"
 #include "core/ZDZone.h"
@@ -108,14 +109,7 @@ CFDictionaryRef ZDDictionaryCreateWithObjectsAndKeys(CFTypeRef firstValue, ...) 
         return ZDDictionaryCreateMutable();
     va_list args;
     va_start(args, firstValue);
-    CFIndex count = 1;
-    {
-        va_list counting;
-        va_copy(counting, args);
-        while (va_arg(counting, CFTypeRef))
-            count++;
-        va_end(counting);
-    }
+    CFIndex count = 1 + CountUntilNull(args);
     if (count % 2) {
         va_end(args);
         return nullptr;

@@ -1,5 +1,6 @@
 #include "core/ZDNumber.h"
 
+#include "core/ZDNumberTypes.h"
 #include "core/ZDTypeTest.h"
 
 namespace {
@@ -17,28 +18,22 @@ T Get(CFTypeRef number, CFNumberType type) {
     return value;
 }
 
+// The number read as T and formatted as Shown, the type the format's
+// conversion takes.
+template <typename T, typename Shown>
+CFStringRef Text(CFNumberRef number, CFNumberType type, CFStringRef format) {
+    return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, format, Shown(Get<T>(number, type)));
+}
+
 }  // namespace
 
 CFTypeID ZDNumberGetTypeID() { return CFNumberGetTypeID(); }
 
-#define ZD_NUMBER_MEMBERS(Name, CType, cfType) \
+#define ZD_NUMBER_MEMBERS(Name, CType, cfType, ...) \
     CFNumberRef ZDNumberCreate##Name(CType value) { return Create<CType>(cfType, value); } \
     CType ZDNumberGet##Name##Value(CFTypeRef number) { return Get<CType>(number, cfType); }
 
-ZD_NUMBER_MEMBERS(Char, signed char, kCFNumberCharType)
-ZD_NUMBER_MEMBERS(UChar, unsigned char, kCFNumberCharType)
-ZD_NUMBER_MEMBERS(Short, short, kCFNumberShortType)
-ZD_NUMBER_MEMBERS(UShort, unsigned short, kCFNumberShortType)
-ZD_NUMBER_MEMBERS(Int, int, kCFNumberIntType)
-ZD_NUMBER_MEMBERS(UInt, unsigned int, kCFNumberIntType)
-ZD_NUMBER_MEMBERS(Long, int, kCFNumberLongType)
-ZD_NUMBER_MEMBERS(ULong, unsigned int, kCFNumberLongType)
-ZD_NUMBER_MEMBERS(LongLong, long long, kCFNumberLongLongType)
-ZD_NUMBER_MEMBERS(ULongLong, unsigned long long, kCFNumberLongLongType)
-ZD_NUMBER_MEMBERS(Float, float, kCFNumberFloatType)
-ZD_NUMBER_MEMBERS(Double, double, kCFNumberDoubleType)
-ZD_NUMBER_MEMBERS(Integer, int, kCFNumberNSIntegerType)
-ZD_NUMBER_MEMBERS(UInteger, unsigned int, kCFNumberNSIntegerType)
+ZD_NUMBER_TYPES(ZD_NUMBER_MEMBERS)
 
 #undef ZD_NUMBER_MEMBERS
 
@@ -88,24 +83,12 @@ CFStringRef ZDNumberCreateStringValue(CFTypeRef number) {
     if (ZDIsNumber(number)) {
         CFNumberRef n = (CFNumberRef)number;
         switch (CFNumberGetType(n)) {
-        case kCFNumberSInt8Type:
-            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%hhi"),
-                                            int(Get<signed char>(n, kCFNumberSInt8Type)));
-        case kCFNumberSInt16Type:
-            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%hi"),
-                                            int(Get<short>(n, kCFNumberSInt16Type)));
-        case kCFNumberSInt32Type:
-            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%i"),
-                                            Get<int>(n, kCFNumberSInt32Type));
-        case kCFNumberSInt64Type:
-            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%lli"),
-                                            Get<long long>(n, kCFNumberSInt64Type));
-        case kCFNumberFloat32Type:
-            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%.3f"),
-                                            double(Get<float>(n, kCFNumberFloat32Type)));
-        case kCFNumberFloat64Type:
-            return CFStringCreateWithFormat(kCFAllocatorDefault, nullptr, CFSTR("%.8lf"),
-                                            Get<double>(n, kCFNumberFloat64Type));
+        case kCFNumberSInt8Type: return Text<signed char, int>(n, kCFNumberSInt8Type, CFSTR("%hhi"));
+        case kCFNumberSInt16Type: return Text<short, int>(n, kCFNumberSInt16Type, CFSTR("%hi"));
+        case kCFNumberSInt32Type: return Text<int, int>(n, kCFNumberSInt32Type, CFSTR("%i"));
+        case kCFNumberSInt64Type: return Text<long long, long long>(n, kCFNumberSInt64Type, CFSTR("%lli"));
+        case kCFNumberFloat32Type: return Text<float, double>(n, kCFNumberFloat32Type, CFSTR("%.3f"));
+        case kCFNumberFloat64Type: return Text<double, double>(n, kCFNumberFloat64Type, CFSTR("%.8lf"));
         default: break;
         }
     }

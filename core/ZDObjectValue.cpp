@@ -2,11 +2,12 @@
 
 #include "core/ZDCoreTypes.h"
 #include "core/ZDNumber.h"
+#include "core/ZDNumberTypes.h"
 #include "core/ZDString.h"
 #include "core/ZDTypeTest.h"
 
-// Each C type: how a CF number is read, and how a CF string is read.
-#define ZD_OBJECT_VALUE(Name, CType, stringReader) \
+// Each C type: a CF number is read as that type, a CF string by the type's reader.
+#define ZD_OBJECT_VALUE(Name, CType, cfType, stringReader) \
     CType ZDObjectGet##Name##Value(CFTypeRef object) { \
         if (ZDIsNumber(object)) \
             return ZDNumberGet##Name##Value(object); \
@@ -15,20 +16,7 @@
         return 0; \
     }
 
-ZD_OBJECT_VALUE(Char, signed char, ZDStringGetIntValue)
-ZD_OBJECT_VALUE(UChar, unsigned char, ZDStringGetUnsignedLongLongValue)
-ZD_OBJECT_VALUE(Short, short, ZDStringGetIntValue)
-ZD_OBJECT_VALUE(UShort, unsigned short, ZDStringGetUnsignedLongLongValue)
-ZD_OBJECT_VALUE(Int, int, ZDStringGetIntValue)
-ZD_OBJECT_VALUE(UInt, unsigned int, ZDStringGetUnsignedLongLongValue)
-ZD_OBJECT_VALUE(Long, int, ZDStringGetLongLongValue)
-ZD_OBJECT_VALUE(ULong, unsigned int, ZDStringGetUnsignedLongLongValue)
-ZD_OBJECT_VALUE(LongLong, long long, ZDStringGetLongLongValue)
-ZD_OBJECT_VALUE(ULongLong, unsigned long long, ZDStringGetUnsignedLongLongValue)
-ZD_OBJECT_VALUE(Float, float, ZDStringGetFloatValue)
-ZD_OBJECT_VALUE(Double, double, ZDStringGetDoubleValue)
-ZD_OBJECT_VALUE(Integer, int, ZDStringGetIntegerValue)
-ZD_OBJECT_VALUE(UInteger, unsigned int, ZDStringGetUnsignedLongLongValue)
+ZD_NUMBER_TYPES(ZD_OBJECT_VALUE)
 
 #undef ZD_OBJECT_VALUE
 

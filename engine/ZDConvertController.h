@@ -54,7 +54,7 @@ public:
     // The window that receives the messages; nullptr: nothing is posted.
     virtual HWND GetNotifyWindow();
     // Called on the worker thread at the end of each export, with the controller
-    // as context; LastExportResult and LastExportOutcome already tell its end.
+    // as context; LastExportOutcome already tells how it ended.
     virtual void OnConvertFinished(void* context);
     // Called by OpenProject with the newly kept session.
     virtual bool OnProjectOpened(ZDConvertSession* opened);

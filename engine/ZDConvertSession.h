@@ -213,7 +213,8 @@ private:
     // The project's fields are set when it is opened and only read
     // afterwards; the lists of groups are built by BuildXml and BuildMicXml on
     // the thread that runs them (the worker during an export, the UI thread
-    // otherwise, never both: OpenProject and CloseProject wait for no export).
+    // otherwise, never both: the controller's OpenProject and CloseProject refuse
+    // while an export runs).
     std::string infoPlistPath;                  // system code page, as given to Create
     std::string projectFolder;                  // infoPlistPath without its last component
     CFRef<CFDictionaryRef> root;                // parsed Info.plist

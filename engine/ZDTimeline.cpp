@@ -58,11 +58,11 @@ CFRef<CFMutableArrayRef> MakeRangeList(Span span) {
     return result;
 }
 
-// Writes the piece s's "offset" and "total" for the stretch r.
-void WriteClip(CFMutableDictionaryRef piece, Span s, Span r) {
-    uint64_t offset = r.start > s.start ? r.start - s.start : 0;
-    uint64_t from = std::max(s.start, r.start);
-    uint64_t to = std::min(s.end, r.end);
+// Writes the piece's "offset" and "total" for the part of its span inside the stretch.
+void WriteClip(CFMutableDictionaryRef piece, Span span, Span stretch) {
+    uint64_t offset = stretch.start > span.start ? stretch.start - span.start : 0;
+    uint64_t from = std::max(span.start, stretch.start);
+    uint64_t to = std::min(span.end, stretch.end);
     // A piece that ends before it starts plays nothing rather than a wrapped length.
     uint64_t total = to > from ? to - from : 0;
     ZDPlistHelp help;
@@ -169,7 +169,7 @@ namespace {
 class SectionWalk {
 public:
     SectionWalk(CFDictionaryRef rangeRecord, bool audioWalk)
-        : r(ReadSpan(rangeRecord)), audio(audioWalk), result(ZDArrayCreateMutable()) {}
+        : range(ReadSpan(rangeRecord)), audio(audioWalk), result(ZDArrayCreateMutable()) {}
 
     CFRef<CFMutableArrayRef> Run(CFArrayRef list) {
         unsigned int count = ZDArrayGetCount(list);
@@ -179,72 +179,95 @@ public:
                 continue;
             }
             CFDictionaryRef piece = (CFDictionaryRef)item;
-            Span p = ReadSpan(piece);
+            Span span = ReadSpan(piece);
 
             // Outside the range: not used, but it is the previous piece for the next one.
-            if (p.end < r.start || p.start > r.end) {
-                q = p;
-                haveQ = true;
-                if (p.start > r.end) {
+            if (span.end < range.start || span.start > range.end) {
+                Remember(span);
+                if (span.start > range.end) {
                     break;
                 }
                 continue;
             }
-            if (p.start >= GAP_START_LIMIT) {
+            if (span.start >= GAP_START_LIMIT) {
                 continue;
             }
             // A piece that ends before it starts, or whose length is broken, counts as
             // a piece of zero length at its start.
             bool corrected = false;
-            if (p.end < p.start || p.end - p.start >= GAP_START_LIMIT) {
-                p.end = p.start;
+            if (span.end < span.start || span.end - span.start >= GAP_START_LIMIT) {
+                span.end = span.start;
                 corrected = true;
             }
             Span use;
-            if (!FillHoleBefore(piece, p, &use)) {
+            if (!FillHoleBefore(piece, span, &use)) {
                 continue;
             }
-            LengthenLastUpTo(p.start);
-            AppendClipped(piece, p, corrected, use);
+            LengthenLastUpTo(span.start);
+            AppendClipped(piece, span, corrected, use);
             if (i == count - 1) {
-                FillTail(piece, p);
+                FillTail(piece, span);
                 break;
             }
-            q = p;
-            haveQ = true;
+            Remember(span);
         }
         return std::move(result);
     }
 
 private:
-    // The hole before the piece: a gap record from where the hole starts when
-    // it is a second or more, or when nothing has been appended yet (there is
-    // no piece before it to lengthen). *use receives the stretch the piece is
-    // clipped to: the range, or from the previous piece's end on when it
-    // overlaps that piece (its head has been played already). false when the
-    // piece lies wholly inside the previous one and is dropped.
-    bool FillHoleBefore(CFDictionaryRef piece, Span p, Span* use) {
-        *use = r;
-        if (!haveQ) {
-            // Lead hole from the range's start; none for a piece that starts before it.
-            if (p.start > r.start) {
-                AppendGap(piece, r.start, p.start);
-            }
-        } else if (p.start < q.end && p.end > q.end) {
-            // Overlaps the previous piece (whose end may lie at or after the
-            // range's end: then nothing of this one is used).
-            use->start = std::max(r.start, q.end);
-        } else if (q.end >= q.start && p.start > q.end) {
-            // A hole is measured inside the range only.
-            uint64_t holeStart = std::max(r.start, q.end);
-            if (p.start > holeStart && (p.start - holeStart >= GAP_MIN_US || ZDArrayGetCount(result) == 0)) {
-                AppendGap(piece, holeStart, p.start);
-            }
-        } else if (p.end < q.end) {
-            // Wholly inside the previous piece: dropped, and the previous piece stays.
+    // The piece becomes the previous one for the next piece.
+    void Remember(Span span) {
+        previous = span;
+        hasPrevious = true;
+    }
+
+    // The hole before the piece (whose end is never before its start), by
+    // where the piece lies against the previous one. *use receives the stretch
+    // the piece is clipped to: the range, or from the previous piece's end on
+    // when the piece runs on past it (its head has been played already).
+    // false when the piece ends inside the previous one and is dropped.
+    bool FillHoleBefore(CFDictionaryRef piece, Span span, Span* use) {
+        *use = range;
+        if (!hasPrevious) {
+            FillLeadHole(piece, span);
+            return true;
+        }
+        if (span.start > previous.end) {
+            FillHoleAfterPrevious(piece, span);
+            return true;
+        }
+        // From here the piece starts at or before the previous piece's end.
+        if (span.end < previous.end) {
             return false;
         }
+        if (span.start < previous.end && span.end > previous.end) {
+            // The previous piece's end may lie at or after the range's end:
+            // then nothing of this one is used.
+            use->start = std::max(range.start, previous.end);
+        }
         return true;
+    }
+
+    // The first piece of the list: a gap record from the range's start, none
+    // for a piece that starts before it.
+    void FillLeadHole(CFDictionaryRef piece, Span span) {
+        if (span.start > range.start) {
+            AppendGap(piece, range.start, span.start);
+        }
+    }
+
+    // Between the previous piece and one that starts after it: a gap record
+    // when the hole (measured inside the range only) is a second or more, or
+    // when nothing has been appended yet (there is no piece before it to
+    // lengthen). None after a previous piece that ends before it starts.
+    void FillHoleAfterPrevious(CFDictionaryRef piece, Span span) {
+        if (previous.end < previous.start) {
+            return;
+        }
+        uint64_t holeStart = std::max(range.start, previous.end);
+        if (span.start > holeStart && (span.start - holeStart >= GAP_MIN_US || ZDArrayGetCount(result) == 0)) {
+            AppendGap(piece, holeStart, span.start);
+        }
     }
 
     // A hole of up to a second before start is played by the element before it,
@@ -261,31 +284,31 @@ private:
     }
 
     // A copy of the piece (with its corrected end) clipped to the stretch to use.
-    void AppendClipped(CFDictionaryRef piece, Span p, bool corrected, Span use) {
+    void AppendClipped(CFDictionaryRef piece, Span span, bool corrected, Span use) {
         CFRef<CFMutableDictionaryRef> copy(ZDDictionaryCreateMutableCopy(piece));
         if (corrected) {
             ZDPlistHelp help;
             help.Attach(copy, 0);
-            help.SetULongLong(p.end, TRACK_KEY_END);
+            help.SetULongLong(span.end, TRACK_KEY_END);
         }
-        WriteClip(copy, p, use);
+        WriteClip(copy, span, use);
         ZDArrayAppendObject(result, copy);
     }
 
     // The stretch of a second or more after the last piece: a silent record in
     // the audio, the last piece lengthened in the video.
-    void FillTail(CFDictionaryRef piece, Span p) {
-        if (!(p.end < r.end && r.end - p.end >= GAP_MIN_US)) {
+    void FillTail(CFDictionaryRef piece, Span span) {
+        if (!(span.end < range.end && range.end - span.end >= GAP_MIN_US)) {
             return;
         }
         if (audio) {
-            AppendGap(piece, p.end, r.end);
+            AppendGap(piece, span.end, range.end);
             return;
         }
         CFMutableDictionaryRef lastPiece = (CFMutableDictionaryRef)ZDArrayGetLastObject(result);
         uint64_t lastEnd = GetTrackULongLong(lastPiece, TRACK_KEY_END);
         if (lastPiece && lastEnd != 0) {
-            AddToTotal(lastPiece, r.end - lastEnd);
+            AddToTotal(lastPiece, range.end - lastEnd);
         }
     }
 
@@ -299,12 +322,12 @@ private:
         ZDArrayAppendObject(result, gap);
     }
 
-    Span r;
+    Span range;  // the range the walk clips to
     bool audio;
     CFRef<CFMutableArrayRef> result;
-    // The previous piece of the list, once there is one.
-    bool haveQ = false;
-    Span q = {0, 0};
+    // The span of the previous piece of the list, once there is one.
+    bool hasPrevious = false;
+    Span previous = {0, 0};
 };
 
 }  // namespace

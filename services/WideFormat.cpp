@@ -1,6 +1,7 @@
 #include "services/WideFormat.h"
 
 #include "core/GrowingFormat.h"
+#include "core/ReplaceAll.h"
 
 namespace {
 
@@ -23,17 +24,5 @@ std::wstring FormatWStringV(const wchar_t* format, va_list args) {
 }
 
 int ReplaceAllInWString(std::wstring& text, const std::wstring& target, const std::wstring& replacement) {
-    if (target.empty())
-        return 0;
-    int count = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t found = text.find(target, pos);
-        if (found == std::wstring::npos)
-            break;
-        text.replace(found, target.size(), replacement);
-        pos = found + replacement.size();
-        ++count;
-    }
-    return count;
+    return ReplaceAll(text, target, replacement);
 }

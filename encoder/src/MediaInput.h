@@ -33,8 +33,6 @@ public:
     // A frame's time in microseconds from the stream's first timestamp.
     int64_t FrameTimeUs(const AVFrame* frame) const;
 
-    AVCodecContext* Decoder() const { return dec_.get(); }
-
 private:
     // In the order they are made; freed the other way round, the file last.
     std::unique_ptr<InputFile> file_;
