@@ -7,16 +7,10 @@
 
 #include <string>
 
+#include "EncoderOptions.h"
 #include "FFmpegHolders.h"
 
 class StopSignal;
-
-struct MovieVideoSettings {
-    int width = 0, height = 0;
-    std::string preset, profile, crf;
-    int level = 0;
-    int threads = 0;
-};
 
 // What the sound stream of the movie carries: a copy of the sound encoder's
 // parameters and its time base, handed over before the sides start.

@@ -119,13 +119,11 @@ int QZEncoder::OpenStage(Job& job) {
         return QZENC_ERR_DESCRIPTION;
 
     MovieVideoSettings& vs = job.vs;
-    vs.width = options_.width > 0 ? options_.width : job.main.video.width & ~1;
-    vs.height = options_.height > 0 ? options_.height : job.main.video.height & ~1;
-    vs.preset = options_.preset;
-    vs.profile = options_.profile;
-    vs.crf = options_.crf;
-    vs.level = options_.level;
-    vs.threads = options_.threads;
+    vs = options_.video;
+    if (vs.width <= 0)
+        vs.width = job.main.video.width & ~1;
+    if (vs.height <= 0)
+        vs.height = job.main.video.height & ~1;
     if (hasVideo && (vs.width < 2 || vs.height < 2))
         return QZENC_ERR_DESCRIPTION;
     job.sampleRate = AacSampleRate(hasMainAudio ? job.main.audio.sampleRate : job.mic.audio.sampleRate);
