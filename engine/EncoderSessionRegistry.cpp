@@ -99,6 +99,14 @@ int DispatchEncoderEvent(int type, void* data, myenc2_cb* callback) {
             session->NotifyProgress(info->percent, info->timeUs, info->bytesWritten, info->frames);
         }
         break;
+    case ENC_EVENT_FAILED:
+        // The window's status says only that the export failed; this line says where.
+        if (data) {
+            const EncoderFailureInfo* failure = (const EncoderFailureInfo*)data;
+            printf("failed %p, this %p: %s, code %d\n", (void*)session, (void*)callback,
+                   failure->step ? failure->step : "", (int)failure->code);
+        }
+        break;
     case ENC_EVENT_VIDEO_PICTURE:
         if (data && session) {
             const EncoderVideoPicture* picture = (const EncoderVideoPicture*)data;

@@ -45,6 +45,13 @@ bool IsNumber(const std::string& text, double lo, double hi) {
     return !text.empty() && *end == '\0' && v >= lo && v <= hi;
 }
 
+// Takes value into *field when it is valid.
+bool SetIf(bool valid, const std::string& value, std::string* field) {
+    if (valid)
+        *field = value;
+    return valid;
+}
+
 bool IsPlainWord(const std::string& text) {
     if (text.empty())
         return false;
@@ -54,76 +61,80 @@ bool IsPlainWord(const std::string& text) {
     return true;
 }
 
+// How one key's value is read into its field: false (and nothing changed)
+// when the value is not valid for it.
+using ApplyFn = bool (*)(EncoderOptions& o, const std::string& value);
+
+struct OptionRow {
+    const char* key;
+    ApplyFn apply;
+};
+
+// Keys that only name what the library always uses.
+bool IsAac(EncoderOptions&, const std::string& v) { return v == "libfaac" || v == "aac"; }
+bool IsX264(EncoderOptions&, const std::string& v) { return v == "libx264"; }
+
+const OptionRow kOptions[] = {
+    {"f",
+     [](EncoderOptions& o, const std::string& v) {
+         if (v != "qzmulsrc")
+             return false;
+         o.nextInputIsMulsrc = true;
+         return true;
+     }},
+    {"i",
+     [](EncoderOptions& o, const std::string& v) {
+         if (!o.nextInputIsMulsrc || o.inputs.size() >= 2)
+             return false;
+         o.inputs.push_back(v);
+         o.nextInputIsMulsrc = false;
+         return true;
+     }},
+    {"filter_complex",
+     [](EncoderOptions& o, const std::string& v) {
+         if (v != "amerge")
+             return false;
+         o.mergeAudio = true;
+         return true;
+     }},
+    {"acodec", IsAac},
+    {"c:a", IsAac},
+    {"ac", [](EncoderOptions& o, const std::string& v) { return ParseInt(v, 1, 8, &o.audioChannels); }},
+    {"s",
+     [](EncoderOptions& o, const std::string& v) {
+         int w = 0, h = 0;
+         if (!ParseSize(v, &w, &h))
+             return false;
+         o.video.width = w & ~1;
+         o.video.height = h & ~1;
+         return true;
+     }},
+    {"qzvideopic_cb",
+     [](EncoderOptions& o, const std::string& v) {
+         int n = 0;
+         if (!ParseInt(v, 0, 1, &n))
+             return false;
+         o.pictureEvents = n == 1;
+         return true;
+     }},
+    {"qzvideopic_cb_interval",
+     [](EncoderOptions& o, const std::string& v) { return ParseInt(v, 1, 3600000, &o.pictureIntervalMs); }},
+    {"c:v", IsX264},
+    {"vcodec", IsX264},
+    {"preset", [](EncoderOptions& o, const std::string& v) { return SetIf(IsPlainWord(v), v, &o.video.preset); }},
+    {"profile:v", [](EncoderOptions& o, const std::string& v) { return SetIf(IsPlainWord(v), v, &o.video.profile); }},
+    {"level", [](EncoderOptions& o, const std::string& v) { return ParseLevel(v, &o.video.level); }},
+    {"crf", [](EncoderOptions& o, const std::string& v) { return SetIf(IsNumber(v, 0, 51), v, &o.video.crf); }},
+    {"threads", [](EncoderOptions& o, const std::string& v) { return ParseInt(v, 0, 64, &o.video.threads); }},
+    {"qzpipeline", [](EncoderOptions& o, const std::string& v) { return ParseInt(v, 0, 1, &o.overlap); }},
+    {"", [](EncoderOptions& o, const std::string& v) { return SetIf(!v.empty(), v, &o.output); }},
+};
+
 }  // namespace
 
 int EncoderOptions::Apply(const std::string& key, const std::string& value) {
-    int n = 0, w = 0, h = 0;
-    if (key == "f") {
-        if (value != "qzmulsrc")
-            return kRefused;
-        nextInputIsMulsrc = true;
-    } else if (key == "i") {
-        if (!nextInputIsMulsrc || inputs.size() >= 2)
-            return kRefused;
-        inputs.push_back(value);
-        nextInputIsMulsrc = false;
-    } else if (key == "filter_complex") {
-        if (value != "amerge")
-            return kRefused;
-        mergeAudio = true;
-    } else if (key == "acodec" || key == "c:a") {
-        if (value != "libfaac" && value != "aac")
-            return kRefused;
-    } else if (key == "ac") {
-        if (!ParseInt(value, 1, 8, &n))
-            return kRefused;
-        audioChannels = n;
-    } else if (key == "s") {
-        if (!ParseSize(value, &w, &h))
-            return kRefused;
-        width = w & ~1;
-        height = h & ~1;
-    } else if (key == "qzvideopic_cb") {
-        if (!ParseInt(value, 0, 1, &n))
-            return kRefused;
-        pictureEvents = n == 1;
-    } else if (key == "qzvideopic_cb_interval") {
-        if (!ParseInt(value, 1, 3600000, &n))
-            return kRefused;
-        pictureIntervalMs = n;
-    } else if (key == "c:v" || key == "vcodec") {
-        if (value != "libx264")
-            return kRefused;
-    } else if (key == "preset") {
-        if (!IsPlainWord(value))
-            return kRefused;
-        preset = value;
-    } else if (key == "profile:v") {
-        if (!IsPlainWord(value))
-            return kRefused;
-        profile = value;
-    } else if (key == "level") {
-        if (!ParseLevel(value, &n))
-            return kRefused;
-        level = n;
-    } else if (key == "crf") {
-        if (!IsNumber(value, 0, 51))
-            return kRefused;
-        crf = value;
-    } else if (key == "threads") {
-        if (!ParseInt(value, 0, 64, &n))
-            return kRefused;
-        threads = n;
-    } else if (key == "qzpipeline") {
-        if (!ParseInt(value, 0, 1, &n))
-            return kRefused;
-        overlap = n;
-    } else if (key.empty()) {
-        if (value.empty())
-            return kRefused;
-        output = value;
-    } else {
-        return kRefused;
-    }
-    return 0;
+    for (const OptionRow& row : kOptions)
+        if (key == row.key)
+            return row.apply(*this, value) ? 0 : kRefused;
+    return kRefused;
 }

@@ -28,8 +28,8 @@ public:
     MovieOutput& operator=(const MovieOutput&) = delete;
 
     // Opens the movie as MovieWriter::Open does.
-    bool Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
-              StopSignal* stop) {
+    int Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
+             StopSignal* stop) {
         return writer_.Open(utf8Path, video, sound, stop);
     }
     // The movie's length: pictures, and samples at the rate; the progress

@@ -10,6 +10,7 @@ extern "C" {
 #include <utility>
 
 #include "EncodeAndWrite.h"
+#include "EncoderResult.h"
 #include "H264Level.h"
 #include "StopSignal.h"
 
@@ -65,29 +66,29 @@ bool MovieWriter::GlobalHeaders() {
     return mp4 && (mp4->flags & AVFMT_GLOBALHEADER);
 }
 
-bool MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
-                       StopSignal* stop) {
+int MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
+                      StopSignal* stop) {
     stop_ = stop;
     AVFormatContext* fmt = nullptr;
     int made = avformat_alloc_output_context2(&fmt, nullptr, "mp4", nullptr);
     fmt_.reset(fmt);
     if (made < 0)
-        return false;
+        return QZENC_ERR_MEMORY;
     pkt_.reset(av_packet_alloc());
     if (!pkt_)
-        return false;
+        return QZENC_ERR_MEMORY;
     if (video && !OpenVideo(*video))
-        return false;
+        return QZENC_ERR_ENCODE;
     if (sound && !OpenAudio(*sound))
-        return false;
+        return QZENC_ERR_ENCODE;
     AVIOInterruptCB cb = stop->InterruptCallback();
     fmt_->interrupt_callback = cb;
     if (avio_open2(&fmt_->pb, utf8Path.c_str(), AVIO_FLAG_WRITE, &cb, nullptr) < 0)
-        return false;
+        return QZENC_ERR_OUTPUT;
     if (avformat_write_header(fmt_.get(), nullptr) < 0)
-        return false;
+        return QZENC_ERR_OUTPUT;
     headerWritten_ = true;
-    return true;
+    return 0;
 }
 
 bool MovieWriter::Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame) {

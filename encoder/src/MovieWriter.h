@@ -7,16 +7,10 @@
 
 #include <string>
 
+#include "EncoderOptions.h"
 #include "FFmpegHolders.h"
 
 class StopSignal;
-
-struct MovieVideoSettings {
-    int width = 0, height = 0;
-    std::string preset, profile, crf;
-    int level = 0;
-    int threads = 0;
-};
 
 // What the sound stream of the movie carries: a copy of the sound encoder's
 // parameters and its time base, handed over before the sides start.
@@ -39,9 +33,10 @@ public:
 
     // Opens the file (UTF-8 path) with the streams that are given (NULL:
     // none): the pictures' encoder, and a sound stream for the packets of
-    // the sound's encoder.
-    bool Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
-              StopSignal* stop);
+    // the sound's encoder. 0, QZENC_ERR_ENCODE when an encoder cannot be
+    // opened, QZENC_ERR_OUTPUT when the file cannot be made, QZENC_ERR_MEMORY.
+    int Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
+             StopSignal* stop);
 
     // Picture number index, yuv420p of the asked size.
     bool WriteVideo(const AVFrame* picture, int64_t index);

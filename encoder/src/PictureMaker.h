@@ -23,7 +23,7 @@ public:
     int64_t FrameCount() const { return sequence_.FrameCount(); }
 
     // The next picture into piece: 0; kNoMorePieces after the last one;
-    // QZENC_ERR_STOPPED when stopped, QZENC_ERR_ENCODE when out of memory.
+    // QZENC_ERR_STOPPED when stopped, QZENC_ERR_MEMORY when out of memory.
     int Make(MoviePiece* piece);
 
 private:

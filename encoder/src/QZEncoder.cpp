@@ -45,6 +45,13 @@ int AacSampleRate(int rate) {
     return best;
 }
 
+// A making side's result, its failure kept where the run can find it.
+int Noted(int result, std::atomic<int>* failure) {
+    if (result < 0 && result != QZENC_ERR_STOPPED)
+        failure->store(result);
+    return result;
+}
+
 }  // namespace
 
 int QZEncoder::SetOption(const char* key, const char* value) {
@@ -90,6 +97,11 @@ struct QZEncoder::Job {
     std::unique_ptr<PictureMaker> pictures;  // sources and fitters
     std::unique_ptr<SoundMaker> sound;       // sources and the sound's encoder
     std::unique_ptr<MovieOutput> output;     // x264 and the muxer
+
+    // The step that failed (set by Fail on Run's thread) and what each
+    // making side gave up with, each written by that side's thread alone.
+    const char* failedStep = nullptr;
+    std::atomic<int> picturesFailure{0}, soundFailure{0};
 };
 
 int QZEncoder::Run() {
@@ -98,43 +110,42 @@ int QZEncoder::Run() {
     return Encode();
 }
 
-int QZEncoder::Fail(Job& job, int code) {
+int QZEncoder::Fail(Job& job, int code, const char* step) {
     job.output.reset();
     if (!job.partPath.empty())
         DeleteFileW(job.partPath.c_str());
+    job.failedStep = step;
     return stop_.Raised() ? QZENC_ERR_STOPPED : code;
 }
 
 int QZEncoder::OpenStage(Job& job) {
     if (options_.inputs.empty() || options_.inputs[0].empty() || options_.output.empty())
-        return QZENC_ERR_STATE;
+        return Fail(job, QZENC_ERR_STATE, "options");
     // What stands at the output path is only replaced at the end; one that
     // cannot be fails the run now, before any input is read, and is left as
     // it is.
     job.outPath = WideFromAnsi(options_.output);
     if (!CanReplaceOutput(job.outPath))
-        return Fail(job, QZENC_ERR_OUTPUT);
+        return Fail(job, QZENC_ERR_OUTPUT, "output");
     if (!LoadDescription(options_.inputs[0], &job.main))
-        return QZENC_ERR_DESCRIPTION;
+        return Fail(job, QZENC_ERR_DESCRIPTION, "description");
     if (options_.inputs.size() > 1 && !options_.inputs[1].empty() && !LoadDescription(options_.inputs[1], &job.mic))
-        return QZENC_ERR_DESCRIPTION;
+        return Fail(job, QZENC_ERR_DESCRIPTION, "microphone description");
     bool hasVideo = HasTracks(job.main.video);
     bool hasMainAudio = HasTracks(job.main.audio);
     // The microphone is heard when it is merged in, or when it is the only sound.
     bool hasMic = HasTracks(job.mic.audio) && (options_.mergeAudio || !hasMainAudio);
     if (!hasVideo && !hasMainAudio && !hasMic)
-        return QZENC_ERR_DESCRIPTION;
+        return Fail(job, QZENC_ERR_DESCRIPTION, "description");
 
     MovieVideoSettings& vs = job.vs;
-    vs.width = options_.width > 0 ? options_.width : job.main.video.width & ~1;
-    vs.height = options_.height > 0 ? options_.height : job.main.video.height & ~1;
-    vs.preset = options_.preset;
-    vs.profile = options_.profile;
-    vs.crf = options_.crf;
-    vs.level = options_.level;
-    vs.threads = options_.threads;
+    vs = options_.video;
+    if (vs.width <= 0)
+        vs.width = job.main.video.width & ~1;
+    if (vs.height <= 0)
+        vs.height = job.main.video.height & ~1;
     if (hasVideo && (vs.width < 2 || vs.height < 2))
-        return QZENC_ERR_DESCRIPTION;
+        return Fail(job, QZENC_ERR_DESCRIPTION, "description");
     job.sampleRate = AacSampleRate(hasMainAudio ? job.main.audio.sampleRate : job.mic.audio.sampleRate);
     job.channels = options_.audioChannels;
 
@@ -146,23 +157,24 @@ int QZEncoder::OpenStage(Job& job) {
         int fitters = job.overlapped && ProcessorCount() >= kPoolProcessors ? kMaxFitters : 0;
         job.pictures = std::make_unique<PictureMaker>(job.main.video, vs.width, vs.height, fitters, &cancel_);
         if (!job.pictures->Init())
-            return QZENC_ERR_ENCODE;
+            return Fail(job, QZENC_ERR_MEMORY, "picture sources");
     }
     MovieSoundStream soundStream;
     if (hasMainAudio || hasMic) {
         job.sound = std::make_unique<SoundMaker>(job.sampleRate, job.channels, &cancel_);
-        if (!job.sound->Open(hasMainAudio ? &job.main.audio : nullptr, hasMic ? &job.mic.audio : nullptr,
-                             MovieWriter::GlobalHeaders()) ||
-            !job.sound->Stream(&soundStream))
-            return QZENC_ERR_ENCODE;
+        if (int result = job.sound->Open(hasMainAudio ? &job.main.audio : nullptr, hasMic ? &job.mic.audio : nullptr,
+                                         MovieWriter::GlobalHeaders()))
+            return Fail(job, result, "sound sources");
+        if (!job.sound->Stream(&soundStream))
+            return Fail(job, QZENC_ERR_MEMORY, "sound stream");
     }
 
     job.partPath = job.outPath + L".qzpart";
     job.output = std::make_unique<MovieOutput>([this](int type, void* data) { Emit(type, data); },
                                                options_.pictureEvents, options_.pictureIntervalMs);
-    if (!job.output->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, job.sound ? &soundStream : nullptr,
-                          &stop_))
-        return Fail(job, QZENC_ERR_OUTPUT);
+    if (int result = job.output->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr,
+                                      job.sound ? &soundStream : nullptr, &stop_))
+        return Fail(job, result, result == QZENC_ERR_ENCODE ? "movie encoders" : "output");
     Emit(ENC_EVENT_OPEN, nullptr);
     return 0;
 }
@@ -170,12 +182,12 @@ int QZEncoder::OpenStage(Job& job) {
 int QZEncoder::FinishStage(Job& job) {
     EncoderProgressInfo last = {};
     if (!job.output->Finish(&last))
-        return Fail(job, QZENC_ERR_ENCODE);
+        return Fail(job, QZENC_ERR_ENCODE, "finishing");
     job.output.reset();
     if (stop_.Raised())
-        return Fail(job, QZENC_ERR_STOPPED);
+        return Fail(job, QZENC_ERR_STOPPED, "finishing");
     if (!MoveFileExW(job.partPath.c_str(), job.outPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-        return Fail(job, QZENC_ERR_OUTPUT);
+        return Fail(job, QZENC_ERR_OUTPUT, "putting the movie in place");
     Emit(ENC_EVENT_PROGRESS, &last);
     Emit(ENC_EVENT_END, nullptr);
     return 0;
@@ -186,13 +198,29 @@ int QZEncoder::Encode() {
         return QZENC_ERR_STOPPED;
     Emit(ENC_EVENT_INIT, nullptr);
     Job job;
+    int result = 0;
     // Memory that runs out anywhere fails the run as any failure does (the
     // partial file removed); nothing is thrown through the interface.
     try {
-        return EncodeJob(job);
+        result = EncodeJob(job);
     } catch (const std::bad_alloc&) {
-        return Fail(job, QZENC_ERR_MEMORY);
+        result = Fail(job, QZENC_ERR_MEMORY, job.failedStep ? job.failedStep : "run");
     }
+    if (result != 0 && result != QZENC_ERR_STOPPED) {
+        EncoderFailureInfo info = {job.failedStep ? job.failedStep : "run", result};
+        Emit(ENC_EVENT_FAILED, &info);
+    }
+    return result;
+}
+
+// The step a failure of the making and writing belongs to: a making side's
+// own failure (the others then only give up as stopped), else the writing.
+const char* QZEncoder::MakingStep(const Job& job, int result) {
+    if (job.picturesFailure.load() == result)
+        return "making pictures";
+    if (job.soundFailure.load() == result)
+        return "making sound";
+    return "writing";
 }
 
 int QZEncoder::EncodeJob(Job& job) {
@@ -209,11 +237,13 @@ int QZEncoder::EncodeJob(Job& job) {
     int pictureSource = -1, soundSource = -1;
     if (job.pictures) {
         pictureSource = int(sources.size());
-        sources.push_back({[&job](MoviePiece* piece) { return job.pictures->Make(piece); }, &pictures_});
+        sources.push_back(
+            {[&job](MoviePiece* piece) { return Noted(job.pictures->Make(piece), &job.picturesFailure); }, &pictures_});
     }
     if (job.sound) {
         soundSource = int(sources.size());
-        sources.push_back({[&job](MoviePiece* piece) { return job.sound->Make(piece); }, &sound_});
+        sources.push_back(
+            {[&job](MoviePiece* piece) { return Noted(job.sound->Make(piece), &job.soundFailure); }, &sound_});
     }
     NextSourceFn next = [&output, pictureSource, soundSource] {
         switch (output.NextPiece()) {
@@ -224,6 +254,6 @@ int QZEncoder::EncodeJob(Job& job) {
     };
     WritePieceFn write = [&output](MoviePiece& piece) { return output.Write(piece); };
     if (int result = MakeAndWrite(cancel_, sources, next, write, job.overlapped))
-        return Fail(job, result);
+        return Fail(job, result, MakingStep(job, result));
     return FinishStage(job);
 }

@@ -41,8 +41,10 @@ private:
     int EncodeJob(Job& job);
     int OpenStage(Job& job);
     int FinishStage(Job& job);
-    // The result of a failed stage: removes the partial file.
-    int Fail(Job& job, int code);
+    // The result of a failed step: removes the partial file and keeps which
+    // step failed with which code, for the failure event at the end of Run.
+    int Fail(Job& job, int code, const char* step);
+    static const char* MakingStep(const Job& job, int result);
     void Emit(int type, void* data);
 
     EncoderOptions options_;

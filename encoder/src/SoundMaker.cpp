@@ -46,25 +46,25 @@ SoundMaker::SoundMaker(int sampleRate, int channels, StopSignal* stop)
 
 SoundMaker::~SoundMaker() = default;
 
-bool SoundMaker::Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globalHeader) {
+int SoundMaker::Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globalHeader) {
     if (main) {
         main_ = std::make_unique<AudioSequence>(*main, rate_, channels_, stop_);
         if (!main_->Init())
-            return false;
+            return QZENC_ERR_MEMORY;
     }
     if (mic) {
         mic_ = std::make_unique<AudioSequence>(*mic, rate_, channels_, stop_);
         if (!mic_->Init())
-            return false;
+            return QZENC_ERR_MEMORY;
     }
     sampleCount_ = std::max(main_ ? main_->SampleCount() : 0, mic_ ? mic_->SampleCount() : 0);
 
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec)
-        return false;
+        return QZENC_ERR_ENCODE;
     encoder_.reset(avcodec_alloc_context3(codec));
     if (!encoder_)
-        return false;
+        return QZENC_ERR_MEMORY;
     AVCodecContext* enc = encoder_.get();
     enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
     enc->sample_rate = rate_;
@@ -75,14 +75,14 @@ bool SoundMaker::Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool glob
     if (globalHeader)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(enc, codec, nullptr) < 0)
-        return false;
+        return QZENC_ERR_ENCODE;
     blockSize_ = enc->frame_size > 0 ? enc->frame_size : 1024;
     if (mic_) {
         micBlock_ = AllocAudioFrame(rate_, channels_, blockSize_);
         if (!micBlock_)
-            return false;
+            return QZENC_ERR_MEMORY;
     }
-    return true;
+    return 0;
 }
 
 bool SoundMaker::Stream(MovieSoundStream* stream) const {
@@ -117,7 +117,7 @@ int SoundMaker::Make(MoviePiece* piece) {
     int n = int(std::min<int64_t>(blockSize_, sampleCount_ - made_));
     FramePtr sound = AllocAudioFrame(rate_, channels_, n);
     if (!sound)
-        return QZENC_ERR_ENCODE;
+        return QZENC_ERR_MEMORY;
     float* const* planes = reinterpret_cast<float* const*>(sound->data);
     bool ok = true;
     if (main_) {

@@ -27,9 +27,10 @@ public:
     ~SoundMaker();
 
     // Opens the groups that are given (either may be NULL) and the encoder,
-    // its headers global when the movie's format wants them so; false when
-    // out of memory or the encoder cannot be opened.
-    bool Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globalHeader);
+    // its headers global when the movie's format wants them so: 0,
+    // QZENC_ERR_MEMORY when out of memory, QZENC_ERR_ENCODE when the encoder
+    // cannot be opened.
+    int Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globalHeader);
 
     // What the movie's sound stream carries, from the opened encoder; false
     // when out of memory.
@@ -37,8 +38,8 @@ public:
     int64_t SampleCount() const { return sampleCount_; }
 
     // The next block into piece: 0; kNoMorePieces after the last one;
-    // QZENC_ERR_STOPPED when stopped, QZENC_ERR_ENCODE when a source or the
-    // encoder fails.
+    // QZENC_ERR_STOPPED when stopped, QZENC_ERR_MEMORY when out of memory,
+    // QZENC_ERR_ENCODE when a source or the encoder fails.
     int Make(MoviePiece* piece);
 
 private:

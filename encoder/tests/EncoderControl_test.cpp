@@ -172,6 +172,44 @@ TEST_F(FailureTest, OutputAndEncoderFailuresLeaveNothing) {
     EXPECT_FALSE(testfiles::PathExists(movie + ".qzpart"));
 }
 
+// A failed run says which step failed, with the code Run returns, once; a
+// run that works says nothing of the kind.
+TEST_F(FailureTest, AFailureNamesItsStep) {
+    Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
+    enctest::OptionList badPreset = enctest::EngineOptions(xml, movie, 160, 120);
+    for (auto& o : badPreset)
+        if (o.first == "preset")
+            o.second = "warpspeed";
+    enctest::OptionList noOutput = enctest::EngineOptions(xml, movie, 160, 120);
+    noOutput.pop_back();
+    const struct {
+        const char* what;
+        enctest::OptionList options;
+        const char* step;
+        int code;
+    } cases[] = {
+        {"no output path", noOutput, "options", QZENC_ERR_STATE},
+        {"no description file", enctest::EngineOptions(dir.File("nowhere.xml"), movie, 160, 120), "description",
+         QZENC_ERR_DESCRIPTION},
+        {"output folder missing", enctest::EngineOptions(xml, dir.File("no\\such\\folder\\m.mp4"), 160, 120), "output",
+         QZENC_ERR_OUTPUT},
+        {"unknown preset", badPreset, "movie encoders", QZENC_ERR_ENCODE},
+        {"a run that works", enctest::EngineOptions(xml, movie, 160, 120), nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventLog log;
+        EXPECT_EQ(c.code, enctest::RunEncoder(c.options, &log));
+        if (!c.step) {
+            EXPECT_TRUE(log.failures.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, log.failures.size());
+        EXPECT_EQ(c.step, log.failures[0].first);
+        EXPECT_EQ(c.code, log.failures[0].second);
+    }
+}
+
 // Stop from another thread while Run is busy: Run gives up with the stop
 // result, sends no END and leaves the output path as it was. (How fast it
 // gives up is measured by the benchmark.)

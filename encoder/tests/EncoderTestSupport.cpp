@@ -49,6 +49,10 @@ int EventLog::OnEvent(int type, void* data) {
     threads.push_back(GetCurrentThreadId());
     if (type == ENC_EVENT_PROGRESS && data)
         progress.push_back(*static_cast<EncoderProgressInfo*>(data));
+    if (type == ENC_EVENT_FAILED && data) {
+        const EncoderFailureInfo* f = static_cast<EncoderFailureInfo*>(data);
+        failures.emplace_back(f->step ? f->step : "", f->code);
+    }
     if (type == ENC_EVENT_VIDEO_PICTURE && data) {
         const EncoderVideoPicture* p = static_cast<EncoderVideoPicture*>(data);
         Picture pic;

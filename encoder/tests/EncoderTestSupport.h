@@ -62,6 +62,8 @@ public:
     std::vector<EncoderProgressInfo> progress;
     std::vector<Picture> pictures;
     std::vector<DWORD> threads;
+    // ENC_EVENT_FAILED's step and code, in order.
+    std::vector<std::pair<std::string, int>> failures;
     bool Has(int type) const;
 };
 

@@ -303,3 +303,21 @@ TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
     }
     EXPECT_EQ(text, expected);
 }
+
+// A failed run's event names the step and the code in one line, the only
+// place that tells where an export failed.
+TEST(EncoderSessionRegistry, DispatchWritesWhereARunFailed) {
+    testfiles::ScratchFolder folder(L"lumo-dispatch-failed");
+    SessionFixture f;
+    myenc2_cb registered;
+    RegisterEncoderSession(&registered, &f.session);
+    EncoderFailureInfo failure = {"output", -3};
+    std::string text;
+    {
+        StdoutCapture capture(folder.Wide(L"stdout.txt"));
+        EXPECT_EQ(registered.OnEvent(ENC_EVENT_FAILED, &failure), 0);
+        text = capture.Text();
+    }
+    UnregisterEncoderSession(&registered);
+    EXPECT_EQ(text, "failed " + PointerText(&f.session) + ", this " + PointerText(&registered) + ": output, code -3\n");
+}

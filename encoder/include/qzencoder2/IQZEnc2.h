@@ -51,6 +51,7 @@ enum EncoderEventType {
     ENC_EVENT_END = 3,            // the movie is finished and in place; data NULL
     ENC_EVENT_PROGRESS = 4,       // data: EncoderProgressInfo*
     ENC_EVENT_VIDEO_PICTURE = 6,  // data: EncoderVideoPicture*
+    ENC_EVENT_FAILED = 7,         // Run is about to fail (not when stopped); data: EncoderFailureInfo*
 };
 
 // Data of ENC_EVENT_PROGRESS, valid during the call.
@@ -76,6 +77,13 @@ struct EncoderVideoPicture {
     uint32_t length;         // bytes at pixels: width * height * 4
 };
 static_assert(offsetof(EncoderVideoPicture, pixels) == 32, "EncoderVideoPicture layout");
+
+// Data of ENC_EVENT_FAILED, valid during the call: the step of the run that
+// failed and the result Run returns.
+struct EncoderFailureInfo {
+    const char* step;  // e.g. "description", "output", "making pictures"
+    int32_t code;      // Run's result: -1 options, -2 description, -3 output, -4 encode, -6 memory
+};
 
 // Events of one encoder instance. Called on the thread that runs
 // IQZEnc2::Run; the result is ignored.
