@@ -82,6 +82,21 @@ void StartEmptyProgress(CWindow& control) {
 
 void StartChecked(CWindow& control) { CButton(control).SetCheck(BST_CHECKED); }
 
+// A drop-down list combo box takes the height it is given as that of its box
+// and its list together; the system sets the box's own height from its font.
+// Gives the list a row for every item, within its border.
+void FitDroppedList(CComboBox& combo) {
+    int rows = combo.GetCount();
+    int rowHeight = combo.GetItemHeight(0);
+    if (rows <= 0 || rowHeight <= 0)
+        return;
+    RECT box;
+    ::GetWindowRect(combo, &box);
+    int listHeight = rows * rowHeight + 2 * GetSystemMetrics(SM_CYBORDER);
+    combo.SetWindowPos(nullptr, 0, 0, box.right - box.left, box.bottom - box.top + listHeight,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Where a control stands in the order the fonts are given (from 1; the view
 // comes before all), and whether it has the export buttons' font.
 struct ChildFont {
@@ -422,6 +437,7 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         m_sizeCombo.AddString(AnsiToWide(text.c_str()).c_str());
     if (m_sizeCombo.GetCount() > 0)
         m_sizeCombo.SetCurSel(0);
+    FitDroppedList(m_sizeCombo);
 
     SetWindowText(AnsiToWide(PathLastComponent(project->ProjectFolder()).c_str()).c_str());
 

@@ -25,6 +25,9 @@ public:
             DeleteString(0);
     }
 
+    // The height of the list's rows (index 0 and up) or, for -1, of the selection field.
+    int GetItemHeight(int index) const { return int(SendMessage(CB_GETITEMHEIGHT, WPARAM(index))); }
+
     int GetCurSel() const { return int(SendMessage(CB_GETCURSEL)); }
     // Selects the item (CB_ERR: none); the index, or CB_ERR.
     int SetCurSel(int index) { return int(SendMessage(CB_SETCURSEL, WPARAM(index))); }

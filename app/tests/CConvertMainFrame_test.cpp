@@ -86,6 +86,24 @@ private:
     ShellCommandRunner m_previous = nullptr;
 };
 
+// A control's window rectangle in its parent's client area.
+RECT RectInParent(HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), (POINT*)&r, 2);
+    return r;
+}
+
+// A left click of the mouse at the screen point, as the user makes it.
+void ClickAtScreen(POINT at) {
+    SetCursorPos(at.x, at.y);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
 
 // The WM_SETFONT messages sent on this thread while a FontRecorder lives,
@@ -308,6 +326,86 @@ TEST_F(MainFrame, StopHoldsStartAndOpenUntilTheWorkerHasEnded) {
     ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(Access::StartButton(*m_frame)) != FALSE; }));
     EXPECT_TRUE(IsWindowEnabled(Access::OpenButton(*m_frame)));
     EXPECT_FALSE(IsWindowEnabled(Access::StopButton(*m_frame)));
+}
+
+// The frame-size list of projects with five, four and one choice (a 1080p
+// recording, a small one, one without video; the list needs no media files).
+// A click on the closed box drops the list with room for its choices, at
+// least three rows or all of them when there are fewer, and a click on a row
+// picks that size. The closed box keeps its place and the height the system
+// gives it.
+TEST_F(MainFrame, SizeListDropsWithRoomForItsChoices) {
+    Start("");
+    m_frame->ShowWindow(SW_SHOWNORMAL);
+    Pump();
+    CComboBox& combo = Access::SizeCombo(*m_frame);
+    const RECT closedAtStart = RectInParent(combo);
+    EXPECT_EQ(closedAtStart.left, 84);
+    EXPECT_EQ(closedAtStart.top, 168);
+    EXPECT_EQ(closedAtStart.right, 506);
+    EXPECT_GT(closedAtStart.bottom, 168);
+
+    struct Case {
+        const wchar_t* folder;
+        int width, height;  // 0: no video track
+        int choices;
+    };
+    const Case cases[] = {{L"Full HD", 1920, 1080, 5}, {L"Small", 320, 240, 4}, {L"Sound only", 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testfiles::Ansi(c.folder));
+        std::string folder = scratch.Ansi(c.folder);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        std::vector<TrackSpec> tracks = {sampleprojects::Track("audio", "a1.m4a", 2, 0, 4.0)};
+        if (c.width) {
+            TrackSpec video = sampleprojects::Track("video", "v1.mov", 1, 0, 4.0);
+            video.width = c.width;
+            video.height = c.height;
+            tracks.push_back(video);
+        }
+        ASSERT_TRUE(WriteInfoPlist(folder, tracks));
+        ASSERT_TRUE(m_frame->LoadProject(folder));
+        ASSERT_EQ(combo.GetCount(), c.choices);
+        Pump();
+        RECT closed = RectInParent(combo);
+        EXPECT_TRUE(EqualRect(&closed, &closedAtStart))
+            << closed.left << "," << closed.top << "," << closed.right << "," << closed.bottom;
+
+        RECT box;
+        GetWindowRect(combo, &box);
+        ClickAtScreen({box.right - 8, (box.top + box.bottom) / 2});
+        ASSERT_TRUE(PumpUntil([&] { return combo.SendMessage(CB_GETDROPPEDSTATE) != 0; }, 10000));
+        Pump();
+        COMBOBOXINFO info = {};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+        ASSERT_TRUE(IsWindowVisible(info.hwndList));
+        RECT list, inside, dropped;
+        GetWindowRect(info.hwndList, &list);
+        GetClientRect(info.hwndList, &inside);
+        combo.SendMessage(CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped);
+        const int row = combo.GetItemHeight(0);
+        const int rows = std::min(c.choices, 3);
+        ASSERT_GT(row, 0);
+        EXPECT_GE(inside.bottom / row, rows) << "list " << inside.bottom << " px, rows of " << row << " px";
+        // The dropped rectangle holds the list (Wine's, the list alone; Windows', the box too).
+        EXPECT_GE(dropped.bottom - dropped.top, rows * row);
+        EXPECT_EQ(list.top, box.bottom);
+        EXPECT_EQ(list.left, box.left);
+
+        RECT shot;
+        GetClientRect(*m_frame, &shot);
+        MapWindowPoints(*m_frame, HWND_DESKTOP, (POINT*)&shot, 2);
+        UnionRect(&shot, &shot, &list);
+        std::wstring png = L"app_test_size_list_" + std::to_wstring(c.choices) + L".png";
+        EXPECT_TRUE(screencap::SavePng(screencap::Grab(shot), screencap::BuildFolderFile(png.c_str())));
+
+        // The last row of the first three is picked with the mouse.
+        POINT origin = {0, 0};
+        ClientToScreen(info.hwndList, &origin);
+        ClickAtScreen({origin.x + inside.right / 2, origin.y + (rows - 1) * row + row / 2});
+        ASSERT_TRUE(PumpUntil([&] { return combo.SendMessage(CB_GETDROPPEDSTATE) == 0; }, 10000));
+        EXPECT_EQ(combo.GetCurSel(), rows - 1);
+    }
 }
 
 TEST_F(MainFrame, CheckOutputSelectsTheMovieInExplorer) {
