@@ -331,30 +331,29 @@ void CConvertMainFrame::OnWindowPaint(HWND window, HDC) {
     RECT client;
     ::GetClientRect(window, &client);
     PanelLayout p = LayoutPanels(client);
-    HDC dc = GetDC(window);
+    // Declared first, the window DC is released last, after the brush is deleted.
+    ScopedWindowDc windowDc(window);
+    HDC dc = windowDc.Get();
     RECT around = p.outer;
     InflateRect(&around, 2, 2);
     FillRect(dc, &around, GetSysColorBrush(COLOR_BTNFACE));
     RECT outer = p.outer;
     DrawEdge(dc, &outer, EDGE_ETCHED, BF_RECT | BF_MIDDLE | BF_SOFT);
-    HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    ScopedGdiObject<HBRUSH> face(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
     for (RECT panel : {p.top, p.middle, p.bottom}) {
         RECT edge = panel;
         DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT | BF_MIDDLE | BF_MONO);
         RECT inside = Deflated(panel, 2, 2);
-        FillRect(dc, &inside, face);
+        FillRect(dc, &inside, face.Get());
     }
-    DeleteObject(face);
-    ReleaseDC(window, dc);
 }
 
 LRESULT CConvertMainFrame::OnEraseBkgnd(HDC dc) {
     if (dc) {
         RECT client;
         ::GetClientRect(m_hWnd, &client);
-        HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-        FillRect(dc, &client, face);
-        DeleteObject(face);
+        ScopedGdiObject<HBRUSH> face(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
+        FillRect(dc, &client, face.Get());
     }
     return 1;
 }

@@ -234,11 +234,10 @@ LRESULT CConvertMainFrame::OnConvertProgress(UINT, WPARAM, LPARAM lParam, BOOL&)
 }
 
 LRESULT CConvertMainFrame::OnConvertPreview(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
-    HBITMAP bitmap = (HBITMAP)lParam;
+    // The bitmap is ours: the preview takes it over, or it is deleted here.
+    ScopedGdiObject<HBITMAP> bitmap((HBITMAP)lParam);
     if (IsWindow() && m_preview.IsWindow())
-        m_preview.SetPicture(bitmap, (int)wParam);
-    else if (bitmap)
-        DeleteObject(bitmap);
+        m_preview.SetPicture(bitmap.Release(), (int)wParam);
     return 0;
 }
 

@@ -13,13 +13,13 @@ CImageView::~CImageView() { FreePicture(); }
 
 void CImageView::SetPicture(HBITMAP bitmap, int angle) {
     ZDMyMutexLocker lock(m_lock);
-    if (bitmap == m_bitmap) {
+    if (bitmap == m_bitmap.Get()) {
         if (angle == m_angle)
             return;
         m_angle = angle;
     } else {
         FreePicture();
-        m_bitmap = bitmap;
+        m_bitmap.Reset(bitmap);
         m_angle = angle;
     }
     RebuildBitmap(m_resampleMode);
@@ -30,18 +30,16 @@ void CImageView::SetPicture(HBITMAP bitmap, int angle) {
 void CImageView::FreePicture() {
     ZDMyMutexLocker lock(m_lock);
     m_picture.reset();
-    if (m_bitmap)
-        ::DeleteObject(m_bitmap);
-    m_bitmap = nullptr;
+    m_bitmap.Reset();
 }
 
 void CImageView::RebuildBitmap(int mode) {
     ZDMyMutexLocker lock(m_lock);
     m_picture.reset();
-    if (m_bitmap == nullptr)
+    if (!m_bitmap)
         return;
     auto picture = std::make_unique<CBitmapEx>();
-    picture->Load(m_bitmap);
+    picture->Load(m_bitmap.Get());
     picture->SetResampleMode(mode);
     if (m_angle != 0)
         picture->Rotate(m_angle, m_bkColor);
@@ -75,9 +73,10 @@ void CImageView::Layout() {
 }
 
 LRESULT CImageView::OnPaint() {
-    PAINTSTRUCT ps;
-    ::BeginPaint(m_hWnd, &ps);
-    HDC dc = ::GetDC(m_hWnd);
+    // Declared in this order, the window DC is released before painting ends.
+    ScopedPaint paint(m_hWnd);
+    ScopedWindowDc windowDc(m_hWnd);
+    HDC dc = windowDc.Get();
     RECT client;
     GetClientRect(&client);
     if (client.right - client.left > 0 && client.bottom - client.top > 0) {
@@ -85,9 +84,10 @@ LRESULT CImageView::OnPaint() {
         ::InflateRect(&inner, -1, -1);
         RECT fill = client;
         ::InflateRect(&fill, 3, 3);
-        HBRUSH brush = ::CreateSolidBrush(m_bkColor);
-        ::FillRect(dc, &fill, brush);
-        ::DeleteObject(brush);
+        {
+            ScopedGdiObject<HBRUSH> brush(::CreateSolidBrush(m_bkColor));
+            ::FillRect(dc, &fill, brush.Get());
+        }  // the brush is deleted before the edge is drawn
         RECT edge = client;
         ::DrawEdge(dc, &edge, EDGE_ETCHED, BF_RECT | BF_MIDDLE | BF_SOFT);
         ZDMyMutexLocker lock(m_lock);
@@ -103,7 +103,5 @@ LRESULT CImageView::OnPaint() {
             m_picture->Draw(dc, long(x), long(y));
         }
     }
-    ::ReleaseDC(m_hWnd, dc);
-    ::EndPaint(m_hWnd, &ps);
     return 0;
 }

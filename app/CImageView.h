@@ -21,6 +21,7 @@
 #include "winui/CMessageLoop.h"
 #include "winui/CUpdateUI.h"
 #include "winui/CWindowImpl.h"
+#include "winui/ScopedGdi.h"
 
 class CImageView : public CWindowImpl<CImageView, CWindow, CFrameWinTraits>,
                    public CUpdateUI<CImageView>,
@@ -87,9 +88,9 @@ protected:
     virtual LRESULT OnMouseActivate() { return MA_ACTIVATE; }
 
     COLORREF m_bkColor;
-    ZDMyMutex m_lock;            // guards m_bitmap, m_angle, m_picture
-    HBITMAP m_bitmap = nullptr;  // owned: deleted by FreePicture
-    int m_resampleMode = 1;      // bilinear
+    ZDMyMutex m_lock;                   // guards m_bitmap, m_angle, m_picture
+    ScopedGdiObject<HBITMAP> m_bitmap;  // deleted by FreePicture
+    int m_resampleMode = 1;             // bilinear
     int m_angle = 0;
     std::unique_ptr<CBitmapEx> m_picture;  // null or made from m_bitmap
 };

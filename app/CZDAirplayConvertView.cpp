@@ -1,15 +1,14 @@
 #include "app/CZDAirplayConvertView.h"
 
+#include "winui/ScopedGdi.h"
+
 LRESULT CZDAirplayConvertView::OnPaint() {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    // Ended in reverse: the old brush is selected back, the brush deleted, painting ended.
+    ScopedPaint paint(m_hWnd);
     RECT client;
     GetClientRect(&client);
-    HBRUSH brush = ::CreateSolidBrush(RGB(0, 0, 255));
-    HGDIOBJ old = ::SelectObject(dc, brush);
-    ::FillRect(dc, &client, brush);
-    ::SelectObject(dc, old);
-    ::DeleteObject(brush);
-    ::EndPaint(m_hWnd, &ps);
+    ScopedGdiObject<HBRUSH> brush(::CreateSolidBrush(RGB(0, 0, 255)));
+    ScopedSelectObject select(paint.Dc(), brush.Get());
+    ::FillRect(paint.Dc(), &client, brush.Get());
     return 0;
 }

@@ -31,6 +31,24 @@ BITMAPINFO TopDownInfo(long width, long height) {
     return bmi;
 }
 
+// A memory DC of the screen's kind (CreateCompatibleDC), deleted with DeleteDC.
+class MemoryDc {
+public:
+    MemoryDc() : m_dc(CreateCompatibleDC(nullptr)) {}
+    ~MemoryDc() {
+        if (m_dc)
+            DeleteDC(m_dc);
+    }
+    MemoryDc(const MemoryDc &) = delete;
+    MemoryDc &operator=(const MemoryDc &) = delete;
+
+    // The DC, or nullptr when none could be made.
+    HDC Get() const { return m_dc; }
+
+private:
+    HDC m_dc;
+};
+
 inline int Channel(Pixel p, int shift) { return int((p >> shift) & 0xff); }
 
 inline Pixel PackRounded(double r, double g, double b) {
@@ -133,10 +151,12 @@ bool CBitmapEx::Load(HBITMAP bitmap) {
     if (!pixels)
         return false;
     BITMAPINFO bmi = TopDownInfo(width, height);
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int lines = dc ? GetDIBits(dc, bitmap, 0, UINT(height), pixels, &bmi, DIB_RGB_COLORS) : 0;
-    if (dc)
-        DeleteDC(dc);
+    int lines = 0;
+    {
+        MemoryDc dc;  // deleted as soon as the rows are read
+        if (dc.Get())
+            lines = GetDIBits(dc.Get(), bitmap, 0, UINT(height), pixels, &bmi, DIB_RGB_COLORS);
+    }
     if (lines != height) {
         free(pixels);
         return false;

@@ -6,6 +6,7 @@
 
 #include "core/CFRef.h"
 #include "core/PathUtil.h"
+#include "core/ScopedHandle.h"
 #include "core/TextConvert.h"
 #include "core/ZDData.h"
 
@@ -178,17 +179,14 @@ int CreateFileWithAttributes(const char* path, DWORD attributes) {
         return SetPathAttributes(path, attributes);
     ResolvedPath r = ResolvePath(path);
     const DWORD access = GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL;
-    HANDLE file;
+    ScopedHandle file;
     if (!r.wide.empty())
-        file =
-            CreateFileW(r.wide.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
+        file.Reset(
+            CreateFileW(r.wide.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr));
     else
-        file =
-            CreateFileA(r.ansi.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return 0;
-    CloseHandle(file);
-    return 1;
+        file.Reset(
+            CreateFileA(r.ansi.c_str(), access, 0, nullptr, OPEN_ALWAYS, attributes | FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file ? 1 : 0;
 }
 
 BOOL RemoveFile(const char* path) {

@@ -5,6 +5,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "core/PathUtil.h"
+#include "core/ScopedHandle.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
 #include "services/Localization.h"
@@ -126,12 +127,10 @@ int64_t OutputFileSize(const std::string& path) {
     std::wstring wide = AnsiToWide(path.c_str());
     if (wide.empty())
         return 0;
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    ScopedHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return 0;
     LARGE_INTEGER size;
-    int64_t result = GetFileSizeEx(file, &size) ? (int64_t)size.QuadPart : 0;
-    CloseHandle(file);
-    return result;
+    return GetFileSizeEx(file.Get(), &size) ? (int64_t)size.QuadPart : 0;
 }

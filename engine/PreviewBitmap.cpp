@@ -6,6 +6,7 @@
 #include "bitmapex/CBitmapEx.h"
 #include "engine/BitmapHelpers.h"
 #include "engine/PictureGrabber.h"
+#include "winui/ScopedGdi.h"
 
 namespace {
 
@@ -36,18 +37,17 @@ HBITMAP GrabFrameBitmapUtf8(const char* path) {
 }
 
 HBITMAP PreviewFileBitmap(const char* path, int playpage) {
-    HBITMAP grabbed = GrabFrameBitmapUtf8(path);
+    // Declared before the kit picture: deleted after it.
+    ScopedGdiObject<HBITMAP> grabbed(GrabFrameBitmapUtf8(path));
     if (!grabbed || (playpage != PLAYPAGE_TURN_90 && playpage != PLAYPAGE_TURN_270))
-        return grabbed;
+        return grabbed.Release();
     // Turned the same way as the movie's transpose filter turns the section.
     HBITMAP turned = nullptr;
     std::unique_ptr<CBitmapEx> picture(new (std::nothrow) CBitmapEx);
-    if (picture && picture->Load(grabbed)) {
+    if (picture && picture->Load(grabbed.Get())) {
         picture->SetResampleMode(CBitmapEx::RM_BICUBIC);
         if (picture->Rotate(playpage == PLAYPAGE_TURN_90 ? 90 : 270, 0))
             turned = BitmapExToHBitmap(picture.get());
     }
-    picture.reset();
-    DeleteObject(grabbed);
     return turned;
 }

@@ -9,17 +9,17 @@
 #include "engine/BitmapHelpers.h"
 #include "engine/ConvertStatusText.h"
 #include "engine/ZDConvertSession.h"
+#include "winui/ScopedGdi.h"
 
 namespace {
 
 const DWORD kEventPauseMs = 500;
 
 // Takes the bitmap: the window receives it, or it is deleted when the post fails.
-void PostBitmap(HWND window, HBITMAP bitmap) {
-    if (!bitmap)
-        return;
-    if (!PostMessageW(window, WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap))
-        DeleteObject(bitmap);
+void PostBitmap(HWND window, HBITMAP made) {
+    ScopedGdiObject<HBITMAP> bitmap(made);
+    if (bitmap && PostMessageW(window, WM_CONVERT_PREVIEW, 0, (LPARAM)bitmap.Get()))
+        bitmap.Release();  // posted: the window's now
 }
 
 }  // namespace

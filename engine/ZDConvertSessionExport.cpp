@@ -8,6 +8,7 @@
 
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
+#include "core/ScopedHandle.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"
@@ -35,9 +36,9 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
     std::wstring wide = AnsiToWide(path.c_str());
     if (wide.empty())
         return WRITE_FAILED;
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    ScopedHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         DWORD error = GetLastError();
         return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? WRITE_EXISTS : WRITE_FAILED;
     }
@@ -48,11 +49,12 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
     while (ok && left > 0) {
         DWORD chunk = left > 0x40000000 ? 0x40000000 : (DWORD)left;
         DWORD written = 0;
-        ok = WriteFile(file, p, chunk, &written, nullptr) && written == chunk;
+        ok = WriteFile(file.Get(), p, chunk, &written, nullptr) && written == chunk;
         p += written;
         left -= written;
     }
-    if (!CloseHandle(file))
+    // Closed before a failed file is deleted; a failed close fails the write.
+    if (!file.Close())
         ok = false;
     if (!ok) {
         DeleteFileW(wide.c_str());

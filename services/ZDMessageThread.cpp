@@ -7,16 +7,14 @@ const int kMaxIdleWaitMs = 16;
 }  // namespace
 
 ZDMessageThread::ZDMessageThread(bool manualReset, bool win32Queue)
-    : startEvent(nullptr), useWin32Queue(win32Queue), delegate(nullptr), userValue(0), idleCount(0) {
-    startEvent = CreateEventW(nullptr, manualReset, FALSE, nullptr);
+    : useWin32Queue(win32Queue), delegate(nullptr), userValue(0), idleCount(0) {
+    startEvent.Reset(CreateEventW(nullptr, manualReset, FALSE, nullptr));
 }
 
 ZDMessageThread::~ZDMessageThread() {
     if (thread)
         Stop();
     thread.Close();
-    if (startEvent)
-        CloseHandle(startEvent);
     delegate = nullptr;
     userValue = 0;
 }
@@ -37,16 +35,15 @@ bool ZDMessageThread::Start() {
     startAccepted = false;
     state = 0;
     if (!startEvent)
-        startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        startEvent.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!startEvent)
         return false;
     threadId = 0;
     if (!thread.StartSuspended(ThreadEntry, this))
         return false;
     thread.Resume();
-    WaitForSingleObject(startEvent, INFINITE);
-    CloseHandle(startEvent);
-    startEvent = nullptr;
+    WaitForSingleObject(startEvent.Get(), INFINITE);
+    startEvent.Reset();
     return startAccepted.load();
 }
 
@@ -175,7 +172,7 @@ void ZDMessageThread::Run() {
     startAccepted = goOn;
     if (!goOn)
         threadId = 0;  // refuse posts from here on
-    while (!SetEvent(startEvent))
+    while (!SetEvent(startEvent.Get()))
         Sleep(1);
 
     while (goOn && !(state.load() & kEndLoop)) {

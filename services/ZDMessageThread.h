@@ -16,6 +16,7 @@
 #include <deque>
 #include <set>
 
+#include "core/ScopedHandle.h"
 #include "core/ZDMyMutex.h"
 #include "services/ZDThread.h"
 
@@ -104,7 +105,7 @@ private:
 
     std::atomic<DWORD> threadId{0};  // the thread's id while its loop runs, else 0
     ZDThread thread;                 // owner's thread only
-    HANDLE startEvent;               // owner's thread only; signalled by the thread once started
+    ScopedHandle startEvent;         // owner's thread only; signalled by the thread once started
     bool useWin32Queue;
     std::atomic<bool> stopping{false};
     std::atomic<bool> startAccepted{false};

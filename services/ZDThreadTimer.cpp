@@ -19,7 +19,6 @@ struct DestroyLaterRecord {
 ZDThreadTimer::ZDThreadTimer()
     : interval(0),
       due(0),
-      wake(nullptr),
       created(false),
       running(false),
       quit(false),
@@ -53,12 +52,11 @@ bool ZDThreadTimer::Create(ZDThreadTimerProc callbackProc, void* callbackContext
     running = false;
     quit = false;
     awake = false;
-    wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    wake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     if (!wake)
         return false;
     if (!thread.StartSuspended(ThreadEntry, this)) {
-        CloseHandle(wake);
-        wake = nullptr;
+        wake.Reset();
         return false;
     }
     SetThreadPriority(thread.Handle(), THREAD_PRIORITY_BELOW_NORMAL);
@@ -78,7 +76,7 @@ bool ZDThreadTimer::Start() {
             due = GetTickCount() + interval;
             if (!awake) {
                 awake = true;
-                signal = wake;
+                signal = wake.Get();
             }
         }
     }
@@ -120,7 +118,7 @@ bool ZDThreadTimer::Quit(DWORD timeoutMs) {
         quit = true;
         awake = true;
         created = false;
-        SetEvent(wake);
+        SetEvent(wake.Get());
         // The thread cannot wait for itself; a later Quit closes its handles.
         if (GetCurrentThreadId() == threadId)
             return false;
@@ -145,8 +143,7 @@ void ZDThreadTimer::CloseThread() {
     if (thread.Handle() != ending)
         return;
     thread.Close();
-    CloseHandle(wake);
-    wake = nullptr;
+    wake.Reset();
 }
 
 bool ZDThreadTimer::DestroyLater(ZDThreadTimer* timer, bool destroy) {
@@ -201,7 +198,7 @@ void ZDThreadTimer::Run() {
     {
         ZDMyMutexLocker hold(lock);
         threadId = GetCurrentThreadId();
-        event = wake;
+        event = wake.Get();
     }
     for (;;) {
         Tick();

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "core/ScopedHandle.h"
 #include "core/ZDMyMutex.h"
 #include "services/ZDThread.h"
 
@@ -66,7 +67,7 @@ private:
     mutable ZDMyMutex lock;
     DWORD interval;
     DWORD due;
-    HANDLE wake;  // auto-reset
+    ScopedHandle wake;  // auto-reset
     ZDThread thread;
     bool created;
     bool running;

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "winui/CAppModule.h"
+#include "winui/ScopedGdi.h"
 
 CBaseWindow::CBaseWindow() {
     CFrameWndClassInfo& info = GetWndClassInfo();
@@ -219,8 +220,6 @@ void CBaseWindow::OnDestroy() {
 }
 
 void CBaseWindow::OnPaint() {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    OnWindowPaint(m_hWnd, dc);
-    ::EndPaint(m_hWnd, &ps);
+    ScopedPaint paint(m_hWnd);
+    OnWindowPaint(m_hWnd, paint.Dc());
 }

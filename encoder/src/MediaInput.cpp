@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "OwnedHandle.h"
 #include "PathText.h"
 #include "Processors.h"
 #include "StopSignal.h"
@@ -32,21 +33,15 @@ public:
     explicit InputFile(StopSignal* stop) : stop_(stop) {}
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() {
-        if (file_ != INVALID_HANDLE_VALUE)
-            CloseHandle(file_);
-        if (event_)
-            CloseHandle(event_);
-    }
 
     bool Open(const std::wstring& path) {
-        file_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (file_ == INVALID_HANDLE_VALUE)
+        file_.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (!file_)
             return false;
-        seekable_ = GetFileType(file_) == FILE_TYPE_DISK;
-        event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        return event_ != nullptr;
+        seekable_ = GetFileType(file_.Get()) == FILE_TYPE_DISK;
+        event_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        return bool(event_);
     }
 
     bool Seekable() const { return seekable_; }
@@ -63,24 +58,24 @@ private:
         OVERLAPPED ov = {};
         ov.Offset = DWORD(uint64_t(position_));
         ov.OffsetHigh = DWORD(uint64_t(position_) >> 32);
-        ov.hEvent = event_;
+        ov.hEvent = event_.Get();
         DWORD got = 0;
-        DWORD err = ReadFile(file_, buf, DWORD(size), nullptr, &ov) ? 0 : GetLastError();
+        DWORD err = ReadFile(file_.Get(), buf, DWORD(size), nullptr, &ov) ? 0 : GetLastError();
         if (err == ERROR_IO_PENDING) {
             err = 0;
             for (;;) {
-                DWORD wait = WaitForSingleObject(event_, kStopPollMs);
+                DWORD wait = WaitForSingleObject(event_.Get(), kStopPollMs);
                 if (wait == WAIT_OBJECT_0)
                     break;
                 if (wait != WAIT_TIMEOUT || stop_->Raised()) {
                     // The buffer belongs to the read until it has been cancelled.
-                    CancelIoEx(file_, &ov);
-                    GetOverlappedResult(file_, &ov, &got, TRUE);
+                    CancelIoEx(file_.Get(), &ov);
+                    GetOverlappedResult(file_.Get(), &ov, &got, TRUE);
                     return stop_->Raised() ? AVERROR_EXIT : AVERROR(EIO);
                 }
             }
         }
-        if (err == 0 && !GetOverlappedResult(file_, &ov, &got, FALSE))
+        if (err == 0 && !GetOverlappedResult(file_.Get(), &ov, &got, FALSE))
             err = GetLastError();
         if (err == ERROR_HANDLE_EOF || err == ERROR_BROKEN_PIPE || err == ERROR_PIPE_NOT_CONNECTED)
             return AVERROR_EOF;
@@ -95,11 +90,11 @@ private:
     int64_t SeekTo(int64_t offset, int whence) {
         LARGE_INTEGER size;
         switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return seekable_ && GetFileSizeEx(file_, &size) ? size.QuadPart : AVERROR(ENOSYS);
+        case AVSEEK_SIZE: return seekable_ && GetFileSizeEx(file_.Get(), &size) ? size.QuadPart : AVERROR(ENOSYS);
         case SEEK_SET: break;
         case SEEK_CUR: offset += position_; break;
         case SEEK_END:
-            if (!seekable_ || !GetFileSizeEx(file_, &size))
+            if (!seekable_ || !GetFileSizeEx(file_.Get(), &size))
                 return AVERROR(ESPIPE);
             offset += size.QuadPart;
             break;
@@ -114,8 +109,8 @@ private:
     }
 
     StopSignal* stop_;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    HANDLE event_ = nullptr;  // signalled when a read completes
+    OwnedHandle event_;  // signalled when a read completes
+    OwnedHandle file_;   // declared last: closed first, before its event
     bool seekable_ = false;
     int64_t position_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "OwnedHandle.h"
+
 namespace {
 
 std::wstring ToWide(UINT codePage, const std::string& text) {
@@ -36,20 +38,20 @@ std::string Utf8FromAnsi(const std::string& text) { return Utf8FromWide(WideFrom
 
 bool ReadWholeFile(const std::wstring& path, std::string* contents) {
     contents->clear();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     LARGE_INTEGER size;
     // A description is a few kilobytes; anything huge is not one.
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart < (64 << 20);
+    bool ok = GetFileSizeEx(file.Get(), &size) && size.QuadPart < (64 << 20);
     if (ok) {
         contents->resize(size_t(size.QuadPart));
         DWORD got = 0;
-        ok = size.QuadPart == 0 ||
-             (ReadFile(h, contents->data(), DWORD(size.QuadPart), &got, nullptr) && got == DWORD(size.QuadPart));
+        ok = size.QuadPart == 0 || (ReadFile(file.Get(), contents->data(), DWORD(size.QuadPart), &got, nullptr) &&
+                                    got == DWORD(size.QuadPart));
     }
-    CloseHandle(h);
+    file.Reset();
     if (!ok)
         contents->clear();
     return ok;
