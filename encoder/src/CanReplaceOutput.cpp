@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "FileHandle.h"
+#include "OwnedHandle.h"
 
 bool CanReplaceOutput(const std::wstring& path) {
     if (path.empty())
@@ -22,7 +22,7 @@ bool CanReplaceOutput(const std::wstring& path) {
     // Opening for deletion, sharing everything, fails when another program
     // holds the file without sharing its deletion, or when the user may not
     // delete it. The open alone changes nothing: nothing is asked of the handle.
-    FileHandle file(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.Valid();
+    OwnedHandle file(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return bool(file);
 }

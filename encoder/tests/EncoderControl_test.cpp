@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "EncoderTestSupport.h"
-#include "FileHandle.h"
+#include "OwnedHandle.h"
 #include "QZEncoder.h"
 
 using namespace mediafixtures;
@@ -509,10 +509,10 @@ TEST_F(FailureTest, AnOutputThatCannotBeReplacedFailsBeforeAnyInputIsRead) {
         }
         DWORD attributes = 0;
         {
-            FileHandle holder(c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                   nullptr, OPEN_EXISTING, 0, nullptr)
-                                     : INVALID_HANDLE_VALUE);
-            ASSERT_EQ(c.held, holder.Valid());
+            OwnedHandle holder(c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr)
+                                      : INVALID_HANDLE_VALUE);
+            ASSERT_EQ(c.held, bool(holder));
             attributes = GetFileAttributesW(path.c_str());
             for (const std::string& description : {xml, dir.File("nowhere.xml")}) {
                 SCOPED_TRACE(description);
