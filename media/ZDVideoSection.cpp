@@ -108,24 +108,25 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     ZDMyMutexLocker locker(lock);
     UpdateEnd(time);
     if (!data || !header)
-        return 1;
+        return 0;
     const uint8_t* headerBytes = header->GetBytes();
     const size_t headerLength = header->GetLength();
     if (!headerBytes || headerLength < MIRROR_HEADER_VIDEO_SIZE)
-        return 1;
+        return 0;
     const uint8_t frameKind = headerBytes[4];
     if (frameKind == MIRROR_KIND_CODEC) {
         if (headerLength < MIRROR_HEADER_CODEC_SIZE)
-            return 1;
+            return 0;
         if (ownerLink && !ownerLink->codecPending.exchange(0))
-            return 1;
+            return 0;
         TakeCodecPacket(data, header);
+        return writer ? 1 : 0;
     }
     if (!seenIdr && frameKind == MIRROR_KIND_VIDEO)
         seenIdr = H264DataIsIdr(data) == 1 ? 1 : 0;
     if (frameKind != MIRROR_KIND_VIDEO || !seenIdr)
-        return 1;
-    int result = 1;
+        return 0;
+    int result = 0;
     if (writer) {
         // More than a second behind the newest picture is no reordering: the
         // sender has re-based its clock.
@@ -133,10 +134,10 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
             writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), kReBaseAfterUs);
         // The file's time zero is its first written picture: so is its start.
         // A picture the writer refuses (one before the newest) is not written.
-        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0)
+        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0) {
             NoteWritten(time);
-        else
-            result = 0;
+            result = 1;
+        }
     }
     if (!width || !height) {
         width = frameWidth;

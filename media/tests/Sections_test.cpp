@@ -117,20 +117,23 @@ protected:
         section.SetBaseFolder(folder);
     }
     std::string Utf8(const std::string& ansiPath) { return AnsiToUtf8(ansiPath.c_str()); }
-    // Feeds the access units [from, to) of the stream as video packets at 30 per second.
-    void FeedUnits(ZDVideoSection& section, const EncodedStream& stream, size_t from, size_t to, double offset = 0) {
+    // Feeds the access units [from, to) of the stream as video packets at 30
+    // per second; each gives `written` (0: it goes nowhere).
+    void FeedUnits(ZDVideoSection& section, const EncodedStream& stream, size_t from, size_t to, double offset = 0,
+                   int written = 1) {
         for (size_t i = from; i < to; i++) {
             double seconds = offset + (double)i / 30;
             Buffer unit(NewBuffer(stream.packets[i]));
             Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, seconds)));
-            EXPECT_EQ(section.WriteFrame(unit.get(), header.get(), 1, 1, T0 + (uint64_t)(seconds * 1e6)), 1);
+            EXPECT_EQ(section.WriteFrame(unit.get(), header.get(), 1, 1, T0 + (uint64_t)(seconds * 1e6)), written) << i;
         }
     }
-    void FeedCodec(ZDVideoSection& section, const EncodedStream& stream, uint8_t orientation, float width,
-                   float height) {
+    // WriteFrame's result for the codec packet.
+    int FeedCodec(ZDVideoSection& section, const EncodedStream& stream, uint8_t orientation, float width,
+                  float height) {
         Buffer record(NewBuffer(stream.extradata));
         Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, orientation, 0, width, height)));
-        section.WriteFrame(record.get(), header.get(), 1, 1, T0);
+        return section.WriteFrame(record.get(), header.get(), 1, 1, T0);
     }
     // Half a second of AAC tone, and the section placed, started at T0 and opened for it.
     void StartTone(ZDAudioSection& audio, EncodedStream* tone) {
@@ -424,20 +427,20 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     video.SetOwnerLink(&link);
     video.SetTrackId(2);
     ASSERT_TRUE(video.Start(T0));
-    FeedCodec(video, stream, 0, 320, 240);
+    EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 0);
     EXPECT_FALSE(ZDVideoSectionTestAccess::HasWriter(video));  // not asked for
     link.codecPending = 1;
-    FeedCodec(video, stream, 0, 320, 240);
+    EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 1);
     EXPECT_TRUE(ZDVideoSectionTestAccess::HasWriter(video));
     EXPECT_EQ(link.codecPending, 0);
     // A header too short for its kind is dropped; the end still follows.
     Buffer unit(NewBuffer(stream.packets[0]));
     Buffer shortHeader(NewBuffer(std::vector<uint8_t>(10, 0)));
-    EXPECT_EQ(video.WriteFrame(unit.get(), shortHeader.get(), 1, 1, T0 + 5), 1);
+    EXPECT_EQ(video.WriteFrame(unit.get(), shortHeader.get(), 1, 1, T0 + 5), 0);
     EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
     EXPECT_EQ(ZDBaseSectionTestAccess::End(video), T0 + 5);
 
-    FeedUnits(video, stream, 1, 30);  // red, no key frame among them
+    FeedUnits(video, stream, 1, 30, 0, 0);  // red, no key frame among them: nowhere
     EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
     FeedUnits(video, stream, 30, 60);  // from the blue key frame on
     EXPECT_TRUE(ZDVideoSectionTestAccess::SeenIdr(video));
@@ -478,19 +481,20 @@ TEST_F(Sections, ACodecPacketSentAgainRetriesAWriterThatDidNotOpen) {
     for (const Case& c : cases) {
         ZDVideoSection video;
         Place(video);
+        // A codec packet whose writer did not open went nowhere: 0.
         if (c.beforeStart) {
-            FeedCodec(video, stream, 0, 320, 240);
+            EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 0) << c.name;
             ASSERT_TRUE(video.Start(T0));
         } else {
             video.SetNewFileDirectory(scratch.Ansi(L"plain.txt\\sub"));
             ASSERT_TRUE(video.Start(T0));
             EXPECT_EQ(ZDBaseSectionTestAccess::Path(video), "") << c.name;
-            FeedCodec(video, stream, 0, 320, 240);
+            EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 0) << c.name;
             video.SetNewFileDirectory(folder);
         }
         EXPECT_FALSE(ZDVideoSectionTestAccess::HasWriter(video)) << c.name;
-        FeedUnits(video, stream, 0, 10);  // nowhere to go
-        FeedCodec(video, stream, 0, 320, 240);
+        FeedUnits(video, stream, 0, 10, 0, 0);  // nowhere to go
+        EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 1) << c.name;
         ASSERT_TRUE(ZDVideoSectionTestAccess::HasWriter(video)) << c.name;
         FeedUnits(video, stream, 30, 60);
         EXPECT_TRUE(video.Stop(T0 + 2000000)) << c.name;
@@ -541,7 +545,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     std::string secondPath = ZDBaseSectionTestAccess::Path(video);
     EXPECT_NE(secondPath, firstPath);
     EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
-    FeedUnits(video, second, 1, 30, 2.0);  // no key frame: nothing written
+    FeedUnits(video, second, 1, 30, 2.0, 0);  // no key frame: nothing written
     FeedUnits(video, second, 30, 60, 2.0);
     video.Stop(T0 + 4000000);
 
@@ -768,7 +772,9 @@ TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
         // Real access units now and then, so the writer gets work after an IDR.
         std::vector<uint8_t> data = next() % 4 == 0 ? stream.packets[next() % 60] : bytes(next() % 200);
         Buffer h(NewBuffer(header)), d(NewBuffer(data));
-        EXPECT_EQ(video.WriteFrame(d.get(), h.get(), next() % 2000, next() % 2000, T0 + next()), 1);
+        // 1 only for what a writer took.
+        const int taken = video.WriteFrame(d.get(), h.get(), next() % 2000, next() % 2000, T0 + next());
+        EXPECT_TRUE(taken == 0 || (taken == 1 && ZDVideoSectionTestAccess::HasWriter(video)));
         Buffer packet(NewBuffer(bytes(next() % 40)));
         // Random timestamps: a packet with a payload is written unless it
         // lies before the newest one, which is then reported.
