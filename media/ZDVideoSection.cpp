@@ -19,9 +19,6 @@ ZDBaseBuffer* CopyBuffer(const ZDBaseBuffer* source) {
     return copy;
 }
 
-// A picture further behind the newest than this re-bases the picture clock.
-const uint64_t kReBaseAfterUs = 1000000;
-
 bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
     return a && b && a->GetLength() == b->GetLength() &&
            (a->GetLength() == 0 || memcmp(a->GetBytes(), b->GetBytes(), a->GetLength()) == 0);
@@ -128,12 +125,13 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
         return 0;
     int result = 0;
     if (writer) {
-        // More than a second behind the newest picture is no reordering: the
-        // sender has re-based its clock.
-        const int64_t at =
-            writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), kReBaseAfterUs);
-        // The file's time zero is its first written picture: so is its start.
-        // A picture the writer refuses (one before the newest) is not written.
+        // The file follows the header's clock; a step of it re-bases the
+        // file's clock, the picture lying at least one frame after the newest.
+        const int64_t at = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time,
+                                                            (int64_t)newestPacketLength);
+        // The file's time zero is its first written picture: so is its
+        // start. A picture the writer refuses (one before the newest) is not
+        // written.
         if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0) {
             NoteWritten(time);
             result = 1;
