@@ -634,30 +634,34 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
 }
 
 // A file whose writes fail (a full disk, a lost drive) cannot be finished:
-// Stop reports it, also for a file that a new codec packet closed before,
-// and the file stays on disk and a track of the section.
+// Stop reports it, also for a file that a new codec packet or another audio
+// stream's Open closed before, and the file stays on disk and a track of the
+// section.
 TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
-    EncodedStream tone, first, second;
+    EncodedStream tone, pcm, first, second;
     ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"pcm.m4a"), AudioCodec::PcmS16le, 0.5, 440.0, &pcm));
     MakeVideo(L"first.mov", 320, 240, kRed, kBlue, &first);
     MakeVideo(L"second.mov", 160, 120, kGreen, kYellow, &second);
-    enum Kind { kAudio, kVideo, kVideoThenNewFormat };
+    enum Kind { kAudio, kAudioThenNewStream, kVideo, kVideoThenNewFormat };
     struct Case {
         const char* name;
         Kind kind;
         int tracks;
     } cases[] = {
         {"audio closed by Stop", kAudio, 1},
+        {"audio closed by another stream's Open", kAudioThenNewStream, 2},
         {"video closed by Stop", kVideo, 1},
         {"video closed by a new codec packet", kVideoThenNewFormat, 2},
     };
     for (const Case& c : cases) {
         ZDAudioSection audio;
         ZDVideoSection video;
-        ZDBaseSection& section = c.kind == kAudio ? (ZDBaseSection&)audio : (ZDBaseSection&)video;
+        const bool isAudio = c.kind == kAudio || c.kind == kAudioThenNewStream;
+        ZDBaseSection& section = isAudio ? (ZDBaseSection&)audio : (ZDBaseSection&)video;
         Place(section);
         ASSERT_TRUE(section.Start(T0)) << c.name;
-        if (c.kind == kAudio) {
+        if (isAudio) {
             ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
             for (int i = 0; i < 8; i++) {
                 Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, tone.packets[(size_t)i])));
@@ -673,6 +677,16 @@ TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
             FeedCodec(video, second, 0, 160, 120);
             FeedUnits(video, second, 30, 60, 1.0);
         }
+        size_t pcmBytes = 0;
+        if (c.kind == kAudioThenNewStream) {
+            ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::PcmS16le, pcm).c_str(), RtpmapFor(AudioCodec::PcmS16le).c_str()))
+                << c.name;
+            for (int i = 0; i < 4; i++) {
+                Buffer packet(NewBuffer(MakeRtpPacket(1000 + 352 * i, (uint16_t)(8 + i), pcm.packets[(size_t)i])));
+                ASSERT_EQ(audio.WritePacket(packet.get(), T0 + 200000 + 7982 * (uint64_t)i), 1) << c.name;
+                pcmBytes += pcm.packets[(size_t)i].size();
+            }
+        }
         EXPECT_FALSE(section.Stop(T0 + 3000000)) << c.name;
         EXPECT_TRUE(testfiles::PathExists(broken, CP_ACP)) << c.name;
         ASSERT_EQ(section.GetTrackCount(), c.tracks) << c.name;
@@ -681,11 +695,14 @@ TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
         t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
         EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(broken)) << c.name;
         t.Clear();
-        if (c.kind == kVideoThenNewFormat) {
-            // The file after it is whole.
+        if (c.tracks == 2) {
+            // The file after it is whole (the PCM reader may join packets).
             EncodedStream saved;
-            ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(section)), true, &saved)) << c.name;
-            EXPECT_EQ(saved.packets.size(), 30u) << c.name;
+            ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(section)), !isAudio, &saved)) << c.name;
+            size_t bytes = 0;
+            for (const std::vector<uint8_t>& packet : saved.packets)
+                bytes += packet.size();
+            EXPECT_EQ(isAudio ? bytes : saved.packets.size(), isAudio ? pcmBytes : 30u) << c.name;
         }
     }
 }
