@@ -13,8 +13,6 @@
 
 #include <stdint.h>
 
-struct FileClockTestAccess;
-
 class FileClock {
 public:
     void Reset();
@@ -31,7 +29,6 @@ public:
     int64_t NewestStep() const { return newestStep; }
 
 private:
-    friend struct FileClockTestAccess;
     bool started = false;
     int64_t newestSent = 0;
     uint64_t newestReceivedUs = 0;
