@@ -2,27 +2,18 @@
 
 void RtpClock::Reset() {
     started = false;
-    newest = 0;
-    ticks = 0;
+    previous = 0;
+    sentTicks = 0;
+    clock.Reset();
 }
 
-int64_t RtpClock::Advance(uint32_t rtpTimestamp, uint32_t maxLateTicks) {
-    if (!started) {
-        started = true;
-        newest = rtpTimestamp;
-        ticks = 0;
-        return 0;
-    }
-    int32_t step = (int32_t)(rtpTimestamp - newest);
-    if (step < 0) {
-        if ((uint64_t)(-(int64_t)step) <= maxLateTicks)
-            return ticks + step;
-        newest = rtpTimestamp;  // re-based
-        return ticks;
-    }
-    newest = rtpTimestamp;
-    ticks += step;
-    return ticks;
+int64_t RtpClock::Advance(uint32_t rtpTimestamp, uint64_t receivedUs, double rate) {
+    if (started)
+        sentTicks += (int32_t)(rtpTimestamp - previous);
+    started = true;
+    previous = rtpTimestamp;
+    const int64_t packet = clock.NewestStep() > 0 ? clock.NewestStep() : RTP_CLOCK_DEFAULT_PACKET_TICKS;
+    return clock.Place(sentTicks, receivedUs, rate > 0 ? rate : 44100.0, packet);
 }
 
 int64_t RtpClock::TicksToMicroseconds(int64_t ticks, double rate) {

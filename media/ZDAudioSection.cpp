@@ -75,9 +75,8 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
     if (!writer || view.GetLength() < AIRTUNES_RTP_HEADER_SIZE)
         return 0;
     const double rate = writer->GetSampleRate() ? (double)writer->GetSampleRate() : 44100.0;
-    // More than a second behind the newest packet is no reordering: the
-    // sender has re-based its clock.
-    const int64_t ticks = writer->GetRtpClock().Advance(view.GetRtpTimestamp(), (uint32_t)rate);
+    // The file follows the RTP clock; a step of it re-bases the file's clock.
+    const int64_t ticks = writer->GetRtpClock().Advance(view.GetRtpTimestamp(), time, rate);
     // A packet the writer refuses (one before the newest) is not written.
     if (writer->WritePacket(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
                             (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE),

@@ -34,9 +34,10 @@ public:
     virtual bool Open(const char* fmtp, const char* rtpmap);
     // 1 when the payload was written, else 0: also for a packet too short for
     // its RTP header and one the writer refuses (a late packet that lies
-    // before the newest written one). A packet more than a second of RTP
-    // ticks behind the newest is a re-base of the sender's clock: it lies at
-    // the newest packet's place and the packets after it go on from there.
+    // before the newest written one). The file follows the RTP clock until
+    // it steps (see FileClock): the packet that re-bases it is written at
+    // least one packet's length after the newest, and the packets after it
+    // go on from there.
     // kept: no caller in this program
     virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
     // A new track dictionary ("type" "audio") of the newest file; the caller

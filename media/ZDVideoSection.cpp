@@ -19,9 +19,6 @@ ZDBaseBuffer* CopyBuffer(const ZDBaseBuffer* source) {
     return copy;
 }
 
-// A picture further behind the newest than this re-bases the picture clock.
-const uint64_t kReBaseAfterUs = 1000000;
-
 bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
     return a && b && a->GetLength() == b->GetLength() &&
            (a->GetLength() == 0 || memcmp(a->GetBytes(), b->GetBytes(), a->GetLength()) == 0);
@@ -108,35 +105,37 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     ZDMyMutexLocker locker(lock);
     UpdateEnd(time);
     if (!data || !header)
-        return 1;
+        return 0;
     const uint8_t* headerBytes = header->GetBytes();
     const size_t headerLength = header->GetLength();
     if (!headerBytes || headerLength < MIRROR_HEADER_VIDEO_SIZE)
-        return 1;
+        return 0;
     const uint8_t frameKind = headerBytes[4];
     if (frameKind == MIRROR_KIND_CODEC) {
         if (headerLength < MIRROR_HEADER_CODEC_SIZE)
-            return 1;
+            return 0;
         if (ownerLink && !ownerLink->codecPending.exchange(0))
-            return 1;
+            return 0;
         TakeCodecPacket(data, header);
+        return writer ? 1 : 0;
     }
     if (!seenIdr && frameKind == MIRROR_KIND_VIDEO)
         seenIdr = H264DataIsIdr(data) == 1 ? 1 : 0;
     if (frameKind != MIRROR_KIND_VIDEO || !seenIdr)
-        return 1;
-    int result = 1;
+        return 0;
+    int result = 0;
     if (writer) {
-        // More than a second behind the newest picture is no reordering: the
-        // sender has re-based its clock.
-        const int64_t at =
-            writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), kReBaseAfterUs);
-        // The file's time zero is its first written picture: so is its start.
-        // A picture the writer refuses (one before the newest) is not written.
-        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0)
+        // The file follows the header's clock; a step of it re-bases the
+        // file's clock, the picture lying at least one frame after the newest.
+        const int64_t at = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time,
+                                                            (int64_t)newestPacketLength);
+        // The file's time zero is its first written picture: so is its
+        // start. A picture the writer refuses (one before the newest) is not
+        // written.
+        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0) {
             NoteWritten(time);
-        else
-            result = 0;
+            result = 1;
+        }
     }
     if (!width || !height) {
         width = frameWidth;

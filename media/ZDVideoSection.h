@@ -38,12 +38,15 @@ public:
     // kept: no caller in this program
     bool Stop(uint64_t time) override;
     // header: the mirroring packet header (a header too short for its kind is
-    // dropped); data: an avcC record (kind 1) or an access unit (kind 0). 1,
-    // or 0 for an access unit the writer refuses (a late one that lies
-    // before the newest written picture). An access unit more than a second
-    // of the header's clock behind the newest is a re-base of the sender's
-    // clock: it lies at the newest picture's place and the access units
-    // after it go on from there.
+    // dropped); data: an avcC record (kind 1) or an access unit (kind 0). 1
+    // when a writer took the frame: a codec packet a writer runs for, an
+    // access unit written to the file. 0 for everything that went nowhere:
+    // no writer, no IDR yet, a codec packet not asked for, and an access
+    // unit the writer refuses (a late one that lies before the newest
+    // written picture). The file follows the header's clock until it steps
+    // (see FileClock): the picture that re-bases it is written at least one
+    // frame after the newest, and the access units after it go on from
+    // there.
     // kept: no caller in this program
     int WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
                    uint64_t time) override;

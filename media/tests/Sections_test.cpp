@@ -117,20 +117,23 @@ protected:
         section.SetBaseFolder(folder);
     }
     std::string Utf8(const std::string& ansiPath) { return AnsiToUtf8(ansiPath.c_str()); }
-    // Feeds the access units [from, to) of the stream as video packets at 30 per second.
-    void FeedUnits(ZDVideoSection& section, const EncodedStream& stream, size_t from, size_t to, double offset = 0) {
+    // Feeds the access units [from, to) of the stream as video packets at 30
+    // per second; each gives `written` (0: it goes nowhere).
+    void FeedUnits(ZDVideoSection& section, const EncodedStream& stream, size_t from, size_t to, double offset = 0,
+                   int written = 1) {
         for (size_t i = from; i < to; i++) {
             double seconds = offset + (double)i / 30;
             Buffer unit(NewBuffer(stream.packets[i]));
             Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, seconds)));
-            EXPECT_EQ(section.WriteFrame(unit.get(), header.get(), 1, 1, T0 + (uint64_t)(seconds * 1e6)), 1);
+            EXPECT_EQ(section.WriteFrame(unit.get(), header.get(), 1, 1, T0 + (uint64_t)(seconds * 1e6)), written) << i;
         }
     }
-    void FeedCodec(ZDVideoSection& section, const EncodedStream& stream, uint8_t orientation, float width,
-                   float height) {
+    // WriteFrame's result for the codec packet.
+    int FeedCodec(ZDVideoSection& section, const EncodedStream& stream, uint8_t orientation, float width,
+                  float height) {
         Buffer record(NewBuffer(stream.extradata));
         Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, orientation, 0, width, height)));
-        section.WriteFrame(record.get(), header.get(), 1, 1, T0);
+        return section.WriteFrame(record.get(), header.get(), 1, 1, T0);
     }
     // Half a second of AAC tone, and the section placed, started at T0 and opened for it.
     void StartTone(ZDAudioSection& audio, EncodedStream* tone) {
@@ -262,78 +265,121 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(d.U(TRACK_KEY_FORMAT), (unsigned long long)AUDIO_FORMAT_AAC);
 }
 
-// A sender that re-bases its clock backwards by more than a second: the
-// packets after it go on from the newest place instead of being refused
-// until the stream passes its old newest timestamp. The re-basing packet
-// itself lies at the newest place and is refused; a packet late by less
-// than a second is refused as before. Every refusal is reported.
-TEST_F(Sections, ARebasedRtpClockKeepsTheLaterPackets) {
-    EncodedStream tone;
-    ZDAudioSection audio;
-    ASSERT_NO_FATAL_FAILURE(StartTone(audio, &tone));
-    struct Sent {
-        uint32_t rtp;
-        int written;
-    } sent[] = {
-        {90000000, 1}, {90001024, 1}, {90002048, 1}, {1000, 0},  // 34 minutes back: a re-base
-        {2024, 1},     {3048, 1},     {2500, 0},                 // late by 548 ticks
-        {4072, 1},
+// A sender whose clock steps while it records, as a phone's does when it
+// corrects its time: a step of the mirroring header's clock ahead or back,
+// landing on a key frame or on a plain picture, and a step of the RTP clock
+// ahead or back. The unit at the step is written after the newest (never
+// refused, so no key frame and no sound is lost), the file's times run on
+// without a hole or an overlap, every unit lies inside the file's described
+// span, which is as long as what the file holds, and the file decodes whole
+// on both sides of the step. A unit late by less than a second is still
+// refused: the file keeps the sender's clock between steps.
+TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
+    EncodedStream stream, tone;
+    MakeVideo(L"steps.mov", 320, 240, kRed, kBlue, &stream);
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
+    ASSERT_GE(tone.packets.size(), 16u);
+    const double kRtpRate = 44100;
+    struct Case {
+        const char* name;
+        bool video;
+        size_t at;    // the first unit after the step
+        double step;  // seconds the sender's clock steps
+        size_t late;  // a unit sent again after `resent` units
+        size_t resent;
+    } cases[] = {
+        {"header clock ahead onto a key frame", true, 30, 10.0, 35, 40},
+        {"header clock ahead onto a plain picture", true, 40, 10.0, 45, 50},
+        {"header clock back onto a key frame", true, 30, -10.0, 35, 40},
+        {"header clock back onto a plain picture", true, 40, -2.0, 45, 50},
+        {"RTP clock ahead", false, 8, 10.0, 10, 12},
+        {"RTP clock back 34 minutes", false, 8, -2040.0, 10, 12},
     };
-    for (size_t i = 0; i < sizeof sent / sizeof sent[0]; i++) {
-        Buffer packet(NewBuffer(MakeRtpPacket(sent[i].rtp, (uint16_t)i, tone.packets[i])));
-        EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 23000 * i), sent[i].written) << i;
-    }
-    audio.Stop(T0 + 200000);
-    EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(audio)), false, &saved));
-    EXPECT_EQ(saved.pts, (std::vector<int64_t>{0, 1024, 2048, 3072, 4096, 5120}));
-    ASSERT_EQ(saved.packets.size(), 6u);
-    EXPECT_EQ(saved.packets[3], tone.packets[4]);
-    EXPECT_EQ(saved.packets[5], tone.packets[7]);
-}
+    // One row; a failed assertion ends only its row.
+    auto run = [&](const Case& c) {
+        ZDVideoSection video;
+        ZDAudioSection audio;
+        ZDBaseSection& section = c.video ? (ZDBaseSection&)video : (ZDBaseSection&)audio;
+        const size_t units = c.video ? 60 : 16;
+        // Units on the receiver's clock, one picture or one packet apart.
+        auto received = [&](size_t i) {
+            return T0 + (uint64_t)(c.video ? (double)i * 1e6 / 30 : (double)i * 1024 * 1e6 / kRtpRate);
+        };
+        // Unit i sent on the sender's clock, given to the section at receivedUs.
+        auto send = [&](size_t i, uint64_t receivedUs) {
+            const double stepped = i >= c.at ? c.step : 0.0;
+            if (c.video) {
+                Buffer unit(NewBuffer(stream.packets[i]));
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + (double)i / 30 + stepped)));
+                return video.WriteFrame(unit.get(), header.get(), 1, 1, receivedUs);
+            }
+            const uint32_t rtp = 90000000u + 1024 * (uint32_t)i + (uint32_t)(int64_t)(stepped * kRtpRate);
+            Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)i, tone.packets[i])));
+            return audio.WritePacket(packet.get(), receivedUs);
+        };
+        if (c.video) {
+            Place(video);
+            ASSERT_TRUE(video.Start(T0)) << c.name;
+            ASSERT_EQ(FeedCodec(video, stream, 0, 320, 240), 1) << c.name;
+        } else {
+            Place(audio);
+            ASSERT_TRUE(audio.Start(T0)) << c.name;
+            ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        }
+        for (size_t i = 0; i < units; i++) {
+            EXPECT_EQ(send(i, received(i)), 1) << c.name << ": unit " << i;
+            if (i == c.resent) {
+                EXPECT_EQ(send(c.late, received(i)), 0) << c.name << ": late unit " << c.late;
+            }
+        }
+        EXPECT_TRUE(section.Stop(received(units))) << c.name;
 
-// A sender that re-bases the mirroring clock backwards by more than a
-// second: the access units after it go on from the newest place instead of
-// being refused until the clock passes its old newest time. The re-basing
-// unit itself lies at the newest place and is refused; a unit late by less
-// than a second is refused as before. Every refusal is reported.
-TEST_F(Sections, ARebasedMirroringClockKeepsTheLaterPictures) {
-    EncodedStream stream;
-    MakeVideo(L"rebase.mov", 320, 240, kRed, kBlue, &stream);
-    ZDVideoSection video;
-    Place(video);
-    ASSERT_TRUE(video.Start(T0));
-    FeedCodec(video, stream, 0, 320, 240);
-    struct Sent {
-        size_t unit;
-        double seconds;  // on the mirroring clock
-        int written;
+        // Every unit once, in order, one picture or packet after the other.
+        const std::string path = Utf8(ZDBaseSectionTestAccess::Path(section));
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(path, c.video, &saved)) << c.name;
+        ASSERT_EQ(saved.packets.size(), units) << c.name;
+        const double unitUs = c.video ? 1e6 / 30 : 1024 * 1e6 / kRtpRate;
+        std::vector<double> placesUs;
+        for (size_t i = 0; i < units; i++) {
+            EXPECT_EQ(saved.packets[i], c.video ? stream.packets[i] : tone.packets[i]) << c.name << ": " << i;
+            placesUs.push_back((double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen);
+            EXPECT_NEAR(placesUs[i], (double)i * unitUs, 1000.0) << c.name << ": " << i;
+        }
+        if (c.video) {
+            EXPECT_TRUE(saved.key[30]) << c.name;
+        }
+
+        // Inside the described span, which is as long as the content.
+        Description d(c.video ? video.CopyDescription() : audio.CopyDescription());
+        const double start = (double)d.U(TRACK_KEY_START);
+        const double end = (double)d.U(TRACK_KEY_END);
+        EXPECT_EQ(d.U(TRACK_KEY_START), T0) << c.name;
+        for (size_t i = 0; i < units; i++)
+            EXPECT_LE(start + placesUs[i], end + 1) << c.name << ": " << i;
+        EXPECT_NEAR(end - start, placesUs.back() + unitUs, (double)kFrameUs) << c.name;
+
+        // The file decodes whole, with the right content on both sides.
+        if (c.video) {
+            std::vector<ShownPicture> pictures;
+            ASSERT_TRUE(EveryPicture(path, &pictures)) << c.name;
+            ASSERT_EQ(pictures.size(), units) << c.name;
+            for (size_t i = 0; i < units; i++) {
+                EXPECT_FALSE(pictures[i].damaged) << c.name << ": " << i;
+                EXPECT_NEAR(pictures[i].seconds, (double)i / 30, 0.002) << c.name << ": " << i;
+                EXPECT_LT(ColourDistance(pictures[i].centre, i < 30 ? kRed : kBlue), 40) << c.name << ": " << i;
+            }
+        } else {
+            for (double from : {0.05, 0.2}) {
+                std::vector<std::vector<float>> channels;
+                int rate = 0;
+                ASSERT_TRUE(AudioAt(path, from, 0.12, &channels, &rate)) << c.name << ": at " << from;
+                EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.2) << c.name << ": at " << from;
+            }
+        }
     };
-    std::vector<Sent> sent;
-    for (size_t i = 0; i < 60; i++) {
-        // Two seconds back at unit 40: a re-base.
-        sent.push_back({i, 10.0 + (double)i / 30 - (i >= 40 ? 2.0 : 0.0), i == 40 ? 0 : 1});
-        if (i == 50)
-            sent.push_back({45, 10.0 + 45.0 / 30 - 2.0, 0});  // late by five pictures
-    }
-    for (size_t k = 0; k < sent.size(); k++) {
-        Buffer unit(NewBuffer(stream.packets[sent[k].unit]));
-        Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, sent[k].seconds)));
-        EXPECT_EQ(video.WriteFrame(unit.get(), header.get(), 1, 1, T0 + 33333 * (uint64_t)k), sent[k].written)
-            << sent[k].unit << " at " << sent[k].seconds;
-    }
-    EXPECT_TRUE(video.Stop(T0 + 3000000));
-
-    EncodedStream saved;
-    ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(video)), true, &saved));
-    ASSERT_EQ(saved.packets.size(), 59u);
-    for (size_t i = 0; i < saved.packets.size(); i++) {
-        // Unit 41 follows unit 39 at the next picture's place.
-        const size_t unit = i < 40 ? i : i + 1;
-        EXPECT_EQ(saved.packets[i], stream.packets[unit]) << i;
-        const double us = (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
-        EXPECT_NEAR(us, (double)i * 1e6 / 30, 1000.0) << i;
-    }
+    for (const Case& c : cases)
+        run(c);
 }
 
 TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
@@ -424,20 +470,20 @@ TEST_F(Sections, VideoWaitsForTheCodecPacketAndAnIdr) {
     video.SetOwnerLink(&link);
     video.SetTrackId(2);
     ASSERT_TRUE(video.Start(T0));
-    FeedCodec(video, stream, 0, 320, 240);
+    EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 0);
     EXPECT_FALSE(ZDVideoSectionTestAccess::HasWriter(video));  // not asked for
     link.codecPending = 1;
-    FeedCodec(video, stream, 0, 320, 240);
+    EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 1);
     EXPECT_TRUE(ZDVideoSectionTestAccess::HasWriter(video));
     EXPECT_EQ(link.codecPending, 0);
     // A header too short for its kind is dropped; the end still follows.
     Buffer unit(NewBuffer(stream.packets[0]));
     Buffer shortHeader(NewBuffer(std::vector<uint8_t>(10, 0)));
-    EXPECT_EQ(video.WriteFrame(unit.get(), shortHeader.get(), 1, 1, T0 + 5), 1);
+    EXPECT_EQ(video.WriteFrame(unit.get(), shortHeader.get(), 1, 1, T0 + 5), 0);
     EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
     EXPECT_EQ(ZDBaseSectionTestAccess::End(video), T0 + 5);
 
-    FeedUnits(video, stream, 1, 30);  // red, no key frame among them
+    FeedUnits(video, stream, 1, 30, 0, 0);  // red, no key frame among them: nowhere
     EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
     FeedUnits(video, stream, 30, 60);  // from the blue key frame on
     EXPECT_TRUE(ZDVideoSectionTestAccess::SeenIdr(video));
@@ -478,19 +524,20 @@ TEST_F(Sections, ACodecPacketSentAgainRetriesAWriterThatDidNotOpen) {
     for (const Case& c : cases) {
         ZDVideoSection video;
         Place(video);
+        // A codec packet whose writer did not open went nowhere: 0.
         if (c.beforeStart) {
-            FeedCodec(video, stream, 0, 320, 240);
+            EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 0) << c.name;
             ASSERT_TRUE(video.Start(T0));
         } else {
             video.SetNewFileDirectory(scratch.Ansi(L"plain.txt\\sub"));
             ASSERT_TRUE(video.Start(T0));
             EXPECT_EQ(ZDBaseSectionTestAccess::Path(video), "") << c.name;
-            FeedCodec(video, stream, 0, 320, 240);
+            EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 0) << c.name;
             video.SetNewFileDirectory(folder);
         }
         EXPECT_FALSE(ZDVideoSectionTestAccess::HasWriter(video)) << c.name;
-        FeedUnits(video, stream, 0, 10);  // nowhere to go
-        FeedCodec(video, stream, 0, 320, 240);
+        FeedUnits(video, stream, 0, 10, 0, 0);  // nowhere to go
+        EXPECT_EQ(FeedCodec(video, stream, 0, 320, 240), 1) << c.name;
         ASSERT_TRUE(ZDVideoSectionTestAccess::HasWriter(video)) << c.name;
         FeedUnits(video, stream, 30, 60);
         EXPECT_TRUE(video.Stop(T0 + 2000000)) << c.name;
@@ -541,7 +588,7 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     std::string secondPath = ZDBaseSectionTestAccess::Path(video);
     EXPECT_NE(secondPath, firstPath);
     EXPECT_FALSE(ZDVideoSectionTestAccess::SeenIdr(video));
-    FeedUnits(video, second, 1, 30, 2.0);  // no key frame: nothing written
+    FeedUnits(video, second, 1, 30, 2.0, 0);  // no key frame: nothing written
     FeedUnits(video, second, 30, 60, 2.0);
     video.Stop(T0 + 4000000);
 
@@ -587,30 +634,34 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
 }
 
 // A file whose writes fail (a full disk, a lost drive) cannot be finished:
-// Stop reports it, also for a file that a new codec packet closed before,
-// and the file stays on disk and a track of the section.
+// Stop reports it, also for a file that a new codec packet or another audio
+// stream's Open closed before, and the file stays on disk and a track of the
+// section.
 TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
-    EncodedStream tone, first, second;
+    EncodedStream tone, pcm, first, second;
     ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone.m4a"), AudioCodec::Aac, 0.5, 440.0, &tone));
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"pcm.m4a"), AudioCodec::PcmS16le, 0.5, 440.0, &pcm));
     MakeVideo(L"first.mov", 320, 240, kRed, kBlue, &first);
     MakeVideo(L"second.mov", 160, 120, kGreen, kYellow, &second);
-    enum Kind { kAudio, kVideo, kVideoThenNewFormat };
+    enum Kind { kAudio, kAudioThenNewStream, kVideo, kVideoThenNewFormat };
     struct Case {
         const char* name;
         Kind kind;
         int tracks;
     } cases[] = {
         {"audio closed by Stop", kAudio, 1},
+        {"audio closed by another stream's Open", kAudioThenNewStream, 2},
         {"video closed by Stop", kVideo, 1},
         {"video closed by a new codec packet", kVideoThenNewFormat, 2},
     };
     for (const Case& c : cases) {
         ZDAudioSection audio;
         ZDVideoSection video;
-        ZDBaseSection& section = c.kind == kAudio ? (ZDBaseSection&)audio : (ZDBaseSection&)video;
+        const bool isAudio = c.kind == kAudio || c.kind == kAudioThenNewStream;
+        ZDBaseSection& section = isAudio ? (ZDBaseSection&)audio : (ZDBaseSection&)video;
         Place(section);
         ASSERT_TRUE(section.Start(T0)) << c.name;
-        if (c.kind == kAudio) {
+        if (isAudio) {
             ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
             for (int i = 0; i < 8; i++) {
                 Buffer packet(NewBuffer(MakeRtpPacket(1000 + 1024 * i, (uint16_t)i, tone.packets[(size_t)i])));
@@ -626,6 +677,16 @@ TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
             FeedCodec(video, second, 0, 160, 120);
             FeedUnits(video, second, 30, 60, 1.0);
         }
+        size_t pcmBytes = 0;
+        if (c.kind == kAudioThenNewStream) {
+            ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::PcmS16le, pcm).c_str(), RtpmapFor(AudioCodec::PcmS16le).c_str()))
+                << c.name;
+            for (int i = 0; i < 4; i++) {
+                Buffer packet(NewBuffer(MakeRtpPacket(1000 + 352 * i, (uint16_t)(8 + i), pcm.packets[(size_t)i])));
+                ASSERT_EQ(audio.WritePacket(packet.get(), T0 + 200000 + 7982 * (uint64_t)i), 1) << c.name;
+                pcmBytes += pcm.packets[(size_t)i].size();
+            }
+        }
         EXPECT_FALSE(section.Stop(T0 + 3000000)) << c.name;
         EXPECT_TRUE(testfiles::PathExists(broken, CP_ACP)) << c.name;
         ASSERT_EQ(section.GetTrackCount(), c.tracks) << c.name;
@@ -634,11 +695,14 @@ TEST_F(Sections, StopReportsAFileThatCouldNotBeFinished) {
         t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
         EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(broken)) << c.name;
         t.Clear();
-        if (c.kind == kVideoThenNewFormat) {
-            // The file after it is whole.
+        if (c.tracks == 2) {
+            // The file after it is whole (the PCM reader may join packets).
             EncodedStream saved;
-            ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(section)), true, &saved)) << c.name;
-            EXPECT_EQ(saved.packets.size(), 30u) << c.name;
+            ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(section)), !isAudio, &saved)) << c.name;
+            size_t bytes = 0;
+            for (const std::vector<uint8_t>& packet : saved.packets)
+                bytes += packet.size();
+            EXPECT_EQ(isAudio ? bytes : saved.packets.size(), isAudio ? pcmBytes : 30u) << c.name;
         }
     }
 }
@@ -768,7 +832,9 @@ TEST_F(Sections, SeededFuzzOfPacketsAndHeaders) {
         // Real access units now and then, so the writer gets work after an IDR.
         std::vector<uint8_t> data = next() % 4 == 0 ? stream.packets[next() % 60] : bytes(next() % 200);
         Buffer h(NewBuffer(header)), d(NewBuffer(data));
-        EXPECT_EQ(video.WriteFrame(d.get(), h.get(), next() % 2000, next() % 2000, T0 + next()), 1);
+        // 1 only for what a writer took.
+        const int taken = video.WriteFrame(d.get(), h.get(), next() % 2000, next() % 2000, T0 + next());
+        EXPECT_TRUE(taken == 0 || (taken == 1 && ZDVideoSectionTestAccess::HasWriter(video)));
         Buffer packet(NewBuffer(bytes(next() % 40)));
         // Random timestamps: a packet with a payload is written unless it
         // lies before the newest one, which is then reported.

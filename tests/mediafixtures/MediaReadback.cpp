@@ -234,6 +234,25 @@ bool PicturesAt(const std::string& path, const std::vector<double>& seconds, std
     return ok && next == order.size();
 }
 
+bool EveryPicture(const std::string& path, std::vector<ShownPicture>* out) {
+    out->clear();
+    StreamReader r;
+    if (!r.Open(path, AVMEDIA_TYPE_VIDEO))
+        return false;
+    while (AVFrame* f = r.Next()) {
+        ShownPicture shown;
+        Picture picture;
+        if (!ToPicture(f, &picture))
+            return false;
+        shown.seconds = r.Seconds(FrameTime(f));
+        shown.centre = picture.Centre();
+        shown.damaged = f->decode_error_flags != 0 || (f->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+        out->push_back(shown);
+        av_frame_unref(f);
+    }
+    return true;
+}
+
 bool AudioAt(const std::string& path, double seconds, double length, std::vector<std::vector<float>>* channels,
              int* sampleRate) {
     channels->clear();

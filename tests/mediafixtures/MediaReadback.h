@@ -61,6 +61,18 @@ struct Picture {
 // the file has no video or a time lies beyond the last picture's end.
 bool PicturesAt(const std::string& path, const std::vector<double>& seconds, std::vector<Picture>* out);
 
+// One decoded picture: its time, the mean colour of its middle quarter, and
+// whether the decoder reported it damaged (a missing reference, an error).
+struct ShownPicture {
+    double seconds = 0;
+    Rgb centre;
+    bool damaged = false;
+};
+
+// Every picture the file's video stream decodes to, in the order shown.
+// false when the file has no video or a picture cannot be converted.
+bool EveryPicture(const std::string& path, std::vector<ShownPicture>* out);
+
 // The audio from `seconds` for `length` seconds, decoded, every channel
 // separately as floats (channels[c][i]); *sampleRate receives the rate.
 bool AudioAt(const std::string& path, double seconds, double length, std::vector<std::vector<float>>* channels,

@@ -1,9 +1,10 @@
 // Recorded sections exported: a video section whose stream changes format
-// while it runs, and one whose first IDR picture arrives a second after
-// Start, are fed real access units with made mirroring headers beside an
-// audio section; their tracks become a project's Info.plist, the engine
-// exports it with the real encoder, and the movie shows every recorded
-// picture at the time it was recorded.
+// while it runs, one whose first IDR picture arrives a second after Start,
+// and one whose sender's clock steps ahead and back are fed real access
+// units with made mirroring headers beside an audio section; their tracks
+// become a project's Info.plist, the engine exports it with the real
+// encoder, and the movie shows every recorded picture at the time it was
+// recorded.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,26 +68,32 @@ public:
     }
 
     // Access units [from, to) of the stream; unit i at streamStart + i / 30 s
-    // on both the stream's and the owner's clock.
-    void FeedUnits(ZDVideoSection& section, const EncodedStream& stream, size_t from, size_t to, double streamStart) {
+    // on the owner's clock, and on the stream's clock too unless senderStep
+    // moves that by the seconds it gives for the owner's time.
+    void FeedUnits(ZDVideoSection& section, const EncodedStream& stream, size_t from, size_t to, double streamStart,
+                   double (*senderStep)(double) = nullptr) {
         for (size_t i = from; i < to && i < stream.packets.size(); i++) {
             const double seconds = streamStart + (double)i / 30;
             Buffer unit(NewBuffer(stream.packets[i]));
-            Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, seconds)));
+            Buffer header(
+                NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, seconds + (senderStep ? senderStep(seconds) : 0))));
             section.WriteFrame(unit.get(), header.get(), (uint32_t)stream.width, (uint32_t)stream.height, At(seconds));
         }
     }
 
-    // A 440 Hz tone of the given length from Start, as RTP packets.
-    void RecordTone(ZDAudioSection& audio, double seconds) {
+    // A 440 Hz tone of the given length from Start, as RTP packets, their
+    // timestamps moved as FeedUnits moves the header's clock.
+    void RecordTone(ZDAudioSection& audio, double seconds, double (*senderStep)(double) = nullptr) {
         EncodedStream tone;
         ASSERT_TRUE(EncodeTone(media.Utf8(L"tone.m4a"), AudioCodec::Aac, seconds, 440.0, &tone));
         Place(audio);
         ASSERT_TRUE(audio.Start(At(0)));
         ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
         for (size_t i = 0; i < tone.packets.size(); i++) {
-            Buffer packet(NewBuffer(MakeRtpPacket(5000 + 1024 * (uint32_t)i, (uint16_t)i, tone.packets[i])));
-            ASSERT_EQ(audio.WritePacket(packet.get(), At((double)i * 1024 / 44100)), 1);
+            const double at = (double)i * 1024 / 44100;
+            const uint32_t stepped = (uint32_t)(int64_t)((senderStep ? senderStep(at) : 0) * 44100);
+            Buffer packet(NewBuffer(MakeRtpPacket(5000 + 1024 * (uint32_t)i + stepped, (uint16_t)i, tone.packets[i])));
+            ASSERT_EQ(audio.WritePacket(packet.get(), At(at)), 1) << i;
         }
         audio.Stop(At(seconds));
     }
@@ -219,4 +226,47 @@ TEST(RecordedSectionsExport, TheLastRecordedPictureIsInTheMovie) {
     ASSERT_TRUE(info.opened);
     EXPECT_EQ(info.video.frames, 120);
     ExpectPictures(movie, {{0.1, kRed}, {1.9, kRed}, {2.1, kBlue}, {119.0 / 30 + 0.01, kBlue}});
+}
+
+// The sender's clock steps while it records, as a phone's does when it
+// corrects its time: ten seconds ahead at 1.5 s (on a plain picture) and five
+// back at 3 s (on a key frame), its RTP clock alike. Every recorded picture
+// is in the movie at the time it was recorded, and the sound plays on both
+// sides of the steps.
+TEST(RecordedSectionsExport, SenderClockStepsKeepEveryPictureAtItsPlace) {
+    SetLanguage("en");
+    Recording recording(L"lumo-rec-steps");
+    const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
+    EncodedStream stream = recording.Video(
+        L"steps.mov", 320, 240, {{1.0, colours[0]}, {1.0, colours[1]}, {1.0, colours[2]}, {1.0, colours[3]}});
+    ASSERT_EQ(stream.packets.size(), 120u);
+    double (*senderStep)(double) = [](double seconds) { return seconds >= 3.0 ? 5.0 : seconds >= 1.5 ? 10.0 : 0.0; };
+
+    ZDAudioSection audio;
+    ASSERT_NO_FATAL_FAILURE(recording.RecordTone(audio, 4.0, senderStep));
+    ZDVideoSection video;
+    recording.Place(video);
+    ASSERT_TRUE(video.Start(At(0)));
+    recording.FeedCodec(video, stream, 0.0);
+    recording.FeedUnits(video, stream, 0, 120, 0.0, senderStep);
+    ASSERT_TRUE(video.Stop(At(4.0)));
+    recording.Collect(audio);
+    recording.Collect(video);
+
+    const std::string movie = recording.Export();
+    ASSERT_FALSE(movie.empty());
+    std::vector<ShownPicture> pictures;
+    ASSERT_TRUE(EveryPicture(movie, &pictures));
+    ASSERT_EQ(pictures.size(), 120u);
+    for (size_t i = 0; i < pictures.size(); i++) {
+        EXPECT_NEAR(pictures[i].seconds, (double)i / 30, 0.5 / 30) << i;
+        EXPECT_LT(ColourDistance(pictures[i].centre, colours[i / 30]), 40) << i;
+    }
+    for (double from : {0.5, 2.0, 3.4}) {
+        std::vector<std::vector<float>> channels;
+        int rate = 0;
+        ASSERT_TRUE(AudioAt(movie, from, 0.5, &channels, &rate)) << from;
+        ASSERT_FALSE(channels.empty());
+        EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.2) << "at " << from << " s";
+    }
 }
