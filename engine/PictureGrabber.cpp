@@ -14,25 +14,25 @@ PictureGrabber::PictureGrabber() = default;
 PictureGrabber::~PictureGrabber() { Release(); }
 
 void PictureGrabber::Release() {
-    if (!picture)
-        return;
-    av_freep(&picture->data[0]);
-    av_frame_free(&picture);
+    picture.Free();
+    pictureWidth = 0;
+    pictureHeight = 0;
 }
 
-int PictureGrabber::Width() const { return picture ? picture->width : 0; }
+int PictureGrabber::Width() const { return pictureWidth; }
 
-int PictureGrabber::Height() const { return picture ? picture->height : 0; }
+int PictureGrabber::Height() const { return pictureHeight; }
 
 const uint8_t* PictureGrabber::Picture(size_t* size) const {
-    if (!picture) {
+    const uint8_t* bytes = picture.Planes()[0];
+    if (!bytes) {
         if (size)
             *size = 0;
         return nullptr;
     }
     if (size)
-        *size = size_t(av_image_get_buffer_size(AV_PIX_FMT_BGRA, picture->width, picture->height, 1));
-    return picture->data[0];
+        *size = size_t(av_image_get_buffer_size(AV_PIX_FMT_BGRA, pictureWidth, pictureHeight, 1));
+    return bytes;
 }
 
 int PictureGrabber::Grab(const char* path) {
@@ -50,47 +50,21 @@ int PictureGrabber::TakePicture(const AVFrame* decoded) {
     const int w = decoded->width, h = decoded->height;
     if (w <= 0 || h <= 0 || av_image_check_size(unsigned(w), unsigned(h), 0, nullptr) < 0)
         return GRAB_NO_PICTURE;
-    SwsContext* sws = sws_getContext(w, h, AVPixelFormat(decoded->format), w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                     nullptr, nullptr);
+    AVRef<SwsContext> sws(sws_getContext(w, h, AVPixelFormat(decoded->format), w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC,
+                                         nullptr, nullptr, nullptr));
     if (!sws)
         return GRAB_NO_PICTURE;
-    int status = GRAB_NO_PICTURE;
-    AVFrame* converted = av_frame_alloc();
-    if (converted && av_image_alloc(converted->data, converted->linesize, w, h, AV_PIX_FMT_BGRA, 1) >= 0 &&
-        sws_scale(sws, decoded->data, decoded->linesize, 0, h, converted->data, converted->linesize) == h) {
-        converted->format = AV_PIX_FMT_BGRA;
-        converted->width = w;
-        converted->height = h;
-        picture = converted;
-        converted = nullptr;
-        status = GRAB_OK;
+    if (picture.Alloc(w, h, AV_PIX_FMT_BGRA) < 0 ||
+        sws_scale(sws.get(), decoded->data, decoded->linesize, 0, h, picture.Planes(), picture.Lines()) != h) {
+        picture.Free();
+        return GRAB_NO_PICTURE;
     }
-    if (converted)
-        av_freep(&converted->data[0]);
-    av_frame_free(&converted);
-    sws_freeContext(sws);
-    return status;
+    pictureWidth = w;
+    pictureHeight = h;
+    return GRAB_OK;
 }
 
 namespace {
-
-// The FFmpeg objects of one grab, freed together when it ends.
-struct GrabContexts {
-    AVFormatContext* input = nullptr;
-    AVCodecContext* decoder = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-
-    GrabContexts() = default;
-    GrabContexts(const GrabContexts&) = delete;
-    GrabContexts& operator=(const GrabContexts&) = delete;
-    ~GrabContexts() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&input);
-    }
-};
 
 // The index of the first video stream, or -1. Only that stream is read: the
 // demuxer drops every other one.
@@ -106,13 +80,13 @@ int SelectVideoStream(AVFormatContext* input) {
     return videoIndex;
 }
 
-// A decoder opened for the stream, or nullptr.
-AVCodecContext* OpenDecoder(const AVStream* stream) {
+// A decoder opened for the stream, or none.
+AVRef<AVCodecContext> OpenDecoder(const AVStream* stream) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    AVCodecContext* decoder = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (decoder &&
-        (avcodec_parameters_to_context(decoder, stream->codecpar) < 0 || avcodec_open2(decoder, codec, nullptr) < 0))
-        avcodec_free_context(&decoder);
+    AVRef<AVCodecContext> decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (decoder && (avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+                    avcodec_open2(decoder.get(), codec, nullptr) < 0))
+        decoder.reset();
     return decoder;
 }
 
@@ -122,22 +96,24 @@ int PictureGrabber::GrabUtf8(const char* path) {
     Release();
     if (!path || !*path)
         return GRAB_NO_FRAME;
-    GrabContexts grab;
-    if (avformat_open_input(&grab.input, path, nullptr, nullptr) < 0)
+    // Freed in the reverse order of their making: frame, packet, decoder, input.
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path, nullptr, nullptr) < 0)
         return GRAB_NO_FRAME;
-    if (avformat_find_stream_info(grab.input, nullptr) < 0)
+    const AVInputRef input(opened);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return GRAB_NO_STREAM_INFO;
-    const int videoIndex = SelectVideoStream(grab.input);
+    const int videoIndex = SelectVideoStream(input.get());
     if (videoIndex < 0)
         return GRAB_NO_VIDEO;
-    grab.decoder = OpenDecoder(grab.input->streams[videoIndex]);
-    if (!grab.decoder)
+    const AVRef<AVCodecContext> decoder = OpenDecoder(input->streams[videoIndex]);
+    if (!decoder)
         return GRAB_NO_DECODER;
-    grab.packet = av_packet_alloc();
-    grab.frame = av_frame_alloc();
-    if (!grab.packet || !grab.frame)
+    const AVRef<AVPacket> packet(av_packet_alloc());
+    const AVRef<AVFrame> frame(av_frame_alloc());
+    if (!packet || !frame)
         return GRAB_NO_PICTURE;
-    return DecodeFirstPicture(grab.input, grab.decoder, grab.packet, grab.frame, videoIndex);
+    return DecodeFirstPicture(input.get(), decoder.get(), packet.get(), frame.get(), videoIndex);
 }
 
 // Feeds packets until the first frame comes out; at the end of the file

@@ -5,10 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
+#include "core/AVRef.h"
 
 // Results of PictureGrabber::Grab.
 enum PictureGrabResult {
@@ -45,6 +42,8 @@ private:
     int DecodeFirstPicture(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, AVFrame* frame,
                            int videoIndex);
 
-    // The grabbed picture and its pixel buffer, both owned; freed by Release.
-    AVFrame* picture = nullptr;
+    // The grabbed picture and its size; freed by Release.
+    AVImage picture;
+    int pictureWidth = 0;
+    int pictureHeight = 0;
 };

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "media/AVRef.h"
+#include "core/AVRef.h"
 
 struct AVPacket;
 

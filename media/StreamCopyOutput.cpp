@@ -43,17 +43,15 @@ StreamCopyOutput::~StreamCopyOutput() { Close(); }
 
 void StreamCopyOutput::Discard(bool fileOpened) {
     if (context) {
+        std::wstring unfinished;
         if (callerIo)
             context->pb = nullptr;  // the caller's
-        else if (fileOpened && !(context->oformat->flags & AVFMT_NOFILE)) {
-            avio_closep(&context->pb);
-            std::wstring wide = Utf8ToWide(context->url);
-            if (!wide.empty())
-                DeleteFileW(wide.c_str());
-        }
-        avformat_free_context(context);  // frees the stream and its extradata
+        else if (fileOpened && !(context->oformat->flags & AVFMT_NOFILE))
+            unfinished = Utf8ToWide(context->url);
+        context.reset();  // closes the file; frees the stream and its extradata
+        if (!unfinished.empty())
+            DeleteFileW(unfinished.c_str());
     }
-    context = nullptr;
     stream = nullptr;
     callerIo = false;
 }
@@ -87,11 +85,11 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
 }
 
 int StreamCopyOutput::CreateStream(const char* formatName, const std::string& url, AVIOContext* io) {
-    if (avformat_alloc_output_context2(&context, nullptr, formatName, io ? nullptr : url.c_str()) < 0 || !context) {
-        context = nullptr;
+    AVFormatContext* made = nullptr;
+    if (avformat_alloc_output_context2(&made, nullptr, formatName, io ? nullptr : url.c_str()) < 0 || !made)
         return -2;
-    }
-    stream = avformat_new_stream(context, nullptr);
+    context.reset(made);
+    stream = avformat_new_stream(context.get(), nullptr);
     if (!stream) {
         Discard(false);
         return -2;
@@ -171,7 +169,7 @@ int StreamCopyOutput::WriteHeader(const std::string& url, AVIOContext* io) {
         }
         fileOpened = true;
     }
-    int ret = avformat_write_header(context, nullptr);
+    int ret = avformat_write_header(context.get(), nullptr);
     if (ret < 0) {
         Discard(fileOpened);
         return ret;
@@ -182,7 +180,7 @@ int StreamCopyOutput::WriteHeader(const std::string& url, AVIOContext* io) {
 int StreamCopyOutput::Close() {
     int result = 0;
     if (context) {
-        result = av_write_trailer(context);
+        result = av_write_trailer(context.get());
         if (callerIo) {
             if (result >= 0 && context->pb && context->pb->error < 0)
                 result = context->pb->error;
@@ -193,9 +191,8 @@ int StreamCopyOutput::Close() {
             if (result >= 0 && closed < 0)
                 result = closed;
         }
-        avformat_free_context(context);
+        context.reset();
     }
-    context = nullptr;
     stream = nullptr;
     callerIo = false;
     firstTimestampSet = false;
@@ -210,7 +207,7 @@ int StreamCopyOutput::WritePacket(const uint8_t* data, int size, int64_t timesta
         firstTimestampSet = true;
         firstTimestamp = timestampUs;
     }
-    AVPacket* packet = av_packet_alloc();
+    AVRef<AVPacket> packet(av_packet_alloc());
     if (!packet)
         return -2;
     // Not reference-counted: the muxer takes its own copy of the bytes.
@@ -221,7 +218,6 @@ int StreamCopyOutput::WritePacket(const uint8_t* data, int size, int64_t timesta
         av_rescale_q_rnd(timestampUs - firstTimestamp, AVRational{1, 1000000}, stream->time_base, AV_ROUND_NEAR_INF);
     if (keyFrame)
         packet->flags |= AV_PKT_FLAG_KEY;
-    int ret = av_interleaved_write_frame(context, packet);
-    av_packet_free(&packet);
+    const int ret = av_interleaved_write_frame(context.get(), packet.get());
     return ret < 0 ? -2 : 0;
 }

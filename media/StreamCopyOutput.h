@@ -8,10 +8,8 @@
 
 #include <string>
 
-struct AVCodecContext;
-struct AVIOContext;
-struct AVFormatContext;
-struct AVStream;
+#include "core/AVRef.h"
+
 struct StreamCopyOutputTestAccess;
 
 // The extradata is too large to copy.
@@ -60,8 +58,8 @@ private:
     int WriteHeader(const std::string& url, AVIOContext* io);
     void Discard(bool fileOpened);
 
-    AVFormatContext* context = nullptr;
-    AVStream* stream = nullptr;
+    AVOutputRef context;
+    AVStream* stream = nullptr;  // context's
     // The I/O context is the caller's (not closed here).
     bool callerIo = false;
     bool firstTimestampSet = false;

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "media/AVRef.h"
+#include "core/AVRef.h"
 
 class ZDBaseBuffer;
 struct AVCodec;

@@ -23,24 +23,19 @@ ZDStreamAudio::ZDStreamAudio()
       format(0),
       formatReported(0),
       ownsExtradata(0),
-      resamplerLayout(),
       resamplerFormat(-1),
       resamplerRate(0),
       outSampleFormat(AV_SAMPLE_FMT_S16),
       outChannels(2),
-      outLayout(),
       outSampleRate(44100),
       outBytesPerSample(2),
       outBufferSize(0),
       outBufferSamples(0),
       delegate(nullptr) {
-    av_channel_layout_default(&outLayout, outChannels);
+    av_channel_layout_default(outLayout.get(), outChannels);
 }
 
-ZDStreamAudio::~ZDStreamAudio() {
-    Close();
-    av_channel_layout_uninit(&outLayout);
-}
+ZDStreamAudio::~ZDStreamAudio() { Close(); }
 
 int ZDStreamAudio::Open(const char* streamName, const char* fmtp, const char* rtpmap, IStreamAudioDelegate* receiver) {
     if (codecContext)
@@ -151,7 +146,7 @@ int ZDStreamAudio::OpenAacEldDecoder(const std::string& fmtp, const std::string&
 
 void ZDStreamAudio::FreeResampler() {
     resampler.reset();
-    av_channel_layout_uninit(&resamplerLayout);
+    resamplerLayout.Clear();
     resamplerFormat = -1;
     resamplerRate = 0;
 }
@@ -177,8 +172,8 @@ int ZDStreamAudio::SetOutputFormat(int sampleFormat, int outputChannels, int out
         return 0;
     outSampleFormat = packed;
     outChannels = outputChannels;
-    av_channel_layout_uninit(&outLayout);
-    av_channel_layout_default(&outLayout, outputChannels);
+    outLayout.Clear();
+    av_channel_layout_default(outLayout.get(), outputChannels);
     outSampleRate = outputRate;
     outBytesPerSample = bytes;
     // A resampler made for the old output no longer fits.
@@ -188,14 +183,14 @@ int ZDStreamAudio::SetOutputFormat(int sampleFormat, int outputChannels, int out
 
 int ZDStreamAudio::EnsureResampler(const AVChannelLayout& inLayout, int inFormat, int inRate) {
     if (resampler && resamplerFormat == inFormat && resamplerRate == inRate &&
-        av_channel_layout_compare(&resamplerLayout, &inLayout) == 0)
+        av_channel_layout_compare(resamplerLayout.get(), &inLayout) == 0)
         return 0;
     FreeResampler();
     // On failure the allocation frees what it made.
     SwrContext* made = nullptr;
     const int set =
-        swr_alloc_set_opts2(&made, &outLayout, outSampleFormat, outSampleRate, const_cast<AVChannelLayout*>(&inLayout),
-                            (AVSampleFormat)inFormat, inRate, 0, nullptr);
+        swr_alloc_set_opts2(&made, outLayout.get(), outSampleFormat, outSampleRate,
+                            const_cast<AVChannelLayout*>(&inLayout), (AVSampleFormat)inFormat, inRate, 0, nullptr);
     resampler.reset(made);
     if (set < 0 || swr_init(resampler.get()) < 0) {
         FreeResampler();
@@ -210,7 +205,7 @@ int ZDStreamAudio::EnsureResampler(const AVChannelLayout& inLayout, int inFormat
     }
     outBufferSize = STREAM_AUDIO_OUTPUT_BUFFER_SIZE;
     outBufferSamples = outBufferSize / (outBytesPerSample * outChannels);
-    av_channel_layout_copy(&resamplerLayout, &inLayout);
+    av_channel_layout_copy(resamplerLayout.get(), &inLayout);
     resamplerFormat = inFormat;
     resamplerRate = inRate;
     return 0;
@@ -234,15 +229,15 @@ int ZDStreamAudio::DeliverFrame(AVFrame* decoded) {
     if (frameChannels < 1 || decoded->sample_rate < 1 || decoded->nb_samples < 1)
         return 0;
 
-    AVChannelLayout inLayout = {};
+    AVLayout inLayout;
     if (decoded->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_copy(&inLayout, &decoded->ch_layout);
+        av_channel_layout_copy(inLayout.get(), &decoded->ch_layout);
     else
-        av_channel_layout_default(&inLayout, frameChannels);
+        av_channel_layout_default(inLayout.get(), frameChannels);
 
     int result = 0;
     if (decoded->format == outSampleFormat && decoded->sample_rate == outSampleRate &&
-        av_channel_layout_compare(&inLayout, &outLayout) == 0) {
+        av_channel_layout_compare(inLayout.get(), outLayout.get()) == 0) {
         if (delegate) {
             int bytes = av_samples_get_buffer_size(nullptr, frameChannels, decoded->nb_samples,
                                                    (AVSampleFormat)decoded->format, 1);
@@ -251,7 +246,7 @@ int ZDStreamAudio::DeliverFrame(AVFrame* decoded) {
     } else {
         // Made again whenever the stream's format changes, so the resampler
         // never reads a frame as something it is not.
-        result = EnsureResampler(inLayout, decoded->format, decoded->sample_rate);
+        result = EnsureResampler(*inLayout.get(), decoded->format, decoded->sample_rate);
         if (result == 0) {
             uint8_t* out = outBuffer.get();
             int samples = swr_convert(resampler.get(), &out, outBufferSamples, (const uint8_t**)decoded->extended_data,
@@ -260,7 +255,6 @@ int ZDStreamAudio::DeliverFrame(AVFrame* decoded) {
                 delegate->OnStreamData(this, out, samples * outBytesPerSample * outChannels, timestamp);
         }
     }
-    av_channel_layout_uninit(&inLayout);
     return result;
 }
 

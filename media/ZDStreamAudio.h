@@ -15,7 +15,7 @@ extern "C" {
 }
 
 #include "core/TrackKeys.h"  // AUDIO_FORMAT_*
-#include "media/AVRef.h"
+#include "core/AVRef.h"
 #include "media/IStreamAudioDelegate.h"
 #include "media/PaddedInput.h"
 #include "media/ZDStreamDecoder.h"
@@ -77,13 +77,13 @@ private:
 
     AVRef<SwrContext> resampler;
     // What the resampler converts from.
-    AVChannelLayout resamplerLayout;
+    AVLayout resamplerLayout;
     int resamplerFormat;
     int resamplerRate;
     AVRef<AVFrame> frame;
     AVSampleFormat outSampleFormat;
     int outChannels;
-    AVChannelLayout outLayout;
+    AVLayout outLayout;
     int outSampleRate;
     int outBytesPerSample;
     AVRef<uint8_t> outBuffer;

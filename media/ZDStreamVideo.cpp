@@ -1,7 +1,6 @@
 #include "media/ZDStreamVideo.h"
 
 #include <stdlib.h>
-#include <string.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,8 +22,6 @@ ZDStreamVideo::ZDStreamVideo()
       targetPixelFormat(AV_PIX_FMT_BGRA),
       delegate(nullptr),
       frameToggle(0),
-      pictures(),
-      pictureLines(),
       opened(0) {}
 
 ZDStreamVideo::~ZDStreamVideo() {
@@ -55,9 +52,7 @@ int ZDStreamVideo::Open(int inWidth, int inHeight, int outWidth, int outHeight, 
 
     for (int i = 0; i < 2; i++) {
         frames[i].reset(av_frame_alloc());
-        if (!frames[i] || av_image_alloc(pictures[i], pictureLines[i], targetWidth, targetHeight,
-                                         (AVPixelFormat)targetPixelFormat, 1) < 0) {
-            memset(pictures[i], 0, sizeof pictures[i]);
+        if (!frames[i] || pictures[i].Alloc(targetWidth, targetHeight, (AVPixelFormat)targetPixelFormat) < 0) {
             Close();
             return -1;
         }
@@ -73,9 +68,7 @@ int ZDStreamVideo::Close() {
     scaler.reset();
     for (int i = 0; i < 2; i++) {
         frames[i].reset();
-        av_freep(&pictures[i][0]);
-        memset(pictures[i], 0, sizeof pictures[i]);
-        memset(pictureLines[i], 0, sizeof pictureLines[i]);
+        pictures[i].Free();
     }
     extradataCopy.reset();
     name.clear();
@@ -111,11 +104,11 @@ void ZDStreamVideo::DeliverPicture(AVFrame* decoded) {
                                       nullptr, nullptr, nullptr));
     if (!scaler)
         return;
-    uint8_t** picture = pictures[frameToggle];
-    sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, picture, pictureLines[frameToggle]);
+    const AVImage& picture = pictures[frameToggle];
+    sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, picture.Planes(), picture.Lines());
     if (delegate) {
         int bytes = av_image_get_buffer_size((AVPixelFormat)targetPixelFormat, targetWidth, targetHeight, 1);
-        delegate->OnStreamData(this, picture[0], bytes, timestamp);
+        delegate->OnStreamData(this, picture.Planes()[0], bytes, timestamp);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "media/AVRef.h"
+#include "core/AVRef.h"
 #include "media/IStreamVideoDelegate.h"
 #include "media/PaddedInput.h"
 #include "media/ZDStreamDecoder.h"
@@ -56,8 +56,7 @@ private:
     std::string name;
     IStreamVideoDelegate* delegate;
     uint8_t frameToggle;  // the output slot of the newest picture (0 or 1)
-    uint8_t* pictures[2][4];
-    int pictureLines[2][4];
+    AVImage pictures[2];
     AVRef<AVFrame> frames[2];
     uint8_t opened;
     PaddedInput input;

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "media/AVRef.h"
+#include "core/AVRef.h"
 #include "media/MirrorClock.h"
 #include "media/StreamCopyOutput.h"
 
