@@ -201,7 +201,9 @@ BOOL RemoveFile(const char* path) {
 CFMutableDataRef ReadFileData(const char* path) {
     if (!path || !FileExists(path))
         return nullptr;
-    FILE* stream = OpenStream(ResolvePath(path), L"r", "r");
+    // Binary mode: the bytes as they are on disk. Text mode would end the read
+    // at a byte 0x1A, which UTF-16 text holds in characters such as U+041A.
+    FILE* stream = OpenStream(ResolvePath(path), L"rb", "rb");
     if (!stream) {
         fprintf(stderr, "Cannot open %s for reading.\n", path);
         return nullptr;
@@ -230,7 +232,7 @@ CFMutableDataRef ReadFileData(const char* path) {
         return nullptr;
     }
     fclose(stream);
-    // Text mode turns every CR LF into LF: keep only what was read.
+    // A file that shrank meanwhile gives what it still held.
     CFDataSetLength(data, CFIndex(read));
     return data.release();
 }

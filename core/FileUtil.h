@@ -29,9 +29,9 @@ int MakeParentDirectory(const char* path);
 int CreateFileWithAttributes(const char* path, DWORD attributes);
 BOOL RemoveFile(const char* path);
 
-// The whole file read in text mode (CR LF arrives as LF): a new mutable data
-// holding exactly the bytes read, or nullptr. Prints "Cannot open %s for
-// reading.\n" to standard error when an existing file does not open.
+// The whole file read in binary mode: a new mutable data holding its bytes as
+// they are on disk, or nullptr. Prints "Cannot open %s for reading.\n" to
+// standard error when an existing file does not open.
 CFMutableDataRef ReadFileData(const char* path);
 // Writes the data in text mode (LF reaches the file as CR LF), making missing
 // parent folders. The file is written beside the target and then moved over

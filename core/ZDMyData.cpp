@@ -153,7 +153,8 @@ bool ZDMyData::InitWithContentsOfFile(const char* path) {
     Init();
     if (!path)
         return false;
-    FILE* file = fopen(path, "r");
+    // Binary mode: the bytes as they are on disk, none of them ending the read.
+    FILE* file = fopen(path, "rb");
     if (!file) {
         fprintf(stderr, "Cannot open `%s' for reading.\n", path);
         return false;
@@ -166,7 +167,6 @@ bool ZDMyData::InitWithContentsOfFile(const char* path) {
     if (size > 0 && size <= INT32_MAX) {
         void* bytes = calloc(1, (size_t)size);
         if (bytes) {
-            // Text mode turns CR LF into LF, so fewer bytes than the size may arrive.
             size_t read = fread(bytes, 1, (size_t)size, file);
             if (read > 0 && !ferror(file))
                 loaded = Adopt(bytes, (int32_t)read, (int32_t)size, true);

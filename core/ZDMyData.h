@@ -53,8 +53,8 @@ public:
     bool InitWithData(const ZDMyData* other);
     bool InitWithBytesNoCopy(void* bytes, int32_t n);
     bool InitWithBytesNoCopyFreeWhenDone(void* bytes, int32_t n, bool freeWhenDone);
-    // The file read whole in text mode (CR LF arrives as LF): the blob holds
-    // exactly the bytes read. False for a missing, unreadable or empty file;
+    // The file read whole in binary mode: the blob holds its bytes as they
+    // are on disk. False for a missing, unreadable or empty file;
     // prints "Cannot open `<path>' for reading." when it does not open.
     bool InitWithContentsOfFile(const char* path);
 

@@ -39,7 +39,7 @@ std::string PathThroughUrl(const char* path) {
     return copied ? Utf8ToAnsi(ZDStringToStdString(copied).c_str()) : std::string();
 }
 
-// Reads the whole stream; exactly the bytes that text mode delivers.
+// Reads the whole stream, opened in binary mode: the file's bytes.
 CFDataRef ReadWholeStream(FILE* stream) {
     long long size = -1;
     if (_fseeki64(stream, 0, SEEK_END) == 0)
@@ -105,7 +105,7 @@ CFDataRef ZDDataCreateFromFile(const char* path) {
     std::string fallback = PathThroughUrl(path);
     if (fallback.empty())
         return nullptr;
-    FILE* stream = fopen(fallback.c_str(), "r");
+    FILE* stream = fopen(fallback.c_str(), "rb");
     if (!stream) {
         fprintf(stderr, "Cannot open `%s' for reading.\n", path);
         return nullptr;
@@ -220,8 +220,16 @@ CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encodi
     CFRef<CFDataRef> data(ZDDataCreateWithContentsOfFile(path));
     if (!data)
         return nullptr;
-    return CFStringCreateFromExternalRepresentation(kCFAllocatorDefault, data,
-                                                    CFStringConvertNSStringEncodingToEncoding(encoding));
+    CFRef<CFStringRef> text(CFStringCreateFromExternalRepresentation(
+        kCFAllocatorDefault, data, CFStringConvertNSStringEncodingToEncoding(encoding)));
+    // The file's bytes are read as they are; its CR LF line ends come back as
+    // LF, the line end that the text-mode writer turns into CR LF.
+    if (!text || CFStringFind(text, CFSTR("\r\n"), 0).location == kCFNotFound)
+        return text.release();
+    CFMutableStringRef lines = CFStringCreateMutableCopy(kCFAllocatorDefault, 0, text);
+    if (lines)
+        CFStringFindAndReplace(lines, CFSTR("\r\n"), CFSTR("\n"), CFRangeMake(0, CFStringGetLength(lines)), 0);
+    return lines;
 }
 
 CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding) {

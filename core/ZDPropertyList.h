@@ -8,8 +8,8 @@
 
 #include <string>
 
-// The file's bytes (text mode) or nullptr; "Cannot open `%s' for reading.\n"
-// goes to standard error when the file cannot be opened at all.
+// The file's bytes, read whole in binary mode, or nullptr; "Cannot open `%s'
+// for reading.\n" goes to standard error when the file cannot be opened at all.
 CFDataRef ZDDataCreateFromFile(const char* path);
 // An immutable property list parsed from the file, or nullptr.
 CFPropertyListRef ZDPropertyListCreateFromFile(const char* path);
@@ -39,6 +39,8 @@ CFPropertyListRef ZDDictionaryCreateWithContentsOfFile(CFTypeRef path);
 // 0 when written, -1 on failure or bad arguments.
 // kept: no caller in this program
 int ZDDictionaryWriteToFile(CFTypeRef dictionary, CFTypeRef path);
+// The file's text in the encoding (a Foundation encoding number), CR LF line
+// ends as LF; nullptr when the file cannot be read or decoded.
 CFStringRef ZDStringCreateWithContentsOfFile(CFTypeRef path, unsigned int encoding);
 // kept: no caller in this program
 CFStringRef ZDStringCreateWithContentsOfURL(CFURLRef url, unsigned int encoding);

@@ -1,5 +1,7 @@
 // Whole-file reading and writing of the language list and language packs.
-// Paths are C strings in the system code page; files are opened in text mode.
+// Paths are C strings in the system code page; files are read whole in binary
+// mode (the XML reader takes UTF-8 or UTF-16 and any line ends) and written in
+// text mode.
 #pragma once
 
 #include <string>
@@ -9,8 +11,8 @@
 // True when the path names an existing file or folder; false for an empty path.
 bool LanguageFileExists(const std::string& path);
 
-// The file's bytes as read in text mode (CR LF becomes LF), or NULL when it
-// cannot be opened or read. New object; the caller releases it.
+// The file's bytes as they are on disk, or NULL when it cannot be opened or
+// read. New object; the caller releases it.
 CFMutableDataRef LoadDataFromPath(const char* path);
 // The file parsed as an XML property list (immutable), or NULL.
 CFPropertyListRef LoadPropertyListFromPath(const char* path);

@@ -100,28 +100,27 @@ TEST(FileUtil, MakeAndDeleteFolders) {
     EXPECT_NE(GetFileAttributesW(scratch.Wide(L"p\\q").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(FileUtil, ReadFileDataInTextMode) {
+TEST(FileUtil, ReadFileDataReadsEveryByteAsItIs) {
     ScratchFolder scratch;
     CaptureStderr();
     EXPECT_EQ(ReadFileData(scratch.Utf8(L"missing.txt").c_str()), nullptr);
     EXPECT_EQ(GetCapturedStderr(), "");
 
-    struct Case {
-        std::string disk;
-        std::string read;
-    } cases[] = {
-        {"", ""},
-        {"a\r\nb", "a\nb"},  // exactly the bytes read, no zero padding
-        {"x\r\ny\r\nz\r\n", "x\ny\nz\n"},
-        {"plain\nlf", "plain\nlf"},
-        {std::string("n\0ul", 4), std::string("n\0ul", 4)},
+    const std::string files[] = {
+        "",
+        "a\r\nb",  // CR LF stays
+        "x\r\ny\r\nz\r\n",
+        "plain\nlf",
+        std::string("n\0ul", 4),
+        "a\x1a_b",                                   // 0x1A ends no read
+        std::string("\xff\xfe\x1a\x04\r\0\n\0", 8),  // U+041A and CR LF in UTF-16LE
     };
-    for (const Case& c : cases) {
+    for (const std::string& file : files) {
         std::wstring path = scratch.Wide(L"in.txt");
-        ASSERT_TRUE(testfiles::WriteFileBytes(path, c.disk));
+        ASSERT_TRUE(testfiles::WriteFileBytes(path, file));
         CFMutableDataRef data = ReadFileData(scratch.Utf8(L"in.txt").c_str());
         ASSERT_NE(data, nullptr);
-        EXPECT_EQ(DataText(data), c.read);
+        EXPECT_EQ(DataText(data), file);
         CFRelease(data);
     }
 
@@ -205,7 +204,7 @@ TEST(FileUtil, NonAsciiPathsWrittenAndRead) {
 
         CFMutableDataRef back = ReadFileData(utf8.c_str());
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(DataText(back), "line\nnext");
+        EXPECT_EQ(DataText(back), disk);  // as it is on disk
         CFRelease(back);
 
         if (c.ansiToo) {
@@ -213,7 +212,7 @@ TEST(FileUtil, NonAsciiPathsWrittenAndRead) {
             EXPECT_EQ(FileExists(ansi.c_str()), 1);
             CFMutableDataRef viaAnsi = ReadFileData(ansi.c_str());
             ASSERT_NE(viaAnsi, nullptr);
-            EXPECT_EQ(DataText(viaAnsi), "line\nnext");
+            EXPECT_EQ(DataText(viaAnsi), disk);
             CFRelease(viaAnsi);
         }
     }

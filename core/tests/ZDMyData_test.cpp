@@ -247,20 +247,18 @@ protected:
     testfiles::ScratchFolder folder{L"mydata"};
 };
 
-// A CR LF file arrives as LF in text mode: the blob holds the translated text
-// alone, with no zero bytes where the carriage returns were.
-TEST_F(ZDMyDataFile, LoadsTextModeContent) {
-    struct {
-        const char* content;
-        const char* loaded;
-    } cases[] = {{"one\r\ntwo\r\n", "one\ntwo\n"}, {"plain", "plain"}, {"\r\n\r\n", "\n\n"}};
+// The blob holds the file's bytes as they are: CR LF stays, 0x1A ends nothing.
+TEST_F(ZDMyDataFile, LoadsEveryByteOfTheFile) {
+    const std::string files[] = {"one\r\ntwo\r\n", "plain", "\r\n\r\n", "a\x1a_b",
+                                 std::string("\xfe\xff\x04\x1a\0\r\0\n", 8)};
     int n = 0;
-    for (auto& c : cases) {
+    for (const std::string& file : files) {
         std::wstring name = L"f" + std::to_wstring(n++) + L".txt";
-        ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(name), c.content));
+        ASSERT_TRUE(testfiles::WriteFileBytes(folder.Wide(name), file));
         Blob data(ZDMyData::CreateWithContentsOfFile(folder.Ansi(name).c_str()));
-        ASSERT_TRUE(data) << c.content;
-        EXPECT_EQ(BytesOf(*data), c.loaded);
+        ASSERT_TRUE(data) << file;
+        EXPECT_EQ(BytesOf(*data), file);
+        EXPECT_EQ(ZDMyDataTestAccess::Capacity(*data), data->GetLength());
         EXPECT_TRUE(ZDMyDataTestAccess::OwnsBytes(*data));
     }
 }

@@ -7,6 +7,7 @@
 #include "core/ZDDictionary.h"
 #include "core/ZDPlistHelp.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextEncodings.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ const std::string kDataDir = std::string(LUMO_TEST_DIR) + "\\tests\\data";
 
 CFStringRef MakeString(const char* utf8) {
     return CFStringCreateWithCString(kCFAllocatorDefault, utf8, kCFStringEncodingUTF8);
+}
+
+std::string DataBytes(CFDataRef data) {
+    return std::string((const char*)CFDataGetBytePtr(data), size_t(CFDataGetLength(data)));
 }
 
 CFMutableDictionaryRef SampleDictionary() {
@@ -98,7 +103,7 @@ TEST(ZDPropertyList, InfoPlistFixtureReadsEveryTrackKey) {
     EXPECT_EQ(mic.GetULongLong("offset"), 0ULL);  // never stored
 }
 
-TEST(ZDPropertyList, CrLfFileParsesOverItsFullSize) {
+TEST(ZDPropertyList, CrLfFileReadsWholeAndParses) {
     ScratchFolder scratch;
     std::string lf;
     ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(kDataDir + "\\Info.plist"), lf));
@@ -112,13 +117,63 @@ TEST(ZDPropertyList, CrLfFileParsesOverItsFullSize) {
 
     CFDataRef data = ZDDataCreateFromFile(scratch.Utf8(L"Info.plist").c_str());
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(size_t(CFDataGetLength(data)), lf.size());
+    EXPECT_EQ(DataBytes(data), crlf);
     CFRelease(data);
 
     CFPropertyListRef root = ZDPropertyListCreateFromFile(scratch.Utf8(L"Info.plist").c_str());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(TracksByType(root).size(), 3u);
     CFRelease(root);
+}
+
+// An Info.plist of the project "Кино": U+041A ("К") holds the byte 0x1A in UTF-16, which
+// ended a text-mode read. Its note holds a line break inside a string.
+const char kKinoInfoPlist[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\">\n<dict>\n"
+    "\t<key>name</key>\n\t<string>\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe</string>\n"
+    "\t<key>note</key>\n\t<string>\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\n2</string>\n"
+    "\t<key>tracks</key>\n\t<dict>\n"
+    "\t\t<key>v</key>\n\t\t<dict>\n"
+    "\t\t\t<key>type</key>\n\t\t\t<string>video</string>\n"
+    "\t\t\t<key>file</key>\n\t\t\t<string>\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe-1.mov</string>\n"
+    "\t\t\t<key>start</key>\n\t\t\t<integer>5000000000</integer>\n"
+    "\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n";
+
+// Every form of the file reads whole, to the values its UTF-8 form with LF
+// line ends gives; that is also what the UTF-8 form with CR LF line ends gave
+// when CR LF arrived as LF. The XML reader makes every CR LF a LF, inside
+// strings too.
+TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8Form) {
+    using namespace textencodings;
+    ScratchFolder scratch;
+    CFDataRef lfData = CFDataCreate(kCFAllocatorDefault, (const UInt8*)kKinoInfoPlist, sizeof kKinoInfoPlist - 1);
+    CFPropertyListRef expected =
+        CFPropertyListCreateFromXMLData(kCFAllocatorDefault, lfData, kCFPropertyListImmutable, nullptr);
+    CFRelease(lfData);
+    ASSERT_NE(expected, nullptr);
+    ZDPlistHelp help;
+    help.Attach(expected, 0);
+    EXPECT_EQ(help.GetString("name"), "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe");
+    EXPECT_EQ(help.GetString("note"), "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\n2");
+
+    for (const FileEncoding& encoding : kFileEncodings) {
+        for (bool crlf : {false, true}) {
+            SCOPED_TRACE(std::string(encoding.name) + (crlf ? ", CR LF" : ", LF"));
+            std::string bytes = Encode(crlf ? WithCrLf(kKinoInfoPlist) : kKinoInfoPlist, encoding);
+            ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"Info.plist"), bytes));
+            std::string path = scratch.Utf8(L"Info.plist");
+            CFDataRef data = ZDDataCreateFromFile(path.c_str());
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(DataBytes(data), bytes);
+            CFRelease(data);
+            CFPropertyListRef root = ZDPropertyListCreateFromFile(path.c_str());
+            ASSERT_NE(root, nullptr);
+            EXPECT_TRUE(CFEqual(root, expected));
+            CFRelease(root);
+        }
+    }
+    CFRelease(expected);
 }
 
 TEST(ZDPropertyList, ReaderFailuresGiveNullAndTheirExactMessages) {
@@ -266,6 +321,23 @@ TEST(ZDPropertyList, DataAndStringFiles) {
     EXPECT_TRUE(CFEqual(back, text));
     CFRelease(back);
 
+    // A file saved by an editor is read whole in either encoding ("К" is U+041A, which holds the
+    // byte 0x1A in UTF-16), its CR LF line ends coming back as LF.
+    CFStringRef kino = MakeString("\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\n2");
+    const struct {
+        const textencodings::FileEncoding& encoding;
+        unsigned int number;
+    } files[] = {{textencodings::kFileEncodings[0], 4}, {textencodings::kFileEncodings[1], 10}};
+    for (const auto& file : files) {
+        std::string bytes = textencodings::Encode("\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\r\n2", file.encoding);
+        ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"R\u00e9pertoire\\text.txt"), bytes));
+        CFStringRef read = ZDStringCreateWithContentsOfFile(path, file.number);
+        ASSERT_NE(read, nullptr) << file.encoding.name;
+        EXPECT_TRUE(CFEqual(read, kino)) << file.encoding.name;
+        CFRelease(read);
+    }
+    CFRelease(kino);
+
     CFURLRef url = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, path, kCFURLWindowsPathStyle, false);
     ASSERT_NE(url, nullptr);
     CFStringRef other = MakeString("via url");
@@ -283,7 +355,7 @@ TEST(ZDPropertyList, DataAndStringFiles) {
     EXPECT_EQ(ZDDataWriteToFile(data, nullptr), 0);
     CFDataRef read = ZDDataCreateWithContentsOfFile(path);
     ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(CFEqual(read, data));
+    EXPECT_EQ(DataBytes(read), "a\r\nb");  // written in text mode, read as it is on disk
     CFRelease(read);
     CFRelease(data);
 

@@ -19,6 +19,7 @@
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaFixtures.h"
 #include "tests/mediafixtures/MediaReadback.h"
+#include "tests/support/TextEncodings.h"
 
 using namespace mediafixtures;
 using sampleprojects::Track;
@@ -281,6 +282,32 @@ TEST_F(ExportEndToEnd, AnOutputThatCannotBeReplacedFailsAtOnce) {
         EXPECT_TRUE(testfiles::ReadFileBytes(kept) == earlier);
         CheckNoDescriptionLeft(output);
     }
+}
+
+// A project named "Кино" whose Info.plist was saved as Windows Notepad's
+// "Unicode" saves it (UTF-16LE with a mark, CR LF line ends) exports its
+// tracks, one of them named after the project: in UTF-16 "К" holds the byte
+// 0x1A, which no longer ends the read.
+TEST_F(ExportEndToEnd, AUtf16InfoPlistExports) {
+    const std::string kino = "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe";
+    const std::string video = kino + "-1.mov";
+    ASSERT_TRUE(MakeSolidVideoMov(AnsiToUtf8(project.c_str()) + "\\" + video, 320, 240, 2.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 2.0, 440.0));
+    std::string xml = InfoPlistXml({Track("video", video.c_str(), 1, 0, 2), Track("audio", "a1.m4a", 2, 0, 2)}, kino);
+    ASSERT_TRUE(testfiles::WriteFileBytes(
+        project + "\\Info.plist", textencodings::Encode(textencodings::WithCrLf(xml), textencodings::kFileEncodings[1]),
+        CP_ACP));
+    Scenario s = {"UTF-16 Info.plist", 320, 240, false, 2, 2.0};
+    ExportResult r;
+    ExportAndCheck(s, &r);
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {1.0}, &pictures));
+    EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);  // the project's own video, not the stand-in
+    std::vector<std::vector<float>> channels;
+    int rate = 0;
+    ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), 0.5, 1.0, &channels, &rate));
+    ASSERT_FALSE(channels.empty());
+    EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.02);
 }
 
 namespace {

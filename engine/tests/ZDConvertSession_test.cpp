@@ -23,6 +23,7 @@
 #include "engine/tests/CaseName.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextEncodings.h"
 #include "tests/support/ZDConvertControllerTestAccess.h"
 
 namespace {
@@ -268,6 +269,42 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
     ASSERT_NE(std::string::npos, utf8Folder.find("R\xC3\xA9pertoire"));
     EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\vid\xC3\xA9o.mov\"")) << xml;
     EXPECT_NE(std::string::npos, xml.find("file=\"" + utf8Folder + "\\a1.m4a\"")) << xml;
+}
+
+// A project named "Кино" whose Info.plist an editor saved in UTF-16, in
+// either byte order, with or without a mark, and with CR LF line ends, gives
+// the description of its UTF-8 form: U+041A ("К") holds the byte 0x1A, which
+// no longer ends the read.
+TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
+    using namespace textencodings;
+    const std::string kino = "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe";
+    std::string plist;
+    ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder("lead_hole") + "\\Info.plist"), plist));
+    size_t at = plist.find("v1.mov");
+    ASSERT_NE(std::string::npos, at);
+    plist.replace(at, 6, kino + "-1.mov");
+    at = plist.find("<dict>\n");
+    ASSERT_NE(std::string::npos, at);
+    plist.insert(at + 7, "\t<key>name</key>\n\t<string>" + kino + "</string>\n");
+
+    testfiles::ScratchFolder project(L"lumo_engine_kino");
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"\u041a\u0438\u043d\u043e-1.mov"), "x"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
+    auto describe = [&](const std::string& bytes, std::string& xml) {
+        ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), bytes));
+        ZDConvertController controller;
+        ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), nullptr));
+        controller.Session()->BuildXml(xml);
+    };
+    std::string utf8Xml;
+    describe(plist, utf8Xml);
+    EXPECT_NE(std::string::npos, utf8Xml.find("file=\"" + project.Utf8() + "\\" + kino + "-1.mov\"")) << utf8Xml;
+    for (const FileEncoding& encoding : kFileEncodings) {
+        SCOPED_TRACE(encoding.name);
+        std::string xml;
+        describe(Encode(WithCrLf(plist), encoding), xml);
+        EXPECT_EQ(utf8Xml, xml);
+    }
 }
 
 TEST(ConvertController, FailedOpensLeaveNoProject) {

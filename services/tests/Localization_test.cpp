@@ -12,6 +12,7 @@
 
 #include "core/CFRef.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextEncodings.h"
 
 namespace {
 
@@ -171,6 +172,43 @@ TEST_F(LocalizationTest, SettingTheSameLanguageAgainReloadsItsPack) {
     EXPECT_EQ(L("File"), L"Dossier");  // read from disk again
 }
 
+// A Russian pack and the list that names it, saved by an editor in any of
+// the encodings and with CR LF line ends, give the pack's texts: in UTF-16
+// "К" (U+041A) holds the byte 0x1A, which once ended the read.
+TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
+    using namespace textencodings;
+    const std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+        "\t<dict>\n\t\t<key>lang-id</key>\n\t\t<string>ru</string>\n"
+        "\t\t<key>name</key>\n\t\t<string>\xd0\xa0\xd1\x83\xd1\x81\xd1\x81\xd0\xba\xd0\xb8\xd0\xb9 "
+        "(\xd0\x9a\xd0\xb8\xd1\x80\xd0\xb8\xd0\xbb\xd0\xbb\xd0\xb8\xd1\x86\xd0\xb0)</string>\n"
+        "\t\t<key>packets-file</key>\n\t\t<string>ru.xml</string>\n\t</dict>\n</array>\n</plist>\n";
+    auto entry = [](const char* key, const char* text) {
+        return std::string("\t\t<key>") + key + "</key>\n\t\t<dict>\n\t\t\t<key>text</key>\n\t\t\t<string>" + text +
+               "</string>\n\t\t</dict>\n";
+    };
+    const std::string pack =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>localization</key>\n\t<dict>\n" +
+        entry("Status:", "\xd0\xa1\xd1\x82\xd0\xb0\xd1\x82\xd1\x83\xd1\x81:") +  // Статус:
+        entry("File", "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb") +                      // Файл
+        entry("Check Output", "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe") +              // Кино
+        "\t</dict>\n</dict>\n</plist>\n";
+    testfiles::ScratchFolder scratch(L"lumo-lang-ru");
+    for (const FileEncoding& encoding : kFileEncodings) {
+        SCOPED_TRACE(encoding.name);
+        ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"), Encode(WithCrLf(list), encoding)));
+        ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), Encode(WithCrLf(pack), encoding)));
+        SetLanguageFolder(scratch.Ansi());  // reads the list again
+        SetLanguage("ru");
+        EXPECT_EQ(L("Status:"), L"\u0421\u0442\u0430\u0442\u0443\u0441:");
+        EXPECT_EQ(L("File"), L"\u0424\u0430\u0439\u043b");
+        EXPECT_EQ(L("Check Output"), L"\u041a\u0438\u043d\u043e");
+        EXPECT_EQ(L("Open"), L"Open");  // not in the pack
+        SetLanguage("en");
+    }
+}
+
 // Readers keep what they were given while another thread switches the
 // language and the folder: the cached pack and list they read are freed
 // under them otherwise.
@@ -211,19 +249,14 @@ TEST_F(LocalizationTest, LookupsFromSeveralThreadsWhileTheLanguageChanges) {
     EXPECT_EQ(bad.load(), 0);
 }
 
-TEST(LanguageFiles, CrLfFileIsReadInTextModeWithExactlyTheBytesRead) {
+TEST(LanguageFiles, CrLfFileIsReadWholeAsItIsOnDisk) {
     std::string path = kFixtureFolder + "\\de.xml";
     std::string raw = testfiles::ReadFileBytes(path);
-    std::string expected;
-    for (size_t i = 0; i < raw.size(); i++)
-        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-            expected += raw[i];
-    ASSERT_LT(expected.size(), raw.size());
+    ASSERT_NE(raw.find("\r\n"), std::string::npos);
 
     CFMutableDataRef data = LoadDataFromPath(path.c_str());
     ASSERT_TRUE(data != nullptr);
-    EXPECT_EQ((size_t)CFDataGetLength(data), expected.size());
-    EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(data), CFDataGetLength(data)), expected);
+    EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(data), CFDataGetLength(data)), raw);
     CFRelease(data);
 
     CFPropertyListRef list = LoadPropertyListFromPath(path.c_str());
@@ -258,7 +291,7 @@ TEST(LanguageFiles, SavedDataAndPropertyListsReadBack) {
     EXPECT_EQ(testfiles::ReadFileBytes(scratch.Wide(L"data.txt")), "line one\r\nline two\r\n");  // text mode on disk
     CFMutableDataRef back = LoadDataFromPath(path.c_str());
     ASSERT_TRUE(back != nullptr);
-    EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(back), CFDataGetLength(back)), text);
+    EXPECT_EQ(std::string((const char*)CFDataGetBytePtr(back), CFDataGetLength(back)), "line one\r\nline two\r\n");
     CFRelease(back);
     CFRelease(data);
 

@@ -53,10 +53,13 @@ inline TrackSpec MakeTrack(const char* type, const char* file, long long trackid
     return t;
 }
 
-// Writes folder\Info.plist with the tracks.
-inline bool WriteInfoPlist(const std::string& folder, const std::vector<TrackSpec>& tracks) {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>tracks</key>\n\t<dict>\n";
+// The text (UTF-8) of an Info.plist with the tracks; a name, when given, is
+// stored under "name" before them.
+inline std::string InfoPlistXml(const std::vector<TrackSpec>& tracks, const std::string& name = std::string()) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    if (!name.empty())
+        xml += "\t<key>name</key>\n\t<string>" + name + "</string>\n";
+    xml += "\t<key>tracks</key>\n\t<dict>\n";
     int n = 0;
     for (const TrackSpec& t : tracks) {
         xml += "\t\t<key>track" + std::to_string(n++) + "</key>\n\t\t<dict>\n";
@@ -88,7 +91,12 @@ inline bool WriteInfoPlist(const std::string& folder, const std::vector<TrackSpe
         xml += "\t\t</dict>\n";
     }
     xml += "\t</dict>\n</dict>\n</plist>\n";
-    return testfiles::WriteFileBytes(folder + "\\Info.plist", xml, CP_ACP);
+    return xml;
+}
+
+// Writes folder\Info.plist with the tracks.
+inline bool WriteInfoPlist(const std::string& folder, const std::vector<TrackSpec>& tracks) {
+    return testfiles::WriteFileBytes(folder + "\\Info.plist", InfoPlistXml(tracks), CP_ACP);
 }
 
 // Opens the project and sets the export's frame size, the microphone choice
