@@ -115,11 +115,27 @@ CFDataRef ZDDataCreateFromFile(const char* path) {
     return data;
 }
 
-CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
-    CFRef<CFDataRef> data(ZDDataCreateFromFile(path));
-    if (!data)
+CFDataRef ZDPropertyListCreateFileText(CFDataRef bytes) {
+    if (!bytes)
         return nullptr;
-    return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, data, kCFPropertyListImmutable, nullptr);
+    const UInt8* p = CFDataGetBytePtr(bytes);
+    CFIndex length = CFDataGetLength(bytes);
+    // UTF-16 begins with its mark or, as XML starts with an ASCII character,
+    // with a zero byte in its first character.
+    bool utf16 =
+        length >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF) || p[0] == 0 || p[1] == 0);
+    CFIndex end = 0;
+    while (!utf16 && end < length && p[end] != 0x1A)
+        end++;
+    return CFDataCreate(kCFAllocatorDefault, p, utf16 ? length : end);
+}
+
+CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
+    CFRef<CFDataRef> bytes(ZDDataCreateFromFile(path));
+    CFRef<CFDataRef> text(ZDPropertyListCreateFileText(bytes));
+    if (!text)
+        return nullptr;
+    return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, text, kCFPropertyListImmutable, nullptr);
 }
 
 CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml) {

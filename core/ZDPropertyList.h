@@ -13,6 +13,11 @@
 CFDataRef ZDDataCreateFromFile(const char* path);
 // An immutable property list parsed from the file, or nullptr.
 CFPropertyListRef ZDPropertyListCreateFromFile(const char* path);
+// The part of a property-list file's bytes that its reader takes: an 8-bit
+// text (UTF-8, the system code page) ends at a DOS end-of-file byte (0x1A),
+// which no XML text holds, as when such files were read in text mode; a
+// UTF-16 text, whose characters may hold that byte, is taken whole. New.
+CFDataRef ZDPropertyListCreateFileText(CFDataRef bytes);
 // 0 when written, -1 on failure (also for a null path or property list).
 int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path);
 // The first step of the property-list writers: the property list as XML data,

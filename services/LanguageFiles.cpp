@@ -26,9 +26,10 @@ CFMutableDataRef LoadDataFromPath(const char* path) {
 
 CFPropertyListRef LoadPropertyListFromPath(const char* path) {
     CFRef<CFMutableDataRef> data(LoadDataFromPath(path));
-    if (!data)
+    CFRef<CFDataRef> text(ZDPropertyListCreateFileText(data));
+    if (!text)
         return nullptr;
-    return ZDPropertyListCreateFromXMLData(data, kCFPropertyListImmutable, nullptr, nullptr);
+    return ZDPropertyListCreateFromXMLData(text, kCFPropertyListImmutable, nullptr, nullptr);
 }
 
 bool SaveDataToPath(CFDataRef data, const char* path) {

@@ -173,6 +173,16 @@ TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8Form) {
             CFRelease(root);
         }
     }
+    // An 8-bit file still ends at a DOS end-of-file byte, as it did when read
+    // in text mode; in UTF-16 that byte is part of "К" and read on.
+    std::string path = scratch.Utf8(L"Info.plist");
+    for (const char* tail : {"\x1a", "\x1a<junk>\x1a"}) {
+        ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"Info.plist"), WithCrLf(kKinoInfoPlist) + tail));
+        CFPropertyListRef root = ZDPropertyListCreateFromFile(path.c_str());
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(CFEqual(root, expected));
+        CFRelease(root);
+    }
     CFRelease(expected);
 }
 

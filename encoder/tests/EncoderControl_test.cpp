@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "EncoderTestSupport.h"
-#include "OwnedHandle.h"
 #include "QZEncoder.h"
+#include "tests/support/BlockedOutput.h"
 
 using namespace mediafixtures;
 using enctest::EventLog;
@@ -484,48 +484,21 @@ TEST_F(FailureTest, UnwritableOutputOnOneThreadAndTwo) {
 // nothing opens or begins. The path is left as it was.
 TEST_F(FailureTest, AnOutputThatCannotBeReplacedFailsBeforeAnyInputIsRead) {
     Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
-    const struct {
-        const char* what;
-        bool folder;
-        bool readOnly;
-        bool held;
-    } cases[] = {
-        {"folder", true, false, false},
-        {"readonly", false, true, false},
-        {"held", false, false, true},
-    };
-    const std::string earlier = "the earlier movie";
-    for (const auto& c : cases) {
+    for (const blockedoutput::Case& c : blockedoutput::kCases) {
         SCOPED_TRACE(c.what);
         std::wstring path = testfiles::Wide(dir.File(std::string(c.what) + ".mp4"));
-        // Inside a folder at the path, the file that must stay as it is.
-        std::wstring kept = c.folder ? path + L"\\inside.txt" : path;
-        if (c.folder) {
-            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        blockedoutput::BlockedOutput blocked(path, c.blocker, "the earlier movie");
+        ASSERT_TRUE(blocked.Ready());
+        for (const std::string& description : {xml, dir.File("nowhere.xml")}) {
+            SCOPED_TRACE(description);
+            EventLog log;
+            EXPECT_EQ(QZENC_ERR_OUTPUT,
+                      enctest::RunEncoder(enctest::EngineOptions(description, testfiles::Utf8(path), 160, 120), &log));
+            for (int type : {ENC_EVENT_OPEN, ENC_EVENT_BEGIN, ENC_EVENT_PROGRESS, ENC_EVENT_END})
+                EXPECT_FALSE(log.Has(type)) << type;
         }
-        ASSERT_TRUE(testfiles::WriteFileBytes(kept, earlier));
-        if (c.readOnly) {
-            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-        }
-        DWORD attributes = 0;
-        {
-            OwnedHandle holder(c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                    nullptr, OPEN_EXISTING, 0, nullptr)
-                                      : INVALID_HANDLE_VALUE);
-            ASSERT_EQ(c.held, bool(holder));
-            attributes = GetFileAttributesW(path.c_str());
-            for (const std::string& description : {xml, dir.File("nowhere.xml")}) {
-                SCOPED_TRACE(description);
-                EventLog log;
-                EXPECT_EQ(
-                    QZENC_ERR_OUTPUT,
-                    enctest::RunEncoder(enctest::EngineOptions(description, testfiles::Utf8(path), 160, 120), &log));
-                for (int type : {ENC_EVENT_OPEN, ENC_EVENT_BEGIN, ENC_EVENT_PROGRESS, ENC_EVENT_END})
-                    EXPECT_FALSE(log.Has(type)) << type;
-            }
-        }
-        EXPECT_EQ(attributes, GetFileAttributesW(path.c_str()));
-        EXPECT_TRUE(testfiles::ReadFileBytes(kept) == earlier);
+        blocked.Release();
+        EXPECT_TRUE(blocked.Unchanged());
         EXPECT_FALSE(testfiles::PathExists(path + L".qzpart"));
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/ConvertStatusText.h"
 #include "engine/EncoderLibrary.h"
 #include "engine/ExportResult.h"
+#include "tests/support/BlockedOutput.h"
 #include "tests/support/NotifyWindowRecorder.h"
 #include "tests/support/SampleProjects.h"
 #include "services/Localization.h"
@@ -225,42 +226,17 @@ TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
 // of the failure and of the end at once, and the path is left as it was.
 TEST_F(ExportEndToEnd, AnOutputThatCannotBeReplacedFailsAtOnce) {
     ASSERT_TRUE(WriteVideoAndTone(1.0));
-    const struct {
-        const char* what;
-        bool folder;
-        bool readOnly;
-        bool held;
-    } cases[] = {
-        {"folder", true, false, false},
-        {"readonly", false, true, false},
-        {"held", false, false, true},
-    };
-    const std::string earlier = "the earlier movie";
-    for (const auto& c : cases) {
+    for (const blockedoutput::Case& c : blockedoutput::kCases) {
         SCOPED_TRACE(c.what);
         std::string movie = output + "\\" + c.what + ".mp4";
-        std::wstring path = testfiles::Wide(movie, CP_ACP);
-        // Inside a folder at the path, the file that must stay as it is.
-        std::wstring kept = c.folder ? path + L"\\inside.txt" : path;
-        if (c.folder) {
-            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
-        }
-        ASSERT_TRUE(testfiles::WriteFileBytes(kept, earlier));
-        if (c.readOnly) {
-            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-        }
-        HANDLE holder = c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, 0, nullptr)
-                               : INVALID_HANDLE_VALUE;
-        ASSERT_EQ(c.held, holder != INVALID_HANDLE_VALUE);
-        DWORD attributes = GetFileAttributesW(path.c_str());
+        blockedoutput::BlockedOutput blocked(testfiles::Wide(movie, CP_ACP), c.blocker, "the earlier movie");
+        ASSERT_TRUE(blocked.Ready());
 
         NotifyWindowRecorder recorder;
         TestController controller(&recorder);
         bool exported =
             OpenForExport(controller, project, 320, 240, false, movie) && controller.ExportToTheEnd(kExportWaitMs);
-        if (holder != INVALID_HANDLE_VALUE)
-            CloseHandle(holder);
+        blocked.Release();
         ASSERT_TRUE(exported);
 
         EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
@@ -278,8 +254,7 @@ TEST_F(ExportEndToEnd, AnOutputThatCannotBeReplacedFailsAtOnce) {
         EXPECT_TRUE(recorder.Progress().empty());
         EXPECT_TRUE(recorder.Previews().empty());
 
-        EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
-        EXPECT_TRUE(testfiles::ReadFileBytes(kept) == earlier);
+        EXPECT_TRUE(blocked.Unchanged());
         CheckNoDescriptionLeft(output);
     }
 }

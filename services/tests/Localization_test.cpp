@@ -207,6 +207,13 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
         EXPECT_EQ(L("Open"), L"Open");  // not in the pack
         SetLanguage("en");
     }
+    // An 8-bit pack still ends at a DOS end-of-file byte, as it did when read in text mode.
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"), WithCrLf(list) + "\x1a"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), WithCrLf(pack) + "\x1a<junk"));
+    SetLanguageFolder(scratch.Ansi());
+    SetLanguage("ru");
+    EXPECT_EQ(L("File"), L"\u0424\u0430\u0439\u043b");
+    SetLanguage("en");
 }
 
 // Readers keep what they were given while another thread switches the

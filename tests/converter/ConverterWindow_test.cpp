@@ -14,6 +14,7 @@
 #include "tests/converter/ConverterProcess.h"
 
 #include <tlhelp32.h>
+#include "tests/support/BlockedOutput.h"
 #include "tests/support/SampleProjects.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/mediafixtures/MediaReadback.h"
@@ -622,34 +623,12 @@ TEST_F(ConverterWindow, AnOutputThatCannotBeReplacedFailsAtOnce) {
     ASSERT_TRUE(sampleprojects::MakeGapProject(project, false));
     const std::wstring name = L"Kept Take.export.mp4";
     const std::wstring path = scratch.Wide(name.c_str());
-    const struct {
-        const char* what;
-        bool folder;
-        bool readOnly;
-        bool held;
-        bool asked;  // the replace question comes
-    } cases[] = {
-        {"folder", true, false, false, false},
-        {"read-only file", false, true, false, true},
-        {"file held open", false, false, true, true},
-    };
-    const std::string earlier = "an older movie";
-    for (const auto& c : cases) {
+    for (const blockedoutput::Case& c : blockedoutput::kCases) {
         SCOPED_TRACE(c.what);
-        // Inside a folder at the path, the file that must stay as it is.
-        std::wstring kept = c.folder ? path + L"\\inside.txt" : path;
-        if (c.folder) {
-            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
-        }
-        ASSERT_TRUE(testfiles::WriteFileBytes(kept, earlier));
-        if (c.readOnly) {
-            ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-        }
-        HANDLE holder = c.held ? CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, 0, nullptr)
-                               : INVALID_HANDLE_VALUE;
-        ASSERT_EQ(c.held, holder != INVALID_HANDLE_VALUE);
-        DWORD attributes = GetFileAttributesW(path.c_str());
+        // The replace question comes for a file, never for a folder.
+        const bool asked = c.blocker != blockedoutput::Blocker::kFolder;
+        blockedoutput::BlockedOutput blocked(path, c.blocker, "an older movie");
+        ASSERT_TRUE(blocked.Ready());
         DeleteFileW(openLog.c_str());
 
         ConverterProcess p;
@@ -665,15 +644,14 @@ TEST_F(ConverterWindow, AnOutputThatCannotBeReplacedFailsAtOnce) {
                     return question || p.Text(StatusText) != L"Status ...";
                 },
                 kStateWaitMs));
-            EXPECT_EQ(question != nullptr, c.asked);
+            EXPECT_EQ(question != nullptr, asked);
             if (question) {
                 EXPECT_TRUE(FindChildWithText(question, name + L" already exists.\nDo you want to replace it?"));
                 EXPECT_TRUE(AnswerReplaceQuestion(p, question, IDYES));
             }
             WatchStatus(p, &watch, kExportWaitMs);
         }
-        if (holder != INVALID_HANDLE_VALUE)
-            CloseHandle(holder);
+        blocked.Release();
         ASSERT_TRUE(started);
         ASSERT_TRUE(watch.ended);
         EXPECT_EQ(watch.seen.back(), L"Status:Export Failed!");
@@ -685,15 +663,8 @@ TEST_F(ConverterWindow, AnOutputThatCannotBeReplacedFailsAtOnce) {
         EXPECT_EQ(OpenLog(openLog), "");
         EXPECT_EQ(Quit(p), 0);
 
-        EXPECT_EQ(GetFileAttributesW(path.c_str()), attributes);
-        EXPECT_TRUE(testfiles::ReadFileBytes(kept) == earlier);
-        // The next case starts with nothing at the path.
-        if (c.folder) {
-            testfiles::RemoveTree(path);
-        } else {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(path.c_str());
-        }
+        EXPECT_TRUE(blocked.Unchanged());
+        blocked.Remove();  // the next case starts with nothing at the path
     }
 }
 
