@@ -197,6 +197,18 @@ TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
     EXPECT_LT(ColourDistance(p.Mean(190, 150, 240, 210), kBlue), 60);
 }
 
+// The export ended once, as a failure, and the window's last status says so;
+// *statuses gets every status the window was sent.
+static void ExpectFailedExport(const TestController& controller, NotifyWindowRecorder& recorder,
+                               std::vector<std::wstring>* statuses) {
+    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
+    EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
+    EXPECT_EQ(recorder.Finished(), 1);
+    *statuses = recorder.Statuses();
+    ASSERT_FALSE(statuses->empty());
+    EXPECT_EQ(statuses->back(), L"Status:Export Failed!");
+}
+
 // An output that cannot be written (its folder is a file): the export fails,
 // the window is told so, and an earlier file of that name is not touched.
 TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
@@ -209,12 +221,8 @@ TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
     ASSERT_TRUE(OpenForExport(controller, project, 320, 240, false, blocker + "\\movie.mp4"));
     ASSERT_TRUE(controller.ExportToTheEnd(kExportWaitMs));
 
-    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
-    EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
-    EXPECT_EQ(recorder.Finished(), 1);
-    std::vector<std::wstring> statuses = recorder.Statuses();
-    ASSERT_FALSE(statuses.empty());
-    EXPECT_EQ(statuses.back(), L"Status:Export Failed!");
+    std::vector<std::wstring> statuses;
+    ExpectFailedExport(controller, recorder, &statuses);
     for (const std::wstring& status : statuses)
         EXPECT_EQ(status.find(L"Export Finished!"), std::wstring::npos);
     EXPECT_EQ(testfiles::ReadFileBytes(blocker, CP_ACP), "a file where the folder should be");
@@ -239,12 +247,8 @@ TEST_F(ExportEndToEnd, AnOutputThatCannotBeReplacedFailsAtOnce) {
         blocked.Release();
         ASSERT_TRUE(exported);
 
-        EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
-        EXPECT_EQ(controller.hookResult, EXPORT_RESULT_RUN_FAILED);
-        EXPECT_EQ(recorder.Finished(), 1);
-        std::vector<std::wstring> statuses = recorder.Statuses();
-        ASSERT_FALSE(statuses.empty());
-        EXPECT_EQ(statuses.back(), L"Status:Export Failed!");
+        std::vector<std::wstring> statuses;
+        ExpectFailedExport(controller, recorder, &statuses);
         // Nothing after the start: the movie was never begun, nothing was encoded.
         std::wstring begun = L"Status: Create the \"" + testfiles::Wide(std::string(c.what) + ".mp4") + L"\" File ...";
         for (const std::wstring& status : statuses) {

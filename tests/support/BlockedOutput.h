@@ -29,7 +29,9 @@ inline constexpr Case kCases[] = {
 class BlockedOutput {
 public:
     BlockedOutput(const std::wstring& path, Blocker blocker, const std::string& contents)
-        : path_(path), blocker_(blocker), contents_(contents),
+        : path_(path),
+          blocker_(blocker),
+          contents_(contents),
           kept_(blocker == Blocker::kFolder ? path + L"\\inside.txt" : path) {
         if (blocker == Blocker::kFolder && !CreateDirectoryW(path.c_str(), nullptr))
             return;
