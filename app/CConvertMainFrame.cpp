@@ -382,7 +382,7 @@ bool CConvertMainFrame::StartUp(const std::string& commandLine, int) {
 
 bool CConvertMainFrame::LoadProject(const std::string& path) {
     // The worker and its finished hook use the open session until they end.
-    if (path.empty() || ExportStillRunning())
+    if (path.empty() || IsExportBusy())
         return false;
     std::string folder = StringEqualsNoCase(PathExtension(path), "plist") ? PathDeleteLastComponent(path) : path;
     std::string infoPlist = PathAppendComponent(folder, INFO_PLIST_NAME);
@@ -467,18 +467,25 @@ CWindow* CConvertMainFrame::ControlOf(const std::vector<ChildSpec>& children, Ma
     return nullptr;
 }
 
-void CConvertMainFrame::ApplyPhase(MainFramePhase phase, bool holdRefused) {
+void CConvertMainFrame::ApplyPhase(MainFramePhase phase) {
     const std::vector<ChildSpec> children = ChildTable();
+    // Read once, so that the timer gives back whatever is held here.
+    bool busy = IsExportBusy();
+    bool held = false;
     // Disabling first: no moment shows a control enabled that the phase disables.
     for (MainFrameEnable pass : {MFE_DISABLE, MFE_ENABLE}) {
         for (int c = 0; c < MFC_COUNT; c++) {
             MainFrameEnable state = MainFrameControlState(phase, MainFrameControl(c));
             // LoadProject and OnStartExport refuse while the worker runs.
-            if (holdRefused && (c == MFC_OPEN_BUTTON || c == MFC_START_BUTTON) && state == MFE_ENABLE)
+            if (busy && (c == MFC_OPEN_BUTTON || c == MFC_START_BUTTON) && state == MFE_ENABLE) {
                 state = MFE_DISABLE;
+                held = true;
+            }
             CWindow* control = ControlOf(children, MainFrameControl(c));
             if (state == pass && control)
                 control->EnableWindow(state == MFE_ENABLE);
         }
     }
+    if (held)
+        HoldRefusedUntilWorkerEnded();
 }

@@ -137,10 +137,11 @@ private:
     LRESULT OnConvertStopRequest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnConvertEnded(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
 
-    // Applies a column of the state table to the controls; holdRefused keeps
-    // the commands that are refused while the worker runs (Open Info.plist,
-    // Start Export) disabled.
-    void ApplyPhase(MainFramePhase phase, bool holdRefused = false);
+    // Applies a column of the state table to the controls. While
+    // IsExportBusy, the commands refused until the worker has ended (Open
+    // Info.plist, Start Export) stay disabled; HoldRefusedUntilWorkerEnded
+    // gives them back.
+    void ApplyPhase(MainFramePhase phase);
     // The control of a row of the state table, or nullptr.
     static CWindow* ControlOf(const std::vector<ChildSpec>& children, MainFrameControl control);
     // What a click on the control runs, or nullptr.
@@ -150,7 +151,6 @@ private:
     // Keeps Open Info.plist and Start Export disabled until the export's
     // worker has ended: both are refused until then, so neither is offered.
     void HoldRefusedUntilWorkerEnded();
-    bool ExportStillRunning();
 
     // The menu bar is the window's once set (destroyed with it), else this
     // object's; the pop-ups belong to the bar.

@@ -19,7 +19,9 @@
 #include "winui/CAppModule.h"
 #include "winui/FileDialogs.h"
 
-// Checks, while Open Info.plist and Start Export are held, whether the export's worker has ended.
+// Checks, while Open Info.plist and Start Export are held, whether the export's
+// worker has ended: nothing tells the window so, since the worker touches
+// nothing of the controller after its finished hook.
 #define WORKER_END_TIMER 0x4C57
 #define WORKER_END_CHECK_MS 50
 
@@ -151,11 +153,9 @@ void CConvertMainFrame::OnFileNameChange(UINT, UINT, HWND control) {
     m_refillingFileName = false;
 }
 
-bool CConvertMainFrame::ExportStillRunning() { return (Flags() & CONVERT_FLAG_CONVERTING) || IsWorkerRunning(); }
-
 void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     // The previous worker may still be ending: nothing may change its settings.
-    if (ExportStillRunning())
+    if (IsExportBusy())
         return;
     bool microphone = m_microphoneCheck.GetCheck() == BST_CHECKED;
     if (!Session())
@@ -205,7 +205,7 @@ void CConvertMainFrame::HoldRefusedUntilWorkerEnded() {
 }
 
 void CConvertMainFrame::OnTimer(UINT_PTR id) {
-    if (id != WORKER_END_TIMER || ExportStillRunning())
+    if (id != WORKER_END_TIMER || IsExportBusy())
         return;
     KillTimer(m_hWnd, WORKER_END_TIMER);
     // Stop offered means an export runs again, whose state stands. Open
@@ -247,12 +247,8 @@ LRESULT CConvertMainFrame::OnConvertStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CConvertMainFrame::OnConvertEnded(UINT message, WPARAM, LPARAM, BOOL&) {
-    if (message == WM_CONVERT_FINISHED) {
-        bool running = ExportStillRunning();
-        ApplyPhase(MFP_EXPORT_ENDED, running);
-        if (running)
-            HoldRefusedUntilWorkerEnded();
-    }
+    if (message == WM_CONVERT_FINISHED)
+        ApplyPhase(MFP_EXPORT_ENDED);
     return 0;
 }
 
@@ -283,7 +279,7 @@ void CConvertMainFrame::OnConvertFinished(void*) {
 
 int CConvertMainFrame::CanCloseWindow(HWND) {
     // The worker's finished hook uses this window: it stays until the worker has ended.
-    return ExportStillRunning() ? 0 : 1;
+    return IsExportBusy() ? 0 : 1;
 }
 
 void CConvertMainFrame::OnWindowDestroy(HWND) {

@@ -34,7 +34,7 @@ bool ZDConvertController::PostToNotifyWindow(UINT message, WPARAM wParam, LPARAM
 
 bool ZDConvertController::OpenProject(const char* folder, void*) {
     // The running export's worker uses the open session until it ends.
-    if (flags.load() & CONVERT_FLAG_CONVERTING) {
+    if (IsExportBusy()) {
         return false;
     }
     CloseProject();
@@ -63,7 +63,7 @@ bool ZDConvertController::OpenProject(const char* folder, void*) {
 }
 
 void ZDConvertController::CloseProject() {
-    if (flags.load() & CONVERT_FLAG_CONVERTING) {
+    if (IsExportBusy()) {
         return;
     }
     ZDDictionaryRemoveAll(FrameSizeChoices);

@@ -59,7 +59,8 @@ public:
     // Called by OpenProject with the newly kept session.
     virtual bool OnProjectOpened(ZDConvertSession* opened);
 
-    // Projects. folder is in the system code page; unused is not read.
+    // Projects. folder is in the system code page; unused is not read. Both
+    // refuse while IsExportBusy: the worker and its hook use the open session.
     bool OpenProject(const char* folder, void* unused);
     void CloseProject();
 
@@ -79,7 +80,7 @@ public:
 
     // Exports. StartConvert copies the output path for the worker and hands
     // the session a copy of its ExportSettings for the export; it refuses
-    // while an export runs or its worker is still ending.
+    // while IsExportBusy.
     bool StartConvert();
     // Asks a running export to stop (RequestStop) and returns at once; the
     // worker still ends as after a normal run. Nothing without an export.
@@ -92,8 +93,12 @@ public:
     // sent to this thread's windows meanwhile (the finished hook may send to
     // them). A class whose hook uses its own members calls it in its destructor.
     void StopConvertAndWait();
-    // True from StartConvert until the worker has ended (after the hook).
-    bool IsWorkerRunning();
+    // True from StartConvert until the worker has ended: while
+    // CONVERT_FLAG_CONVERTING is set, and after the worker has cleared the
+    // flags until it has returned from the finished hook. The one place that
+    // tells the export's state from the flags and the worker; the controller's
+    // refusals and the window's held commands all read it. UI thread only.
+    bool IsExportBusy() const;
 
     // How the last export that ran ended, or CONVERT_OUTCOME_NONE; set before
     // WM_CONVERT_FINISHED and the hook.
@@ -124,15 +129,21 @@ private:
     friend struct ZDConvertControllerTestAccess;
 
     // The UI thread owns session, FrameSizeChoices and outputPath; it changes
-    // none of them while an export runs (OpenProject and CloseProject refuse
-    // then). flags is shared through its atomic operations.
+    // none of them while IsExportBusy (OpenProject and CloseProject refuse
+    // then).
+    //
+    // The export's state is flags and worker together; only IsExportBusy
+    // reads the two as one. flags is shared with the worker and the encoder's
+    // callback threads; its atomic operations are its one lock: the UI thread
+    // sets bits, the worker clears them all.
     std::atomic<uint32_t> flags{0};                  // CONVERT_FLAG_*
     std::unique_ptr<ZDConvertSession> session;       // the open project
     CFRef<CFMutableDictionaryRef> FrameSizeChoices;  // choice text -> size text
-    // The last started worker, with its id. Used only by the thread that
-    // starts exports (StartConvert, IsWorkerRunning, StopConvertAndWait), and
-    // by the worker only when its finished hook ends the controller, which no
-    // other thread may use then.
+    // The last started worker, with its id. Owned by the thread that starts
+    // exports, which alone uses it (StartConvert, IsExportBusy, and through it
+    // OpenProject and CloseProject, StopConvertAndWait), so it needs no lock;
+    // the worker uses it only when its finished hook ends the controller,
+    // which no other thread may use then.
     ZDThread worker;
     std::string outputPath;  // system code page
     // The output path the running export was started with: written by
@@ -144,7 +155,6 @@ private:
     const std::string& StatusOutputPath() const;
     // Posts a copy of the text as WM_CONVERT_STATUS; nothing without a window.
     void PostStatusText(const std::wstring& text);
-    bool ReleaseEndedWorker();
 };
 
 // Worker thread entry: runs ConvertThread on the controller given as argument.

@@ -17,8 +17,9 @@
 #include "engine/ZDConvertSession.h"
 
 bool ZDConvertController::StartConvert() {
-    if (!session || (flags.load() & CONVERT_FLAG_CONVERTING) || !ReleaseEndedWorker())
+    if (!session || IsExportBusy())
         return false;
+    worker.Close();  // the previous export's, ended
     if (!FileExists(AnsiToUtf8(session->InfoPlistPath().c_str()).c_str()) ||
         !FileExists(AnsiToUtf8(session->ProjectFolder().c_str()).c_str()))
         return false;
@@ -137,13 +138,9 @@ void ZDConvertController::DeleteTempFiles() {
     session->DeleteDescriptionFiles();
 }
 
-bool ZDConvertController::IsWorkerRunning() { return worker.IsRunning(); }
-
-bool ZDConvertController::ReleaseEndedWorker() {
-    if (worker.IsRunning())
-        return false;
-    worker.Close();
-    return true;
+bool ZDConvertController::IsExportBusy() const {
+    // The worker clears the flags before its finished hook and ends after it.
+    return (flags.load() & CONVERT_FLAG_CONVERTING) || worker.IsRunning();
 }
 
 void ZDConvertController::StopConvertAndWait() {

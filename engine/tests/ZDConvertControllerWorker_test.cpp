@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/TrackKeys.h"
@@ -60,6 +62,32 @@ protected:
     WorkerProject project;
     NotifyWindowRecorder recorder;
     TestController controller;
+};
+
+// A controller whose finished hook holds its worker until Release: the
+// flags are cleared then, the worker has not ended.
+class HeldHookController : public TestController {
+public:
+    using TestController::TestController;
+    ~HeldHookController() override {
+        Release();
+        StopConvertAndWait();
+    }
+    void OnConvertFinished(void* context) override {
+        TestController::OnConvertFinished(context);
+        std::unique_lock<std::mutex> lock(releaseMutex);
+        releaseChanged.wait(lock, [&] { return released; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(releaseMutex);
+        released = true;
+        releaseChanged.notify_all();
+    }
+
+private:
+    std::mutex releaseMutex;
+    std::condition_variable releaseChanged;
+    bool released = false;
 };
 
 bool AnyContains(const std::vector<std::wstring>& texts, const wchar_t* part) {
@@ -325,4 +353,33 @@ TEST(ExportWorker, EarlyEndsOfTheWorkerClearTheFlags) {
     EXPECT_EQ(recorder.Finished(), 0);
     EXPECT_EQ(controller.hookCount, 0);
     EXPECT_EQ(FakeLog().created.load(), 0);
+}
+
+// Until the worker has ended (here: in its finished hook, the flags already
+// cleared), the controller itself keeps the open project and starts nothing.
+TEST(ExportWorker, TheProjectStaysUntilTheWorkerHasEnded) {
+    FakeEncoderScope fake;
+    WorkerProject project;
+    HeldHookController controller(nullptr);
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+    ASSERT_TRUE(controller.StartConvert());
+    ASSERT_TRUE(controller.WaitForHook(1, kWaitMs));
+    EXPECT_EQ(controller.Flags(), 0u);
+    EXPECT_TRUE(controller.IsExportBusy());
+
+    ZDConvertSession* open = controller.Session();
+    EXPECT_FALSE(controller.OpenProject(project.project.c_str(), nullptr));
+    controller.CloseProject();
+    EXPECT_EQ(controller.Session(), open);
+    EXPECT_FALSE(controller.StartConvert());
+
+    // Once the worker has ended, all three work again.
+    controller.Release();
+    ASSERT_TRUE(controller.WaitForIdle(kWaitMs));
+    EXPECT_FALSE(controller.IsExportBusy());
+    ASSERT_TRUE(project.Open(controller, 320, 240));
+    EXPECT_NE(controller.Session(), nullptr);
+    ASSERT_TRUE(controller.ExportToTheEnd(kWaitMs));
+    controller.CloseProject();
+    EXPECT_EQ(controller.Session(), nullptr);
 }

@@ -230,7 +230,7 @@ public:
     bool LastExportSucceeded() const { return LastExportOutcome() == CONVERT_OUTCOME_SUCCEEDED; }
     // Waits until the worker has let go of the controller.
     bool WaitForIdle(int timeoutMs) {
-        return testwait::WaitUntil([&] { return Flags() == 0 && !IsWorkerRunning(); }, DWORD(timeoutMs));
+        return testwait::WaitUntil([&] { return Flags() == 0 && !IsExportBusy(); }, DWORD(timeoutMs));
     }
 
     NotifyWindowRecorder* recorder;
