@@ -95,13 +95,14 @@ RECT RectInParent(HWND control) {
 }
 
 // A left click of the mouse at the screen point, as the user makes it.
-void ClickAtScreen(POINT at) {
-    SetCursorPos(at.x, at.y);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
+// A left click at a point of the window's client area, as the mouse's
+// messages to that window: input at the screen would reach whatever window of
+// another test program stands there.
+void ClickInWindow(HWND window, POINT at) {
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    SendMessageW(window, WM_MOUSEMOVE, 0, where);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageW(window, WM_LBUTTONUP, 0, where);
 }
 
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
@@ -370,9 +371,10 @@ TEST_F(MainFrame, SizeListDropsWithRoomForItsChoices) {
         EXPECT_TRUE(EqualRect(&closed, &closedAtStart))
             << closed.left << "," << closed.top << "," << closed.right << "," << closed.bottom;
 
-        RECT box;
+        RECT box, boxInside;
         GetWindowRect(combo, &box);
-        ClickAtScreen({box.right - 8, (box.top + box.bottom) / 2});
+        GetClientRect(combo, &boxInside);
+        ClickInWindow(combo, {boxInside.right - 8, boxInside.bottom / 2});
         ASSERT_TRUE(PumpUntil([&] { return combo.SendMessage(CB_GETDROPPEDSTATE) != 0; }, 10000));
         Pump();
         COMBOBOXINFO info = {};
@@ -399,10 +401,8 @@ TEST_F(MainFrame, SizeListDropsWithRoomForItsChoices) {
         std::wstring png = L"app_test_size_list_" + std::to_wstring(c.choices) + L".png";
         EXPECT_TRUE(screencap::SavePng(screencap::Grab(shot), screencap::BuildFolderFile(png.c_str())));
 
-        // The last row of the first three is picked with the mouse.
-        POINT origin = {0, 0};
-        ClientToScreen(info.hwndList, &origin);
-        ClickAtScreen({origin.x + inside.right / 2, origin.y + (rows - 1) * row + row / 2});
+        // The last row of the first three is picked with a click.
+        ClickInWindow(info.hwndList, {inside.right / 2, (rows - 1) * row + row / 2});
         ASSERT_TRUE(PumpUntil([&] { return combo.SendMessage(CB_GETDROPPEDSTATE) == 0; }, 10000));
         EXPECT_EQ(combo.GetCurSel(), rows - 1);
     }
