@@ -131,6 +131,10 @@ public:
         GetTempPathW(MAX_PATH + 1, temp);
         root = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                std::to_wstring(++counter);
+        // A folder of that name may be left by an earlier run whose process had
+        // the same id (a program it started wrote into it after its removal):
+        // each scratch folder starts empty.
+        RemoveTree(root);
         CreateDirectoryW(root.c_str(), nullptr);
     }
     ~ScratchFolder() { RemoveTree(root); }
