@@ -46,18 +46,13 @@ std::string Attribute(const char* name, const std::string& value) {
 // Float to a non-negative integer, truncated toward zero.
 uint64_t TruncateToCount(float value) { return value > 0 ? (uint64_t)value : 0; }
 
-std::string TimeText(uint64_t microseconds) {
-    return microseconds == 0 ? std::string("0") : FormatXmlTime(microseconds / 1000);
-}
-
 // A length of total µs after lengths of writtenBefore µs, in milliseconds that
 // carry the remainder of the ones before, so truncations do not add up.
 std::string LengthText(uint64_t writtenBefore, uint64_t total) {
-    if (total == 0) {
-        return std::string("0");
-    }
-    return FormatXmlTime((writtenBefore + total) / 1000 - writtenBefore / 1000);
+    return total == 0 ? std::string("0") : FormatXmlTime((writtenBefore + total) / 1000 - writtenBefore / 1000);
 }
+
+std::string TimeText(uint64_t microseconds) { return LengthText(0, microseconds); }
 
 // Joins a system-code-page folder and a UTF-8 name and gives UTF-8. The join is
 // done in the code page when the name survives the trip there, so that a

@@ -204,10 +204,11 @@ int QZEncoder::Encode() {
     try {
         result = EncodeJob(job);
     } catch (const std::bad_alloc&) {
-        result = Fail(job, QZENC_ERR_MEMORY, job.failedStep ? job.failedStep : "run");
+        result = Fail(job, QZENC_ERR_MEMORY, "run");
     }
+    // Every failure comes through Fail, which names its step.
     if (result != 0 && result != QZENC_ERR_STOPPED) {
-        EncoderFailureInfo info = {job.failedStep ? job.failedStep : "run", result};
+        EncoderFailureInfo info = {job.failedStep, result};
         Emit(ENC_EVENT_FAILED, &info);
     }
     return result;
