@@ -1,5 +1,6 @@
 #include "core/FileUtil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -208,31 +209,64 @@ CFMutableDataRef ReadFileData(const char* path) {
         fprintf(stderr, "Cannot open %s for reading.\n", path);
         return nullptr;
     }
+    WholeRead result;
+    CFMutableDataRef data = ReadStreamData(stream, &result);
+    fclose(stream);
+    if (result == WholeRead::kNoRoom)
+        fprintf(stderr, "Cannot alloc buffer for reading.\n");
+    return data;
+}
+
+WholeRead ReadWholeStream(FILE* stream, WholeReadRoom room, void* context, size_t* read) {
+    *read = 0;
     long long size = -1;
     if (_fseeki64(stream, 0, SEEK_END) == 0)
         size = _ftelli64(stream);
     rewind(stream);
-    // A CF data holds at most 2^31 - 1 bytes.
-    if (size < 0 || size > 0x7fffffffLL) {
-        fclose(stream);
-        return nullptr;
+    // The readers' results (a CF data, a byte blob) hold at most 2^31 - 1 bytes.
+    if (size < 0 || size > 0x7fffffffLL)
+        return WholeRead::kNoSize;
+    if (size == 0)
+        return WholeRead::kDone;
+    void* bytes = room(context, size_t(size));
+    if (!bytes)
+        return WholeRead::kNoRoom;
+    // In steps, each its own fread: what a C library reports for a read that
+    // fails after some bytes (their count, or none) then never matters. A
+    // step stops at a read error as at the end of the file; the stream's
+    // error flag tells the two apart.
+    const size_t kStep = 1 << 20;
+    size_t got = 0;
+    while (got < size_t(size)) {
+        size_t want = std::min(kStep, size_t(size) - got);
+        size_t n = fread((UInt8*)bytes + got, 1, want, stream);
+        got += n;
+        if (n < want)
+            break;
     }
+    if (ferror(stream))
+        return WholeRead::kReadError;
+    *read = got;
+    return WholeRead::kDone;
+}
+
+CFMutableDataRef ReadStreamData(FILE* stream, WholeRead* result) {
     CFRef<CFMutableDataRef> data(CFDataCreateMutable(kCFAllocatorDefault, 0));
+    size_t read = 0;
+    WholeRead outcome = WholeRead::kNoRoom;
     if (data)
-        CFDataSetLength(data, CFIndex(size));
-    UInt8* bytes = data ? ZDDataGetBytePtr(data) : nullptr;
-    if (!data || (size > 0 && (!bytes || ZDDataGetLength(data) != (unsigned int)size))) {
-        fprintf(stderr, "Cannot alloc buffer for reading.\n");
-        fclose(stream);
+        outcome = ReadWholeStream(
+            stream,
+            [](void* context, size_t size) -> void* {
+                CFMutableDataRef room = (CFMutableDataRef)context;
+                CFDataSetLength(room, CFIndex(size));
+                return ZDDataGetLength(room) == size ? ZDDataGetBytePtr(room) : nullptr;
+            },
+            data.get(), &read);
+    if (result)
+        *result = outcome;
+    if (outcome != WholeRead::kDone)
         return nullptr;
-    }
-    size_t read = size > 0 ? fread(bytes, 1, size_t(size), stream) : 0;
-    if (read == 0 && ferror(stream)) {
-        fclose(stream);
-        return nullptr;
-    }
-    fclose(stream);
-    // A file that shrank meanwhile gives what it still held.
     CFDataSetLength(data, CFIndex(read));
     return data.release();
 }

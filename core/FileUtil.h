@@ -6,6 +6,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 // INVALID_FILE_ATTRIBUTES when the path does not exist, and for nullptr.
@@ -31,8 +32,22 @@ BOOL RemoveFile(const char* path);
 
 // The whole file read in binary mode: a new mutable data holding its bytes as
 // they are on disk, or nullptr. Prints "Cannot open %s for reading.\n" to
-// standard error when an existing file does not open.
+// standard error when an existing file does not open, and "Cannot alloc
+// buffer for reading.\n" when no room can be had for its bytes.
 CFMutableDataRef ReadFileData(const char* path);
+
+// The read under every whole-file reader of the core library and the code
+// above it: a stream opened in binary mode, read from its start into the
+// room that room(context, size) gives for the file's size in bytes (nullptr:
+// none; not asked for an empty file). A read error anywhere fails the read,
+// whatever came before it; a file that shrank meanwhile gives what it still
+// held, its count in *read.
+enum class WholeRead { kDone, kNoSize, kNoRoom, kReadError };
+using WholeReadRoom = void* (*)(void* context, size_t size);
+WholeRead ReadWholeStream(FILE* stream, WholeReadRoom room, void* context, size_t* read);
+// The same read into a new mutable data of the bytes read, or nullptr; what
+// the read came to goes to *result when that is not nullptr.
+CFMutableDataRef ReadStreamData(FILE* stream, WholeRead* result);
 // Writes the data in text mode (LF reaches the file as CR LF), making missing
 // parent folders. The file is written beside the target and then moved over
 // it, so a failed write leaves an existing file as it was. 1 on success.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "core/FileUtil.h"
+
 namespace {
 
 const int64_t kLargeStep = 0x4000000;   // 64 MiB
@@ -159,23 +161,25 @@ bool ZDMyData::InitWithContentsOfFile(const char* path) {
         fprintf(stderr, "Cannot open `%s' for reading.\n", path);
         return false;
     }
-    bool loaded = false;
-    long long size = -1;
-    if (_fseeki64(file, 0, SEEK_END) == 0)
-        size = _ftelli64(file);
-    rewind(file);
-    if (size > 0 && size <= INT32_MAX) {
-        void* bytes = calloc(1, (size_t)size);
-        if (bytes) {
-            size_t read = fread(bytes, 1, (size_t)size, file);
-            if (read > 0 && !ferror(file))
-                loaded = Adopt(bytes, (int32_t)read, (int32_t)size, true);
-            else
-                free(bytes);
-        }
-    }
+    struct Room {
+        void* bytes;
+        size_t size;
+    } room = {nullptr, 0};
+    size_t read = 0;
+    WholeRead result = ReadWholeStream(
+        file,
+        [](void* context, size_t size) -> void* {
+            Room* r = (Room*)context;
+            r->size = size;
+            return r->bytes = calloc(1, size);
+        },
+        &room, &read);
     fclose(file);
-    return loaded;
+    // An empty file, or one that was emptied meanwhile, gives no blob.
+    if (result == WholeRead::kDone && read > 0)
+        return Adopt(room.bytes, (int32_t)read, (int32_t)room.size, true);
+    free(room.bytes);
+    return false;
 }
 
 bool ZDMyData::Adopt(void* bytes, int32_t n, int32_t size, bool own) {

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/CFRef.h"
 #include "core/FileUtil.h"
@@ -37,25 +36,6 @@ std::string PathThroughUrl(const char* path) {
                                : nullptr);
     CFRef<CFStringRef> copied(url ? CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle) : nullptr);
     return copied ? Utf8ToAnsi(ZDStringToStdString(copied).c_str()) : std::string();
-}
-
-// Reads the whole stream, opened in binary mode: the file's bytes.
-CFDataRef ReadWholeStream(FILE* stream) {
-    long long size = -1;
-    if (_fseeki64(stream, 0, SEEK_END) == 0)
-        size = _ftelli64(stream);
-    rewind(stream);
-    if (size < 0 || size > 0x7fffffffLL)
-        return nullptr;
-    UInt8* buffer = (UInt8*)calloc(size_t(size) + 1, 1);
-    if (!buffer)
-        return nullptr;
-    size_t read = size > 0 ? fread(buffer, 1, size_t(size), stream) : 0;
-    CFDataRef data = nullptr;
-    if (read == size_t(size) || !ferror(stream))
-        data = CFDataCreate(kCFAllocatorDefault, buffer, CFIndex(read));
-    free(buffer);
-    return data;
 }
 
 // A file URL of the path: its bytes as UTF-8, else in the system encoding.
@@ -110,7 +90,7 @@ CFDataRef ZDDataCreateFromFile(const char* path) {
         fprintf(stderr, "Cannot open `%s' for reading.\n", path);
         return nullptr;
     }
-    data = ReadWholeStream(stream);
+    data = ReadStreamData(stream, nullptr);
     fclose(stream);
     return data;
 }

@@ -114,19 +114,23 @@ std::string Printable(const char *name) {
     return out;
 }
 
-bool HasUtf16Mark(const uint8_t *bytes, size_t length) {
-    return length >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
+// UTF-16 with a byte-order mark; bigEndian: the order it gives.
+bool HasUtf16Mark(const uint8_t *bytes, size_t length, bool &bigEndian) {
+    if (length < 2) return false;
+    bigEndian = bytes[0] == 0xFE && bytes[1] == 0xFF;
+    return bigEndian || (bytes[0] == 0xFF && bytes[1] == 0xFE);
 }
 
 // UTF-16 without a byte-order mark, told by the opening '<' (a document opens with nothing else
 // but white space): "<\0" in little-endian order, "\0<" in big-endian. start: where it is.
-bool OpensAsUtf16(const uint8_t *bytes, size_t length, size_t &start) {
+bool OpensAsUtf16(const uint8_t *bytes, size_t length, size_t &start, bool &bigEndian) {
     for (size_t low = 0; low < 2; low++) { // the character's byte of each unit: first or second
         const size_t high = 1 - low;
         size_t i = 0;
         while (i + 1 < length && bytes[i + high] == 0 && IsXmlSpace((char)bytes[i + low])) i += 2;
         if (i + 1 < length && bytes[i + high] == 0 && bytes[i + low] == '<') {
             start = i;
+            bigEndian = low == 1;
             return true;
         }
     }
@@ -380,11 +384,17 @@ CFTypeRef Reader::MakeLeaf(Tag tag) {
 }
 
 CFPropertyListRef Reader::Parse(const uint8_t *bytes, size_t length, CFStringRef *errorString) {
+    // The encoding named to the parser: none for 8-bit text, whose declaration is held against
+    // its bytes; for UTF-16 the bytes decide, as an editor saves them with the declaration it
+    // was given ("UTF-8" in a file saved as "Unicode" by Windows Notepad).
+    const char *encoding = nullptr;
     if (length > plist::kMaxDocumentBytes) {
         Fail("XML data too large");
     } else {
         size_t start = 0;
-        if (HasUtf16Mark(bytes, length) || OpensAsUtf16(bytes, length, start)) {
+        bool bigEndian = false;
+        if (HasUtf16Mark(bytes, length, bigEndian) || OpensAsUtf16(bytes, length, start, bigEndian)) {
+            encoding = bigEndian ? "UTF-16BE" : "UTF-16LE";
             // White space before the opening '<' is skipped as in 8-bit text. Zero padding at the
             // end, as left by a text-mode read, is dropped: an odd byte of it, then whole units.
             bytes += start;
@@ -401,7 +411,7 @@ CFPropertyListRef Reader::Parse(const uint8_t *bytes, size_t length, CFStringRef
         if (length == 0) Fail("Empty XML data");
     }
     if (!failed_) {
-        parser_ = XML_ParserCreate(nullptr);
+        parser_ = XML_ParserCreate(encoding);
         if (!parser_) {
             Fail("Out of memory");
         } else {

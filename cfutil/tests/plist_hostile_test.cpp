@@ -97,6 +97,7 @@ TEST(PlistRead, MalformedDocumentsGiveNullAndAnErrorText) {
         {"junk after the document", Doc("<true/>") + "<true/>"},
         {"zero byte inside", std::string(kPlistHead) + "<string>a" + std::string(1, '\0') + "b</string></plist>"},
         {"invalid UTF-8", Doc("<string>\xc3\x28</string>")},
+        {"8-bit text declaring UTF-16", Replace(Doc("<true/>"), "UTF-8", "UTF-16")},
         {"character reference to U+0001", Doc("<string>&#1;</string>")},
         {"character reference to U+FFFE", Doc("<string>&#xFFFE;</string>")},
     };
@@ -141,6 +142,11 @@ const char kUtf16Doc[] =
     "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
     "<plist version=\"1.0\"><dict><key>a</key><string>x</string></dict></plist>\n";
 const char kUtf16DocValue[] = "<dict>\n\t<key>a</key>\n\t<string>x</string>\n</dict>";
+// The same document as an editor saves it in UTF-16 when it changes only the bytes (Windows
+// Notepad's "Unicode"): the declaration still names UTF-8.
+const char kUtf8DeclaredDoc[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<plist version=\"1.0\"><dict><key>a</key><string>x</string></dict></plist>\r\n";
 
 TEST(PlistRead, TolerantForms) {
     const ValueCase cases[] = {
@@ -176,6 +182,11 @@ TEST(PlistRead, TolerantForms) {
         {"UTF-16LE without a mark", Utf16(kUtf16Doc, false) + std::string(2, '\0'), kUtf16DocValue},
         {"UTF-16LE without a mark after blank lines", Utf16("\r\n\n" + std::string(kUtf16Doc), false), kUtf16DocValue},
         {"UTF-16BE without a mark", Utf16(kUtf16Doc, true) + std::string(3, '\0'), kUtf16DocValue},
+        {"UTF-16LE with a mark declaring UTF-8", "\xff\xfe" + Utf16(kUtf8DeclaredDoc, false), kUtf16DocValue},
+        {"UTF-16LE without a mark declaring UTF-8", Utf16(kUtf8DeclaredDoc, false), kUtf16DocValue},
+        {"UTF-16BE with a mark declaring UTF-8", "\xfe\xff" + Utf16(kUtf8DeclaredDoc, true), kUtf16DocValue},
+        {"UTF-16BE without a mark declaring UTF-8", Utf16(kUtf8DeclaredDoc, true), kUtf16DocValue},
+        {"UTF-16LE declaring Latin-1", Utf16(Replace(kUtf8DeclaredDoc, "UTF-8", "ISO-8859-1"), false), kUtf16DocValue},
         {"date in year 0000", "<date>0000-01-01T00:00:00Z</date>", "<date>0000-01-01T00:00:00Z</date>"},
         {"last second of year 9999", "<date>9999-12-31T23:59:59Z</date>", "<date>9999-12-31T23:59:59Z</date>"},
     };

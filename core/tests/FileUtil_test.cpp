@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ScopedHandle.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -129,6 +130,91 @@ TEST(FileUtil, ReadFileDataReadsEveryByteAsItIs) {
     CaptureStderr();
     EXPECT_EQ(ReadFileData(folder.c_str()), nullptr);
     EXPECT_EQ(GetCapturedStderr(), "Cannot open " + folder + " for reading.\n");
+}
+
+// A file of n bytes that all differ from their neighbours, so that a short or
+// shifted read shows.
+std::string Numbered(size_t n) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; i++)
+        bytes[i] = char(i * 7 + i / 251);
+    return bytes;
+}
+
+// A read that fails after the first bytes arrived fails the whole read.
+// Wine takes no notice of a region locked with LockFile when another handle
+// reads it, so the failure is made by the room the bytes go to: its first
+// MiB can be written, the rest not, and the system refuses the read that
+// reaches there (ERROR_NOACCESS), after the first MiB was read.
+TEST(FileUtil, WholeReadFailsAtAReadErrorAfterTheFirstBytes) {
+    const size_t kMiB = 1 << 20;
+    ScratchFolder scratch;
+    const std::string bytes = Numbered(kMiB + 65536);
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"big.bin"), bytes));
+    UInt8* room = (UInt8*)VirtualAlloc(nullptr, 2 * kMiB, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(room, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(room + kMiB, kMiB, PAGE_NOACCESS, &old));
+
+    // The failure is the system's: a plain read into that part is refused.
+    ScopedHandle file(CreateFileW(scratch.Wide(L"big.bin").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD got = 0;
+    EXPECT_FALSE(ReadFile(file.Get(), room + kMiB, 65536, &got, nullptr));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOACCESS));
+    file.Reset();
+
+    FILE* stream = _wfopen(scratch.Wide(L"big.bin").c_str(), L"rb");
+    ASSERT_NE(stream, nullptr);
+    size_t read = 7;
+    WholeRead result = ReadWholeStream(
+        stream, [](void* context, size_t size) -> void* { return context; }, room, &read);
+    fclose(stream);
+    EXPECT_EQ(result, WholeRead::kReadError);
+    EXPECT_EQ(read, 0u);
+    // It failed midway: the first MiB had arrived.
+    EXPECT_EQ(std::string((const char*)room, kMiB), bytes.substr(0, kMiB));
+    VirtualFree(room, 0, MEM_RELEASE);
+}
+
+// A file cut shorter between the reader's look at its size and the read
+// gives what it still held, also where that ends inside a later step.
+TEST(FileUtil, WholeReadOfAFileThatShrankGivesWhatItHeld) {
+    ScratchFolder scratch;
+    const std::string bytes = Numbered(3 << 20);
+    for (size_t kept : {size_t(0), size_t(10), size_t(3 << 19)}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"shrinks.bin"), bytes));
+        struct Shrink {
+            std::wstring path;
+            size_t kept;
+            std::string room;
+        } shrink = {scratch.Wide(L"shrinks.bin"), kept, std::string()};
+        FILE* stream = _wfopen(shrink.path.c_str(), L"rb");
+        ASSERT_NE(stream, nullptr);
+        size_t read = 0;
+        WholeRead result = ReadWholeStream(
+            stream,
+            [](void* context, size_t size) -> void* {
+                // Another program cuts the file now.
+                Shrink* s = (Shrink*)context;
+                ScopedHandle writer(CreateFileW(s->path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, 0, nullptr));
+                LARGE_INTEGER end;
+                end.QuadPart = LONGLONG(s->kept);
+                if (!writer || !SetFilePointerEx(writer.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(writer.Get()))
+                    return nullptr;
+                s->room.assign(size, '\0');
+                return s->room.data();
+            },
+            &shrink, &read);
+        fclose(stream);
+        EXPECT_EQ(result, WholeRead::kDone);
+        EXPECT_EQ(shrink.room.size(), bytes.size());  // the room was asked for the size it had
+        ASSERT_EQ(read, kept);
+        EXPECT_TRUE(shrink.room.compare(0, kept, bytes, 0, kept) == 0);
+    }
 }
 
 TEST(FileUtil, WriteDataToFileUsesCrLfAndMakesFolders) {

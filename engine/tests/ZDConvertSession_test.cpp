@@ -272,9 +272,10 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
 }
 
 // A project named "Кино" whose Info.plist an editor saved in UTF-16, in
-// either byte order, with or without a mark, and with CR LF line ends, gives
-// the description of its UTF-8 form: U+041A ("К") holds the byte 0x1A, which
-// no longer ends the read.
+// either byte order, with or without a mark, its declaration rewritten or
+// still naming UTF-8 (as Windows Notepad leaves it), and with CR LF line
+// ends, gives the description of its UTF-8 form: U+041A ("К") holds the byte
+// 0x1A, which no longer ends the read.
 TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
     using namespace textencodings;
     const std::string kino = "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe";

@@ -174,7 +174,9 @@ TEST_F(LocalizationTest, SettingTheSameLanguageAgainReloadsItsPack) {
 
 // A Russian pack and the list that names it, saved by an editor in any of
 // the encodings and with CR LF line ends, give the pack's texts: in UTF-16
-// "К" (U+041A) holds the byte 0x1A, which once ended the read.
+// "К" (U+041A) holds the byte 0x1A, which once ended the read, and the
+// declaration of the shipped list, naming UTF-8, stays when Windows Notepad
+// saves the file as "Unicode".
 TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
     using namespace textencodings;
     const std::string list =
