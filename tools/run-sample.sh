@@ -3,13 +3,14 @@
 # converter under wine: on the user's display when there is one, otherwise on a
 # private Xvfb display, with a screenshot of the window written to a file.
 #   bash tools/run-sample.sh [screenshot.png]
-# It sets the machine up and builds first, as tools/setup.sh does.
+# It sets the machine up first, as tools/setup.sh does, then builds only the
+# program folder and the sample project's maker, not the test programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_DIR:-build}
 . tools/lib.sh
-# The one build: the program folder and the sample project's maker are part of it.
-bash tools/setup.sh
+lumo_set_up_machine run-sample
+bash tools/setup.sh --build-only dist lumo_sample_project
 build=$(realpath "$BUILD")
 lumo_wine_env "$build"
 
@@ -17,6 +18,7 @@ sample=$build/sample
 project="$sample/Sample Recording"
 rm -rf "$project"
 mkdir -p "$sample"
+echo "run-sample: writing the sample project (the first start of wine makes its prefix, which takes a while)"
 tools/wine-run.sh "$build/bin/lumo_sample_project.exe" "$(lumo_winpath "$project")" >/dev/null
 # The wine session ends before the converter starts, so the converter's session
 # (and its desktop) belongs to the display it is shown on.
