@@ -109,14 +109,12 @@ TEST_F(ExportFailureLines, EachFailedStepIsToldOnceWithItsCodeAndCause) {
         // and the temporary folder is inside it.
         {"the descriptions", blocker + "\\movie.mp4", nullptr, "writing the descriptions, code -4", true},
         {"making pictures", output + "\\pictures.mp4", "making pictures", "making pictures, code -6", false},
-        {"making sound", output + "\\sound.mp4", "making sound", "making sound, code -4: Invalid argument",
-         false},
+        {"making sound", output + "\\sound.mp4", "making sound", "making sound, code -4: Invalid argument", false},
         // A disk with no room at all: the movie cannot even be begun. Then
         // disks that fill up while the movie is written, or at its end.
         {"a full disk", kFullDiskMovie, nullptr, "output, code -3: No space left on device", false},
         {"writing", output + "\\written.mp4", "writing", "writing, code -3: No space left on device", false},
-        {"finishing", output + "\\finished.mp4", "finishing", "finishing, code -3: No space left on device",
-         false},
+        {"finishing", output + "\\finished.mp4", "finishing", "finishing, code -3: No space left on device", false},
         // Another program has the earlier movie mapped: it cannot be
         // replaced, which only the final rename finds.
         {"putting the movie in place", mapped, nullptr, "putting the movie in place, code -3", true},
@@ -135,9 +133,9 @@ TEST_F(ExportFailureLines, EachFailedStepIsToldOnceWithItsCodeAndCause) {
             SetEnvironmentVariableW(L"TMP", testfiles::Wide(blocker + "\\temp\\", CP_ACP).c_str());
         void* view = nullptr;
         if (row.movie == mapped) {
-            HANDLE file = CreateFileW(testfiles::Wide(mapped, CP_ACP).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+            HANDLE file =
+                CreateFileW(testfiles::Wide(mapped, CP_ACP).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
             HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
             view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
             CloseHandle(mapping);
