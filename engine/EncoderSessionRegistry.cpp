@@ -7,6 +7,7 @@
 #include "core/StringUtil.h"
 #include "core/ZDMyMutex.h"
 #include "encoder/include/qzencoder2/IQZEnc2.h"
+#include "engine/ExportFailureLine.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/myenc2_cb.h"
 
@@ -100,11 +101,12 @@ int DispatchEncoderEvent(int type, void* data, myenc2_cb* callback) {
         }
         break;
     case ENC_EVENT_FAILED:
-        // The window's status says only that the export failed; this line says where.
+        // The window's status says only that the export failed; this line says where and why.
         if (data) {
             const EncoderFailureInfo* failure = (const EncoderFailureInfo*)data;
-            printf("failed %p, this %p: %s, code %d\n", (void*)session, (void*)callback,
-                   failure->step ? failure->step : "", (int)failure->code);
+            WriteExportFailureLine(session, callback, failure->step, (int)failure->code, failure->detail);
+            if (session)
+                session->NoteFailureTold();
         }
         break;
     case ENC_EVENT_VIDEO_PICTURE:

@@ -14,6 +14,7 @@
 #include "core/ZDArray.h"
 #include "core/ZDPlistHelp.h"
 #include "engine/ConvertStatusText.h"
+#include "engine/ExportFailureLine.h"
 #include "engine/ZDConvertSession.h"
 
 bool ZDConvertController::StartConvert() {
@@ -90,6 +91,9 @@ unsigned ZDConvertController::ConvertThread(void*) {
         }
         current->UseExportSettings(CFRef<CFMutableDictionaryRef>());
     }
+    // An export that never reached the run failed all the same.
+    if (!exported)
+        WriteExportFailureLine(current, nullptr, "building the description", EXPORT_RESULT_NO_INPUT);
     if (exported) {
         // The end is known before the window hears of it, so the window and
         // the hook never take a failed or stopped export for a finished one.

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/CFRef.h"
 #include "core/ZDGeometry.h"
 #include "core/ZDMyMutex.h"
+#include "encoder/src/HeldFolder.h"
 #include "engine/SizeMode.h"
 
 class ConvertSessionEvents;
@@ -73,9 +75,12 @@ public:
     int ExportWithoutMic(const std::string& mainXml, const std::string& outputPath);
     // Stops the running encode from another thread; nothing when none runs.
     void Abort();
-    // Removes the description files on record; one that cannot be removed
-    // yet stays on record.
+    // Removes the description files on record, wherever their folder now
+    // is; one that cannot be removed yet stays on record.
     void DeleteDescriptionFiles();
+    // The running export's failure was told on standard output (by the
+    // library's failure event); any thread.
+    void NoteFailureTold() { failureTold = true; }
 
     // Encoder events, forwarded to the delegate; 0 without one.
     int NotifyInit(myenc2_cb* callback);
@@ -106,7 +111,8 @@ private:
     // Where the encoder reads the descriptions of one run (system code page).
     struct DescriptionPaths {
         std::string main;
-        std::string mic;  // empty without a microphone description or when it could not be written
+        std::string mic;          // empty without a microphone description or when it could not be written
+        unsigned long error = 0;  // why the main description could not be written beside the output
     };
 
     // Opening.
@@ -246,13 +252,18 @@ private:
     // kept: written, read by nothing
     myenc2_cb* liveCallback = nullptr;  // its callback, else nullptr
     // Guards liveEncoder, its Stop and its destruction against each other,
-    // and createdDescriptionFiles.
+    // and createdDescriptionFiles and descriptionFolder.
     ZDMyMutex liveEncoderLock;
     // Its encoder, else nullptr; a view of the instance the run holds.
     IQZEnc2* liveEncoder = nullptr;
     // Description files (system code page) on record: the export's, and
     // earlier ones that could not be removed yet.
     std::vector<std::string> createdDescriptionFiles;
+    // The output's folder while description files of it are on record, so
+    // that they are removed even after it was moved.
+    HeldFolder descriptionFolder;
+    // Whether the running export's failure was told; cleared when it starts.
+    std::atomic<bool> failureTold{false};
 };
 
 // Sorting of track lists by "trackid" (low 32 bits, unsigned).

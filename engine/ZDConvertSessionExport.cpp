@@ -16,7 +16,9 @@
 #include "engine/EncoderSessionRegistry.h"
 #include "engine/ExportResult.h"
 #include "engine/ConvertSessionEvents.h"
+#include "engine/ExportFailureLine.h"
 #include "engine/myenc2_cb.h"
+#include "encoder/src/ErrorText.h"
 
 namespace {
 
@@ -29,18 +31,20 @@ int TruncateToInt(double d) {
     return (int)d;
 }
 
-// Writes the bytes to a new file; never replaces one that exists.
+// Writes the bytes to a new file; never replaces one that exists. *error:
+// the system's error when the write failed.
 enum WriteResult { WRITE_OK, WRITE_EXISTS, WRITE_FAILED };
 
-WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
+WriteResult WriteNewFile(const std::string& path, const std::string& bytes, DWORD* error) {
     std::wstring wide = AnsiToWide(path.c_str());
+    *error = ERROR_INVALID_NAME;
     if (wide.empty())
         return WRITE_FAILED;
     ScopedHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        DWORD error = GetLastError();
-        return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? WRITE_EXISTS : WRITE_FAILED;
+        *error = GetLastError();
+        return (*error == ERROR_FILE_EXISTS || *error == ERROR_ALREADY_EXISTS) ? WRITE_EXISTS : WRITE_FAILED;
     }
     // The text already ends its lines with CR LF; it is written byte for byte.
     const char* p = bytes.data();
@@ -50,12 +54,16 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
         DWORD chunk = left > 0x40000000 ? 0x40000000 : (DWORD)left;
         DWORD written = 0;
         ok = WriteFile(file.Get(), p, chunk, &written, nullptr) && written == chunk;
+        if (!ok)
+            *error = GetLastError();
         p += written;
         left -= written;
     }
     // Closed before a failed file is deleted; a failed close fails the write.
-    if (!file.Close())
+    if (!file.Close() && ok) {
+        *error = GetLastError();
         ok = false;
+    }
     if (!ok) {
         DeleteFileW(wide.c_str());
         return WRITE_FAILED;
@@ -64,9 +72,11 @@ WriteResult WriteNewFile(const std::string& path, const std::string& bytes) {
 }
 
 // Writes the text to stem + "." + extension, or to stem + "-N." + extension
-// when a file of that name exists already. The name used, or empty.
+// when a file of that name exists already. The name used, or empty (*error:
+// the system's error).
 std::string WriteDescriptionFile(const std::string& stem, const char* extension, const std::string& text,
-                                 bool makeFolder) {
+                                 bool makeFolder, DWORD* error) {
+    *error = ERROR_INVALID_NAME;
     if (stem.empty())
         return std::string();
     if (makeFolder) {
@@ -77,7 +87,7 @@ std::string WriteDescriptionFile(const std::string& stem, const char* extension,
     for (int i = 0; i < kMaxNameVariants; i++) {
         std::string name = i == 0 ? stem : FormatString("%s-%d", stem.c_str(), i);
         std::string path = PathAppendExtension(name, extension);
-        WriteResult result = WriteNewFile(path, text);
+        WriteResult result = WriteNewFile(path, text, error);
         if (result == WRITE_OK)
             return path;
         if (result == WRITE_FAILED)
@@ -86,12 +96,13 @@ std::string WriteDescriptionFile(const std::string& stem, const char* extension,
     return std::string();
 }
 
-// Removes the files; those that are still there (open in a reader that
-// shares no deletion, say) are kept in the list for a later try.
-void RemoveFiles(std::vector<std::string>& files) {
+// Removes the files, those of the folder where it now is; those that are
+// still there (open in a reader that shares no deletion, say) are kept in the
+// list for a later try.
+void RemoveFiles(std::vector<std::string>& files, const HeldFolder& folder) {
     std::vector<std::string> left;
     for (const std::string& file : files) {
-        std::wstring wide = AnsiToWide(file.c_str());
+        std::wstring wide = folder.Now(AnsiToWide(file.c_str()));
         if (!wide.empty() && !DeleteFileW(wide.c_str()) && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
             left.push_back(file);
     }
@@ -103,12 +114,18 @@ void RemoveFiles(std::vector<std::string>& files) {
 int ZDConvertSession::Export(const std::string& mainXml, const std::string& outputPath, const std::string& micXml) {
     myenc2_cb callback;
     EnsureEncoderInit();
-    if (mainXml.empty() || outputPath.empty())
+    failureTold = false;
+    if (mainXml.empty() || outputPath.empty()) {
+        WriteExportFailureLine(this, &callback, mainXml.empty() ? "building the description" : "output path",
+                               EXPORT_RESULT_NO_INPUT);
         return EXPORT_RESULT_NO_INPUT;
+    }
     const std::string output = Utf8ToAnsi(outputPath.c_str());
     const DescriptionPaths paths = WriteDescriptionFiles(mainXml, micXml, output);
     if (paths.main.empty()) {
         DeleteDescriptionFiles();
+        WriteExportFailureLine(this, &callback, "writing the descriptions", EXPORT_RESULT_NO_DESCRIPTION,
+                               SystemErrorText(paths.error).c_str());
         return EXPORT_RESULT_NO_DESCRIPTION;
     }
     RegisterForEvents(&callback);
@@ -125,8 +142,9 @@ ZDConvertSession::DescriptionPaths ZDConvertSession::WriteDescriptionFiles(const
                                                                            const std::string& output) {
     const std::string stem = PathDeleteExtension(output);
     std::vector<std::string> created;
-    auto writeDescription = [&created](const std::string& base, const std::string& text, bool makeFolder) {
-        std::string path = WriteDescriptionFile(base, "xml", text, makeFolder);
+    DWORD error = 0;
+    auto writeDescription = [&created, &error](const std::string& base, const std::string& text, bool makeFolder) {
+        std::string path = WriteDescriptionFile(base, "xml", text, makeFolder, &error);
         if (!path.empty())
             created.push_back(path);
         return path;
@@ -134,6 +152,14 @@ ZDConvertSession::DescriptionPaths ZDConvertSession::WriteDescriptionFiles(const
 
     DescriptionPaths paths;
     paths.main = writeDescription(stem, mainXml, true);
+    paths.error = error;
+    {
+        // The output's folder is held from now until its description files
+        // are removed, wherever it goes meanwhile.
+        ZDMyMutexLocker guard(liveEncoderLock);
+        if (createdDescriptionFiles.empty())
+            descriptionFolder.HoldFolderOf(AnsiToWide(output.c_str()));
+    }
     if (!micXml.empty())
         paths.mic = writeDescription(PathAppendExtension(stem, "mic"), micXml, true);
     EnsureEncoderSessionRegistry();
@@ -166,8 +192,10 @@ int ZDConvertSession::RunEncoder(myenc2_cb* callback, const DescriptionPaths& pa
         if (encoder && delegate && delegate->IsStopRequested())
             encoder->Stop();
     }
-    if (!encoder)
+    if (!encoder) {
+        WriteExportFailureLine(this, callback, "creating the encoder", EXPORT_RESULT_RUN_FAILED);
         return EXPORT_RESULT_RUN_FAILED;
+    }
     encoder->SetCallback(callback);
     encoder->Open();
 
@@ -209,7 +237,11 @@ int ZDConvertSession::RunEncoder(myenc2_cb* callback, const DescriptionPaths& pa
             encoder->SetOption(pair.key, pair.value.c_str());
     }
 
-    const int result = encoder->Run() != 0 ? EXPORT_RESULT_RUN_FAILED : EXPORT_RESULT_DONE;
+    const int run = encoder->Run();
+    // A failure the library did not tell (a stop is none) is told here.
+    if (run != 0 && !failureTold && !(delegate && delegate->IsStopRequested()))
+        WriteExportFailureLine(this, callback, "encoder run", run);
+    const int result = run != 0 ? EXPORT_RESULT_RUN_FAILED : EXPORT_RESULT_DONE;
     encoder->Close();
     ZDMyMutexLocker guard(liveEncoderLock);
     DestroyEncoder(encoder);
@@ -237,7 +269,9 @@ void ZDConvertSession::DeleteDescriptionFiles() {
     ZDMyMutexLocker guard(liveEncoderLock);
     // A stop may come while the library still reads them: the run's own
     // clean-up at its end removes what is left.
-    RemoveFiles(createdDescriptionFiles);
+    RemoveFiles(createdDescriptionFiles, descriptionFolder);
+    if (createdDescriptionFiles.empty())
+        descriptionFolder.Release();
 }
 
 int ZDConvertSession::NotifyInit(myenc2_cb* callback) { return delegate ? delegate->OnEncoderInit(callback) : 0; }

@@ -1,5 +1,9 @@
-// The results of an encode besides 0 (the movie was written), shared by its stages.
+// The results of an encode besides 0 (the movie was written), shared by its
+// stages, and the record a failed step leaves.
 #pragma once
+
+#include <string>
+#include <utility>
 
 enum QZEncoderResult {
     QZENC_ERR_STATE = -1,        // Run called twice, or no input or output was given
@@ -8,4 +12,25 @@ enum QZEncoderResult {
     QZENC_ERR_ENCODE = -4,       // the encoders failed
     QZENC_ERR_STOPPED = -5,      // Stop was called
     QZENC_ERR_MEMORY = -6,       // memory ran out
+};
+
+// A failed step of a run: its name, the result it gives and the underlying
+// error's text (FFmpeg's or the system's; empty when there is none). The side
+// or stage that fails sets it where the failure happens; the first failure is
+// the one kept.
+struct RunFailure {
+    const char* step = nullptr;  // e.g. "writing"; nullptr: nothing failed
+    int code = 0;
+    std::string detail;
+
+    bool Failed() const { return step != nullptr; }
+    // Keeps the failure unless one is kept already; gives the code.
+    int Set(const char* failedStep, int failedCode, std::string text = std::string()) {
+        if (!step) {
+            step = failedStep;
+            code = failedCode;
+            detail = std::move(text);
+        }
+        return failedCode;
+    }
 };

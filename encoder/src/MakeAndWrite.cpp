@@ -15,13 +15,33 @@ struct Maker {
     JoinedThread thread;  // none when the pieces are made on the writing thread
 };
 
+// Keeps a side's failure where the side has a record for it, unless the
+// side kept one itself; gives the result.
+int Kept(RunFailure* failure, const char* step, int result) {
+    if (failure && result < 0 && result != QZENC_ERR_STOPPED)
+        failure->Set(step, result);
+    return result;
+}
+
+// One piece of a source, on the thread that makes the source's pieces:
+// memory that runs out is the source's failure.
+int MakeOne(const PieceSource& source, MoviePiece* piece) {
+    int result = 0;
+    try {
+        result = source.make(piece);
+    } catch (const std::bad_alloc&) {
+        result = QZENC_ERR_MEMORY;
+    }
+    return Kept(source.failure, source.step, result);
+}
+
 // Pieces into the queue until the last one, a failure or a cancel: the outcome.
 int MakeInto(const Maker& m) {
     for (;;) {
         if (m.cancel->Raised())
             return QZENC_ERR_STOPPED;
         MoviePiece piece;
-        int result = m.source->make(&piece);
+        int result = MakeOne(*m.source, &piece);
         if (result != 0)
             return result;
         if (!m.source->queue->Push(std::move(piece)))
@@ -37,7 +57,7 @@ unsigned __stdcall MakerThread(void* param) {
     try {
         result = MakeInto(m);
     } catch (const std::bad_alloc&) {
-        result = QZENC_ERR_MEMORY;
+        result = Kept(m.source->failure, m.source->step, QZENC_ERR_MEMORY);
     }
     m.source->queue->Close(result == kNoMorePieces ? 0 : result);
     return 0;
@@ -47,7 +67,7 @@ unsigned __stdcall MakerThread(void* param) {
 // made here. 0, kNoMorePieces, or the failure.
 int NextPiece(const PieceSource& source, const Maker& maker, const StopSignal& cancel, MoviePiece* piece) {
     if (!maker.thread.Running())
-        return source.make(piece);
+        return MakeOne(source, piece);
     if (source.queue->Pop(piece))
         return 0;
     if (cancel.Raised())
@@ -56,10 +76,22 @@ int NextPiece(const PieceSource& source, const Maker& maker, const StopSignal& c
     return result == 0 ? kNoMorePieces : result;
 }
 
+// One piece written: memory that runs out is the writer's failure.
+int WriteOne(const PieceWriter& writer, MoviePiece& piece) {
+    int result = 0;
+    try {
+        result = writer.write(piece);
+    } catch (const std::bad_alloc&) {
+        result = QZENC_ERR_MEMORY;
+    }
+    return Kept(writer.failure, writer.step, result);
+}
+
 // The pieces in the order next gives, until every piece is written (true),
-// the source asked for has no more, or a failure; *result is 0 or the failure.
+// the source asked for has no more, or a failure; *result is 0 or the
+// failure, *failed the record of the side that failed.
 bool WriteInTurn(const std::vector<PieceSource>& sources, const std::vector<Maker>& makers, const StopSignal& cancel,
-                 const NextSourceFn& next, const WritePieceFn& write, int* result) {
+                 const NextSourceFn& next, const PieceWriter& writer, int* result, const RunFailure** failed) {
     for (;;) {
         if (cancel.Raised()) {
             *result = QZENC_ERR_STOPPED;
@@ -70,8 +102,11 @@ bool WriteInTurn(const std::vector<PieceSource>& sources, const std::vector<Make
             return true;
         MoviePiece piece;
         *result = NextPiece(sources[size_t(s)], makers[size_t(s)], cancel, &piece);
-        if (*result == 0)
-            *result = write(piece);
+        *failed = sources[size_t(s)].failure;
+        if (*result == 0) {
+            *result = WriteOne(writer, piece);
+            *failed = writer.failure;
+        }
         if (*result != 0) {
             if (*result == kNoMorePieces)
                 *result = 0;
@@ -83,7 +118,7 @@ bool WriteInTurn(const std::vector<PieceSource>& sources, const std::vector<Make
 }  // namespace
 
 int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, const NextSourceFn& next,
-                 const WritePieceFn& write, bool overlapped) {
+                 const PieceWriter& writer, bool overlapped, const RunFailure** failed) {
     std::vector<Maker> makers(sources.size());
     for (size_t i = 0; i < sources.size(); i++) {
         makers[i].source = &sources[i];
@@ -94,20 +129,25 @@ int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, co
         }
     }
     int result = 0;
+    const RunFailure* failedSide = nullptr;
     bool allWritten = false;
-    // Memory that runs out here fails the run like any failure: the making
-    // threads are still cancelled and joined below.
+    // Memory that runs out here, outside the sides' own calls, is the
+    // writer's: the making threads are still cancelled and joined below.
     try {
-        allWritten = WriteInTurn(sources, makers, cancel, next, write, &result);
+        allWritten = WriteInTurn(sources, makers, cancel, next, writer, &result, &failedSide);
     } catch (const std::bad_alloc&) {
-        result = QZENC_ERR_MEMORY;
+        result = Kept(writer.failure, writer.step, QZENC_ERR_MEMORY);
+        failedSide = writer.failure;
     }
     // Every piece written: a making thread has nothing more to give (a piece
     // beyond the last one would hold it in a full queue).
+    std::vector<const PieceSource*> overran;
     for (Maker& m : makers) {
         MoviePiece extra;
-        if (allWritten && m.thread.Running() && m.source->queue->Pop(&extra))
+        if (allWritten && m.thread.Running() && m.source->queue->Pop(&extra)) {
             result = QZENC_ERR_ENCODE;
+            overran.push_back(m.source);
+        }
     }
     if (result != 0)
         cancel.Raise();
@@ -118,5 +158,13 @@ int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, co
         m.thread.Join();
         m.source->queue->Reset();
     }
+    // A source that made more pieces than the movie holds failed; its thread
+    // has ended, so its record is this thread's now.
+    for (const PieceSource* source : overran) {
+        Kept(source->failure, source->step, QZENC_ERR_ENCODE);
+        failedSide = source->failure;
+    }
+    if (failed)
+        *failed = result != 0 && result != QZENC_ERR_STOPPED ? failedSide : nullptr;
     return result;
 }

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "EncoderResult.h"
 #include "PieceQueue.h"
 
 class StopSignal;
@@ -22,10 +24,24 @@ using WritePieceFn = std::function<int(MoviePiece& piece)>;
 
 // One source of pieces, and the queue that carries them to the writer when
 // it is made on a thread of its own (the queue must watch the run's cancel
-// signal).
+// signal). failure (when given) is where the source keeps what failed in
+// making it, under step: make sets it where it fails; memory that runs out
+// while a piece is made, or a failure make did not keep, is set here. Only
+// the thread that makes the source's pieces writes it.
 struct PieceSource {
     MakePieceFn make;
     PieceQueue* queue = nullptr;
+    RunFailure* failure = nullptr;
+    const char* step = nullptr;
+};
+// The writing side: write, and where its failures are kept, as a source's.
+struct PieceWriter {
+    PieceWriter(WritePieceFn fn, RunFailure* kept = nullptr, const char* name = nullptr)
+        : write(std::move(fn)), failure(kept), step(name) {}
+
+    WritePieceFn write;
+    RunFailure* failure;
+    const char* step;
 };
 // The index of the source whose piece is written next, by what has been
 // written so far; -1 once every piece has been written.
@@ -33,8 +49,9 @@ using NextSourceFn = std::function<int()>;
 
 // The pieces of the sources, written in the order next gives, until next
 // gives -1 or the source asked for has no more pieces. 0 when every piece
-// was written, else the first failure; QZENC_ERR_STOPPED before the next
-// piece once cancel is raised.
+// was written, else the first failure, whose side's record *failed (when
+// given) then points at; QZENC_ERR_STOPPED before the next piece once
+// cancel is raised.
 //
 // Overlapped, each source is made on a thread of its own into its queue (a
 // source whose thread cannot be started is made here, as on one thread). A
@@ -45,4 +62,4 @@ using NextSourceFn = std::function<int()>;
 // either side is such a failure, QZENC_ERR_MEMORY. Every making thread has
 // ended and the queues are empty when this returns.
 int MakeAndWrite(StopSignal& cancel, const std::vector<PieceSource>& sources, const NextSourceFn& next,
-                 const WritePieceFn& write, bool overlapped);
+                 const PieceWriter& writer, bool overlapped, const RunFailure** failed = nullptr);

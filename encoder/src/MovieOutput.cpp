@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "EncoderResult.h"
 #include "PieceQueue.h"
 
 namespace {
@@ -65,8 +64,8 @@ void MovieOutput::EmitProgress(int64_t percent, int64_t timeUs) {
 
 int MovieOutput::Write(MoviePiece& piece) {
     if (piece.Video()) {
-        if (!writer_.WriteVideo(piece.picture.get(), piece.index))
-            return QZENC_ERR_ENCODE;
+        if (int result = writer_.WriteVideo(piece.picture.get(), piece.index))
+            return result;
         uint64_t now = GetTickCount64();
         if (pictureEvents_ && (piece.index == 0 || now - lastPicture_ >= uint64_t(pictureIntervalMs_))) {
             lastPicture_ = now;
@@ -74,8 +73,8 @@ int MovieOutput::Write(MoviePiece& piece) {
         }
         frame_ = piece.index + 1;
     } else {
-        if (!writer_.WriteAudio(piece.sound))
-            return QZENC_ERR_ENCODE;
+        if (int result = writer_.WriteAudio(piece.sound))
+            return result;
         sample_ += piece.samples;
         for (PacketPtr& pkt : piece.drained)
             soundTail_.push_back(std::move(pkt));
@@ -89,13 +88,13 @@ int MovieOutput::Write(MoviePiece& piece) {
     return 0;
 }
 
-bool MovieOutput::Finish(EncoderProgressInfo* last) {
-    if (!writer_.Finish(soundTail_))
-        return false;
+int MovieOutput::Finish(EncoderProgressInfo* last) {
+    if (int result = writer_.Finish(soundTail_))
+        return result;
     *last = {};
     last->percent = 100;
     last->timeUs = uint64_t(totalUs_);
     last->bytesWritten = uint64_t(writer_.BytesWritten());
     last->frames = writer_.FramesWritten();
-    return true;
+    return 0;
 }

@@ -40,11 +40,13 @@ public:
     // pictures on a tie.
     enum class Next { kPicture, kSound, kNothing };
     Next NextPiece() const;
-    // Writes a piece in its place; 0 or QZENC_ERR_ENCODE.
+    // Writes a piece in its place; 0 or the writer's failure.
     int Write(MoviePiece& piece);
     // Drains the encoder and writes the index (MovieWriter::Finish); *last
-    // is the run's last progress. false when the movie could not be finished.
-    bool Finish(EncoderProgressInfo* last);
+    // is the run's last progress. 0 or the writer's failure.
+    int Finish(EncoderProgressInfo* last);
+    // What failed in Open, Write or Finish, where it failed.
+    RunFailure& Failure() { return writer_.Failure(); }
 
 private:
     void EmitProgress(int64_t percent, int64_t timeUs);

@@ -10,17 +10,25 @@ extern "C" {
 #include <utility>
 
 #include "EncodeAndWrite.h"
-#include "EncoderResult.h"
+#include "ErrorText.h"
+#include "FaultPoint.h"
 #include "H264Level.h"
 #include "StopSignal.h"
 
-bool MovieWriter::OpenVideo(const MovieVideoSettings& s) {
+int MovieWriter::Failed(const char* step, int error, int otherwise) {
+    if (stop_ && stop_->Raised())
+        return QZENC_ERR_STOPPED;
+    return failure_.Set(step, FFmpegResult(error, otherwise), FFmpegErrorText(error));
+}
+
+int MovieWriter::OpenVideo(const MovieVideoSettings& s) {
+    const char* step = "movie encoders";
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
-        return false;
+        return failure_.Set(step, QZENC_ERR_ENCODE);
     venc_.reset(avcodec_alloc_context3(codec));
     if (!venc_)
-        return false;
+        return failure_.Set(step, QZENC_ERR_MEMORY);
     venc_->width = s.width;
     venc_->height = s.height;
     venc_->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -40,25 +48,32 @@ bool MovieWriter::OpenVideo(const MovieVideoSettings& s) {
         av_dict_set(opts.Address(), "profile", s.profile.c_str(), 0);
     if (!s.crf.empty())
         av_dict_set(opts.Address(), "crf", s.crf.c_str(), 0);
+    if (int ret = avcodec_open2(venc_.get(), codec, opts.Address()); ret < 0)
+        return Failed(step, ret, QZENC_ERR_ENCODE);
     // An option the encoder did not take (a misspelt preset, say) is a failure, not a default.
-    if (avcodec_open2(venc_.get(), codec, opts.Address()) < 0 || opts.Count() > 0)
-        return false;
+    if (opts.Count() > 0)
+        return failure_.Set(step, QZENC_ERR_ENCODE);
     vst_ = avformat_new_stream(fmt_.get(), nullptr);
-    if (!vst_ || avcodec_parameters_from_context(vst_->codecpar, venc_.get()) < 0)
-        return false;
+    if (!vst_)
+        return failure_.Set(step, QZENC_ERR_MEMORY);
+    if (int ret = avcodec_parameters_from_context(vst_->codecpar, venc_.get()); ret < 0)
+        return Failed(step, ret, QZENC_ERR_ENCODE);
     vst_->time_base = venc_->time_base;
     vst_->avg_frame_rate = venc_->framerate;
     vframe_.reset(av_frame_alloc());
-    return vframe_ != nullptr;
+    return vframe_ ? 0 : failure_.Set(step, QZENC_ERR_MEMORY);
 }
 
-bool MovieWriter::OpenAudio(const MovieSoundStream& sound) {
+int MovieWriter::OpenAudio(const MovieSoundStream& sound) {
+    const char* step = "movie encoders";
     ast_ = avformat_new_stream(fmt_.get(), nullptr);
-    if (!ast_ || avcodec_parameters_copy(ast_->codecpar, sound.parameters.get()) < 0)
-        return false;
+    if (!ast_)
+        return failure_.Set(step, QZENC_ERR_MEMORY);
+    if (int ret = avcodec_parameters_copy(ast_->codecpar, sound.parameters.get()); ret < 0)
+        return Failed(step, ret, QZENC_ERR_ENCODE);
     ast_->time_base = sound.timeBase;
     audioTimeBase_ = sound.timeBase;
-    return true;
+    return 0;
 }
 
 bool MovieWriter::GlobalHeaders() {
@@ -73,70 +88,84 @@ int MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* vid
     int made = avformat_alloc_output_context2(&fmt, nullptr, "mp4", nullptr);
     fmt_.reset(fmt);
     if (made < 0)
-        return QZENC_ERR_MEMORY;
+        return Failed("output", made, QZENC_ERR_MEMORY);
     pkt_.reset(av_packet_alloc());
     if (!pkt_)
-        return QZENC_ERR_MEMORY;
-    if (video && !OpenVideo(*video))
-        return QZENC_ERR_ENCODE;
-    if (sound && !OpenAudio(*sound))
-        return QZENC_ERR_ENCODE;
+        return failure_.Set("output", QZENC_ERR_MEMORY);
+    if (video)
+        if (int result = OpenVideo(*video))
+            return result;
+    if (sound)
+        if (int result = OpenAudio(*sound))
+            return result;
     AVIOInterruptCB cb = stop->InterruptCallback();
     fmt_->interrupt_callback = cb;
-    if (avio_open2(&fmt_->pb, utf8Path.c_str(), AVIO_FLAG_WRITE, &cb, nullptr) < 0)
-        return QZENC_ERR_OUTPUT;
-    if (avformat_write_header(fmt_.get(), nullptr) < 0)
-        return QZENC_ERR_OUTPUT;
+    if (int ret = avio_open2(&fmt_->pb, utf8Path.c_str(), AVIO_FLAG_WRITE, &cb, nullptr); ret < 0)
+        return Failed("output", ret, QZENC_ERR_OUTPUT);
+    if (int ret = avformat_write_header(fmt_.get(), nullptr); ret < 0)
+        return Failed("output", ret, QZENC_ERR_OUTPUT);
     headerWritten_ = true;
     return 0;
 }
 
-bool MovieWriter::Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame) {
+int MovieWriter::Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame, const char* step) {
     AVIOInterruptCB interrupt = stop_ ? stop_->InterruptCallback() : AVIOInterruptCB{nullptr, nullptr};
-    return EncodeAndWrite(enc, fmt_.get(), st, pkt_.get(), frame, &interrupt, st == vst_ ? &framesWritten_ : nullptr);
+    EncodeFailure why;
+    if (EncodeAndWrite(enc, fmt_.get(), st, pkt_.get(), frame, &interrupt, st == vst_ ? &framesWritten_ : nullptr,
+                       &why))
+        return 0;
+    return Failed(step, why.error, why.writing ? QZENC_ERR_OUTPUT : QZENC_ERR_ENCODE);
 }
 
-bool MovieWriter::WriteVideo(const AVFrame* picture, int64_t index) {
+int MovieWriter::WriteVideo(const AVFrame* picture, int64_t index) {
     if (!venc_)
-        return false;
+        return failure_.Set("writing", QZENC_ERR_ENCODE);
     // A new reference: the same picture may be sent again for later numbers.
     av_frame_unref(vframe_.get());
-    if (av_frame_ref(vframe_.get(), picture) < 0)
-        return false;
+    if (int ret = av_frame_ref(vframe_.get(), picture); ret < 0)
+        return Failed("writing", ret, QZENC_ERR_MEMORY);
     vframe_->pts = index;
     vframe_->pict_type = AV_PICTURE_TYPE_NONE;
-    return Encode(venc_.get(), vst_, vframe_.get());
+    return Encode(venc_.get(), vst_, vframe_.get(), "writing");
 }
 
-bool MovieWriter::WriteAudio(PacketList& packets) {
+int MovieWriter::WriteSound(PacketList& packets, const char* step) {
     if (!ast_)
-        return false;
+        return failure_.Set(step, QZENC_ERR_ENCODE);
     // As EncodeAndWrite does: rescaled to the stream, a stop between two packets.
     for (PacketPtr& pkt : packets) {
         if (stop_ && stop_->Raised())
-            return false;
+            return QZENC_ERR_STOPPED;
         av_packet_rescale_ts(pkt.get(), audioTimeBase_, ast_->time_base);
         pkt->stream_index = ast_->index;
-        if (av_interleaved_write_frame(fmt_.get(), pkt.get()) < 0)
-            return false;
+        // A test build's disk is full here.
+        int ret = FaultAt(step) ? AVERROR(ENOSPC) : av_interleaved_write_frame(fmt_.get(), pkt.get());
+        if (ret < 0)
+            return Failed(step, ret, QZENC_ERR_OUTPUT);
     }
-    return true;
+    return 0;
 }
 
-bool MovieWriter::Finish(PacketList& soundTail) {
+int MovieWriter::Finish(PacketList& soundTail) {
+    const char* step = "finishing";
     if (!headerWritten_)
-        return false;
-    if (venc_ && !Encode(venc_.get(), vst_, nullptr))
-        return false;
-    if (ast_ && !WriteAudio(soundTail))
-        return false;
-    if (av_write_trailer(fmt_.get()) < 0)
-        return false;
+        return failure_.Set(step, QZENC_ERR_OUTPUT);
+    if (venc_)
+        if (int result = Encode(venc_.get(), vst_, nullptr, step))
+            return result;
+    if (ast_)
+        if (int result = WriteSound(soundTail, step))
+            return result;
+    if (int ret = av_write_trailer(fmt_.get()); ret < 0)
+        return Failed(step, ret, QZENC_ERR_OUTPUT);
     avio_flush(fmt_->pb);
+    // A write that failed (a full disk, say) is kept by the file's context.
     if (fmt_->pb->error < 0)
-        return false;  // a write failed (a full disk, say)
+        return Failed(step, fmt_->pb->error, QZENC_ERR_OUTPUT);
     finalBytes_ = avio_tell(fmt_->pb);
-    return avio_closep(&fmt_->pb) >= 0;
+    if (int ret = avio_closep(&fmt_->pb); ret < 0)
+        return Failed(step, ret, QZENC_ERR_OUTPUT);
+    return 0;
 }
 
 int64_t MovieWriter::BytesWritten() const { return fmt_ && fmt_->pb ? avio_tell(fmt_->pb) : finalBytes_; }

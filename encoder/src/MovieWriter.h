@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EncoderOptions.h"
+#include "EncoderResult.h"
 #include "FFmpegHolders.h"
 
 class StopSignal;
@@ -31,31 +32,40 @@ public:
     // Whether the movie's encoders must put their headers in the stream's parameters.
     static bool GlobalHeaders();
 
+    // Each of the calls below gives 0 or a QZEncoderResult, and keeps its
+    // failure (Failure) with its step: "movie encoders" or "output" when
+    // opening, "writing", "finishing". A failure to write the file is
+    // QZENC_ERR_OUTPUT, one of the pictures' encoder QZENC_ERR_ENCODE, memory
+    // that runs out QZENC_ERR_MEMORY; once stopped, QZENC_ERR_STOPPED.
+
     // Opens the file (UTF-8 path) with the streams that are given (NULL:
     // none): the pictures' encoder, and a sound stream for the packets of
-    // the sound's encoder. 0, QZENC_ERR_ENCODE when an encoder cannot be
-    // opened, QZENC_ERR_OUTPUT when the file cannot be made, QZENC_ERR_MEMORY.
+    // the sound's encoder.
     int Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
              StopSignal* stop);
 
     // Picture number index, yuv420p of the asked size.
-    bool WriteVideo(const AVFrame* picture, int64_t index);
+    int WriteVideo(const AVFrame* picture, int64_t index);
     // Writes the sound encoder's packets of one block, in the place of its samples.
-    bool WriteAudio(PacketList& packets);
+    int WriteAudio(PacketList& packets) { return WriteSound(packets, "writing"); }
 
     // Drains the pictures' encoder, writes the sound encoder's last packets
     // (those it gave when drained) and the index; the file is complete
-    // after. false when stopped: the drain of a long look-ahead gives up at
-    // once.
-    bool Finish(PacketList& soundTail);
+    // after. Once stopped, the drain of a long look-ahead gives up at once.
+    int Finish(PacketList& soundTail);
 
+    RunFailure& Failure() { return failure_; }
     int64_t BytesWritten() const;
     int64_t FramesWritten() const { return framesWritten_; }
 
 private:
-    bool OpenVideo(const MovieVideoSettings& s);
-    bool OpenAudio(const MovieSoundStream& sound);
-    bool Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame);
+    int OpenVideo(const MovieVideoSettings& s);
+    int OpenAudio(const MovieSoundStream& sound);
+    int WriteSound(PacketList& packets, const char* step);
+    int Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame, const char* step);
+    // The failure of a step, kept: memory's for FFmpeg's "out of memory",
+    // else otherwise's, with FFmpeg's text; the stop's once stopped.
+    int Failed(const char* step, int error, int otherwise);
 
     OutputContextPtr fmt_;
     CodecContextPtr venc_;
@@ -68,4 +78,5 @@ private:
     int64_t framesWritten_ = 0;
     int64_t finalBytes_ = 0;
     bool headerWritten_ = false;
+    RunFailure failure_;
 };

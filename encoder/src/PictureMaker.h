@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "EncoderResult.h"
 #include "MulsrcDescription.h"
 #include "VideoSequence.h"
 
@@ -23,11 +24,14 @@ public:
     int64_t FrameCount() const { return sequence_.FrameCount(); }
 
     // The next picture into piece: 0; kNoMorePieces after the last one;
-    // QZENC_ERR_STOPPED when stopped, QZENC_ERR_MEMORY when out of memory.
+    // QZENC_ERR_STOPPED when stopped, QZENC_ERR_MEMORY when out of memory
+    // (kept in Failure, "making pictures").
     int Make(MoviePiece* piece);
+    RunFailure& Failure() { return failure_; }
 
 private:
     VideoSequence sequence_;
     StopSignal* stop_;
     int64_t made_ = 0;  // pictures made so far
+    RunFailure failure_;
 };

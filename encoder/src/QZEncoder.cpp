@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "CanReplaceOutput.h"
+#include "ErrorText.h"
+#include "HeldFolder.h"
 #include "MakeAndWrite.h"
 #include "MovieOutput.h"
 #include "MulsrcDescription.h"
@@ -28,9 +30,14 @@ constexpr int kMaxFitters = 2;
 // The fewest processors on which a pool fits the pictures.
 constexpr int kPoolProcessors = 4;
 
-bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out) {
+// false for a description that cannot be read (*why: the system's text) or used.
+bool LoadDescription(const std::string& ansiPath, MulsrcDescription* out, std::string* why) {
     std::string text;
-    return ReadWholeFile(WideFromAnsi(ansiPath), &text) && ParseMulsrcText(text, out);
+    if (!ReadWholeFile(WideFromAnsi(ansiPath), &text)) {
+        *why = SystemErrorText(GetLastError());
+        return false;
+    }
+    return ParseMulsrcText(text, out);
 }
 
 bool HasTracks(const MulsrcGroup& g) { return g.present && g.TotalUs() > 0; }
@@ -43,13 +50,6 @@ int AacSampleRate(int rate) {
         if (std::abs(r - rate) < std::abs(best - rate))
             best = r;
     return best;
-}
-
-// A making side's result, its failure kept where the run can find it.
-int Noted(int result, std::atomic<int>* failure) {
-    if (result < 0 && result != QZENC_ERR_STOPPED)
-        failure->store(result);
-    return result;
 }
 
 }  // namespace
@@ -93,15 +93,17 @@ struct QZEncoder::Job {
     // The movie is made under a temporary name beside the output and renamed
     // at the end, so a failed run never touches a file already at the path.
     std::wstring outPath, partPath;
+    // The output's folder, held so that a failed run removes its partial
+    // file even after the folder was moved.
+    HeldFolder folder;
 
     std::unique_ptr<PictureMaker> pictures;  // sources and fitters
     std::unique_ptr<SoundMaker> sound;       // sources and the sound's encoder
     std::unique_ptr<MovieOutput> output;     // x264 and the muxer
 
-    // The step that failed (set by Fail on Run's thread) and what each
-    // making side gave up with, each written by that side's thread alone.
-    const char* failedStep = nullptr;
-    std::atomic<int> picturesFailure{0}, soundFailure{0};
+    // What failed, as the side or stage that failed kept it (set by Fail on
+    // Run's thread).
+    RunFailure failure;
 };
 
 int QZEncoder::Run() {
@@ -110,12 +112,20 @@ int QZEncoder::Run() {
     return Encode();
 }
 
-int QZEncoder::Fail(Job& job, int code, const char* step) {
+int QZEncoder::Fail(Job& job, const RunFailure& failure) {
+    // Kept first: the failure may be the output's own, which goes now.
+    int code = job.failure.Set(failure.step, failure.code, failure.detail);
     job.output.reset();
     if (!job.partPath.empty())
-        DeleteFileW(job.partPath.c_str());
-    job.failedStep = step;
+        DeleteFileW(job.folder.Now(job.partPath).c_str());
+    job.folder.Release();
     return stop_.Raised() ? QZENC_ERR_STOPPED : code;
+}
+
+int QZEncoder::Fail(Job& job, int code, const char* step, std::string detail) {
+    RunFailure failure;
+    failure.Set(step, code, std::move(detail));
+    return Fail(job, failure);
 }
 
 int QZEncoder::OpenStage(Job& job) {
@@ -125,12 +135,15 @@ int QZEncoder::OpenStage(Job& job) {
     // cannot be fails the run now, before any input is read, and is left as
     // it is.
     job.outPath = WideFromAnsi(options_.output);
-    if (!CanReplaceOutput(job.outPath))
-        return Fail(job, QZENC_ERR_OUTPUT, "output");
-    if (!LoadDescription(options_.inputs[0], &job.main))
-        return Fail(job, QZENC_ERR_DESCRIPTION, "description");
-    if (options_.inputs.size() > 1 && !options_.inputs[1].empty() && !LoadDescription(options_.inputs[1], &job.mic))
-        return Fail(job, QZENC_ERR_DESCRIPTION, "microphone description");
+    std::string why;
+    if (!CanReplaceOutput(job.outPath, &why))
+        return Fail(job, QZENC_ERR_OUTPUT, "output", why);
+    job.folder.HoldFolderOf(job.outPath);
+    if (!LoadDescription(options_.inputs[0], &job.main, &why))
+        return Fail(job, QZENC_ERR_DESCRIPTION, "description", why);
+    if (options_.inputs.size() > 1 && !options_.inputs[1].empty() &&
+        !LoadDescription(options_.inputs[1], &job.mic, &why))
+        return Fail(job, QZENC_ERR_DESCRIPTION, "microphone description", why);
     bool hasVideo = HasTracks(job.main.video);
     bool hasMainAudio = HasTracks(job.main.audio);
     // The microphone is heard when it is merged in, or when it is the only sound.
@@ -162,9 +175,9 @@ int QZEncoder::OpenStage(Job& job) {
     MovieSoundStream soundStream;
     if (hasMainAudio || hasMic) {
         job.sound = std::make_unique<SoundMaker>(job.sampleRate, job.channels, &cancel_);
-        if (int result = job.sound->Open(hasMainAudio ? &job.main.audio : nullptr, hasMic ? &job.mic.audio : nullptr,
-                                         MovieWriter::GlobalHeaders()))
-            return Fail(job, result, "sound sources");
+        if (job.sound->Open(hasMainAudio ? &job.main.audio : nullptr, hasMic ? &job.mic.audio : nullptr,
+                            MovieWriter::GlobalHeaders()))
+            return Fail(job, job.sound->Failure());
         if (!job.sound->Stream(&soundStream))
             return Fail(job, QZENC_ERR_MEMORY, "sound stream");
     }
@@ -172,22 +185,23 @@ int QZEncoder::OpenStage(Job& job) {
     job.partPath = job.outPath + L".qzpart";
     job.output = std::make_unique<MovieOutput>([this](int type, void* data) { Emit(type, data); },
                                                options_.pictureEvents, options_.pictureIntervalMs);
-    if (int result = job.output->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr,
-                                      job.sound ? &soundStream : nullptr, &stop_))
-        return Fail(job, result, result == QZENC_ERR_ENCODE ? "movie encoders" : "output");
+    if (job.output->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, job.sound ? &soundStream : nullptr,
+                         &stop_))
+        return Fail(job, job.output->Failure());
     Emit(ENC_EVENT_OPEN, nullptr);
     return 0;
 }
 
 int QZEncoder::FinishStage(Job& job) {
     EncoderProgressInfo last = {};
-    if (!job.output->Finish(&last))
-        return Fail(job, QZENC_ERR_ENCODE, "finishing");
+    if (job.output->Finish(&last))
+        return Fail(job, job.output->Failure());
     job.output.reset();
     if (stop_.Raised())
         return Fail(job, QZENC_ERR_STOPPED, "finishing");
     if (!MoveFileExW(job.partPath.c_str(), job.outPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-        return Fail(job, QZENC_ERR_OUTPUT, "putting the movie in place");
+        return Fail(job, QZENC_ERR_OUTPUT, "putting the movie in place", SystemErrorText(GetLastError()));
+    job.folder.Release();
     Emit(ENC_EVENT_PROGRESS, &last);
     Emit(ENC_EVENT_END, nullptr);
     return 0;
@@ -206,22 +220,13 @@ int QZEncoder::Encode() {
     } catch (const std::bad_alloc&) {
         result = Fail(job, QZENC_ERR_MEMORY, "run");
     }
-    // Every failure comes through Fail, which names its step.
+    // Every failure comes through Fail, which keeps the failure as it was told.
     if (result != 0 && result != QZENC_ERR_STOPPED) {
-        EncoderFailureInfo info = {job.failedStep, result};
+        const RunFailure& failure = job.failure;
+        EncoderFailureInfo info = {failure.step, result, failure.detail.empty() ? nullptr : failure.detail.c_str()};
         Emit(ENC_EVENT_FAILED, &info);
     }
     return result;
-}
-
-// The step a failure of the making and writing belongs to: a making side's
-// own failure (the others then only give up as stopped), else the writing.
-const char* QZEncoder::MakingStep(const Job& job, int result) {
-    if (job.picturesFailure.load() == result)
-        return "making pictures";
-    if (job.soundFailure.load() == result)
-        return "making sound";
-    return "writing";
 }
 
 int QZEncoder::EncodeJob(Job& job) {
@@ -236,15 +241,16 @@ int QZEncoder::EncodeJob(Job& job) {
                  job.sampleRate);
     std::vector<PieceSource> sources;
     int pictureSource = -1, soundSource = -1;
+    // Each side keeps its own failure, with its step.
     if (job.pictures) {
         pictureSource = int(sources.size());
-        sources.push_back(
-            {[&job](MoviePiece* piece) { return Noted(job.pictures->Make(piece), &job.picturesFailure); }, &pictures_});
+        sources.push_back({[&job](MoviePiece* piece) { return job.pictures->Make(piece); }, &pictures_,
+                           &job.pictures->Failure(), "making pictures"});
     }
     if (job.sound) {
         soundSource = int(sources.size());
-        sources.push_back(
-            {[&job](MoviePiece* piece) { return Noted(job.sound->Make(piece), &job.soundFailure); }, &sound_});
+        sources.push_back({[&job](MoviePiece* piece) { return job.sound->Make(piece); }, &sound_, &job.sound->Failure(),
+                           "making sound"});
     }
     NextSourceFn next = [&output, pictureSource, soundSource] {
         switch (output.NextPiece()) {
@@ -253,8 +259,9 @@ int QZEncoder::EncodeJob(Job& job) {
         default: return -1;
         }
     };
-    WritePieceFn write = [&output](MoviePiece& piece) { return output.Write(piece); };
-    if (int result = MakeAndWrite(cancel_, sources, next, write, job.overlapped))
-        return Fail(job, result, MakingStep(job, result));
+    PieceWriter writer([&output](MoviePiece& piece) { return output.Write(piece); }, &output.Failure(), "writing");
+    const RunFailure* failed = nullptr;
+    if (int result = MakeAndWrite(cancel_, sources, next, writer, job.overlapped, &failed))
+        return failed ? Fail(job, *failed) : Fail(job, result, "writing");
     return FinishStage(job);
 }

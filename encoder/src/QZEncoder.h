@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "EncoderOptions.h"
 #include "EncoderResult.h"
@@ -41,10 +42,11 @@ private:
     int EncodeJob(Job& job);
     int OpenStage(Job& job);
     int FinishStage(Job& job);
-    // The result of a failed step: removes the partial file and keeps which
-    // step failed with which code, for the failure event at the end of Run.
-    int Fail(Job& job, int code, const char* step);
-    static const char* MakingStep(const Job& job, int result);
+    // The result of a failed step: removes the partial file (wherever its
+    // folder now is) and keeps the failure, as the side or stage that failed
+    // told it, for the failure event at the end of Run.
+    int Fail(Job& job, const RunFailure& failure);
+    int Fail(Job& job, int code, const char* step, std::string detail = std::string());
     void Emit(int type, void* data);
 
     EncoderOptions options_;

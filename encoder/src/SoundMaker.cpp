@@ -10,7 +10,8 @@ extern "C" {
 }
 
 #include "AudioSequence.h"
-#include "EncoderResult.h"
+#include "ErrorText.h"
+#include "FaultPoint.h"
 #include "MakeAndWrite.h"
 #include "StopSignal.h"
 
@@ -39,6 +40,9 @@ FramePtr AllocAudioFrame(int rate, int channels, int samples) {
     return f;
 }
 
+constexpr const char* kOpening = "sound sources";
+constexpr const char* kMaking = "making sound";
+
 }  // namespace
 
 SoundMaker::SoundMaker(int sampleRate, int channels, StopSignal* stop)
@@ -50,21 +54,21 @@ int SoundMaker::Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globa
     if (main) {
         main_ = std::make_unique<AudioSequence>(*main, rate_, channels_, stop_);
         if (!main_->Init())
-            return QZENC_ERR_MEMORY;
+            return failure_.Set(kOpening, QZENC_ERR_MEMORY);
     }
     if (mic) {
         mic_ = std::make_unique<AudioSequence>(*mic, rate_, channels_, stop_);
         if (!mic_->Init())
-            return QZENC_ERR_MEMORY;
+            return failure_.Set(kOpening, QZENC_ERR_MEMORY);
     }
     sampleCount_ = std::max(main_ ? main_->SampleCount() : 0, mic_ ? mic_->SampleCount() : 0);
 
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!codec)
-        return QZENC_ERR_ENCODE;
+        return failure_.Set(kOpening, QZENC_ERR_ENCODE);
     encoder_.reset(avcodec_alloc_context3(codec));
     if (!encoder_)
-        return QZENC_ERR_MEMORY;
+        return failure_.Set(kOpening, QZENC_ERR_MEMORY);
     AVCodecContext* enc = encoder_.get();
     enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
     enc->sample_rate = rate_;
@@ -74,13 +78,13 @@ int SoundMaker::Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globa
     enc->time_base = AVRational{1, rate_};
     if (globalHeader)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(enc, codec, nullptr) < 0)
-        return QZENC_ERR_ENCODE;
+    if (int ret = avcodec_open2(enc, codec, nullptr); ret < 0)
+        return failure_.Set(kOpening, FFmpegResult(ret, QZENC_ERR_ENCODE), FFmpegErrorText(ret));
     blockSize_ = enc->frame_size > 0 ? enc->frame_size : 1024;
     if (mic_) {
         micBlock_ = AllocAudioFrame(rate_, channels_, blockSize_);
         if (!micBlock_)
-            return QZENC_ERR_MEMORY;
+            return failure_.Set(kOpening, QZENC_ERR_MEMORY);
     }
     return 0;
 }
@@ -91,23 +95,24 @@ bool SoundMaker::Stream(MovieSoundStream* stream) const {
     return stream->parameters && avcodec_parameters_from_context(stream->parameters.get(), encoder_.get()) >= 0;
 }
 
-bool SoundMaker::Encode(AVFrame* samples, PacketList* packets) {
+int SoundMaker::Encode(AVFrame* samples, PacketList* packets) {
     if (samples) {
         samples->pts = pts_;
         pts_ += samples->nb_samples;
     }
-    if (avcodec_send_frame(encoder_.get(), samples) < 0)
-        return false;
+    // A test build's encoder takes no samples.
+    int ret = FaultAt(kMaking) ? AVERROR(EINVAL) : avcodec_send_frame(encoder_.get(), samples);
     for (;;) {
+        if (ret < 0)
+            return failure_.Set(kMaking, FFmpegResult(ret, QZENC_ERR_ENCODE), FFmpegErrorText(ret));
         PacketPtr pkt(av_packet_alloc());
         if (!pkt)
-            return false;
-        int ret = avcodec_receive_packet(encoder_.get(), pkt.get());
+            return failure_.Set(kMaking, QZENC_ERR_MEMORY);
+        ret = avcodec_receive_packet(encoder_.get(), pkt.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-            return true;
-        if (ret < 0)
-            return false;
-        packets->push_back(std::move(pkt));
+            return 0;
+        if (ret >= 0)
+            packets->push_back(std::move(pkt));
     }
 }
 
@@ -117,7 +122,7 @@ int SoundMaker::Make(MoviePiece* piece) {
     int n = int(std::min<int64_t>(blockSize_, sampleCount_ - made_));
     FramePtr sound = AllocAudioFrame(rate_, channels_, n);
     if (!sound)
-        return QZENC_ERR_MEMORY;
+        return failure_.Set(kMaking, QZENC_ERR_MEMORY);
     float* const* planes = reinterpret_cast<float* const*>(sound->data);
     bool ok = true;
     if (main_) {
@@ -131,14 +136,15 @@ int SoundMaker::Make(MoviePiece* piece) {
         if (ok)
             MixInto(sound.get(), micBlock_.get(), channels_, n);
     }
-    // A read gives up when stopped; otherwise it is a real failure.
+    // A read gives up when stopped; otherwise its buffers could not grow (a
+    // source that fails is silence from there on).
     if (!ok)
-        return stop_->Raised() ? QZENC_ERR_STOPPED : QZENC_ERR_ENCODE;
-    if (!Encode(sound.get(), &piece->sound))
-        return QZENC_ERR_ENCODE;
+        return stop_->Raised() ? QZENC_ERR_STOPPED : failure_.Set(kMaking, QZENC_ERR_MEMORY);
+    if (int result = Encode(sound.get(), &piece->sound))
+        return result;
     piece->samples = n;
     made_ += n;
-    if (made_ >= sampleCount_ && !Encode(nullptr, &piece->drained))
-        return QZENC_ERR_ENCODE;
+    if (made_ >= sampleCount_)
+        return Encode(nullptr, &piece->drained);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "EncoderResult.h"
 #include "FFmpegHolders.h"
 #include "MovieWriter.h"
 #include "MulsrcDescription.h"
@@ -29,7 +30,7 @@ public:
     // Opens the groups that are given (either may be NULL) and the encoder,
     // its headers global when the movie's format wants them so: 0,
     // QZENC_ERR_MEMORY when out of memory, QZENC_ERR_ENCODE when the encoder
-    // cannot be opened.
+    // cannot be opened (kept in Failure, "sound sources").
     int Open(const MulsrcGroup* main, const MulsrcGroup* mic, bool globalHeader);
 
     // What the movie's sound stream carries, from the opened encoder; false
@@ -39,12 +40,13 @@ public:
 
     // The next block into piece: 0; kNoMorePieces after the last one;
     // QZENC_ERR_STOPPED when stopped, QZENC_ERR_MEMORY when out of memory,
-    // QZENC_ERR_ENCODE when a source or the encoder fails.
+    // QZENC_ERR_ENCODE when the encoder fails (kept in Failure, "making sound").
     int Make(MoviePiece* piece);
+    RunFailure& Failure() { return failure_; }
 
 private:
-    // Sends the samples (NULL: the end) and appends what comes out.
-    bool Encode(AVFrame* samples, PacketList* packets);
+    // Sends the samples (NULL: the end) and appends what comes out: 0 or the failure.
+    int Encode(AVFrame* samples, PacketList* packets);
 
     int rate_, channels_;
     StopSignal* stop_;
@@ -55,4 +57,5 @@ private:
     int64_t sampleCount_ = 0;
     int64_t made_ = 0;  // samples made so far
     int64_t pts_ = 0;   // of the next block, in samples
+    RunFailure failure_;
 };

@@ -478,8 +478,8 @@ TEST_F(FailureTest, UnwritableOutputOnOneThreadAndTwo) {
 }
 
 // What stands at the output path and cannot be replaced (a folder, a
-// read-only file, a file another program holds open without sharing its
-// deletion) fails the run before any input is read: with a description that
+// read-only file, a file another program holds open, sharing its deletion
+// or not) fails the run before any input is read: with a description that
 // does not exist the result is still the output's, and with the real one
 // nothing opens or begins. The path is left as it was.
 TEST_F(FailureTest, AnOutputThatCannotBeReplacedFailsBeforeAnyInputIsRead) {
@@ -500,6 +500,41 @@ TEST_F(FailureTest, AnOutputThatCannotBeReplacedFailsBeforeAnyInputIsRead) {
         blocked.Release();
         EXPECT_TRUE(blocked.Unchanged());
         EXPECT_FALSE(testfiles::PathExists(path + L".qzpart"));
+    }
+}
+
+// The output's folder renamed while the run makes the movie: the movie
+// cannot be put where it was asked for, so the run fails at the end, and the
+// folder, where it now is, keeps the earlier movie and no partial one.
+TEST_F(FailureTest, AFolderRenamedDuringTheRunKeepsOnlyTheEarlierMovie) {
+    Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
+    const std::string folder = dir.File("Exports"), moved = dir.File("Moved");
+    for (const char* pipeline : {"0", "1"}) {
+        SCOPED_TRACE(pipeline[0] == '1' ? "overlapped" : "one thread");
+        ASSERT_TRUE(CreateDirectoryW(testfiles::Wide(folder).c_str(), nullptr));
+        ASSERT_TRUE(testfiles::WriteFileBytes(folder + "\\movie.mp4", "the earlier movie"));
+        // At the first picture the movie's partial file is made and written.
+        struct RenameAt : StopAt {
+            std::wstring from, to;
+            bool renamed = false;
+            int OnEvent(int type, void* data) override {
+                if (type == ENC_EVENT_VIDEO_PICTURE && !renamed)
+                    renamed = MoveFileW(from.c_str(), to.c_str());
+                return StopAt::OnEvent(type, data);
+            }
+        } log;
+        log.from = testfiles::Wide(folder);
+        log.to = testfiles::Wide(moved);
+        EXPECT_EQ(QZENC_ERR_OUTPUT,
+                  RunExport(enctest::EngineOptions(xml, folder + "\\movie.mp4", 160, 120), pipeline, &log));
+        EXPECT_TRUE(log.renamed);
+        ASSERT_EQ(1u, log.failures.size());
+        EXPECT_EQ("putting the movie in place", log.failures[0].first);
+        EXPECT_FALSE(log.Has(ENC_EVENT_END));
+        EXPECT_FALSE(testfiles::PathExists(folder));
+        EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(moved + "\\movie.mp4"));
+        EXPECT_FALSE(testfiles::PathExists(moved + "\\movie.mp4.qzpart"));
+        testfiles::RemoveTree(testfiles::Wide(moved));
     }
 }
 

@@ -91,10 +91,10 @@ struct Sides {
 
     int Run(bool overlapped) {
         MakePieceFn make = [this](MoviePiece* p) { return Make(p); };
-        WritePieceFn write = [this](MoviePiece& p) { return Write(p); };
+        PieceWriter writer([this](MoviePiece& p) { return Write(p); }, &writing, "writing");
         return RunWithin([&] {
             return MakeAndWrite(
-                cancel, {{make, &queue}}, [] { return 0; }, write, overlapped);
+                cancel, {{make, &queue, &making, "making"}}, [] { return 0; }, writer, overlapped, &failed);
         });
     }
 
@@ -113,6 +113,9 @@ struct Sides {
     int ahead = 0;  // most pieces made beyond the one being written
     std::vector<int> order;
     std::function<int(int)> onMake, onWrite;
+    // Each side's failure, and the one the run reported.
+    RunFailure making, writing;
+    const RunFailure* failed = nullptr;
 };
 
 TEST(MakeAndWrite, EveryPieceInOrderAndTheQueueBounded) {
@@ -426,6 +429,12 @@ TEST(MakeAndWrite, RunningOutOfMemoryOnEitherSideEndsTheRun) {
                 return 0;
             };
             EXPECT_EQ(QZENC_ERR_MEMORY, s.Run(overlapped));
+            // The side that ran out is the one told, with its step.
+            const RunFailure& side = c.making ? s.making : s.writing;
+            EXPECT_EQ(&side, s.failed);
+            EXPECT_STREQ(c.making ? "making" : "writing", side.step);
+            EXPECT_EQ(QZENC_ERR_MEMORY, side.code);
+            EXPECT_FALSE((c.making ? s.writing : s.making).Failed());
             // What was made before the failure is written; the making side
             // ended with the run and makes nothing more.
             EXPECT_EQ(c.making ? makingFailsAt : kAt, s.written.load());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iterator>
@@ -229,8 +230,8 @@ TEST_F(ExportEndToEnd, AnUnwritableOutputIsAFailure) {
 }
 
 // What stands at the output path and cannot be replaced (a folder, a
-// read-only file, a file another program holds open without sharing its
-// deletion): the export fails before the movie is begun, so the window hears
+// read-only file, a file another program holds open, sharing its deletion
+// or not): the export fails before the movie is begun, so the window hears
 // of the failure and of the end at once, and the path is left as it was.
 TEST_F(ExportEndToEnd, AnOutputThatCannotBeReplacedFailsAtOnce) {
     ASSERT_TRUE(WriteVideoAndTone(1.0));
@@ -261,6 +262,35 @@ TEST_F(ExportEndToEnd, AnOutputThatCannotBeReplacedFailsAtOnce) {
         EXPECT_TRUE(blocked.Unchanged());
         CheckNoDescriptionLeft(output);
     }
+}
+
+// The output's folder renamed while the export runs: the movie cannot be put
+// where it was asked for, so the export fails at its end, and leaves nothing
+// in the folder where it now is but what was there: the earlier movie.
+TEST_F(ExportEndToEnd, AFolderRenamedDuringTheExportKeepsOnlyTheEarlierMovie) {
+    ASSERT_TRUE(sampleprojects::MakeLongProject(project, 6.0));
+    const std::string folder = output + "\\Exports", moved = output + "\\Moved";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(testfiles::WriteFileBytes(folder + "\\movie.mp4", "the earlier movie", CP_ACP));
+
+    NotifyWindowRecorder recorder;
+    TestController controller(&recorder);
+    ASSERT_TRUE(OpenForExport(controller, project, 320, 240, false, folder + "\\movie.mp4"));
+    ASSERT_TRUE(controller.StartConvert());
+    // Once the movie is begun: its partial file and the description are there.
+    const std::wstring begun = L"Status: Create the \"movie.mp4\" File ...";
+    ASSERT_TRUE(recorder.WaitFor(
+        [&] { return std::find(recorder.statuses.begin(), recorder.statuses.end(), begun) != recorder.statuses.end(); },
+        kExportWaitMs));
+    ASSERT_TRUE(MoveFileA(folder.c_str(), moved.c_str()));
+    ASSERT_TRUE(controller.WaitForTheEnd(1, kExportWaitMs));
+
+    EXPECT_EQ(controller.hookOutcome, CONVERT_OUTCOME_FAILED);
+    EXPECT_EQ(recorder.Statuses().back(), L"Status:Export Failed!");
+    EXPECT_FALSE(testfiles::PathExists(folder, CP_ACP));
+    EXPECT_EQ(testfiles::ReadFileBytes(moved + "\\movie.mp4", CP_ACP), "the earlier movie");
+    EXPECT_FALSE(testfiles::PathExists(moved + "\\movie.mp4.qzpart", CP_ACP));
+    CheckNoDescriptionLeft(moved);
 }
 
 // A project named "Кино" whose Info.plist was saved as Windows Notepad's

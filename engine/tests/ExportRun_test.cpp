@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <io.h>
 #include <stdio.h>
 
 #include <thread>
@@ -13,6 +11,7 @@
 #include "engine/ExportResult.h"
 #include "engine/myenc2_cb.h"
 #include "engine/tests/FakeEncoder.h"
+#include "engine/tests/StdoutCapture.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/ConverterOptions.h"
 #include "tests/support/NotifyWindowRecorder.h"
@@ -45,35 +44,6 @@ struct SessionFixture {
         CFArrayAppendValue(ZDConvertSessionTestAccess::AudioGroups(session), piece);
         CFRelease(piece);
     }
-};
-
-// Everything written to standard output between construction and Text().
-class StdoutCapture {
-public:
-    explicit StdoutCapture(const std::wstring& file) : path(file) {
-        fflush(stdout);
-        saved = _dup(_fileno(stdout));
-        int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
-        _dup2(fd, _fileno(stdout));
-        _close(fd);
-    }
-    ~StdoutCapture() { Restore(); }
-    std::string Text() {
-        Restore();
-        return testfiles::ReadFileBytes(path);
-    }
-
-private:
-    void Restore() {
-        if (saved < 0)
-            return;
-        fflush(stdout);
-        _dup2(saved, _fileno(stdout));
-        _close(saved);
-        saved = -1;
-    }
-    std::wstring path;
-    int saved = -1;
 };
 
 std::string PointerText(const void* p) {
@@ -305,19 +275,50 @@ TEST(EncoderSessionRegistry, DispatchWritesOneLinePerStageEvent) {
 }
 
 // A failed run's event names the step and the code in one line, the only
-// place that tells where an export failed.
+// place that tells where an export failed, with the error's own text when
+// it has one.
 TEST(EncoderSessionRegistry, DispatchWritesWhereARunFailed) {
     testfiles::ScratchFolder folder(L"lumo-dispatch-failed");
     SessionFixture f;
     myenc2_cb registered;
     RegisterEncoderSession(&registered, &f.session);
-    EncoderFailureInfo failure = {"output", -3};
+    EncoderFailureInfo failure = {"output", -3, nullptr};
+    EncoderFailureInfo full = {"writing", -3, "No space left on device"};
     std::string text;
     {
         StdoutCapture capture(folder.Wide(L"stdout.txt"));
         EXPECT_EQ(registered.OnEvent(ENC_EVENT_FAILED, &failure), 0);
+        EXPECT_EQ(registered.OnEvent(ENC_EVENT_FAILED, &full), 0);
         text = capture.Text();
     }
     UnregisterEncoderSession(&registered);
-    EXPECT_EQ(text, "failed " + PointerText(&f.session) + ", this " + PointerText(&registered) + ": output, code -3\n");
+    std::string who = "failed " + PointerText(&f.session) + ", this " + PointerText(&registered) + ": ";
+    EXPECT_EQ(text, who + "output, code -3\n" + who + "writing, code -3: No space left on device\n");
+}
+
+// A failed run the library does not tell of is told by the engine, once; a
+// run that works tells nothing.
+TEST(ExportRun, ARunThatFailsUntoldIsToldOnce) {
+    testfiles::ScratchFolder folder(L"lumo-export-untold");
+    for (int runResult : {5, 0}) {
+        FakeEncoderPlan plan;
+        plan.runResult = runResult;
+        FakeEncoderScope fake(plan);
+        SessionFixture f;
+        f.Settings(320, 240, 2);
+        std::string text;
+        {
+            StdoutCapture capture(folder.Wide(L"stdout.txt"));
+            f.session.ExportWithoutMic(kMainXml, folder.Ansi(L"movie.mp4"));
+            text = capture.Text();
+        }
+        size_t at = text.find("failed ");
+        if (runResult == 0) {
+            EXPECT_EQ(at, std::string::npos) << text;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find("failed ", at + 1), std::string::npos) << text;
+        EXPECT_NE(text.find(": encoder run, code 5\n", at), std::string::npos) << text;
+    }
 }

@@ -615,7 +615,7 @@ TEST_F(ConverterWindow, AsksBeforeReplacingAMovie) {
 
 // What stands at the output path and cannot be replaced: a folder is not
 // asked about, a read-only file and a file another program holds open
-// without sharing its deletion are; either way the export fails at once
+// (sharing its deletion or not) are; either way the export fails at once
 // (the movie is never begun), the window comes back, and the path is left as
 // it was.
 TEST_F(ConverterWindow, AnOutputThatCannotBeReplacedFailsAtOnce) {

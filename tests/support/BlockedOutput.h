@@ -1,7 +1,8 @@
 // What can stand at an output path that an export may not replace, for the
 // tests of exports that must fail at once and leave the path as it was: a
 // folder (with a file inside), a read-only file, or a file that another
-// program holds open without sharing its deletion. Header only.
+// program holds open, without sharing its deletion or (as a player does)
+// sharing it: an open file cannot be replaced either way. Header only.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +13,7 @@
 
 namespace blockedoutput {
 
-enum class Blocker { kFolder, kReadOnlyFile, kHeldFile };
+enum class Blocker { kFolder, kReadOnlyFile, kHeldFile, kHeldFileSharingDeletion };
 
 struct Case {
     const char* what;
@@ -22,6 +23,7 @@ inline constexpr Case kCases[] = {
     {"folder", Blocker::kFolder},
     {"read-only file", Blocker::kReadOnlyFile},
     {"file held open", Blocker::kHeldFile},
+    {"file held open sharing its deletion", Blocker::kHeldFileSharingDeletion},
 };
 
 // Puts the blocker at path, with contents in the file (inside the folder for
@@ -39,9 +41,11 @@ public:
             return;
         if (blocker == Blocker::kReadOnlyFile && !SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY))
             return;
-        if (blocker == Blocker::kHeldFile) {
-            held_ = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                0, nullptr);
+        if (blocker == Blocker::kHeldFile || blocker == Blocker::kHeldFileSharingDeletion) {
+            DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+            if (blocker == Blocker::kHeldFileSharingDeletion)
+                share |= FILE_SHARE_DELETE;
+            held_ = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
             if (held_ == INVALID_HANDLE_VALUE)
                 return;
         }

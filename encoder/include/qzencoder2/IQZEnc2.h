@@ -29,9 +29,8 @@
 // (the pair is then ignored). Run returns 0 when the movie was written and
 // a negative value when it failed or was stopped; the file at the output
 // path is only replaced by a finished movie. Run first makes sure it can be:
-// a folder, a read-only file or a file that another program holds open
-// without sharing its deletion fails the run at once, before any input is
-// read, and is left as it is.
+// a folder, a read-only file or a file that another program holds open fails
+// the run at once, before any input is read, and is left as it is.
 #pragma once
 
 #include <stddef.h>
@@ -79,10 +78,13 @@ struct EncoderVideoPicture {
 static_assert(offsetof(EncoderVideoPicture, pixels) == 32, "EncoderVideoPicture layout");
 
 // Data of ENC_EVENT_FAILED, valid during the call: the step of the run that
-// failed and the result Run returns.
+// failed, the result Run returns, and the text of the error beneath it.
 struct EncoderFailureInfo {
-    const char* step;  // e.g. "description", "output", "making pictures"
-    int32_t code;      // Run's result: -1 options, -2 description, -3 output, -4 encode, -6 memory
+    const char* step;    // e.g. "description", "output", "making pictures", "writing"
+    int32_t code;        // Run's result: -1 options, -2 description, -3 output (it cannot be
+                         // replaced, written or put in place), -4 encode, -6 memory
+    const char* detail;  // FFmpeg's or the system's text of the error (e.g. "No space
+                         // left on device"); NULL when there is none
 };
 
 // Events of one encoder instance. Called on the thread that runs
