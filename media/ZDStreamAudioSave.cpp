@@ -22,7 +22,11 @@ int ZDStreamAudioSave::Open(const char* fmtp, const char* rtpmap) {
         ZDStreamAudio::Close();
     if (output.IsOpen())
         CloseOutput();
-    return ZDStreamAudio::Open("", fmtp, rtpmap, nullptr);
+    const int result = ZDStreamAudio::Open("", fmtp, rtpmap, nullptr);
+    // The packet clock runs at the stream's rate; a packet that re-bases it
+    // lies one of the stream's packets after the newest.
+    rtpClock.SetStream(sampleRate, packetFrames);
+    return result;
 }
 
 int ZDStreamAudioSave::Close() { return ZDStreamAudio::Close(); }

@@ -24,7 +24,8 @@ public:
     ~ZDStreamAudioSave() override;
 
     // Closes an open output and decoder, then ZDStreamAudio::Open with no
-    // name and no delegate; its result.
+    // name and no delegate; its result. The packet clock takes the stream's
+    // rate and packet length.
     int Open(const char* fmtp, const char* rtpmap);
     int Close();
 
@@ -52,7 +53,8 @@ public:
     // of one may go on in the other's file.
     bool SameStreamAs(const ZDStreamAudioSave& other) const;
 
-    // The packet clock of the audio section that owns this writer.
+    // The packet clock of the audio section that owns this writer, set by
+    // Open to the stream's rate and packet length.
     RtpClock& GetRtpClock() { return rtpClock; }
 
 private:

@@ -42,11 +42,10 @@ public:
     // when a writer took the frame: a codec packet a writer runs for, an
     // access unit written to the file. 0 for everything that went nowhere:
     // no writer, no IDR yet, a codec packet not asked for, and an access
-    // unit the writer refuses (a late one that lies before the newest
-    // written picture). The file follows the header's clock until it steps
-    // (see FileClock): the picture that re-bases it is written at least one
-    // frame after the newest, and the access units after it go on from
-    // there.
+    // unit the writer refuses. The file follows the header's clock, held to
+    // the owner's time (see FileClock): a picture whose header time steps
+    // back, or ahead of the owner's clock, is written one frame after the
+    // newest, and the access units after it go on from there.
     // kept: no caller in this program
     int WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
                    uint64_t time) override;

@@ -8,6 +8,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <stdint.h>
+
 #include <memory>
 #include <regex>
 
@@ -234,9 +236,11 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(ZDAudioSectionTestAccess::Channels(audio), 2);
     EXPECT_EQ(ZDAudioSectionTestAccess::SampleRate(audio), 44100.0);
 
-    const uint32_t stamps[] = {1000, 1352, 1704, 1100, 2056};  // the fourth is late
+    // The fourth is late: sent after the third with the second's sequence number.
+    const uint32_t stamps[] = {1000, 1352, 1704, 1100, 2056};
+    const uint16_t sequence[] = {0, 1, 2, 1, 3};
     for (int i = 0; i < 5; i++) {
-        Buffer packet(NewBuffer(MakeRtpPacket(stamps[i], (uint16_t)i, tone.packets[(size_t)i])));
+        Buffer packet(NewBuffer(MakeRtpPacket(stamps[i], sequence[i], tone.packets[(size_t)i])));
         // The late packet lies before the newest one: refused and reported.
         EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 10000 * (uint64_t)(i + 1)), i == 3 ? 0 : 1) << i;
     }
@@ -272,8 +276,8 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
 // refused, so no key frame and no sound is lost), the file's times run on
 // without a hole or an overlap, every unit lies inside the file's described
 // span, which is as long as what the file holds, and the file decodes whole
-// on both sides of the step. A unit late by less than a second is still
-// refused: the file keeps the sender's clock between steps.
+// on both sides of the step. An audio packet sent again late (with an
+// earlier sequence number) is still left out: it moves nothing.
 TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
     EncodedStream stream, tone;
     MakeVideo(L"steps.mov", 320, 240, kRed, kBlue, &stream);
@@ -285,13 +289,13 @@ TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
         bool video;
         size_t at;    // the first unit after the step
         double step;  // seconds the sender's clock steps
-        size_t late;  // a unit sent again after `resent` units
+        size_t late;  // a packet sent again after `resent` packets (the mirroring stream has none)
         size_t resent;
     } cases[] = {
-        {"header clock ahead onto a key frame", true, 30, 10.0, 35, 40},
-        {"header clock ahead onto a plain picture", true, 40, 10.0, 45, 50},
-        {"header clock back onto a key frame", true, 30, -10.0, 35, 40},
-        {"header clock back onto a plain picture", true, 40, -2.0, 45, 50},
+        {"header clock ahead onto a key frame", true, 30, 10.0, SIZE_MAX, SIZE_MAX},
+        {"header clock ahead onto a plain picture", true, 40, 10.0, SIZE_MAX, SIZE_MAX},
+        {"header clock back onto a key frame", true, 30, -10.0, SIZE_MAX, SIZE_MAX},
+        {"header clock back onto a plain picture", true, 40, -2.0, SIZE_MAX, SIZE_MAX},
         {"RTP clock ahead", false, 8, 10.0, 10, 12},
         {"RTP clock back 34 minutes", false, 8, -2040.0, 10, 12},
     };
