@@ -8,8 +8,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <math.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 
@@ -20,6 +22,8 @@
 #include "core/ZDPlistHelp.h"
 #include "core/TrackKeys.h"
 #include "media/AirTunesPacket.h"
+#include "media/FileClock.h"
+#include "media/MirrorClock.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDBlackSection.h"
 #include "media/ZDVideoSection.h"
@@ -384,6 +388,194 @@ TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
     };
     for (const Case& c : cases)
         run(c);
+}
+
+// The recording clock under a sender whose clock steps or pauses, fed by
+// receivers that are not regular: the unit before the step received with it,
+// a stall at the step and the burst that drains it at twice the stream's
+// rate, jitter of +-100 ms (the first and last units, which make the
+// described span, on time), and the unit at the step without a receiver
+// time; a sound packet from before the step comes again late. On both sides
+// every unit in sequence is written once, in order, never less than
+// a unit after the one before it (a re-based unit lies one unit after the
+// newest), inside the described span, and where the receiver's clock puts
+// it: the file follows the sender's spacing and keeps a pause of both clocks.
+// A step back hidden by a pause only shows once a window of units came late:
+// until then they may lie behind, never ahead, and the file is back on the
+// receiver's clock within the margin. Pictures decode to their colours on
+// both sides of every step.
+TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
+    EncodedStream stream, tone;
+    const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
+    VideoFixture fx;
+    fx.spans = {{1.0, colours[0]}, {1.0, colours[1]}, {1.0, colours[2]}, {1.0, colours[3]}};
+    ASSERT_TRUE(MakeVideoMov(scratch.Utf8(L"four.mov"), fx));
+    ASSERT_TRUE(ReadStreamPackets(scratch.Utf8(L"four.mov"), true, &stream));
+    ASSERT_EQ(stream.packets.size(), 120u);
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone4.m4a"), AudioCodec::Aac, 4.0, 440.0, &tone));
+    ASSERT_GE(tone.packets.size(), 160u);
+    const double kToleranceUs = FILE_CLOCK_TOLERANCE_US, kWindowUs = FILE_CLOCK_WINDOW_US;
+
+    struct Step {
+        double at;       // the sender's clock steps for the units from this receiver time on
+        double seconds;  // by this much
+    };
+    struct Row {
+        const char* name;
+        double pauseAt;  // both clocks pause this long before the first unit from this time on
+        double pause;
+        std::vector<Step> steps;
+        double lateAtStep;  // the unit at the first step comes this much later
+        bool hidden;        // a step back hidden by the pause
+    } rows[] = {
+        {"back 0.5 s onto a key frame", 0, 0, {{1.0, -0.5}}, 0, false},
+        {"ahead 0.9 s", 0, 0, {{1.0, 0.9}}, 0, false},
+        {"ahead 0.9 s five times", 0, 0, {{1.0, 0.9}, {1.5, 0.9}, {2.0, 0.9}, {2.5, 0.9}, {3.0, 0.9}}, 0, false},
+        {"both clocks pause 3 s, then the sender steps back 2.5 s", 1.0, 3.0, {{4.0, -2.5}}, 0, true},
+        {"back 10 s, the unit at the step received 0.3 s late", 0, 0, {{1.0, -10.0}}, 0.3, false},
+        {"a +1.0 s correction", 0, 0, {{1.0, 1.0}}, 0, false},
+        {"both clocks pause 3 s, the unit after the next steps back 10 s", 1.0, 3.0, {{4.03, -10.0}}, 0, false},
+        {"both clocks pause 3 s, the next unit steps back 10 s", 1.0, 3.0, {{4.0, -10.0}}, 0, true},
+        {"ahead 10 s", 0, 0, {{1.0, 10.0}}, 0, false},
+    };
+    enum Receiver { kRegular, kPairAtTheStep, kStallAtTheStep, kJitter, kNoTimeAtTheStep };
+    const char* receiverNames[] = {"regular", "the unit before the step received with it",
+                                   "a 0.4 s stall at the step and its burst", "jitter of +-100 ms",
+                                   "no receiver time at the step"};
+
+    // One row on one side with one receiver; a failed assertion ends only its run.
+    auto run = [&](const Row& row, bool video, Receiver receiver) {
+        ZDVideoSection pictures;
+        ZDAudioSection sound;
+        const std::string name =
+            std::string(video ? "video: " : "audio: ") + row.name + " (" + receiverNames[receiver] + ")";
+        const size_t units = video ? stream.packets.size() : tone.packets.size();
+        const double unitSeconds = video ? 1.0 / 30 : 1024.0 / 44100;
+        const double usualUs = video ? (double)MIRROR_CLOCK_FRAME_US : 1024 * 1e6 / 44100;
+        // Where the receiver's clock puts each unit (seconds since the first),
+        // the sender's time of it, and when the owner gives it to the section.
+        std::vector<double> nominal(units), sent(units), received(units);
+        size_t stepUnit = units;
+        for (size_t i = 0; i < units; i++) {
+            const double t = (double)i * unitSeconds;
+            nominal[i] = t + (row.pauseAt > 0 && t >= row.pauseAt - 1e-9 ? row.pause : 0);
+            sent[i] = nominal[i];
+            for (const Step& step : row.steps)
+                sent[i] += nominal[i] >= step.at - 1e-9 ? step.seconds : 0;
+            if (stepUnit == units && nominal[i] >= row.steps[0].at - 1e-9)
+                stepUnit = i;
+            received[i] = nominal[i];
+        }
+        ASSERT_LT(stepUnit + 1, units) << name;
+        uint32_t seed = 2024;
+        for (size_t i = 1; i + 1 < units && receiver == kJitter; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            received[i] += ((double)(seed >> 8) / (1 << 24) - 0.5) * 0.2;
+        }
+        received[stepUnit] += row.lateAtStep;
+        if (receiver == kPairAtTheStep)
+            received[stepUnit - 1] = received[stepUnit];
+        if (receiver == kStallAtTheStep) {
+            received[stepUnit] += 0.4;
+            for (size_t i = stepUnit + 1; i < units; i++)
+                received[i] = std::max(received[i], received[i - 1] + unitSeconds / 2);
+        }
+        // The stream comes in order: no unit is received before the one before it.
+        for (size_t i = 1; i < units; i++)
+            received[i] = std::max(received[i], received[i - 1]);
+        const bool timeKnown = receiver != kNoTimeAtTheStep;
+
+        if (video) {
+            Place(pictures);
+            ASSERT_TRUE(pictures.Start(T0)) << name;
+            ASSERT_EQ(FeedCodec(pictures, stream, 0, 320, 240), 1) << name;
+        } else {
+            Place(sound);
+            ASSERT_TRUE(sound.Start(T0)) << name;
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        }
+        for (size_t i = 0; i < units; i++) {
+            const uint64_t at = timeKnown || i != stepUnit ? T0 + (uint64_t)llround(received[i] * 1e6) : 0;
+            int written;
+            if (video) {
+                Buffer unit(NewBuffer(stream.packets[i]));
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + sent[i])));
+                written = pictures.WriteFrame(unit.get(), header.get(), 1, 1, at);
+            } else {
+                const uint32_t rtp = 90000000u + (uint32_t)(int64_t)llround(sent[i] * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)i, tone.packets[i])));
+                written = sound.WritePacket(packet.get(), at);
+            }
+            EXPECT_EQ(written, 1) << name << ": unit " << i;
+            // A packet from before the step sent again: late by its sequence
+            // number, it is left out and shifts nothing.
+            if (!video && i == stepUnit + 2) {
+                const size_t again = stepUnit - 1;
+                const uint32_t rtp = 90000000u + (uint32_t)(int64_t)llround(sent[again] * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)again, tone.packets[again])));
+                EXPECT_EQ(sound.WritePacket(packet.get(), at), 0) << name << ": packet " << again << " again";
+            }
+        }
+        ZDBaseSection& section = video ? (ZDBaseSection&)pictures : (ZDBaseSection&)sound;
+        EXPECT_TRUE(section.Stop(T0 + (uint64_t)llround((received.back() + 1) * 1e6))) << name;
+
+        // Every unit once, in order.
+        const std::string path = Utf8(ZDBaseSectionTestAccess::Path(section));
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(path, video, &saved)) << name;
+        ASSERT_EQ(saved.packets.size(), units) << name;
+        std::vector<double> placeUs(units);
+        for (size_t i = 0; i < units; i++) {
+            EXPECT_EQ(saved.packets[i], video ? stream.packets[i] : tone.packets[i]) << name << ": unit " << i;
+            placeUs[i] = (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+        }
+        // A unit after the one before it, where the receiver's clock puts it.
+        const double marginUs = usualUs + kToleranceUs;
+        double behindSince = -1;
+        for (size_t i = 0; i < units; i++) {
+            const double offUs = placeUs[i] - nominal[i] * 1e6;
+            if (i > 0) {
+                EXPECT_GE(placeUs[i] - placeUs[i - 1], usualUs - 500) << name << ": unit " << i;
+            }
+            if (!row.hidden) {
+                EXPECT_NEAR(offUs, 0, 1000) << name << ": unit " << i;
+                continue;
+            }
+            EXPECT_LE(offUs, marginUs) << name << ": unit " << i << " ahead";
+            if (offUs < -marginUs) {
+                if (behindSince < 0)
+                    behindSince = received[i];
+                EXPECT_LT((received[i] - behindSince) * 1e6, kWindowUs + usualUs)
+                    << name << ": unit " << i << " lastingly behind by " << -offUs << " us";
+            }
+        }
+
+        // Inside the described span, which is as long as the file.
+        Description d(video ? pictures.CopyDescription() : sound.CopyDescription());
+        const double spanUs = (double)(d.U(TRACK_KEY_END) - d.U(TRACK_KEY_START));
+        EXPECT_EQ(d.U(TRACK_KEY_START), T0) << name;
+        for (size_t i = 0; i < units; i++)
+            EXPECT_LE(placeUs[i], spanUs + 1) << name << ": unit " << i;
+        EXPECT_LT(spanUs - placeUs.back(), marginUs + usualUs) << name;
+
+        // The pictures decode whole, each in its colour.
+        if (video) {
+            std::vector<ShownPicture> shown;
+            ASSERT_TRUE(EveryPicture(path, &shown)) << name;
+            ASSERT_EQ(shown.size(), units) << name;
+            for (size_t i = 0; i < units; i++) {
+                EXPECT_FALSE(shown[i].damaged) << name << ": picture " << i;
+                EXPECT_NEAR(shown[i].seconds * 1e6, placeUs[i], 2000) << name << ": picture " << i;
+                EXPECT_LT(ColourDistance(shown[i].centre, colours[i / 30]), 40) << name << ": picture " << i;
+            }
+        }
+    };
+    for (const Row& row : rows) {
+        for (int receiver = kRegular; receiver <= kNoTimeAtTheStep; receiver++) {
+            for (bool video : {true, false})
+                run(row, video, (Receiver)receiver);
+        }
+    }
 }
 
 TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
