@@ -15,10 +15,12 @@
 class MirrorClock {
 public:
     void Reset();
-    // The picture's place in microseconds (the first picture's is 0).
-    // headerUs: the header's time; receivedUs: the owner's time of the
-    // picture (0 when not known).
-    int64_t Advance(uint64_t headerUs, uint64_t receivedUs);
+    // The picture's place in microseconds (the first picture's is 0), or
+    // that it is held until its place is decided. headerUs: the header's
+    // time; receivedUs: the owner's time of the picture (0 when not known).
+    FilePlace Advance(uint64_t headerUs, uint64_t receivedUs);
+    // The file ends: the shift of the held pictures (see FileClock::EndHold).
+    int64_t EndHold() { return clock.EndHold(); }
 
 private:
     FileClock clock{1000000.0, MIRROR_CLOCK_FRAME_US};

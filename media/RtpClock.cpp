@@ -13,7 +13,7 @@ void RtpClock::SetStream(double streamRate, int64_t packetTicks) {
     clock.SetUnits(rate, packetTicks > 0 ? packetTicks : RTP_CLOCK_DEFAULT_PACKET_TICKS);
 }
 
-int64_t RtpClock::Advance(uint32_t rtpTimestamp, uint16_t sequence, uint64_t receivedUs, bool* late) {
+FilePlace RtpClock::Advance(uint32_t rtpTimestamp, uint16_t sequence, uint64_t receivedUs, bool* late) {
     const bool isLate = started && (int16_t)(uint16_t)(sequence - newestSequence) <= 0;
     const int64_t ticks = started ? newestTicks + (int32_t)(rtpTimestamp - newest) : 0;
     if (late)

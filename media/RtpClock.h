@@ -25,12 +25,17 @@ public:
     // that re-bases the clock lies after the newest.
     void SetStream(double rate, int64_t packetTicks);
 
-    // Ticks since the first packet. sequence: the RTP sequence number;
+    // Ticks since the first packet, or that the packet is held until its
+    // place is decided (see FileClock). sequence: the RTP sequence number;
     // receivedUs: the owner's time of the packet (0 when not known). A packet
     // whose sequence number is not after the newest one's is late (*late is
-    // set): it lies at its own place and moves nothing, so it shifts no later
-    // packet. A packet in sequence whose timestamp steps re-bases the clock.
-    int64_t Advance(uint32_t rtpTimestamp, uint16_t sequence, uint64_t receivedUs, bool* late = nullptr);
+    // set): it lies at its own place, moves nothing, so it shifts no later
+    // packet, and is never held. A packet in sequence whose timestamp steps
+    // re-bases the clock.
+    FilePlace Advance(uint32_t rtpTimestamp, uint16_t sequence, uint64_t receivedUs, bool* late = nullptr);
+    // The file ends: the shift in ticks of the held packets (see
+    // FileClock::EndHold).
+    int64_t EndHold() { return clock.EndHold(); }
 
     // ticks at the stream's rate in microseconds, truncated toward zero.
     int64_t ToMicroseconds(int64_t ticks) const { return TicksToMicroseconds(ticks, rate); }

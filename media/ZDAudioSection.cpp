@@ -77,7 +77,7 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
     // The file follows the RTP clock, held to the owner's (see FileClock).
     RtpClock& clock = writer->GetRtpClock();
     bool late = false;
-    const int64_t ticks = clock.Advance(view.GetRtpTimestamp(), view.GetRtpSequence(), time, &late);
+    const int64_t ticks = clock.Advance(view.GetRtpTimestamp(), view.GetRtpSequence(), time, &late).place;
     // A late packet lies before the newest written one: it is left out, as
     // is one the writer refuses.
     if (late ||

@@ -131,7 +131,7 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     if (writer) {
         // The file follows the header's clock, held to the owner's (see
         // MirrorClock).
-        const int64_t at = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time);
+        const int64_t at = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time).place;
         // The file's time zero is its first written picture: so is its
         // start.
         if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0) {
