@@ -74,15 +74,14 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
     AirTunesPacket view(packet->GetBytes(), packet->GetLength());
     if (!writer || view.GetLength() < AIRTUNES_RTP_HEADER_SIZE)
         return 0;
-    // The file follows the RTP clock, held to the owner's (see FileClock).
-    RtpClock& clock = writer->GetRtpClock();
+    // The file follows the RTP clock, held to the owner's (see FileClock);
+    // the writer holds a packet whose place waits.
     bool late = false;
-    const int64_t ticks = clock.Advance(view.GetRtpTimestamp(), view.GetRtpSequence(), time, &late).place;
+    const FilePlace placed = writer->GetRtpClock().Advance(view.GetRtpTimestamp(), view.GetRtpSequence(), time, &late);
     // A late packet lies before the newest written one: it is left out, as
     // is one the writer refuses.
-    if (late ||
-        writer->WritePacket(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
-                            (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE), clock.ToMicroseconds(ticks)) != 0)
+    if (late || writer->WritePlaced(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
+                                    (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE), placed) != 0)
         return 0;
     NoteWritten(time);
     return 1;

@@ -12,6 +12,11 @@ ZDStreamAudioSave* ZDStreamAudioSave::Create() { return new (std::nothrow) ZDStr
 
 void ZDStreamAudioSave::Release(ZDStreamAudioSave* saver) { delete saver; }
 
+ZDStreamAudioSave::ZDStreamAudioSave()
+    : held([this](const uint8_t* bytes, int length, int64_t ticks) {
+          return WritePacket(bytes, length, rtpClock.ToMicroseconds(ticks));
+      }) {}
+
 ZDStreamAudioSave::~ZDStreamAudioSave() {
     CloseOutput();
     Close();
@@ -50,12 +55,17 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
 }
 
 int ZDStreamAudioSave::CloseOutput() {
+    held.Release(rtpClock.EndHold());
     rtpClock.Reset();
     return output.Close();
 }
 
 int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {
     return output.WritePacket(data, size, timestampUs, true);
+}
+
+int ZDStreamAudioSave::WritePlaced(const uint8_t* data, int size, const FilePlace& placed) {
+    return held.Take(data, size, placed);
 }
 
 int ZDStreamAudioSave::WriteUntimedPacket(const uint8_t* data, int size) {

@@ -130,11 +130,11 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     int result = 0;
     if (writer) {
         // The file follows the header's clock, held to the owner's (see
-        // MirrorClock).
-        const int64_t at = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time).place;
-        // The file's time zero is its first written picture: so is its
-        // start.
-        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0) {
+        // MirrorClock); the writer holds a picture whose place waits.
+        const FilePlace placed = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time);
+        // The file's time zero is its first written picture (never a held
+        // one): so is its start.
+        if (writer->WritePlaced(data->GetBytes(), (int)data->GetLength(), placed) == 0) {
             NoteWritten(time);
             result = 1;
         }
