@@ -400,10 +400,13 @@ TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
 // a unit after the one before it (a re-based unit lies one unit after the
 // newest), inside the described span, and where the receiver's clock puts
 // it: the file follows the sender's spacing and keeps a pause of both clocks.
-// A step back hidden by a pause only shows once a window of units came late:
-// until then they may lie behind, never ahead, and the file is back on the
-// receiver's clock within the margin. Pictures decode to their colours on
-// both sides of every step.
+// A step back hidden by a pause shows only once a window of units came late,
+// or when the file ends first: the units are held until then, and every one
+// of them lies on the receiver's clock within a unit and the tolerance.
+// Pictures decode to their colours on both sides of every step. The rows
+// that end inside the window include a recording of 60 pictures with the
+// pause before picture 30 and one of 16 sound packets with it before packet
+// 8.
 TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
     EncodedStream stream, tone;
     const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
@@ -414,7 +417,7 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
     ASSERT_EQ(stream.packets.size(), 120u);
     ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone4.m4a"), AudioCodec::Aac, 4.0, 440.0, &tone));
     ASSERT_GE(tone.packets.size(), 160u);
-    const double kToleranceUs = FILE_CLOCK_TOLERANCE_US, kWindowUs = FILE_CLOCK_WINDOW_US;
+    const double kToleranceUs = FILE_CLOCK_TOLERANCE_US;
 
     struct Step {
         double at;       // the sender's clock steps for the units from this receiver time on
@@ -426,7 +429,11 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
         double pause;
         std::vector<Step> steps;
         double lateAtStep;  // the unit at the first step comes this much later
-        bool hidden;        // a step back hidden by the pause
+        bool hidden;        // a step back hidden by the pause: the file is held to the receiver's clock
+        // The units of each side recorded (the fixture's first ones; 0: the
+        // side is not recorded).
+        size_t videoUnits = SIZE_MAX;
+        size_t audioUnits = SIZE_MAX;
     } rows[] = {
         {"back 0.5 s onto a key frame", 0, 0, {{1.0, -0.5}}, 0, false},
         {"ahead 0.9 s", 0, 0, {{1.0, 0.9}}, 0, false},
@@ -437,11 +444,44 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
         {"both clocks pause 3 s, the unit after the next steps back 10 s", 1.0, 3.0, {{4.03, -10.0}}, 0, false},
         {"both clocks pause 3 s, the next unit steps back 10 s", 1.0, 3.0, {{4.0, -10.0}}, 0, true},
         {"ahead 10 s", 0, 0, {{1.0, 10.0}}, 0, false},
+        // The sender corrects its clock again 2 s later: by then the hidden
+        // step has shown.
+        {"both clocks pause 3 s, the sender steps back 2.5 s and 2 s later ahead 2.5 s",
+         1.0,
+         3.0,
+         {{4.0, -2.5}, {6.0, 2.5}},
+         0,
+         true},
+        // Stopped inside the window.
+        {"both clocks pause 3 s, the next unit steps back 10 s, stopped 0.5 s later",
+         1.0,
+         3.0,
+         {{4.0, -10.0}},
+         0,
+         true,
+         45,
+         65},
+        {"60 pictures, both clocks pause 3 s before picture 30, then the sender steps back 2.5 s",
+         1.0,
+         3.0,
+         {{4.0, -2.5}},
+         0,
+         true,
+         60,
+         0},
+        {"16 packets, both clocks pause 3 s before packet 8, then the sender steps back 2.5 s",
+         8 * 1024 / 44100.0,
+         3.0,
+         {{8 * 1024 / 44100.0 + 3.0, -2.5}},
+         0,
+         true,
+         0,
+         16},
     };
     enum Receiver { kRegular, kPairAtTheStep, kStallAtTheStep, kJitter, kNoTimeAtTheStep };
     const char* receiverNames[] = {"regular", "the unit before the step received with it",
-                                   "a 0.4 s stall at the step and its burst", "jitter of +-100 ms",
-                                   "no receiver time at the step"};
+                                   "a 0.4 s stall at the step and its burst, drained before the end",
+                                   "jitter of +-100 ms", "no receiver time at the step"};
 
     // One row on one side with one receiver; a failed assertion ends only its run.
     auto run = [&](const Row& row, bool video, Receiver receiver) {
@@ -449,7 +489,10 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
         ZDAudioSection sound;
         const std::string name =
             std::string(video ? "video: " : "audio: ") + row.name + " (" + receiverNames[receiver] + ")";
-        const size_t units = video ? stream.packets.size() : tone.packets.size();
+        const size_t units =
+            std::min(video ? stream.packets.size() : tone.packets.size(), video ? row.videoUnits : row.audioUnits);
+        if (units == 0)
+            return;
         const double unitSeconds = video ? 1.0 / 30 : 1024.0 / 44100;
         const double usualUs = video ? (double)MIRROR_CLOCK_FRAME_US : 1024 * 1e6 / 44100;
         // Where the receiver's clock puts each unit (seconds since the first),
@@ -476,7 +519,10 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
         if (receiver == kPairAtTheStep)
             received[stepUnit - 1] = received[stepUnit];
         if (receiver == kStallAtTheStep) {
-            received[stepUnit] += 0.4;
+            // A stall whose burst still drains when the recording ends hides
+            // how late the units lastingly are: at most half of what follows
+            // the step, so that it drains.
+            received[stepUnit] += std::min(0.4, (nominal[units - 1] - nominal[stepUnit]) / 2);
             for (size_t i = stepUnit + 1; i < units; i++)
                 received[i] = std::max(received[i], received[i - 1] + unitSeconds / 2);
         }
@@ -531,7 +577,6 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
         }
         // A unit after the one before it, where the receiver's clock puts it.
         const double marginUs = usualUs + kToleranceUs;
-        double behindSince = -1;
         for (size_t i = 0; i < units; i++) {
             const double offUs = placeUs[i] - nominal[i] * 1e6;
             if (i > 0) {
@@ -541,13 +586,7 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
                 EXPECT_NEAR(offUs, 0, 1000) << name << ": unit " << i;
                 continue;
             }
-            EXPECT_LE(offUs, marginUs) << name << ": unit " << i << " ahead";
-            if (offUs < -marginUs) {
-                if (behindSince < 0)
-                    behindSince = received[i];
-                EXPECT_LT((received[i] - behindSince) * 1e6, kWindowUs + usualUs)
-                    << name << ": unit " << i << " lastingly behind by " << -offUs << " us";
-            }
+            EXPECT_LE(fabs(offUs), marginUs) << name << ": unit " << i << " off by " << offUs << " us";
         }
 
         // Inside the described span, which is as long as the file.
