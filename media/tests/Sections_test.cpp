@@ -868,6 +868,127 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
     }
 }
 
+// A new stream format while units are held (a pause of both clocks hid a
+// step back of the sender's clock, and the window has not passed): a codec
+// packet of another format for video, another stream's Open for audio. The
+// held units go into the file they were taken for, on the receiver's clock;
+// the new format's units into a file of their own; every unit is written
+// once.
+TEST_F(Sections, ANewFormatWhileUnitsAreHeldWritesThemIntoTheirFile) {
+    EncodedStream first, second, aac, pcm;
+    MakeVideo(L"held-first.mov", 320, 240, kRed, kBlue, &first);
+    MakeVideo(L"held-second.mov", 160, 120, kGreen, kYellow, &second);
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"held-aac.m4a"), AudioCodec::Aac, 1.0, 440.0, &aac));
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"held-pcm.m4a"), AudioCodec::PcmS16le, 0.5, 440.0, &pcm));
+    const double kPause = 3.0, kStepBack = 2.5;
+    for (bool video : {true, false}) {
+        const char* name = video ? "video, a new codec packet" : "audio, another stream's Open";
+        ZDVideoSection pictures;
+        ZDAudioSection sound;
+        ZDBaseSection& section = video ? (ZDBaseSection&)pictures : (ZDBaseSection&)sound;
+        Place(section);
+        ASSERT_TRUE(section.Start(T0)) << name;
+        if (video) {
+            ASSERT_EQ(FeedCodec(pictures, first, 0, 320, 240), 1) << name;
+        } else {
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::Aac, aac).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        }
+        const std::string firstPath = ZDBaseSectionTestAccess::Path(section);
+        // The units before the pause, and half a second of them after it.
+        const double unitSeconds = video ? 1.0 / 30 : 1024.0 / 44100;
+        const size_t pauseBefore = video ? 30 : 8, units = video ? 45 : 30;
+        ASSERT_GE(aac.packets.size(), 30u);
+        std::vector<double> nominal(units);
+        for (size_t i = 0; i < units; i++) {
+            const bool after = i >= pauseBefore;
+            nominal[i] = (double)i * unitSeconds + (after ? kPause : 0);
+            const double sent = nominal[i] - (after ? kStepBack : 0);
+            const uint64_t at = T0 + (uint64_t)llround(nominal[i] * 1e6);
+            int taken;
+            if (video) {
+                Buffer unit(NewBuffer(first.packets[i]));
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + sent)));
+                taken = pictures.WriteFrame(unit.get(), header.get(), 1, 1, at);
+            } else {
+                const uint32_t rtp = 90000000u + (uint32_t)llround(sent * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)i, aac.packets[i])));
+                taken = sound.WritePacket(packet.get(), at);
+            }
+            EXPECT_EQ(taken, 1) << name << ": unit " << i;
+        }
+        // The new format, a unit later.
+        const double newAt = nominal.back() + unitSeconds;
+        const size_t newUnits = video ? 30 : 4;
+        if (video) {
+            Buffer record(NewBuffer(second.extradata));
+            Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, 0, 0, 160, 120)));
+            ASSERT_EQ(pictures.WriteFrame(record.get(), header.get(), 1, 1, T0 + (uint64_t)llround(newAt * 1e6)), 1)
+                << name;
+        } else {
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::PcmS16le, pcm).c_str(), RtpmapFor(AudioCodec::PcmS16le).c_str()))
+                << name;
+        }
+        const std::string secondPath = ZDBaseSectionTestAccess::Path(section);
+        EXPECT_NE(secondPath, firstPath) << name;
+        size_t pcmBytes = 0;
+        for (size_t k = 0; k < newUnits; k++) {
+            const double seconds = newAt + (double)k * (video ? 1.0 / 30 : 352.0 / 44100);
+            const uint64_t at = T0 + (uint64_t)llround(seconds * 1e6);
+            int taken;
+            if (video) {
+                Buffer unit(NewBuffer(second.packets[30 + k]));  // from the yellow key frame on
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + seconds - kStepBack)));
+                taken = pictures.WriteFrame(unit.get(), header.get(), 1, 1, at);
+            } else {
+                const uint32_t rtp = 90000000u + (uint32_t)llround((seconds - kStepBack) * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)(units + k), pcm.packets[k])));
+                taken = sound.WritePacket(packet.get(), at);
+                pcmBytes += pcm.packets[k].size();
+            }
+            EXPECT_EQ(taken, 1) << name << ": new unit " << k;
+        }
+        EXPECT_TRUE(section.Stop(T0 + (uint64_t)llround((newAt + 1) * 1e6))) << name;
+
+        // The old file: every unit once, in order, the held ones on the
+        // receiver's clock, all inside its track, which ends where the new
+        // file's begins.
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(firstPath), video, &saved)) << name;
+        ASSERT_EQ(saved.packets.size(), units) << name;
+        const double marginUs = (video ? (double)MIRROR_CLOCK_FRAME_US : 1024 * 1e6 / 44100) + FILE_CLOCK_TOLERANCE_US;
+        for (size_t i = 0; i < units; i++) {
+            EXPECT_EQ(saved.packets[i], video ? first.packets[i] : aac.packets[i]) << name << ": unit " << i;
+            const double placeUs = (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+            EXPECT_NEAR(placeUs, nominal[i] * 1e6, marginUs) << name << ": unit " << i;
+        }
+        ASSERT_EQ(section.GetTrackCount(), 2) << name;
+        CFRef<CFMutableArrayRef> tracks(section.CopyDescriptions());
+        ZDPlistHelp t;
+        t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(firstPath)) << name;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_START), T0) << name;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), T0 + (uint64_t)llround(newAt * 1e6)) << name;
+        t.Clear();
+        if (video) {
+            std::vector<ShownPicture> shown;
+            ASSERT_TRUE(EveryPicture(Utf8(firstPath), &shown)) << name;
+            ASSERT_EQ(shown.size(), units) << name;
+            for (size_t i = 0; i < units; i++) {
+                EXPECT_FALSE(shown[i].damaged) << name << ": picture " << i;
+                EXPECT_LT(ColourDistance(shown[i].centre, i < 30 ? kRed : kBlue), 40) << name << ": picture " << i;
+            }
+        }
+        // The new file: the new format's units, once.
+        EncodedStream after;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(secondPath), video, &after)) << name;
+        size_t bytes = 0;
+        for (const std::vector<uint8_t>& packet : after.packets)
+            bytes += packet.size();
+        EXPECT_EQ(video ? after.packets.size() : bytes, video ? newUnits : pcmBytes)
+            << name;  // the PCM reader may join packets
+    }
+}
+
 // A file whose writes fail (a full disk, a lost drive) cannot be finished:
 // Stop reports it, also for a file that a new codec packet or another audio
 // stream's Open closed before, and the file stays on disk and a track of the
