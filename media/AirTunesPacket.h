@@ -1,5 +1,6 @@
-// A non-owning view of one received AirTunes RTP packet: the RTP timestamp
-// is the big-endian word at byte 4, the payload begins at byte 12 (the fixed
+// A non-owning view of one received AirTunes RTP packet: the RTP sequence
+// number is the big-endian half-word at byte 2, the RTP timestamp the
+// big-endian word at byte 4, the payload begins at byte 12 (the fixed
 // RTP header; CSRC lists and extensions are not considered).
 #pragma once
 
@@ -21,6 +22,8 @@ public:
     // The big-endian word at offset; 0 when it does not lie within the packet.
     uint32_t ReadUInt32BE(uint32_t offset) const;
     uint32_t GetRtpTimestamp() const { return ReadUInt32BE(4); }
+    // Bytes 2 and 3 (0 when the packet is shorter than 4 bytes).
+    uint16_t GetRtpSequence() const { return (uint16_t)ReadUInt32BE(0); }
 
 private:
     const uint8_t* data = nullptr;

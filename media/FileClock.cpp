@@ -9,6 +9,12 @@ const int64_t kStepLimit = (int64_t)1 << 62;
 
 int64_t Clamp(int64_t value) { return value > kStepLimit ? kStepLimit : value < -kStepLimit ? -kStepLimit : value; }
 
+int64_t ClampDouble(double value) {
+    return value >= (double)kStepLimit    ? kStepLimit
+           : value <= -(double)kStepLimit ? -kStepLimit
+                                          : (int64_t)llround(value);
+}
+
 // a - b, held within the step limit.
 int64_t Step(int64_t a, int64_t b) {
     int64_t difference;
@@ -17,54 +23,131 @@ int64_t Step(int64_t a, int64_t b) {
     return Clamp(difference);
 }
 
-int64_t Add(int64_t a, int64_t b) {
+}  // namespace
+
+int64_t AddPlaces(int64_t place, int64_t step) {
     int64_t sum;
-    if (__builtin_add_overflow(a, b, &sum))
-        return a > 0 ? INT64_MAX : INT64_MIN;
+    if (__builtin_add_overflow(place, step, &sum))
+        return place > 0 ? INT64_MAX : INT64_MIN;
     return sum;
 }
 
-}  // namespace
+FileClock::FileClock(double units, int64_t length) { SetUnits(units, length); }
 
-void FileClock::Reset() { *this = FileClock(); }
+void FileClock::Reset() {
+    const double units = unitsPerSecond;
+    const int64_t length = unitLength;
+    *this = FileClock(units, length);
+}
 
-int64_t FileClock::Place(int64_t sent, uint64_t receivedUs, double unitsPerSecond, int64_t reBaseStep) {
+void FileClock::SetUnits(double units, int64_t length) {
+    unitsPerSecond = units >= 1 && units < (double)kStepLimit ? units : 1;
+    unitLength = length > 0 ? Clamp(length) : 1;
+    tolerance = ClampDouble((double)FILE_CLOCK_TOLERANCE_US * unitsPerSecond / 1000000.0);
+    window = ClampDouble((double)FILE_CLOCK_WINDOW_US * unitsPerSecond / 1000000.0);
+}
+
+int64_t FileClock::ReceiverUnits(uint64_t receivedUs) const {
+    return ClampDouble((double)(int64_t)(receivedUs - receiverStartUs) * unitsPerSecond / 1000000.0);
+}
+
+FilePlace FileClock::Place(int64_t sent, uint64_t receivedUs, bool late) {
+    FilePlace result;
     if (!started) {
         started = true;
         newestSent = sent;
-        newestReceivedUs = receivedUs;
-        newestPlace = 0;
-        newestStep = 0;
-        shift = Step(0, sent);
-        return 0;
+        receiverKnown = receivedUs != 0;
+        receiverStartUs = receivedUs;
+        return result;
     }
     const int64_t ds = Step(sent, newestSent);
-    // Without both receiver times the receiver is taken to have followed
-    // the sender (never backwards).
-    int64_t dr = ds > 0 ? ds : 0;
-    if (receivedUs && newestReceivedUs) {
-        const double units = (double)Clamp((int64_t)(receivedUs - newestReceivedUs)) * unitsPerSecond / 1000000.0;
-        dr = units >= (double)kStepLimit    ? kStepLimit
-             : units <= -(double)kStepLimit ? -kStepLimit
-                                            : (int64_t)llround(units);
+    // A late unit lies where the sender's clock puts it, before the newest.
+    if (late) {
+        result.place = AddPlaces(newestPlace, ds);
+        return result;
     }
-    const int64_t second = unitsPerSecond >= 1 && unitsPerSecond < (double)kStepLimit ? (int64_t)unitsPerSecond : 1;
-    if (ds > dr + second || ds < -second) {
-        // The sender's clock stepped: placed after the newest unit.
-        const int64_t least = reBaseStep > 0 ? reBaseStep : 1;
-        const int64_t place = Add(newestPlace, dr > least ? dr : least);
-        shift = Step(place, sent);
+    // In sequence: the sender's step, or one unit after the newest when the
+    // sender's clock stepped back or stood still (a re-base).
+    bool rebased = ds <= 0;
+    int64_t place = rebased ? AddPlaces(newestPlace, unitLength) : AddPlaces(newestPlace, ds);
+    if (receivedUs && !receiverKnown) {
+        // The receiver's clock starts here, at the unit's place.
+        receiverKnown = true;
+        receiverStartUs = receivedUs - (uint64_t)ClampDouble((double)place * 1000000.0 / unitsPerSecond);
+    }
+    if (!receiverKnown) {
+        // Nothing to hold the file to: the sender's clock alone.
         newestSent = sent;
-        newestReceivedUs = receivedUs;
         newestPlace = place;
-        return place;
+        result.place = place;
+        return result;
     }
-    const int64_t place = Add(sent, shift);
-    if (ds > 0) {
-        newestStep = ds;
-        newestSent = sent;
-        newestReceivedUs = receivedUs;
-        newestPlace = place;
+    // Without its receiver time a unit is taken to have come at most one
+    // unit after the newest.
+    const bool timed = receivedUs != 0;
+    const int64_t movedOn = ds <= 0 ? 0 : ds < unitLength ? ds : unitLength;
+    const int64_t received = timed ? ReceiverUnits(receivedUs) : AddPlaces(newestReceived, movedOn);
+    // Ahead of the receiver's clock: the sender stepped forward.
+    const int64_t afterNewest = AddPlaces(newestPlace, unitLength);
+    if (Step(received, place) < -tolerance && place > afterNewest) {
+        place = afterNewest;
+        rebased = true;
     }
-    return place;
+    const int64_t lateness = Step(received, place);
+    result.place = place;
+    // The held units keep their places on the sender's clock when a unit
+    // comes within the tolerance again (the burst after a stall drained), or
+    // at a break of the sender's clock (a re-base, or a leap beyond the
+    // tolerance) when they go on from the units written before them without
+    // one: a change of the offset between the clocks lies at a break, so
+    // they were only delayed on their way.
+    const bool broken = rebased || Step(ds, unitLength) > tolerance;
+    if (heldCount > 0 && ((timed && lateness <= tolerance) || (broken && !heldFromBreak))) {
+        heldCount = 0;
+        result.release = true;
+    }
+    if (heldCount == 0) {
+        // A unit later than the tolerance, or one that cannot tell (no
+        // receiver time), is held until it is known whether that lasts.
+        if (!timed || lateness > tolerance) {
+            heldCount = 1;
+            heldSince = received;
+            heldFromBreak = broken;
+            lateKnown = timed;
+            leastLate = lateness;
+            result.held = true;
+        }
+    } else {
+        // Only true receiver times tell the lateness; the window starts at
+        // the first that does.
+        if (timed && (!lateKnown || lateness < leastLate)) {
+            if (!lateKnown)
+                heldSince = received;
+            lateKnown = true;
+            leastLate = lateness;
+        }
+        if (Step(received, heldSince) >= window || heldCount >= FILE_CLOCK_HOLD_LIMIT) {
+            // Late for a whole window (or as many units as a hold keeps):
+            // lasting. The file moves on by the least lateness, the held
+            // units and this one alike.
+            result.shift = lateKnown ? leastLate : 0;
+            heldCount = 0;
+            result.release = true;
+            result.place = AddPlaces(place, result.shift);
+        } else {
+            heldCount++;
+            result.held = true;
+        }
+    }
+    newestSent = sent;
+    newestPlace = result.place;
+    newestReceived = received;
+    return result;
+}
+
+int64_t FileClock::EndHold() {
+    const int64_t shift = heldCount && lateKnown ? leastLate : 0;
+    heldCount = 0;
+    newestPlace = AddPlaces(newestPlace, shift);
+    return shift;
 }

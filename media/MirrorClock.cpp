@@ -2,7 +2,7 @@
 
 void MirrorClock::Reset() { clock.Reset(); }
 
-int64_t MirrorClock::Advance(uint64_t headerUs, uint64_t receivedUs, int64_t reBaseStepUs) {
+FilePlace MirrorClock::Advance(uint64_t headerUs, uint64_t receivedUs) {
     // Header times are below 2^32 seconds: they fit.
-    return clock.Place((int64_t)headerUs, receivedUs, 1000000.0, reBaseStepUs);
+    return clock.Place((int64_t)headerUs, receivedUs, false);
 }

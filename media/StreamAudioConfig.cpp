@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "core/StringUtil.h"
+#include "core/TrackKeys.h"
 
 int SplitSdpValue(const std::string& text, const std::string& separator, std::vector<std::string>& pieces) {
     return StringSplit(text, separator, pieces);
@@ -46,7 +47,69 @@ private:
     int bit = 0;
 };
 
+// Reads bits most significant first; false once they run out.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t size) : bytes(data), bits(data ? size * 8 : 0) {}
+    bool Get(int count, uint32_t* value) {
+        *value = 0;
+        for (int i = 0; i < count; i++, bit++) {
+            if (bit >= bits)
+                return false;
+            *value = *value << 1 | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+        }
+        return true;
+    }
+
+private:
+    const uint8_t* bytes;
+    size_t bits;
+    size_t bit = 0;
+};
+
 }  // namespace
+
+int AacConfigFrameLength(const uint8_t* config, size_t size) {
+    BitReader bits(config, size);
+    uint32_t type, rateIndex, skipped, shortFrames;
+    if (!bits.Get(5, &type))
+        return 0;
+    if (type == 31) {
+        if (!bits.Get(6, &type))
+            return 0;
+        type += 32;
+    }
+    if (!bits.Get(4, &rateIndex) || (rateIndex == 15 && !bits.Get(24, &skipped)) || !bits.Get(4, &skipped) ||
+        !bits.Get(1, &shortFrames))
+        return 0;
+    switch (type) {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 6:
+    case 7:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 22: return shortFrames ? 960 : 1024;
+    case 23:  // AAC-LD
+    case 39:  // AAC-ELD
+        return shortFrames ? 480 : 512;
+    default: return 0;
+    }
+}
+
+int StreamPacketFrames(uint32_t format, const std::string& fmtp, const uint8_t* config, size_t configSize) {
+    if (format == AUDIO_FORMAT_AAC || format == AUDIO_FORMAT_AAC_ELD)
+        return AacConfigFrameLength(config, configSize);
+    if (format != AUDIO_FORMAT_ALAC && format != AUDIO_FORMAT_LPCM)
+        return 0;
+    std::vector<std::string> pieces;
+    const int frames = SplitSdpValue(fmtp, " ", pieces) >= 2 ? SdpIntValue(pieces[1]) : 0;
+    return frames > 0 ? frames : 0;
+}
 
 std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces) {
     int n[12] = {};

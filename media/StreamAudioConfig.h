@@ -24,6 +24,15 @@ std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces);
 
 // AAC-ELD at 44100 Hz, 2 channels, 480 samples per frame: F8 E8 50 00.
 std::vector<uint8_t> MakeAacEldConfig();
+// Samples a frame of an MPEG-4 AudioSpecificConfig holds: 1024 or 960 for
+// AAC, 512 or 480 for AAC-LD and AAC-ELD (as its frame length flag says); 0
+// when the config cannot be read or names another object type.
+int AacConfigFrameLength(const uint8_t* config, size_t size);
+// Samples a packet of a stream holds: AAC and AAC-ELD from the decoder's
+// config, Apple Lossless and PCM from the fmtp's frames per packet (its
+// second number); 0 when the stream gives none.
+int StreamPacketFrames(uint32_t format, const std::string& fmtp, const uint8_t* config, size_t configSize);
+
 // AAC-LC for the rate and channel count (a rate outside the standard table
 // is written out explicitly; a channel count outside 1..7 becomes 0).
 std::vector<uint8_t> MakeAacLcConfig(int sampleRate, int channels);

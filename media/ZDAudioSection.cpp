@@ -74,13 +74,14 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
     AirTunesPacket view(packet->GetBytes(), packet->GetLength());
     if (!writer || view.GetLength() < AIRTUNES_RTP_HEADER_SIZE)
         return 0;
-    const double rate = writer->GetSampleRate() ? (double)writer->GetSampleRate() : 44100.0;
-    // The file follows the RTP clock; a step of it re-bases the file's clock.
-    const int64_t ticks = writer->GetRtpClock().Advance(view.GetRtpTimestamp(), time, rate);
-    // A packet the writer refuses (one before the newest) is not written.
-    if (writer->WritePacket(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
-                            (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE),
-                            RtpClock::TicksToMicroseconds(ticks, rate)) != 0)
+    // The file follows the RTP clock, held to the owner's (see FileClock);
+    // the writer holds a packet whose place waits.
+    bool late = false;
+    const FilePlace placed = writer->GetRtpClock().Advance(view.GetRtpTimestamp(), view.GetRtpSequence(), time, &late);
+    // A late packet lies before the newest written one: it is left out, as
+    // is one the writer refuses.
+    if (late || writer->WritePlaced(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
+                                    (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE), placed) != 0)
         return 0;
     NoteWritten(time);
     return 1;

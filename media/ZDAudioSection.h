@@ -32,12 +32,16 @@ public:
     // track of its own (see ZDBaseSection). Recorded packets are never lost.
     // kept: no caller in this program
     virtual bool Open(const char* fmtp, const char* rtpmap);
-    // 1 when the payload was written, else 0: also for a packet too short for
-    // its RTP header and one the writer refuses (a late packet that lies
-    // before the newest written one). The file follows the RTP clock until
-    // it steps (see FileClock): the packet that re-bases it is written at
-    // least one packet's length after the newest, and the packets after it
-    // go on from there.
+    // 1 when the payload was written, or held by the writer until its place
+    // is decided; else 0: also for a packet too short for its RTP header, a
+    // late one (its sequence number not after the newest one's; it would lie
+    // before the newest written packet) and one the writer refuses. The file
+    // follows the RTP clock, held to the owner's time (see FileClock): a
+    // packet in sequence whose timestamp steps back, or ahead of the owner's
+    // clock, is written one of the stream's packets after the newest, and
+    // the packets after it go on from there; packets that come later than
+    // the owner's clock are held until it is known whether that lasts, and
+    // Stop, Open of another stream and the destructor write what is held.
     // kept: no caller in this program
     virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
     // A new track dictionary ("type" "audio") of the newest file; the caller

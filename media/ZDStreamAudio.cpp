@@ -23,6 +23,7 @@ ZDStreamAudio::ZDStreamAudio()
       format(0),
       formatReported(0),
       ownsExtradata(0),
+      packetFrames(0),
       resamplerFormat(-1),
       resamplerRate(0),
       outSampleFormat(AV_SAMPLE_FMT_S16),
@@ -83,6 +84,11 @@ int ZDStreamAudio::Open(const char* streamName, const char* fmtp, const char* rt
 
     delegate = receiver;
     SetOutputFormat(AV_SAMPLE_FMT_S16, 2, 44100);
+    // How many samples the stream's packets hold, from its format.
+    packetFrames = 0;
+    if (result == 0 && codecContext->extradata_size >= 0)
+        packetFrames =
+            StreamPacketFrames(format, fmtpText, codecContext->extradata, (size_t)codecContext->extradata_size);
     if (result == 0) {
         frame.reset(av_frame_alloc());
         if (!frame) {
@@ -154,6 +160,7 @@ void ZDStreamAudio::FreeResampler() {
 int ZDStreamAudio::Close() {
     codecContext.reset();
     ownsExtradata = 0;
+    packetFrames = 0;
     FreeResampler();
     frame.reset();
     outBuffer.reset();

@@ -59,6 +59,9 @@ public:
     int GetChannels() const { return channels; }
     int GetSampleRate() const { return sampleRate; }
     uint32_t GetFormat() const { return format; }
+    // Samples a packet of the open stream holds (see StreamPacketFrames); 0
+    // when the stream gives none.
+    int GetPacketFrames() const { return packetFrames; }
 
 protected:
     friend struct ZDStreamAudioTestAccess;
@@ -67,6 +70,7 @@ protected:
     uint32_t format;
     int formatReported;
     int ownsExtradata;
+    int packetFrames;
     AVRef<AVCodecContext> codecContext;
 
 private:

@@ -12,6 +12,11 @@ ZDStreamAudioSave* ZDStreamAudioSave::Create() { return new (std::nothrow) ZDStr
 
 void ZDStreamAudioSave::Release(ZDStreamAudioSave* saver) { delete saver; }
 
+ZDStreamAudioSave::ZDStreamAudioSave()
+    : held([this](const uint8_t* bytes, int length, int64_t ticks) {
+          return WritePacket(bytes, length, rtpClock.ToMicroseconds(ticks));
+      }) {}
+
 ZDStreamAudioSave::~ZDStreamAudioSave() {
     CloseOutput();
     Close();
@@ -22,7 +27,11 @@ int ZDStreamAudioSave::Open(const char* fmtp, const char* rtpmap) {
         ZDStreamAudio::Close();
     if (output.IsOpen())
         CloseOutput();
-    return ZDStreamAudio::Open("", fmtp, rtpmap, nullptr);
+    const int result = ZDStreamAudio::Open("", fmtp, rtpmap, nullptr);
+    // The packet clock runs at the stream's rate; a packet that re-bases it
+    // lies one of the stream's packets after the newest.
+    rtpClock.SetStream(sampleRate, packetFrames);
+    return result;
 }
 
 int ZDStreamAudioSave::Close() { return ZDStreamAudio::Close(); }
@@ -46,12 +55,17 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
 }
 
 int ZDStreamAudioSave::CloseOutput() {
+    held.Release(rtpClock.EndHold());
     rtpClock.Reset();
     return output.Close();
 }
 
 int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {
     return output.WritePacket(data, size, timestampUs, true);
+}
+
+int ZDStreamAudioSave::WritePlaced(const uint8_t* data, int size, const FilePlace& placed) {
+    return held.Take(data, size, placed);
 }
 
 int ZDStreamAudioSave::WriteUntimedPacket(const uint8_t* data, int size) {

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "media/HeldUnits.h"
 #include "media/IStreamAudioDelegate.h"
 #include "media/RtpClock.h"
 #include "media/StreamCopyOutput.h"
@@ -20,25 +21,33 @@ public:
     static ZDStreamAudioSave* Create();
     static void Release(ZDStreamAudioSave* saver);
 
-    ZDStreamAudioSave() = default;
+    ZDStreamAudioSave();
     ~ZDStreamAudioSave() override;
 
     // Closes an open output and decoder, then ZDStreamAudio::Open with no
-    // name and no delegate; its result.
+    // name and no delegate; its result. The packet clock takes the stream's
+    // rate and packet length.
     int Open(const char* fmtp, const char* rtpmap);
     int Close();
 
     // See StreamCopyOutput::Open; -1 also before Open. path: system code page
     // (or UTF-8).
     int OpenOutput(const char* formatName, const char* path);
-    // Writes the trailer and closes the file: 0, or FFmpeg's negative code
-    // when the trailer or the close failed (the file is kept); 0 when no
-    // output is open. Also forgets the first timestamp and the RTP clock.
+    // Writes the packets still held (on the receiver's clock, see
+    // FileClock::EndHold), then the trailer, and closes the file: 0, or
+    // FFmpeg's negative code when the trailer or the close failed (the file
+    // is kept); 0 when no output is open. Also forgets the first timestamp
+    // and the RTP clock.
     int CloseOutput();
 
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     // Every audio packet is a key packet.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
+    // Writes a packet's payload as the RTP clock placed it (see GetRtpClock;
+    // ticks, converted to microseconds at the stream's rate): after the held
+    // packets the clock released, at once, or held (a copy) until its place
+    // is decided. 0 when written or held, else as WritePacket.
+    int WritePlaced(const uint8_t* data, int size, const FilePlace& placed);
     // -1 for no data or size <= 0, else writes at time 0 and gives 0.
     // kept: no caller in this program
     int WriteUntimedPacket(const uint8_t* data, int size);
@@ -52,11 +61,15 @@ public:
     // of one may go on in the other's file.
     bool SameStreamAs(const ZDStreamAudioSave& other) const;
 
-    // The packet clock of the audio section that owns this writer.
+    // The packet clock of the audio section that owns this writer, set by
+    // Open to the stream's rate and packet length.
     RtpClock& GetRtpClock() { return rtpClock; }
 
 private:
     friend struct ZDStreamAudioSaveTestAccess;
     RtpClock rtpClock;
     StreamCopyOutput output;
+    // The packets whose places wait, kept for this writer's file; called
+    // under the section's lock like the writer itself.
+    HeldUnits held;
 };

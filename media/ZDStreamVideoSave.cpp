@@ -18,7 +18,8 @@ void ZDStreamVideoSave::ParserRelease::operator()(CQZH264StreamParse* parser) co
     CQZH264StreamParse::Release(parser);
 }
 
-ZDStreamVideoSave::ZDStreamVideoSave() = default;
+ZDStreamVideoSave::ZDStreamVideoSave()
+    : held([this](const uint8_t* bytes, int length, int64_t at) { return WritePacket(bytes, length, at); }) {}
 
 ZDStreamVideoSave::~ZDStreamVideoSave() {
     CloseOutput();
@@ -76,6 +77,7 @@ int ZDStreamVideoSave::OpenOutput(const char* formatName, AVIOContext* io) {
 }
 
 int ZDStreamVideoSave::CloseOutput() {
+    held.Release(mirrorClock.EndHold());
     mirrorClock.Reset();
     return output.Close();
 }
@@ -88,4 +90,8 @@ int ZDStreamVideoSave::IsKeyFrame(const uint8_t* data, int size) {
 
 int ZDStreamVideoSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {
     return output.WritePacket(data, size, timestampUs, IsKeyFrame(data, size) == 1);
+}
+
+int ZDStreamVideoSave::WritePlaced(const uint8_t* data, int size, const FilePlace& placed) {
+    return held.Take(data, size, placed);
 }

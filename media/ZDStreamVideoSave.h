@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/AVRef.h"
+#include "media/HeldUnits.h"
 #include "media/MirrorClock.h"
 #include "media/StreamCopyOutput.h"
 
@@ -42,9 +43,10 @@ public:
 
     // As ZDStreamAudioSave::OpenOutput, for the video stream.
     int OpenOutput(const char* formatName, const char* path);
-    // Writes the trailer and closes the file: 0, or FFmpeg's negative code
-    // when the trailer or the close failed (the file is kept); 0 when no
-    // output is open. Also forgets the mirroring clock.
+    // Writes the pictures still held (on the receiver's clock, see
+    // FileClock::EndHold), then the trailer, and closes the file: 0, or
+    // FFmpeg's negative code when the trailer or the close failed (the file
+    // is kept); 0 when no output is open. Also forgets the mirroring clock.
     int CloseOutput();
 
     // 1 when the access unit's first slice NAL unit is an IDR, else 0
@@ -52,6 +54,11 @@ public:
     int IsKeyFrame(const uint8_t* data, int size);
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
+    // Writes an access unit as its picture clock placed it (see
+    // GetMirrorClock): after the held pictures the clock released, at once,
+    // or held (a copy) until its place is decided. 0 when written or held,
+    // else as WritePacket. CloseOutput writes the pictures still held.
+    int WritePlaced(const uint8_t* data, int size, const FilePlace& placed);
 
     // The picture clock of the video section that owns this writer.
     MirrorClock& GetMirrorClock() { return mirrorClock; }
@@ -75,4 +82,7 @@ private:
     AVRef<AVCodecContext> codecContext;
     std::unique_ptr<CQZH264StreamParse, ParserRelease> parser;
     MirrorClock mirrorClock;
+    // The pictures whose places wait, kept for this writer's file; called
+    // under the section's lock like the writer itself.
+    HeldUnits held;
 };

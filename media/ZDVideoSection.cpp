@@ -6,6 +6,7 @@
 #include "core/ZDPlistHelp.h"
 #include "core/TrackKeys.h"
 #include "media/H264StreamParse.h"
+#include "media/MirrorClock.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDStreamVideoSave.h"
 
@@ -24,12 +25,15 @@ bool SameBytes(const ZDBaseBuffer* a, const ZDBaseBuffer* b) {
            (a->GetLength() == 0 || memcmp(a->GetBytes(), b->GetBytes(), a->GetLength()) == 0);
 }
 
+static_assert(MIRROR_CLOCK_FRAME_US == (1000000 + SECTION_VIDEO_FPS - 1) / SECTION_VIDEO_FPS,
+              "a picture lasts one frame at the described rate");
+
 }  // namespace
 
 ZDVideoSection::ZDVideoSection() : ZDBlackSection(SECTION_TYPE_VIDEO) {
     firstFileStartsAtFirstWrite = true;
-    // The newest picture is shown for one frame (rounded up to a whole microsecond).
-    newestPacketLength = (1000000 + SECTION_VIDEO_FPS - 1) / SECTION_VIDEO_FPS;
+    // The newest picture is shown for one frame.
+    newestPacketLength = MIRROR_CLOCK_FRAME_US;
 }
 
 ZDVideoSection::~ZDVideoSection() {
@@ -125,14 +129,12 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
         return 0;
     int result = 0;
     if (writer) {
-        // The file follows the header's clock; a step of it re-bases the
-        // file's clock, the picture lying at least one frame after the newest.
-        const int64_t at = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time,
-                                                            (int64_t)newestPacketLength);
-        // The file's time zero is its first written picture: so is its
-        // start. A picture the writer refuses (one before the newest) is not
-        // written.
-        if (writer->WritePacket(data->GetBytes(), (int)data->GetLength(), at) == 0) {
+        // The file follows the header's clock, held to the owner's (see
+        // MirrorClock); the writer holds a picture whose place waits.
+        const FilePlace placed = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time);
+        // The file's time zero is its first written picture (never a held
+        // one): so is its start.
+        if (writer->WritePlaced(data->GetBytes(), (int)data->GetLength(), placed) == 0) {
             NoteWritten(time);
             result = 1;
         }

@@ -40,13 +40,16 @@ public:
     // header: the mirroring packet header (a header too short for its kind is
     // dropped); data: an avcC record (kind 1) or an access unit (kind 0). 1
     // when a writer took the frame: a codec packet a writer runs for, an
-    // access unit written to the file. 0 for everything that went nowhere:
-    // no writer, no IDR yet, a codec packet not asked for, and an access
-    // unit the writer refuses (a late one that lies before the newest
-    // written picture). The file follows the header's clock until it steps
-    // (see FileClock): the picture that re-bases it is written at least one
-    // frame after the newest, and the access units after it go on from
-    // there.
+    // access unit written to the file or held by the writer until its place
+    // is decided. 0 for everything that went nowhere: no writer, no IDR yet,
+    // a codec packet not asked for, and an access unit the writer refuses.
+    // The file follows the header's clock, held to the owner's time (see
+    // FileClock): a picture whose header time steps back, or ahead of the
+    // owner's clock, is written one frame after the newest, and the access
+    // units after it go on from there; pictures that come later than the
+    // owner's clock are held until it is known whether that lasts, and
+    // Stop, a codec packet of another format and the destructor write what
+    // is held into the file it was taken for.
     // kept: no caller in this program
     int WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* header, uint32_t width, uint32_t height,
                    uint64_t time) override;

@@ -8,6 +8,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <math.h>
+#include <stdint.h>
+
+#include <algorithm>
 #include <memory>
 #include <regex>
 
@@ -18,6 +22,8 @@
 #include "core/ZDPlistHelp.h"
 #include "core/TrackKeys.h"
 #include "media/AirTunesPacket.h"
+#include "media/FileClock.h"
+#include "media/MirrorClock.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDBlackSection.h"
 #include "media/ZDVideoSection.h"
@@ -234,9 +240,11 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
     EXPECT_EQ(ZDAudioSectionTestAccess::Channels(audio), 2);
     EXPECT_EQ(ZDAudioSectionTestAccess::SampleRate(audio), 44100.0);
 
-    const uint32_t stamps[] = {1000, 1352, 1704, 1100, 2056};  // the fourth is late
+    // The fourth is late: sent after the third with the second's sequence number.
+    const uint32_t stamps[] = {1000, 1352, 1704, 1100, 2056};
+    const uint16_t sequence[] = {0, 1, 2, 1, 3};
     for (int i = 0; i < 5; i++) {
-        Buffer packet(NewBuffer(MakeRtpPacket(stamps[i], (uint16_t)i, tone.packets[(size_t)i])));
+        Buffer packet(NewBuffer(MakeRtpPacket(stamps[i], sequence[i], tone.packets[(size_t)i])));
         // The late packet lies before the newest one: refused and reported.
         EXPECT_EQ(audio.WritePacket(packet.get(), T0 + 10000 * (uint64_t)(i + 1)), i == 3 ? 0 : 1) << i;
     }
@@ -272,8 +280,8 @@ TEST_F(Sections, AudioPacketsLieOnTheRtpClock) {
 // refused, so no key frame and no sound is lost), the file's times run on
 // without a hole or an overlap, every unit lies inside the file's described
 // span, which is as long as what the file holds, and the file decodes whole
-// on both sides of the step. A unit late by less than a second is still
-// refused: the file keeps the sender's clock between steps.
+// on both sides of the step. An audio packet sent again late (with an
+// earlier sequence number) is still left out: it moves nothing.
 TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
     EncodedStream stream, tone;
     MakeVideo(L"steps.mov", 320, 240, kRed, kBlue, &stream);
@@ -285,13 +293,13 @@ TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
         bool video;
         size_t at;    // the first unit after the step
         double step;  // seconds the sender's clock steps
-        size_t late;  // a unit sent again after `resent` units
+        size_t late;  // a packet sent again after `resent` packets (the mirroring stream has none)
         size_t resent;
     } cases[] = {
-        {"header clock ahead onto a key frame", true, 30, 10.0, 35, 40},
-        {"header clock ahead onto a plain picture", true, 40, 10.0, 45, 50},
-        {"header clock back onto a key frame", true, 30, -10.0, 35, 40},
-        {"header clock back onto a plain picture", true, 40, -2.0, 45, 50},
+        {"header clock ahead onto a key frame", true, 30, 10.0, SIZE_MAX, SIZE_MAX},
+        {"header clock ahead onto a plain picture", true, 40, 10.0, SIZE_MAX, SIZE_MAX},
+        {"header clock back onto a key frame", true, 30, -10.0, SIZE_MAX, SIZE_MAX},
+        {"header clock back onto a plain picture", true, 40, -2.0, SIZE_MAX, SIZE_MAX},
         {"RTP clock ahead", false, 8, 10.0, 10, 12},
         {"RTP clock back 34 minutes", false, 8, -2040.0, 10, 12},
     };
@@ -380,6 +388,233 @@ TEST_F(Sections, ASteppedSenderClockKeepsEveryUnitInTheDescribedSpan) {
     };
     for (const Case& c : cases)
         run(c);
+}
+
+// The recording clock under a sender whose clock steps or pauses, fed by
+// receivers that are not regular: the unit before the step received with it,
+// a stall at the step and the burst that drains it at twice the stream's
+// rate, jitter of +-100 ms (the first and last units, which make the
+// described span, on time), and the unit at the step without a receiver
+// time; a sound packet from before the step comes again late. On both sides
+// every unit in sequence is written once, in order, never less than
+// a unit after the one before it (a re-based unit lies one unit after the
+// newest), inside the described span, and where the receiver's clock puts
+// it: the file follows the sender's spacing and keeps a pause of both clocks.
+// A step back hidden by a pause shows only once a window of units came late,
+// or when the file ends first: the units are held until then, and every one
+// of them lies on the receiver's clock within a unit and the tolerance.
+// Pictures decode to their colours on both sides of every step. The rows
+// that end inside the window include a recording of 60 pictures with the
+// pause before picture 30 and one of 16 sound packets with it before packet
+// 8.
+TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
+    EncodedStream stream, tone;
+    const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
+    VideoFixture fx;
+    fx.spans = {{1.0, colours[0]}, {1.0, colours[1]}, {1.0, colours[2]}, {1.0, colours[3]}};
+    ASSERT_TRUE(MakeVideoMov(scratch.Utf8(L"four.mov"), fx));
+    ASSERT_TRUE(ReadStreamPackets(scratch.Utf8(L"four.mov"), true, &stream));
+    ASSERT_EQ(stream.packets.size(), 120u);
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"tone4.m4a"), AudioCodec::Aac, 4.0, 440.0, &tone));
+    ASSERT_GE(tone.packets.size(), 160u);
+    const double kToleranceUs = FILE_CLOCK_TOLERANCE_US;
+
+    struct Step {
+        double at;       // the sender's clock steps for the units from this receiver time on
+        double seconds;  // by this much
+    };
+    struct Row {
+        const char* name;
+        double pauseAt;  // both clocks pause this long before the first unit from this time on
+        double pause;
+        std::vector<Step> steps;
+        double lateAtStep;  // the unit at the first step comes this much later
+        bool hidden;        // a step back hidden by the pause: the file is held to the receiver's clock
+        // The units of each side recorded (the fixture's first ones; 0: the
+        // side is not recorded).
+        size_t videoUnits = SIZE_MAX;
+        size_t audioUnits = SIZE_MAX;
+    } rows[] = {
+        {"back 0.5 s onto a key frame", 0, 0, {{1.0, -0.5}}, 0, false},
+        {"ahead 0.9 s", 0, 0, {{1.0, 0.9}}, 0, false},
+        {"ahead 0.9 s five times", 0, 0, {{1.0, 0.9}, {1.5, 0.9}, {2.0, 0.9}, {2.5, 0.9}, {3.0, 0.9}}, 0, false},
+        {"both clocks pause 3 s, then the sender steps back 2.5 s", 1.0, 3.0, {{4.0, -2.5}}, 0, true},
+        {"back 10 s, the unit at the step received 0.3 s late", 0, 0, {{1.0, -10.0}}, 0.3, false},
+        {"a +1.0 s correction", 0, 0, {{1.0, 1.0}}, 0, false},
+        {"both clocks pause 3 s, the unit after the next steps back 10 s", 1.0, 3.0, {{4.03, -10.0}}, 0, false},
+        {"both clocks pause 3 s, the next unit steps back 10 s", 1.0, 3.0, {{4.0, -10.0}}, 0, true},
+        {"ahead 10 s", 0, 0, {{1.0, 10.0}}, 0, false},
+        // The sender corrects its clock again 2 s later: by then the hidden
+        // step has shown.
+        {"both clocks pause 3 s, the sender steps back 2.5 s and 2 s later ahead 2.5 s",
+         1.0,
+         3.0,
+         {{4.0, -2.5}, {6.0, 2.5}},
+         0,
+         true},
+        // Stopped inside the window.
+        {"both clocks pause 3 s, the next unit steps back 10 s, stopped 0.5 s later",
+         1.0,
+         3.0,
+         {{4.0, -10.0}},
+         0,
+         true,
+         45,
+         65},
+        {"60 pictures, both clocks pause 3 s before picture 30, then the sender steps back 2.5 s",
+         1.0,
+         3.0,
+         {{4.0, -2.5}},
+         0,
+         true,
+         60,
+         0},
+        {"16 packets, both clocks pause 3 s before packet 8, then the sender steps back 2.5 s",
+         8 * 1024 / 44100.0,
+         3.0,
+         {{8 * 1024 / 44100.0 + 3.0, -2.5}},
+         0,
+         true,
+         0,
+         16},
+    };
+    enum Receiver { kRegular, kPairAtTheStep, kStallAtTheStep, kJitter, kNoTimeAtTheStep };
+    const char* receiverNames[] = {"regular", "the unit before the step received with it",
+                                   "a 0.4 s stall at the step and its burst, drained before the end",
+                                   "jitter of +-100 ms", "no receiver time at the step"};
+
+    // One row on one side with one receiver; a failed assertion ends only its run.
+    auto run = [&](const Row& row, bool video, Receiver receiver) {
+        ZDVideoSection pictures;
+        ZDAudioSection sound;
+        const std::string name =
+            std::string(video ? "video: " : "audio: ") + row.name + " (" + receiverNames[receiver] + ")";
+        const size_t units =
+            std::min(video ? stream.packets.size() : tone.packets.size(), video ? row.videoUnits : row.audioUnits);
+        if (units == 0)
+            return;
+        const double unitSeconds = video ? 1.0 / 30 : 1024.0 / 44100;
+        const double usualUs = video ? (double)MIRROR_CLOCK_FRAME_US : 1024 * 1e6 / 44100;
+        // Where the receiver's clock puts each unit (seconds since the first),
+        // the sender's time of it, and when the owner gives it to the section.
+        std::vector<double> nominal(units), sent(units), received(units);
+        size_t stepUnit = units;
+        for (size_t i = 0; i < units; i++) {
+            const double t = (double)i * unitSeconds;
+            nominal[i] = t + (row.pauseAt > 0 && t >= row.pauseAt - 1e-9 ? row.pause : 0);
+            sent[i] = nominal[i];
+            for (const Step& step : row.steps)
+                sent[i] += nominal[i] >= step.at - 1e-9 ? step.seconds : 0;
+            if (stepUnit == units && nominal[i] >= row.steps[0].at - 1e-9)
+                stepUnit = i;
+            received[i] = nominal[i];
+        }
+        ASSERT_LT(stepUnit + 1, units) << name;
+        uint32_t seed = 2024;
+        for (size_t i = 1; i + 1 < units && receiver == kJitter; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            received[i] += ((double)(seed >> 8) / (1 << 24) - 0.5) * 0.2;
+        }
+        received[stepUnit] += row.lateAtStep;
+        if (receiver == kPairAtTheStep)
+            received[stepUnit - 1] = received[stepUnit];
+        if (receiver == kStallAtTheStep) {
+            // A stall whose burst still drains when the recording ends hides
+            // how late the units lastingly are: at most half of what follows
+            // the step, so that it drains.
+            received[stepUnit] += std::min(0.4, (nominal[units - 1] - nominal[stepUnit]) / 2);
+            for (size_t i = stepUnit + 1; i < units; i++)
+                received[i] = std::max(received[i], received[i - 1] + unitSeconds / 2);
+        }
+        // The stream comes in order: no unit is received before the one before it.
+        for (size_t i = 1; i < units; i++)
+            received[i] = std::max(received[i], received[i - 1]);
+        const bool timeKnown = receiver != kNoTimeAtTheStep;
+
+        if (video) {
+            Place(pictures);
+            ASSERT_TRUE(pictures.Start(T0)) << name;
+            ASSERT_EQ(FeedCodec(pictures, stream, 0, 320, 240), 1) << name;
+        } else {
+            Place(sound);
+            ASSERT_TRUE(sound.Start(T0)) << name;
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        }
+        for (size_t i = 0; i < units; i++) {
+            const uint64_t at = timeKnown || i != stepUnit ? T0 + (uint64_t)llround(received[i] * 1e6) : 0;
+            int written;
+            if (video) {
+                Buffer unit(NewBuffer(stream.packets[i]));
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + sent[i])));
+                written = pictures.WriteFrame(unit.get(), header.get(), 1, 1, at);
+            } else {
+                const uint32_t rtp = 90000000u + (uint32_t)(int64_t)llround(sent[i] * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)i, tone.packets[i])));
+                written = sound.WritePacket(packet.get(), at);
+            }
+            EXPECT_EQ(written, 1) << name << ": unit " << i;
+            // A packet from before the step sent again: late by its sequence
+            // number, it is left out and shifts nothing.
+            if (!video && i == stepUnit + 2) {
+                const size_t again = stepUnit - 1;
+                const uint32_t rtp = 90000000u + (uint32_t)(int64_t)llround(sent[again] * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)again, tone.packets[again])));
+                EXPECT_EQ(sound.WritePacket(packet.get(), at), 0) << name << ": packet " << again << " again";
+            }
+        }
+        ZDBaseSection& section = video ? (ZDBaseSection&)pictures : (ZDBaseSection&)sound;
+        EXPECT_TRUE(section.Stop(T0 + (uint64_t)llround((received.back() + 1) * 1e6))) << name;
+
+        // Every unit once, in order.
+        const std::string path = Utf8(ZDBaseSectionTestAccess::Path(section));
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(path, video, &saved)) << name;
+        ASSERT_EQ(saved.packets.size(), units) << name;
+        std::vector<double> placeUs(units);
+        for (size_t i = 0; i < units; i++) {
+            EXPECT_EQ(saved.packets[i], video ? stream.packets[i] : tone.packets[i]) << name << ": unit " << i;
+            placeUs[i] = (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+        }
+        // A unit after the one before it, where the receiver's clock puts it.
+        const double marginUs = usualUs + kToleranceUs;
+        for (size_t i = 0; i < units; i++) {
+            const double offUs = placeUs[i] - nominal[i] * 1e6;
+            if (i > 0) {
+                EXPECT_GE(placeUs[i] - placeUs[i - 1], usualUs - 500) << name << ": unit " << i;
+            }
+            if (!row.hidden) {
+                EXPECT_NEAR(offUs, 0, 1000) << name << ": unit " << i;
+                continue;
+            }
+            EXPECT_LE(fabs(offUs), marginUs) << name << ": unit " << i << " off by " << offUs << " us";
+        }
+
+        // Inside the described span, which is as long as the file.
+        Description d(video ? pictures.CopyDescription() : sound.CopyDescription());
+        const double spanUs = (double)(d.U(TRACK_KEY_END) - d.U(TRACK_KEY_START));
+        EXPECT_EQ(d.U(TRACK_KEY_START), T0) << name;
+        for (size_t i = 0; i < units; i++)
+            EXPECT_LE(placeUs[i], spanUs + 1) << name << ": unit " << i;
+        EXPECT_LT(spanUs - placeUs.back(), marginUs + usualUs) << name;
+
+        // The pictures decode whole, each in its colour.
+        if (video) {
+            std::vector<ShownPicture> shown;
+            ASSERT_TRUE(EveryPicture(path, &shown)) << name;
+            ASSERT_EQ(shown.size(), units) << name;
+            for (size_t i = 0; i < units; i++) {
+                EXPECT_FALSE(shown[i].damaged) << name << ": picture " << i;
+                EXPECT_NEAR(shown[i].seconds * 1e6, placeUs[i], 2000) << name << ": picture " << i;
+                EXPECT_LT(ColourDistance(shown[i].centre, colours[i / 30]), 40) << name << ": picture " << i;
+            }
+        }
+    };
+    for (const Row& row : rows) {
+        for (int receiver = kRegular; receiver <= kNoTimeAtTheStep; receiver++) {
+            for (bool video : {true, false})
+                run(row, video, (Receiver)receiver);
+        }
+    }
 }
 
 TEST_F(Sections, StartAgainKeepsTheRunningWritersFile) {
@@ -630,6 +865,127 @@ TEST_F(Sections, ASecondCodecPacketNeverTruncatesTheRecording) {
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), expected[i].end) << i;
         EXPECT_EQ(t.GetULongLong(TRACK_KEY_FPS), 30u) << i;
         t.Clear();
+    }
+}
+
+// A new stream format while units are held (a pause of both clocks hid a
+// step back of the sender's clock, and the window has not passed): a codec
+// packet of another format for video, another stream's Open for audio. The
+// held units go into the file they were taken for, on the receiver's clock;
+// the new format's units into a file of their own; every unit is written
+// once.
+TEST_F(Sections, ANewFormatWhileUnitsAreHeldWritesThemIntoTheirFile) {
+    EncodedStream first, second, aac, pcm;
+    MakeVideo(L"held-first.mov", 320, 240, kRed, kBlue, &first);
+    MakeVideo(L"held-second.mov", 160, 120, kGreen, kYellow, &second);
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"held-aac.m4a"), AudioCodec::Aac, 1.0, 440.0, &aac));
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"held-pcm.m4a"), AudioCodec::PcmS16le, 0.5, 440.0, &pcm));
+    const double kPause = 3.0, kStepBack = 2.5;
+    for (bool video : {true, false}) {
+        const char* name = video ? "video, a new codec packet" : "audio, another stream's Open";
+        ZDVideoSection pictures;
+        ZDAudioSection sound;
+        ZDBaseSection& section = video ? (ZDBaseSection&)pictures : (ZDBaseSection&)sound;
+        Place(section);
+        ASSERT_TRUE(section.Start(T0)) << name;
+        if (video) {
+            ASSERT_EQ(FeedCodec(pictures, first, 0, 320, 240), 1) << name;
+        } else {
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::Aac, aac).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        }
+        const std::string firstPath = ZDBaseSectionTestAccess::Path(section);
+        // The units before the pause, and half a second of them after it.
+        const double unitSeconds = video ? 1.0 / 30 : 1024.0 / 44100;
+        const size_t pauseBefore = video ? 30 : 8, units = video ? 45 : 30;
+        ASSERT_GE(aac.packets.size(), 30u);
+        std::vector<double> nominal(units);
+        for (size_t i = 0; i < units; i++) {
+            const bool after = i >= pauseBefore;
+            nominal[i] = (double)i * unitSeconds + (after ? kPause : 0);
+            const double sent = nominal[i] - (after ? kStepBack : 0);
+            const uint64_t at = T0 + (uint64_t)llround(nominal[i] * 1e6);
+            int taken;
+            if (video) {
+                Buffer unit(NewBuffer(first.packets[i]));
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + sent)));
+                taken = pictures.WriteFrame(unit.get(), header.get(), 1, 1, at);
+            } else {
+                const uint32_t rtp = 90000000u + (uint32_t)llround(sent * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)i, aac.packets[i])));
+                taken = sound.WritePacket(packet.get(), at);
+            }
+            EXPECT_EQ(taken, 1) << name << ": unit " << i;
+        }
+        // The new format, a unit later.
+        const double newAt = nominal.back() + unitSeconds;
+        const size_t newUnits = video ? 30 : 4;
+        if (video) {
+            Buffer record(NewBuffer(second.extradata));
+            Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, 0, 0, 160, 120)));
+            ASSERT_EQ(pictures.WriteFrame(record.get(), header.get(), 1, 1, T0 + (uint64_t)llround(newAt * 1e6)), 1)
+                << name;
+        } else {
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::PcmS16le, pcm).c_str(), RtpmapFor(AudioCodec::PcmS16le).c_str()))
+                << name;
+        }
+        const std::string secondPath = ZDBaseSectionTestAccess::Path(section);
+        EXPECT_NE(secondPath, firstPath) << name;
+        size_t pcmBytes = 0;
+        for (size_t k = 0; k < newUnits; k++) {
+            const double seconds = newAt + (double)k * (video ? 1.0 / 30 : 352.0 / 44100);
+            const uint64_t at = T0 + (uint64_t)llround(seconds * 1e6);
+            int taken;
+            if (video) {
+                Buffer unit(NewBuffer(second.packets[30 + k]));  // from the yellow key frame on
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + seconds - kStepBack)));
+                taken = pictures.WriteFrame(unit.get(), header.get(), 1, 1, at);
+            } else {
+                const uint32_t rtp = 90000000u + (uint32_t)llround((seconds - kStepBack) * 44100);
+                Buffer packet(NewBuffer(MakeRtpPacket(rtp, (uint16_t)(units + k), pcm.packets[k])));
+                taken = sound.WritePacket(packet.get(), at);
+                pcmBytes += pcm.packets[k].size();
+            }
+            EXPECT_EQ(taken, 1) << name << ": new unit " << k;
+        }
+        EXPECT_TRUE(section.Stop(T0 + (uint64_t)llround((newAt + 1) * 1e6))) << name;
+
+        // The old file: every unit once, in order, the held ones on the
+        // receiver's clock, all inside its track, which ends where the new
+        // file's begins.
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(firstPath), video, &saved)) << name;
+        ASSERT_EQ(saved.packets.size(), units) << name;
+        const double marginUs = (video ? (double)MIRROR_CLOCK_FRAME_US : 1024 * 1e6 / 44100) + FILE_CLOCK_TOLERANCE_US;
+        for (size_t i = 0; i < units; i++) {
+            EXPECT_EQ(saved.packets[i], video ? first.packets[i] : aac.packets[i]) << name << ": unit " << i;
+            const double placeUs = (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+            EXPECT_NEAR(placeUs, nominal[i] * 1e6, marginUs) << name << ": unit " << i;
+        }
+        ASSERT_EQ(section.GetTrackCount(), 2) << name;
+        CFRef<CFMutableArrayRef> tracks(section.CopyDescriptions());
+        ZDPlistHelp t;
+        t.Attach((CFMutableDictionaryRef)CFArrayGetValueAtIndex(tracks, 0), 0);
+        EXPECT_EQ(t.GetString(TRACK_KEY_FILE), FileInBaseFolder(firstPath)) << name;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_START), T0) << name;
+        EXPECT_EQ(t.GetULongLong(TRACK_KEY_END), T0 + (uint64_t)llround(newAt * 1e6)) << name;
+        t.Clear();
+        if (video) {
+            std::vector<ShownPicture> shown;
+            ASSERT_TRUE(EveryPicture(Utf8(firstPath), &shown)) << name;
+            ASSERT_EQ(shown.size(), units) << name;
+            for (size_t i = 0; i < units; i++) {
+                EXPECT_FALSE(shown[i].damaged) << name << ": picture " << i;
+                EXPECT_LT(ColourDistance(shown[i].centre, i < 30 ? kRed : kBlue), 40) << name << ": picture " << i;
+            }
+        }
+        // The new file: the new format's units, once.
+        EncodedStream after;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(secondPath), video, &after)) << name;
+        size_t bytes = 0;
+        for (const std::vector<uint8_t>& packet : after.packets)
+            bytes += packet.size();
+        EXPECT_EQ(video ? after.packets.size() : bytes, video ? newUnits : pcmBytes)
+            << name;  // the PCM reader may join packets
     }
 }
 

@@ -139,6 +139,46 @@ TEST(ZDStreamAudio, SdpValuesChooseTheDecoder) {
     }
 }
 
+// The samples a packet of the stream holds, which the recording clock
+// re-bases by: AAC from its config, Apple Lossless and PCM from the fmtp's
+// frames per packet.
+TEST(ZDStreamAudio, PacketLengthsComeFromTheStreamsFormat) {
+    struct Case {
+        const char* rtpmap;
+        const char* fmtp;
+        int frames;
+    } cases[] = {
+        {"96 AppleLossless", "96 352 0 16 40 10 14 2 255 0 0 44100", 352},
+        {"96 AppleLossless", "96 4096 0 16 40 10 14 2 255 0 0 48000", 4096},
+        {"96 L16/44100/2", "", 0},
+        {"96 L16/44100/2", "96 352 0 16 40 10 14 2 255 0 0 44100", 352},
+        {"96 mpeg4-generic/44100/2", "96 mode=AAC-hbr", 1024},
+        {"96 mpeg4-generic/44100/2", "96 mode=AAC-eld; constantDuration=480", 480},
+    };
+    for (const Case& c : cases) {
+        ZDStreamAudio audio;
+        ASSERT_EQ(audio.Open("s", c.fmtp, c.rtpmap, nullptr), 0) << c.rtpmap << " " << c.fmtp;
+        EXPECT_EQ(audio.GetPacketFrames(), c.frames) << c.rtpmap << " " << c.fmtp;
+        audio.Close();
+        EXPECT_EQ(audio.GetPacketFrames(), 0) << c.rtpmap << " " << c.fmtp;
+    }
+    struct Config {
+        std::vector<uint8_t> bytes;
+        int frames;
+    } configs[] = {
+        {{0x12, 0x10}, 1024},             // AAC-LC
+        {{0x12, 0x14}, 960},              // AAC-LC, short frames
+        {{0xF8, 0xE8, 0x50, 0x00}, 480},  // AAC-ELD
+        {{0xF8, 0xE8, 0x40, 0x00}, 512},  // AAC-ELD, long frames
+        {{0xBA, 0x10}, 512},              // AAC-LD
+        {{0x2A, 0x10, 0x88}, 0},          // HE-AAC: not read
+        {{0x12}, 0},                      // cut short
+        {{}, 0},
+    };
+    for (const Config& c : configs)
+        EXPECT_EQ(AacConfigFrameLength(c.bytes.data(), c.bytes.size()), c.frames) << c.bytes.size();
+}
+
 TEST(ZDStreamAudio, AnOpenThatMatchesNothingForgetsTheEarlierFormat) {
     ZDStreamAudio audio;
     ASSERT_EQ(audio.Open("a", "", "96 L16/44100/2", nullptr), 0);

@@ -230,43 +230,54 @@ TEST(RecordedSectionsExport, TheLastRecordedPictureIsInTheMovie) {
 
 // The sender's clock steps while it records, as a phone's does when it
 // corrects its time: ten seconds ahead at 1.5 s (on a plain picture) and five
-// back at 3 s (on a key frame), its RTP clock alike. Every recorded picture
-// is in the movie at the time it was recorded, and the sound plays on both
-// sides of the steps.
+// back at 3 s (on a key frame), or half a second back at 1 s (onto a key
+// frame), its RTP clock alike. Every recorded picture is in the movie at the
+// time it was recorded, and the sound plays on both sides of the steps.
 TEST(RecordedSectionsExport, SenderClockStepsKeepEveryPictureAtItsPlace) {
     SetLanguage("en");
-    Recording recording(L"lumo-rec-steps");
-    const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
-    EncodedStream stream = recording.Video(
-        L"steps.mov", 320, 240, {{1.0, colours[0]}, {1.0, colours[1]}, {1.0, colours[2]}, {1.0, colours[3]}});
-    ASSERT_EQ(stream.packets.size(), 120u);
-    double (*senderStep)(double) = [](double seconds) { return seconds >= 3.0 ? 5.0 : seconds >= 1.5 ? 10.0 : 0.0; };
+    struct Case {
+        const wchar_t* folder;
+        double (*senderStep)(double);
+    } cases[] = {
+        {L"lumo-rec-steps", [](double seconds) { return seconds >= 3.0   ? 5.0
+                                                        : seconds >= 1.5 ? 10.0
+                                                                         : 0.0; }},
+        {L"lumo-rec-step-back", [](double seconds) { return seconds >= 1.0 ? -0.5 : 0.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testfiles::Narrow(c.folder));
+        Recording recording(c.folder);
+        const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
+        EncodedStream stream = recording.Video(
+            L"steps.mov", 320, 240, {{1.0, colours[0]}, {1.0, colours[1]}, {1.0, colours[2]}, {1.0, colours[3]}});
+        ASSERT_EQ(stream.packets.size(), 120u);
 
-    ZDAudioSection audio;
-    ASSERT_NO_FATAL_FAILURE(recording.RecordTone(audio, 4.0, senderStep));
-    ZDVideoSection video;
-    recording.Place(video);
-    ASSERT_TRUE(video.Start(At(0)));
-    recording.FeedCodec(video, stream, 0.0);
-    recording.FeedUnits(video, stream, 0, 120, 0.0, senderStep);
-    ASSERT_TRUE(video.Stop(At(4.0)));
-    recording.Collect(audio);
-    recording.Collect(video);
+        ZDAudioSection audio;
+        ASSERT_NO_FATAL_FAILURE(recording.RecordTone(audio, 4.0, c.senderStep));
+        ZDVideoSection video;
+        recording.Place(video);
+        ASSERT_TRUE(video.Start(At(0)));
+        recording.FeedCodec(video, stream, 0.0);
+        recording.FeedUnits(video, stream, 0, 120, 0.0, c.senderStep);
+        ASSERT_TRUE(video.Stop(At(4.0)));
+        recording.Collect(audio);
+        recording.Collect(video);
 
-    const std::string movie = recording.Export();
-    ASSERT_FALSE(movie.empty());
-    std::vector<ShownPicture> pictures;
-    ASSERT_TRUE(EveryPicture(movie, &pictures));
-    ASSERT_EQ(pictures.size(), 120u);
-    for (size_t i = 0; i < pictures.size(); i++) {
-        EXPECT_NEAR(pictures[i].seconds, (double)i / 30, 0.5 / 30) << i;
-        EXPECT_LT(ColourDistance(pictures[i].centre, colours[i / 30]), 40) << i;
-    }
-    for (double from : {0.5, 2.0, 3.4}) {
-        std::vector<std::vector<float>> channels;
-        int rate = 0;
-        ASSERT_TRUE(AudioAt(movie, from, 0.5, &channels, &rate)) << from;
-        ASSERT_FALSE(channels.empty());
-        EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.2) << "at " << from << " s";
+        const std::string movie = recording.Export();
+        ASSERT_FALSE(movie.empty());
+        std::vector<ShownPicture> pictures;
+        ASSERT_TRUE(EveryPicture(movie, &pictures));
+        ASSERT_EQ(pictures.size(), 120u);
+        for (size_t i = 0; i < pictures.size(); i++) {
+            EXPECT_NEAR(pictures[i].seconds, (double)i / 30, 0.5 / 30) << i;
+            EXPECT_LT(ColourDistance(pictures[i].centre, colours[i / 30]), 40) << i;
+        }
+        for (double from : {0.5, 2.0, 3.4}) {
+            std::vector<std::vector<float>> channels;
+            int rate = 0;
+            ASSERT_TRUE(AudioAt(movie, from, 0.5, &channels, &rate)) << from;
+            ASSERT_FALSE(channels.empty());
+            EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.2) << "at " << from << " s";
+        }
     }
 }

@@ -1,0 +1,42 @@
+// The units a stream saver took whose places on the file's clock are not
+// decided yet (see FileClock): copies of their payloads, in order, written
+// to the saver's output once the clock decides. Owned by the saver; one
+// caller at a time (the saver's section holds its lock around every call).
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <vector>
+
+#include "media/FileClock.h"
+
+class HeldUnits {
+public:
+    // Writes one unit at a place in its clock's units: 0, or the writer's
+    // negative code.
+    using Write = std::function<int(const uint8_t* data, int size, int64_t place)>;
+
+    explicit HeldUnits(Write write);
+    HeldUnits(const HeldUnits&) = delete;
+    HeldUnits& operator=(const HeldUnits&) = delete;
+
+    // Takes a unit as its clock placed it: first the units held before it
+    // are written when the clock released them; then the unit is written, or
+    // a copy of it is held when its place waits. 0 when the unit was written
+    // or held; -1 for no data or size <= 0 (nothing is held); else the
+    // write's code.
+    int Take(const uint8_t* data, int size, const FilePlace& placed);
+    // Writes every held unit, in order, at its place plus shift, and forgets
+    // them.
+    void Release(int64_t shift);
+    size_t Count() const { return units.size(); }
+
+private:
+    struct Unit {
+        std::vector<uint8_t> payload;
+        int64_t place;
+    };
+    Write write;
+    std::vector<Unit> units;
+};
