@@ -23,16 +23,22 @@ int Kept(RunFailure* failure, const char* step, int result) {
     return result;
 }
 
-// One piece of a source, on the thread that makes the source's pieces:
-// memory that runs out is the source's failure.
-int MakeOne(const PieceSource& source, MoviePiece* piece) {
+// One call of a side (making or writing a piece): memory that runs out in
+// it is that side's failure, kept in its record.
+template <class Call>
+int OnSide(RunFailure* failure, const char* step, Call call) {
     int result = 0;
     try {
-        result = source.make(piece);
+        result = call();
     } catch (const std::bad_alloc&) {
         result = QZENC_ERR_MEMORY;
     }
-    return Kept(source.failure, source.step, result);
+    return Kept(failure, step, result);
+}
+
+// One piece of a source, on the thread that makes the source's pieces.
+int MakeOne(const PieceSource& source, MoviePiece* piece) {
+    return OnSide(source.failure, source.step, [&] { return source.make(piece); });
 }
 
 // Pieces into the queue until the last one, a failure or a cancel: the outcome.
@@ -76,15 +82,9 @@ int NextPiece(const PieceSource& source, const Maker& maker, const StopSignal& c
     return result == 0 ? kNoMorePieces : result;
 }
 
-// One piece written: memory that runs out is the writer's failure.
+// One piece written.
 int WriteOne(const PieceWriter& writer, MoviePiece& piece) {
-    int result = 0;
-    try {
-        result = writer.write(piece);
-    } catch (const std::bad_alloc&) {
-        result = QZENC_ERR_MEMORY;
-    }
-    return Kept(writer.failure, writer.step, result);
+    return OnSide(writer.failure, writer.step, [&] { return writer.write(piece); });
 }
 
 // The pieces in the order next gives, until every piece is written (true),
