@@ -273,9 +273,11 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
 
 // A project named "Кино" whose Info.plist an editor saved in UTF-16, in
 // either byte order, with or without a mark, its declaration rewritten or
-// still naming UTF-8 (as Windows Notepad leaves it), and with CR LF line
-// ends, gives the description of its UTF-8 form: U+041A ("К") holds the byte
-// 0x1A, which no longer ends the read.
+// still naming UTF-8 (as Windows Notepad leaves it), or in UTF-8 with a mark
+// whatever its declaration names, and with CR LF line ends, gives the
+// description of its UTF-8 form: U+041A ("К") holds the byte 0x1A, which no
+// longer ends the read. A form the reader refuses (a title "🎬 Стоп" cut in
+// two) opens no project.
 TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
     using namespace textencodings;
     const std::string kino = "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe";
@@ -286,25 +288,27 @@ TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
     plist.replace(at, 6, kino + "-1.mov");
     at = plist.find("<dict>\n");
     ASSERT_NE(std::string::npos, at);
-    plist.insert(at + 7, "\t<key>name</key>\n\t<string>" + kino + "</string>\n");
+    plist.insert(at + 7,
+                 "\t<key>name</key>\n\t<string>" + kino + "</string>\n" +
+                     "\t<key>title</key>\n\t<string>\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf</string>\n");
 
     testfiles::ScratchFolder project(L"lumo_engine_kino");
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"\u041a\u0438\u043d\u043e-1.mov"), "x"));
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
-    auto describe = [&](const std::string& bytes, std::string& xml) {
-        ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), bytes));
+    // The description of the project, or "refused" when it does not open.
+    auto describe = [&](const std::string& bytes) {
+        std::string xml = "refused";
+        EXPECT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), bytes));
         ZDConvertController controller;
-        ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), nullptr));
-        controller.Session()->BuildXml(xml);
+        if (controller.OpenProject(project.Ansi().c_str(), nullptr))
+            controller.Session()->BuildXml(xml);
+        return xml;
     };
-    std::string utf8Xml;
-    describe(plist, utf8Xml);
+    std::string utf8Xml = describe(plist);
     EXPECT_NE(std::string::npos, utf8Xml.find("file=\"" + project.Utf8() + "\\" + kino + "-1.mov\"")) << utf8Xml;
     for (const FileEncoding& encoding : kFileEncodings) {
         SCOPED_TRACE(encoding.name);
-        std::string xml;
-        describe(Encode(WithCrLf(plist), encoding), xml);
-        EXPECT_EQ(utf8Xml, xml);
+        EXPECT_EQ(encoding.refusal ? "refused" : utf8Xml, describe(Encode(WithCrLf(plist), encoding)));
     }
 }
 

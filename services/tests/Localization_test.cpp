@@ -176,7 +176,8 @@ TEST_F(LocalizationTest, SettingTheSameLanguageAgainReloadsItsPack) {
 // the encodings and with CR LF line ends, give the pack's texts: in UTF-16
 // "К" (U+041A) holds the byte 0x1A, which once ended the read, and the
 // declaration of the shipped list, naming UTF-8, stays when Windows Notepad
-// saves the file as "Unicode".
+// saves the file as "Unicode". A form the reader refuses (its "🎬 Стоп" cut
+// in two) gives English, never other texts.
 TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
     using namespace textencodings;
     const std::string list =
@@ -192,9 +193,10 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
     const std::string pack =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
         "\t<key>localization</key>\n\t<dict>\n" +
-        entry("Status:", "\xd0\xa1\xd1\x82\xd0\xb0\xd1\x82\xd1\x83\xd1\x81:") +  // Статус:
-        entry("File", "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb") +                      // Файл
-        entry("Check Output", "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe") +              // Кино
+        entry("Status:", "\xd0\xa1\xd1\x82\xd0\xb0\xd1\x82\xd1\x83\xd1\x81:") +      // Статус:
+        entry("File", "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb") +                          // Файл
+        entry("Check Output", "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe") +                  // Кино
+        entry("Stop Export", "\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf") +  // 🎬 Стоп
         "\t</dict>\n</dict>\n</plist>\n";
     testfiles::ScratchFolder scratch(L"lumo-lang-ru");
     for (const FileEncoding& encoding : kFileEncodings) {
@@ -203,9 +205,15 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
         ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), Encode(WithCrLf(pack), encoding)));
         SetLanguageFolder(scratch.Ansi());  // reads the list again
         SetLanguage("ru");
-        EXPECT_EQ(L("Status:"), L"\u0421\u0442\u0430\u0442\u0443\u0441:");
-        EXPECT_EQ(L("File"), L"\u0424\u0430\u0439\u043b");
-        EXPECT_EQ(L("Check Output"), L"\u041a\u0438\u043d\u043e");
+        if (encoding.refusal) {
+            EXPECT_EQ(L("Status:"), L"Status:");
+            EXPECT_EQ(L("Stop Export"), L"Stop Export");
+        } else {
+            EXPECT_EQ(L("Status:"), L"\u0421\u0442\u0430\u0442\u0443\u0441:");
+            EXPECT_EQ(L("File"), L"\u0424\u0430\u0439\u043b");
+            EXPECT_EQ(L("Check Output"), L"\u041a\u0438\u043d\u043e");
+            EXPECT_EQ(L("Stop Export"), L"\U0001F3AC \u0421\u0442\u043e\u043f");
+        }
         EXPECT_EQ(L("Open"), L"Open");  // not in the pack
         SetLanguage("en");
     }
