@@ -171,11 +171,14 @@ TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8FormOrIsRefused)
             ASSERT_NE(data, nullptr);
             EXPECT_EQ(DataBytes(data), bytes);
             CFRelease(data);
-            CFPropertyListRef root = ZDPropertyListCreateFromFile(path.c_str());
+            std::string error;
+            CFPropertyListRef root = ZDPropertyListCreateFromFile(path.c_str(), &error);
             if (encoding.refusal) {
                 EXPECT_EQ(root, nullptr);
+                EXPECT_NE(error.find(encoding.refusal), std::string::npos) << error;
             } else {
-                EXPECT_TRUE(root && CFEqual(root, expected));
+                EXPECT_TRUE(root && CFEqual(root, expected)) << error;
+                EXPECT_EQ(error, "");
             }
             if (root)
                 CFRelease(root);

@@ -21,6 +21,7 @@
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/CaseName.h"
+#include "engine/tests/StdoutCapture.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextEncodings.h"
@@ -310,6 +311,45 @@ TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
         SCOPED_TRACE(encoding.name);
         EXPECT_EQ(encoding.refusal ? "refused" : utf8Xml, describe(Encode(WithCrLf(plist), encoding)));
     }
+}
+
+// An Info.plist whose text the reader refuses (its title "🎬 Стоп" cut to
+// the high surrogate of "🎬", as a truncating tool leaves it in Notepad's
+// "Unicode") opens no project and is told in one line on standard output:
+// the file, the reader's error and its place. The same file whole opens and
+// tells nothing, and so does a project refused for having no tracks.
+TEST(ConvertController, RefusedInfoPlistIsToldInOneLine) {
+    using namespace textencodings;
+    std::string plist;
+    ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder("lead_hole") + "\\Info.plist"), plist));
+    size_t at = plist.find("<dict>\n");
+    ASSERT_NE(std::string::npos, at);
+    plist.insert(at + 7, "\t<key>title</key>\n\t<string>\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf</string>\n");
+    const FileEncoding whole = {"Notepad's \"Unicode\"", true, false, true, "UTF-8", false, "", Cut::None, nullptr};
+    FileEncoding cut = whole;
+    cut.cut = Cut::KeepsFirstUnit;
+    testfiles::ScratchFolder project(L"lumo_engine_refused");
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"v1.mov"), "x"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
+    testfiles::ScratchFolder noTracks(L"lumo_engine_refused_notracks");
+    ASSERT_TRUE(testfiles::WriteFileBytes(noTracks.Wide(L"Info.plist"),
+                                          Encode(WithCrLf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                                          "version=\"1.0\">\n<dict/>\n</plist>\n"),
+                                                 whole)));
+    // What opening the project tells on standard output.
+    auto told = [&](const std::string& folder, bool opens) {
+        StdoutCapture capture(project.Wide(L"stdout.txt"));
+        ZDConvertController controller;
+        EXPECT_EQ(opens, controller.OpenProject(folder.c_str(), nullptr)) << folder;
+        return capture.Text();
+    };
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), cut)));
+    EXPECT_EQ(told(project.Ansi(), false), "refused " + project.Ansi() +
+                                               "\\Info.plist: Ill-formed UTF-16: lone high surrogate D83C at line 6, "
+                                               "column 10\n");
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), whole)));
+    EXPECT_EQ(told(project.Ansi(), true), "");
+    EXPECT_EQ(told(noTracks.Ansi(), false), "");
 }
 
 TEST(ConvertController, FailedOpensLeaveNoProject) {

@@ -226,6 +226,51 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
     SetLanguage("en");
 }
 
+// A language pack whose text the reader refuses (its "🎬 Стоп" cut to the
+// high surrogate of "🎬" in Notepad's "Unicode") leaves the texts English and
+// is told once on standard output, with the file, the reader's error and its
+// place, though every lookup reads it again; a refused list is told the same
+// way.
+TEST_F(LocalizationTest, RefusedPackOrListIsToldOnceInOneLine) {
+    using namespace textencodings;
+    const std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+        "\t<dict>\n\t\t<key>lang-id</key>\n\t\t<string>ru</string>\n"
+        "\t\t<key>packets-file</key>\n\t\t<string>ru.xml</string>\n\t</dict>\n</array>\n</plist>\n";
+    const std::string pack =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>localization</key>\n\t<dict>\n\t\t<key>Stop Export</key>\n\t\t<dict>\n"
+        "\t\t\t<key>text</key>\n\t\t\t<string>\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf</string>\n"
+        "\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n";
+    FileEncoding cut = {"Notepad's \"Unicode\"", true, false, true, "UTF-8", false, "", Cut::KeepsFirstUnit, nullptr};
+    testfiles::ScratchFolder scratch(L"lumo-lang-refused");
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"), WithCrLf(list)));
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), Encode(WithCrLf(pack), cut)));
+    testing::internal::CaptureStdout();
+    SetLanguageFolder(scratch.Ansi());
+    SetLanguage("ru");
+    EXPECT_EQ(L("Stop Export"), L"Stop Export");
+    EXPECT_EQ(L("Stop Export"), L"Stop Export");
+    EXPECT_EQ(L("File"), L"File");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "refused " + scratch.Ansi() + "\\ru.xml: Ill-formed UTF-16: lone high surrogate D83C at line 9, column 12\n");
+
+    // A list saved as UTF-8 that still declares UTF-16.
+    ASSERT_TRUE(testfiles::WriteFileBytes(
+        scratch.Wide(L"language.info.xml"),
+        Encode(WithCrLf(list), {"", false, false, false, "UTF-16", false, "", Cut::None, nullptr})));
+    testing::internal::CaptureStdout();
+    SetLanguageFolder(scratch.Ansi());
+    SetLanguage("ru");
+    SetLanguage("ru");
+    EXPECT_EQ(L("Stop Export"), L"Stop Export");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "refused " + scratch.Ansi() +
+                  "\\language.info.xml: XML parser error: encoding specified in XML declaration is incorrect at "
+                  "line 1, column 31\n");
+}
+
 // Readers keep what they were given while another thread switches the
 // language and the folder: the cached pack and list they read are freed
 // under them otherwise.
