@@ -159,7 +159,7 @@ TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8FormOrIsRefused)
     help.Attach(expected, 0);
     EXPECT_EQ(help.GetString("name"), "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe");
     EXPECT_EQ(help.GetString("note"), "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\n2");
-    EXPECT_EQ(help.GetString("title"), "\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf");
+    EXPECT_EQ(help.GetString("title"), textencodings::kWideCharacterText);
 
     for (const FileEncoding& encoding : kFileEncodings) {
         for (bool crlf : {false, true}) {

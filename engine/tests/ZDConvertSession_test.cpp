@@ -289,9 +289,8 @@ TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
     plist.replace(at, 6, kino + "-1.mov");
     at = plist.find("<dict>\n");
     ASSERT_NE(std::string::npos, at);
-    plist.insert(at + 7,
-                 "\t<key>name</key>\n\t<string>" + kino + "</string>\n" +
-                     "\t<key>title</key>\n\t<string>\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf</string>\n");
+    plist.insert(at + 7, "\t<key>name</key>\n\t<string>" + kino + "</string>\n\t<key>title</key>\n\t<string>" +
+                             kWideCharacterText + "</string>\n");
 
     testfiles::ScratchFolder project(L"lumo_engine_kino");
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"\u041a\u0438\u043d\u043e-1.mov"), "x"));
@@ -324,10 +323,7 @@ TEST(ConvertController, RefusedInfoPlistIsToldInOneLine) {
     ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder("lead_hole") + "\\Info.plist"), plist));
     size_t at = plist.find("<dict>\n");
     ASSERT_NE(std::string::npos, at);
-    plist.insert(at + 7, "\t<key>title</key>\n\t<string>\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf</string>\n");
-    const FileEncoding whole = {"Notepad's \"Unicode\"", true, false, true, "UTF-8", false, "", Cut::None, nullptr};
-    FileEncoding cut = whole;
-    cut.cut = Cut::KeepsFirstUnit;
+    plist.insert(at + 7, "\t<key>title</key>\n\t<string>" + std::string(kWideCharacterText) + "</string>\n");
     testfiles::ScratchFolder project(L"lumo_engine_refused");
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"v1.mov"), "x"));
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
@@ -335,7 +331,7 @@ TEST(ConvertController, RefusedInfoPlistIsToldInOneLine) {
     ASSERT_TRUE(testfiles::WriteFileBytes(noTracks.Wide(L"Info.plist"),
                                           Encode(WithCrLf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
                                                           "version=\"1.0\">\n<dict/>\n</plist>\n"),
-                                                 whole)));
+                                                 kNotepadUnicode)));
     // What opening the project tells on standard output.
     auto told = [&](const std::string& folder, bool opens) {
         StdoutCapture capture(project.Wide(L"stdout.txt"));
@@ -343,11 +339,11 @@ TEST(ConvertController, RefusedInfoPlistIsToldInOneLine) {
         EXPECT_EQ(opens, controller.OpenProject(folder.c_str(), nullptr)) << folder;
         return capture.Text();
     };
-    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), cut)));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), kNotepadUnicodeCut)));
     EXPECT_EQ(told(project.Ansi(), false), "refused " + project.Ansi() +
                                                "\\Info.plist: Ill-formed UTF-16: lone high surrogate D83C at line 6, "
                                                "column 10\n");
-    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), whole)));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), kNotepadUnicode)));
     EXPECT_EQ(told(project.Ansi(), true), "");
     EXPECT_EQ(told(noTracks.Ansi(), false), "");
 }

@@ -193,11 +193,10 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
     const std::string pack =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
         "\t<key>localization</key>\n\t<dict>\n" +
-        entry("Status:", "\xd0\xa1\xd1\x82\xd0\xb0\xd1\x82\xd1\x83\xd1\x81:") +      // Статус:
-        entry("File", "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb") +                          // Файл
-        entry("Check Output", "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe") +                  // Кино
-        entry("Stop Export", "\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf") +  // 🎬 Стоп
-        "\t</dict>\n</dict>\n</plist>\n";
+        entry("Status:", "\xd0\xa1\xd1\x82\xd0\xb0\xd1\x82\xd1\x83\xd1\x81:") +  // Статус:
+        entry("File", "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb") +                      // Файл
+        entry("Check Output", "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe") +              // Кино
+        entry("Stop Export", kWideCharacterText) + "\t</dict>\n</dict>\n</plist>\n";
     testfiles::ScratchFolder scratch(L"lumo-lang-ru");
     for (const FileEncoding& encoding : kFileEncodings) {
         SCOPED_TRACE(encoding.name);
@@ -229,23 +228,23 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
 // A language pack whose text the reader refuses (its "🎬 Стоп" cut to the
 // high surrogate of "🎬" in Notepad's "Unicode") leaves the texts English and
 // is told once on standard output, with the file, the reader's error and its
-// place, though every lookup reads it again; a refused list is told the same
-// way.
+// place, though every lookup reads it again; a refused list (its name of the
+// language cut the same way) is told the same way.
 TEST_F(LocalizationTest, RefusedPackOrListIsToldOnceInOneLine) {
     using namespace textencodings;
     const std::string list =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
-        "\t<dict>\n\t\t<key>lang-id</key>\n\t\t<string>ru</string>\n"
-        "\t\t<key>packets-file</key>\n\t\t<string>ru.xml</string>\n\t</dict>\n</array>\n</plist>\n";
+        "\t<dict>\n\t\t<key>lang-id</key>\n\t\t<string>ru</string>\n\t\t<key>name</key>\n\t\t<string>" +
+        std::string(kWideCharacterText) +
+        "</string>\n\t\t<key>packets-file</key>\n\t\t<string>ru.xml</string>\n\t</dict>\n</array>\n</plist>\n";
     const std::string pack =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
         "\t<key>localization</key>\n\t<dict>\n\t\t<key>Stop Export</key>\n\t\t<dict>\n"
-        "\t\t\t<key>text</key>\n\t\t\t<string>\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf</string>\n"
-        "\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n";
-    FileEncoding cut = {"Notepad's \"Unicode\"", true, false, true, "UTF-8", false, "", Cut::KeepsFirstUnit, nullptr};
+        "\t\t\t<key>text</key>\n\t\t\t<string>" +
+        std::string(kWideCharacterText) + "</string>\n\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n";
     testfiles::ScratchFolder scratch(L"lumo-lang-refused");
     ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"), WithCrLf(list)));
-    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), Encode(WithCrLf(pack), cut)));
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), Encode(WithCrLf(pack), kNotepadUnicodeCut)));
     testing::internal::CaptureStdout();
     SetLanguageFolder(scratch.Ansi());
     SetLanguage("ru");
@@ -256,10 +255,8 @@ TEST_F(LocalizationTest, RefusedPackOrListIsToldOnceInOneLine) {
         testing::internal::GetCapturedStdout(),
         "refused " + scratch.Ansi() + "\\ru.xml: Ill-formed UTF-16: lone high surrogate D83C at line 9, column 12\n");
 
-    // A list saved as UTF-8 that still declares UTF-16.
-    ASSERT_TRUE(testfiles::WriteFileBytes(
-        scratch.Wide(L"language.info.xml"),
-        Encode(WithCrLf(list), {"", false, false, false, "UTF-16", false, "", Cut::None, nullptr})));
+    ASSERT_TRUE(
+        testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"), Encode(WithCrLf(list), kNotepadUnicodeCut)));
     testing::internal::CaptureStdout();
     SetLanguageFolder(scratch.Ansi());
     SetLanguage("ru");
@@ -267,8 +264,7 @@ TEST_F(LocalizationTest, RefusedPackOrListIsToldOnceInOneLine) {
     EXPECT_EQ(L("Stop Export"), L"Stop Export");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "refused " + scratch.Ansi() +
-                  "\\language.info.xml: XML parser error: encoding specified in XML declaration is incorrect at "
-                  "line 1, column 31\n");
+                  "\\language.info.xml: Ill-formed UTF-16: lone high surrogate D83C at line 8, column 11\n");
 }
 
 // Readers keep what they were given while another thread switches the

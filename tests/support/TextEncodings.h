@@ -34,14 +34,40 @@ struct FileEncoding {
     const char* refusal;   // part of the reader's error text; nullptr: the form reads
 };
 
+// The form with a character cut by a truncating tool, and the error it gets.
+constexpr FileEncoding WithCut(FileEncoding form, const char* name, Cut cut, const char* refusal) {
+    form.name = name;
+    form.cut = cut;
+    form.refusal = refusal;
+    return form;
+}
+
+// Forms the tests also name on their own.
+inline constexpr FileEncoding kNotepadUnicode = {
+    .name = "UTF-16LE with a mark, still declaring UTF-8 (Notepad's \"Unicode\")",
+    .utf16 = true,
+    .bigEndian = false,
+    .mark = true,
+    .declares = "UTF-8",
+    .blankLineFirst = false,
+    .appended = "",
+    .cut = Cut::None,
+    .refusal = nullptr};
+inline constexpr FileEncoding kNotepadUnicodeCut =
+    WithCut(kNotepadUnicode, "Notepad's \"Unicode\" with a character cut to its high surrogate", Cut::KeepsFirstUnit,
+            "Ill-formed UTF-16: lone high surrogate");
+
+// A text holding a character outside the Basic Multilingual Plane, for the
+// forms that cut one: "🎬 Стоп" ("🎬" is U+1F3AC, D83C DFAC in UTF-16).
+inline constexpr char kWideCharacterText[] = "\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf";
+
 inline constexpr FileEncoding kFileEncodings[] = {
     {"UTF-8", false, false, false, "UTF-8", false, "", Cut::None, nullptr},
     {"UTF-16LE with a mark", true, false, true, "UTF-16", false, "", Cut::None, nullptr},
     {"UTF-16LE without a mark", true, false, false, "UTF-16", false, "", Cut::None, nullptr},
     {"UTF-16BE with a mark", true, true, true, "UTF-16", false, "", Cut::None, nullptr},
     {"UTF-16BE without a mark", true, true, false, "UTF-16", false, "", Cut::None, nullptr},
-    {"UTF-16LE with a mark, still declaring UTF-8 (Notepad's \"Unicode\")", true, false, true, "UTF-8", false, "",
-     Cut::None, nullptr},
+    kNotepadUnicode,
     {"UTF-16LE without a mark, still declaring UTF-8", true, false, false, "UTF-8", false, "", Cut::None, nullptr},
     {"UTF-16BE with a mark, still declaring UTF-8 (Notepad's \"Unicode big endian\")", true, true, true, "UTF-8", false,
      "", Cut::None, nullptr},
@@ -68,8 +94,7 @@ inline constexpr FileEncoding kFileEncodings[] = {
     // Refused.
     {"UTF-8 still declaring UTF-16 (a UTF-16 file saved as UTF-8 without a mark)", false, false, false, "UTF-16", false,
      "", Cut::None, "encoding specified in XML declaration is incorrect"},
-    {"Notepad's \"Unicode\" with a character cut to its high surrogate", true, false, true, "UTF-8", false, "",
-     Cut::KeepsFirstUnit, "Ill-formed UTF-16: lone high surrogate"},
+    kNotepadUnicodeCut,
     {"UTF-16BE without a mark, a character that lost its high surrogate", true, true, false, "UTF-8", false, "",
      Cut::LosesFirstUnit, "Ill-formed UTF-16: lone low surrogate"},
     {"UTF-8 with a character cut to its lead byte", false, false, false, "UTF-8", false, "", Cut::KeepsFirstUnit,
