@@ -110,12 +110,24 @@ CFDataRef ZDPropertyListCreateFileText(CFDataRef bytes) {
     return CFDataCreate(kCFAllocatorDefault, p, utf16 ? length : end);
 }
 
-CFPropertyListRef ZDPropertyListCreateFromFile(const char* path) {
-    CFRef<CFDataRef> bytes(ZDDataCreateFromFile(path));
+CFPropertyListRef ZDPropertyListCreateFromFileBytes(CFDataRef bytes, std::string* errorText) {
+    if (errorText)
+        errorText->clear();
     CFRef<CFDataRef> text(ZDPropertyListCreateFileText(bytes));
     if (!text)
         return nullptr;
-    return CFPropertyListCreateFromXMLData(kCFAllocatorDefault, text, kCFPropertyListImmutable, nullptr);
+    CFStringRef errorOut = nullptr;
+    CFPropertyListRef list = CFPropertyListCreateFromXMLData(kCFAllocatorDefault, text, kCFPropertyListImmutable,
+                                                             errorText ? &errorOut : nullptr);
+    CFRef<CFStringRef> error(errorOut);
+    if (error)
+        *errorText = ZDStringToStdString(error);
+    return list;
+}
+
+CFPropertyListRef ZDPropertyListCreateFromFile(const char* path, std::string* errorText) {
+    CFRef<CFDataRef> bytes(ZDDataCreateFromFile(path));
+    return ZDPropertyListCreateFromFileBytes(bytes, errorText);
 }
 
 CFPropertyListRef ZDPropertyListCreateCheckedCopy(CFPropertyListRef propertyList, CFDataRef* xml) {

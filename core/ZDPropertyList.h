@@ -11,13 +11,20 @@
 // The file's bytes, read whole in binary mode, or nullptr; "Cannot open `%s'
 // for reading.\n" goes to standard error when the file cannot be opened at all.
 CFDataRef ZDDataCreateFromFile(const char* path);
-// An immutable property list parsed from the file, or nullptr.
-CFPropertyListRef ZDPropertyListCreateFromFile(const char* path);
+// An immutable property list parsed from the file, or nullptr. When the
+// reader refuses the file's text, its error text (with the line and column
+// where it gives them) goes to *errorText when that is given; the text stays
+// empty when the file reads or cannot be read at all.
+CFPropertyListRef ZDPropertyListCreateFromFile(const char* path, std::string* errorText = nullptr);
 // The part of a property-list file's bytes that its reader takes: an 8-bit
 // text (UTF-8, the system code page) ends at a DOS end-of-file byte (0x1A),
 // which no XML text holds, as when such files were read in text mode; a
 // UTF-16 text, whose characters may hold that byte, is taken whole. New.
 CFDataRef ZDPropertyListCreateFileText(CFDataRef bytes);
+// The immutable property list of a property-list file's bytes (its file text
+// above), or nullptr; nullptr bytes give nullptr. The reader's error text
+// goes to *errorText as for ZDPropertyListCreateFromFile.
+CFPropertyListRef ZDPropertyListCreateFromFileBytes(CFDataRef bytes, std::string* errorText);
 // 0 when written, -1 on failure (also for a null path or property list).
 int ZDPropertyListWriteToFile(CFPropertyListRef propertyList, const char* path);
 // The first step of the property-list writers: the property list as XML data,

@@ -5,6 +5,7 @@
 #include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
+#include "core/RefusedFileLine.h"
 #include "core/TextConvert.h"
 #include "core/TrackKeys.h"
 #include "core/ZDArray.h"
@@ -48,8 +49,12 @@ std::unique_ptr<ZDConvertSession> ZDConvertSession::Create(const char* path) {
     if (!FileExists(utf8.c_str())) {
         return nullptr;
     }
-    CFRef<CFPropertyListRef> plist(ZDPropertyListCreateFromFile(utf8.c_str()));
+    std::string refusal;
+    CFRef<CFPropertyListRef> plist(ZDPropertyListCreateFromFile(utf8.c_str(), &refusal));
     if (!plist) {
+        if (!refusal.empty()) {
+            WriteRefusedFileLine(path, refusal);
+        }
         return nullptr;
     }
     CFTypeRef tracksValue = nullptr;

@@ -34,7 +34,8 @@ public:
     ZDConvertSession& operator=(const ZDConvertSession&) = delete;
 
     // Opens the project of an Info.plist (path in the system code page);
-    // nullptr when it cannot be read or has no "tracks".
+    // nullptr when it cannot be read or has no "tracks". An Info.plist whose
+    // text the reader refuses is told on standard output (core/RefusedFileLine.h).
     static std::unique_ptr<ZDConvertSession> Create(const char* plistPath);
 
     // The project as opened: paths in the system code page, and the tracks of

@@ -24,12 +24,9 @@ CFMutableDataRef LoadDataFromPath(const char* path) {
     return ReadFileData(path);
 }
 
-CFPropertyListRef LoadPropertyListFromPath(const char* path) {
+CFPropertyListRef LoadPropertyListFromPath(const char* path, std::string* errorText) {
     CFRef<CFMutableDataRef> data(LoadDataFromPath(path));
-    CFRef<CFDataRef> text(ZDPropertyListCreateFileText(data));
-    if (!text)
-        return nullptr;
-    return ZDPropertyListCreateFromXMLData(text, kCFPropertyListImmutable, nullptr, nullptr);
+    return ZDPropertyListCreateFromFileBytes(data, errorText);
 }
 
 bool SaveDataToPath(CFDataRef data, const char* path) {

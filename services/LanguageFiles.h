@@ -14,8 +14,10 @@ bool LanguageFileExists(const std::string& path);
 // The file's bytes as they are on disk, or NULL when it cannot be opened or
 // read. New object; the caller releases it.
 CFMutableDataRef LoadDataFromPath(const char* path);
-// The file parsed as an XML property list (immutable), or NULL.
-CFPropertyListRef LoadPropertyListFromPath(const char* path);
+// The file parsed as an XML property list (immutable), or NULL. When the
+// reader refuses the file's text, its error text goes to *errorText when that
+// is given (empty when the file reads or cannot be read at all).
+CFPropertyListRef LoadPropertyListFromPath(const char* path, std::string* errorText = nullptr);
 
 // Writes the data's bytes to the file in text mode; false when the file cannot
 // be opened, written or closed.

@@ -7,6 +7,7 @@
 
 #include "core/CFRef.h"
 #include "core/PathUtil.h"
+#include "core/RefusedFileLine.h"
 #include "core/TextConvert.h"
 #include "core/ZDCoreTypes.h"
 #include "core/ZDMyMutex.h"
@@ -26,6 +27,7 @@ struct LanguageState {
     CFStringRef currentId = nullptr;
     CFDictionaryRef cachedPack = nullptr;
     std::string folderOverride;
+    std::string lastRefusal;  // the last refused file told, path and error text
 
     LanguageState() { currentId = CFStringCreateWithCString(kCFAllocatorDefault, kEnglish, kCFStringEncodingUTF8); }
 };
@@ -80,6 +82,23 @@ std::string DefaultLanguageFolder() {
     if (exe.empty())
         return std::string();
     return PathAppendComponent(PathDeleteLastComponent(exe), "language");
+}
+
+// A language file parsed, or NULL. A file whose text the reader refuses is
+// told on standard output, once until another refusal is told: a pack that
+// cannot be loaded is read again by every lookup.
+CFPropertyListRef LoadLanguageFile(const std::string& path) {
+    std::string refusal;
+    CFPropertyListRef list = LoadPropertyListFromPath(path.c_str(), &refusal);
+    if (!refusal.empty()) {
+        ZDMyMutexLocker lock(State().lock);
+        std::string told = path + '\0' + refusal;
+        if (told != State().lastRefusal) {
+            State().lastRefusal = told;
+            WriteRefusedFileLine(path.c_str(), refusal);
+        }
+    }
+    return list;
 }
 
 // The helpers below need the lock held by their caller.
@@ -155,7 +174,7 @@ CFDictionaryRef LanguagePacketsLocked(CFStringRef languageId) {
     }
     CFDictionaryRef pack = nullptr;
     if (CFStringGetCString(path, buffer, size, CFStringGetSystemEncoding())) {
-        CFPropertyListRef list = LoadPropertyListFromPath(buffer);
+        CFPropertyListRef list = LoadLanguageFile(buffer);
         if (list && CFGetTypeID(list) == CFDictionaryGetTypeID())
             pack = (CFDictionaryRef)list;
         else if (list)
@@ -179,6 +198,7 @@ void SetLanguageFolder(const std::string& folder) {
     ZDMyMutexLocker lock(State().lock);
     LanguageState& s = State();
     s.folderOverride = folder;
+    s.lastRefusal.clear();
     if (s.list) {
         CFRelease(s.list);
         s.list = nullptr;
@@ -191,7 +211,7 @@ CFArrayRef LoadLanguageInfo() {
     if (folder.empty())
         return nullptr;
     std::string path = PathAppendComponent(folder, "language.info.xml");
-    return (CFArrayRef)LoadPropertyListFromPath(path.c_str());
+    return (CFArrayRef)LoadLanguageFile(path);
 }
 
 CFArrayRef CopyLanguageList() {

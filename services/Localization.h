@@ -43,7 +43,9 @@ CFStringRef CopyPacketsFilePath(CFDictionaryRef entry);
 // the caller releases it.
 // kept: no caller in this program
 CFArrayRef CopyLanguageList();
-// Reads and parses "language.info.xml"; new array or NULL.
+// Reads and parses "language.info.xml"; new array or NULL. A list or pack
+// whose text the reader refuses is told on standard output, once
+// (core/RefusedFileLine.h); the texts then fall back to English.
 CFArrayRef LoadLanguageInfo();
 // The entries whose id is "en" or whose pack file exists. New array.
 CFArrayRef CopyAvailableLanguages();

@@ -114,25 +114,116 @@ std::string Printable(const char *name) {
     return out;
 }
 
-// UTF-16 with a byte-order mark; bigEndian: the order it gives.
-bool HasUtf16Mark(const uint8_t *bytes, size_t length, bool &bigEndian) {
-    if (length < 2) return false;
-    bigEndian = bytes[0] == 0xFE && bytes[1] == 0xFF;
-    return bigEndian || (bytes[0] == 0xFF && bytes[1] == 0xFE);
+// Where a text is in the file: line and column from 1, a column counting characters (a surrogate
+// pair is one), a line ending at LF, at CR LF or at a CR alone, as XML reads line ends.
+struct Position {
+    unsigned long line = 1, column = 1;
+    // Moves past one character; next: the character after it (0 at the end).
+    void Pass(uint32_t c, uint32_t next) {
+        if (c == '\n' || (c == '\r' && next != '\n')) {
+            line++;
+            column = 1;
+        } else if (c != '\r') {
+            column++;
+        }
+    }
+};
+
+// The part of the data the parser reads, and how: the encoding named to it (nullptr: none, the
+// declaration decides), and where that part begins in the file, for the error texts.
+struct TextForm {
+    const uint8_t *bytes;
+    size_t length;
+    const char *encoding;
+    bool utf16, bigEndian;
+    Position origin;
+};
+
+uint32_t Unit16(const uint8_t *p, bool bigEndian) {
+    return bigEndian ? (uint32_t)(p[0] << 8 | p[1]) : (uint32_t)(p[1] << 8 | p[0]);
 }
 
 // UTF-16 without a byte-order mark, told by the opening '<' (a document opens with nothing else
-// but white space): "<\0" in little-endian order, "\0<" in big-endian. start: where it is.
-bool OpensAsUtf16(const uint8_t *bytes, size_t length, size_t &start, bool &bigEndian) {
-    for (size_t low = 0; low < 2; low++) { // the character's byte of each unit: first or second
-        const size_t high = 1 - low;
+// but white space): "<\0" in little-endian order, "\0<" in big-endian.
+bool OpensAsUtf16(const uint8_t *bytes, size_t length, bool &bigEndian) {
+    for (bool big : {false, true}) {
         size_t i = 0;
-        while (i + 1 < length && bytes[i + high] == 0 && IsXmlSpace((char)bytes[i + low])) i += 2;
-        if (i + 1 < length && bytes[i + high] == 0 && bytes[i + low] == '<') {
-            start = i;
-            bigEndian = low == 1;
+        while (i + 1 < length && IsXmlSpace((char)Unit16(bytes + i, big)) && Unit16(bytes + i, big) < 0x80) i += 2;
+        if (i + 1 < length && Unit16(bytes + i, big) == '<') {
+            bigEndian = big;
             return true;
         }
+    }
+    return false;
+}
+
+// A byte-order mark decides the encoding, whatever the declaration names: UTF-8 (EF BB BF) or
+// UTF-16 in either order; UTF-16 without a mark is told by its shape; any other text is 8-bit,
+// its declaration deciding. The mark and the white space before the declaration are skipped,
+// as XML allows nothing before it. Zero padding at the end, as left by a text-mode read, is
+// dropped; after UTF-16 also an odd last byte that is a zero or an 8-bit line end, as an 8-bit
+// tool appending a line leaves it.
+TextForm FormOf(const uint8_t *bytes, size_t length) {
+    TextForm form = {bytes, length, nullptr, false, false, Position()};
+    bool utf16Mark = length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE));
+    if (utf16Mark || OpensAsUtf16(bytes, length, form.bigEndian)) {
+        form.utf16 = true;
+        if (utf16Mark) {
+            form.bigEndian = bytes[0] == 0xFE;
+            form.bytes += 2;
+            form.length -= 2;
+        }
+        form.encoding = form.bigEndian ? "UTF-16BE" : "UTF-16LE";
+        uint8_t last = form.length % 2 != 0 ? form.bytes[form.length - 1] : 1;
+        if (last == 0 || last == '\n' || last == '\r') form.length--;
+        while (form.length >= 4 && form.length % 2 == 0 && form.bytes[form.length - 1] == 0 &&
+               form.bytes[form.length - 2] == 0)
+            form.length -= 2;
+        while (form.length >= 2) {
+            uint32_t c = Unit16(form.bytes, form.bigEndian);
+            if (c >= 0x80 || !IsXmlSpace((char)c)) break;
+            form.origin.Pass(c, form.length >= 4 ? Unit16(form.bytes + 2, form.bigEndian) : 0);
+            form.bytes += 2;
+            form.length -= 2;
+        }
+        return form;
+    }
+    if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        form.encoding = "UTF-8";
+        form.bytes += 3;
+        form.length -= 3;
+    }
+    while (form.length > 0 && form.bytes[form.length - 1] == 0) form.length--;
+    while (form.length > 0 && IsXmlSpace((char)form.bytes[0])) {
+        form.origin.Pass(form.bytes[0], form.length > 1 ? form.bytes[1] : 0);
+        form.bytes++;
+        form.length--;
+    }
+    return form;
+}
+
+// The first ill-formed unit of UTF-16 text: a high surrogate not followed by a low one, or a
+// low one not preceded by a high one; the parser would read such a unit as another character.
+// False when the text is well-formed; else the message and the unit's place.
+bool FindLoneSurrogate(const TextForm &form, std::string &message, Position &where) {
+    where = form.origin;
+    const size_t units = form.length / 2;
+    for (size_t i = 0; i < units; i++) {
+        uint32_t c = Unit16(form.bytes + 2 * i, form.bigEndian);
+        uint32_t next = i + 1 < units ? Unit16(form.bytes + 2 * (i + 1), form.bigEndian) : 0;
+        bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+        if ((high && !(next >= 0xDC00 && next <= 0xDFFF)) || low) {
+            char text[64];
+            snprintf(text, sizeof text, "Ill-formed UTF-16: lone %s surrogate %04X", high ? "high" : "low",
+                     (unsigned)c);
+            message = text;
+            return true;
+        }
+        if (high) {
+            i++;
+            next = i + 1 < units ? Unit16(form.bytes + 2 * (i + 1), form.bigEndian) : 0;
+        }
+        where.Pass(c, next);
     }
     return false;
 }
@@ -160,7 +251,10 @@ private:
     void Start(const char *name);
     void End();
     void Text(const char *text, int length);
+    void Record(const std::string &error);
     void Fail(const std::string &message);
+    void FailAt(const std::string &message, const Position &where);
+    Position ParserPosition() const;
     void Attach(CFTypeRef value, bool isKey);
     CFTypeRef FinishContainer(CFTypeRef mutableContainer, Tag tag);
     CFTypeRef MakeLeaf(Tag tag);
@@ -174,6 +268,7 @@ private:
     CFTypeRef root_ = nullptr;
     bool failed_ = false;
     std::string error_;
+    Position origin_; // where the text given to the parser begins in the file
 };
 
 Reader::~Reader() {
@@ -189,13 +284,46 @@ void Reader::ReleaseFrame(Frame &frame) {
     frame.pendingKey = nullptr;
 }
 
-void Reader::Fail(const std::string &message) {
+// The parser's place in the file: it counts lines from 1 and columns from 0 in the text it was
+// given, which begins at origin_.
+Position Reader::ParserPosition() const {
+    Position where = origin_;
+    if (!parser_) return where;
+    unsigned long line = (unsigned long)XML_GetCurrentLineNumber(parser_);
+    unsigned long column = (unsigned long)XML_GetCurrentColumnNumber(parser_);
+    if (line <= 1) {
+        where.column += column;
+    } else {
+        where.line += line - 1;
+        where.column = column + 1;
+    }
+    return where;
+}
+
+// The first failure is kept; it stops a running parser.
+void Reader::Record(const std::string &error) {
     if (failed_) return;
     failed_ = true;
-    char line[48];
-    snprintf(line, sizeof line, " at line %lu", parser_ ? (unsigned long)XML_GetCurrentLineNumber(parser_) : 0ul);
-    error_ = message + line;
-    if (parser_) XML_StopParser(parser_, XML_FALSE);
+    error_ = error;
+    if (!parser_) return;
+    XML_ParsingStatus status;
+    XML_GetParsingStatus(parser_, &status);
+    if (status.parsing == XML_PARSING) XML_StopParser(parser_, XML_FALSE);
+}
+
+// Error texts end with the place in the file: " at line L, column C".
+void Reader::FailAt(const std::string &message, const Position &where) {
+    char place[64];
+    snprintf(place, sizeof place, " at line %lu, column %lu", where.line, where.column);
+    Record(message + place);
+}
+
+// A failure while the parser runs is at the parser's place; one before it has none.
+void Reader::Fail(const std::string &message) {
+    if (parser_)
+        FailAt(message, ParserPosition());
+    else
+        Record(message);
 }
 
 void XMLCALL Reader::OnStart(void *self, const XML_Char *name, const XML_Char **) {
@@ -384,34 +512,21 @@ CFTypeRef Reader::MakeLeaf(Tag tag) {
 }
 
 CFPropertyListRef Reader::Parse(const uint8_t *bytes, size_t length, CFStringRef *errorString) {
-    // The encoding named to the parser: none for 8-bit text, whose declaration is held against
-    // its bytes; for UTF-16 the bytes decide, as an editor saves them with the declaration it
-    // was given ("UTF-8" in a file saved as "Unicode" by Windows Notepad).
-    const char *encoding = nullptr;
+    TextForm form = {bytes, length, nullptr, false, false, Position()};
     if (length > plist::kMaxDocumentBytes) {
         Fail("XML data too large");
     } else {
-        size_t start = 0;
-        bool bigEndian = false;
-        if (HasUtf16Mark(bytes, length, bigEndian) || OpensAsUtf16(bytes, length, start, bigEndian)) {
-            encoding = bigEndian ? "UTF-16BE" : "UTF-16LE";
-            // White space before the opening '<' is skipped as in 8-bit text. Zero padding at the
-            // end, as left by a text-mode read, is dropped: an odd byte of it, then whole units.
-            bytes += start;
-            length -= start;
-            if (length % 2 != 0 && bytes[length - 1] == 0) length--;
-            while (length >= 4 && length % 2 == 0 && bytes[length - 1] == 0 && bytes[length - 2] == 0) length -= 2;
-        } else {
-            while (length > 0 && bytes[length - 1] == 0) length--;
-            while (length > 0 && IsXmlSpace((char)bytes[0])) {
-                bytes++;
-                length--;
-            }
-        }
-        if (length == 0) Fail("Empty XML data");
+        form = FormOf(bytes, length);
+        origin_ = form.origin;
+        std::string message;
+        Position where;
+        if (form.length == 0)
+            Fail("Empty XML data");
+        else if (form.utf16 && FindLoneSurrogate(form, message, where))
+            FailAt(message, where);
     }
     if (!failed_) {
-        parser_ = XML_ParserCreate(encoding);
+        parser_ = XML_ParserCreate(form.encoding);
         if (!parser_) {
             Fail("Out of memory");
         } else {
@@ -420,13 +535,9 @@ CFPropertyListRef Reader::Parse(const uint8_t *bytes, size_t length, CFStringRef
             XML_SetCharacterDataHandler(parser_, OnText);
             XML_SetEntityDeclHandler(parser_, OnEntityDecl);
             XML_SetSkippedEntityHandler(parser_, OnSkippedEntity);
-            if (XML_Parse(parser_, (const char *)bytes, (int)length, XML_TRUE) == XML_STATUS_ERROR && !failed_) {
-                char message[160];
-                snprintf(message, sizeof message, "XML parser error: %s at line %lu",
-                         XML_ErrorString(XML_GetErrorCode(parser_)), (unsigned long)XML_GetCurrentLineNumber(parser_));
-                failed_ = true;
-                error_ = message;
-            }
+            if (XML_Parse(parser_, (const char *)form.bytes, (int)form.length, XML_TRUE) == XML_STATUS_ERROR &&
+                !failed_)
+                Fail(std::string("XML parser error: ") + XML_ErrorString(XML_GetErrorCode(parser_)));
             if (!failed_ && !root_) Fail("No property list found");
         }
     }

@@ -48,6 +48,19 @@ struct TextCase {
     std::string xml;
 };
 
+// Each byte of the text as one UTF-32 character, the mark's bytes taken as they are.
+std::string Utf32(const std::string &text, bool bigEndian) {
+    size_t mark =
+        text.compare(0, 4, "\xff\xfe\0\0") == 0 || text.compare(0, 4, std::string("\0\0\xfe\xff", 4)) == 0 ? 4 : 0;
+    std::string out = text.substr(0, mark);
+    for (size_t i = mark; i < text.size(); i++) {
+        std::string unit(4, '\0');
+        unit[bigEndian ? 3 : 0] = text[i];
+        out += unit;
+    }
+    return out;
+}
+
 TEST(PlistRead, MalformedDocumentsGiveNullAndAnErrorText) {
     const TextCase cases[] = {
         {"empty", ""},
@@ -98,6 +111,11 @@ TEST(PlistRead, MalformedDocumentsGiveNullAndAnErrorText) {
         {"zero byte inside", std::string(kPlistHead) + "<string>a" + std::string(1, '\0') + "b</string></plist>"},
         {"invalid UTF-8", Doc("<string>\xc3\x28</string>")},
         {"8-bit text declaring UTF-16", Replace(Doc("<true/>"), "UTF-8", "UTF-16")},
+        {"UTF-8 behind a UTF-16 mark", "\xff\xfe" + Doc("<string>\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe</string>")},
+        {"UTF-8 behind a big-endian UTF-16 mark", "\xfe\xff" + Doc("<string>\xd0\x9a</string>")},
+        {"UTF-32LE with a mark", Utf32("\xff\xfe\0\0" + Doc("<true/>"), false)},
+        {"UTF-32BE with a mark", Utf32("\0\0\xfe\xff" + Doc("<true/>"), true)},
+        {"binary property list", std::string("bplist00\x09\x08\0\0\0\0\0\0\x01\x01\0\0\0\0\0\0\0\x01", 26)},
         {"character reference to U+0001", Doc("<string>&#1;</string>")},
         {"character reference to U+FFFE", Doc("<string>&#xFFFE;</string>")},
     };
@@ -134,6 +152,16 @@ std::string Utf16(const std::string &text, bool bigEndian) {
     for (char c : text) {
         out += bigEndian ? '\0' : c;
         out += bigEndian ? c : '\0';
+    }
+    return out;
+}
+
+// UTF-16 units as bytes.
+std::string Utf16Of(const std::u16string &units, bool bigEndian) {
+    std::string out;
+    for (char16_t u : units) {
+        out += (char)(bigEndian ? u >> 8 : u & 0xFF);
+        out += (char)(bigEndian ? u & 0xFF : u >> 8);
     }
     return out;
 }
@@ -187,6 +215,31 @@ TEST(PlistRead, TolerantForms) {
         {"UTF-16BE with a mark declaring UTF-8", "\xfe\xff" + Utf16(kUtf8DeclaredDoc, true), kUtf16DocValue},
         {"UTF-16BE without a mark declaring UTF-8", Utf16(kUtf8DeclaredDoc, true), kUtf16DocValue},
         {"UTF-16LE declaring Latin-1", Utf16(Replace(kUtf8DeclaredDoc, "UTF-8", "ISO-8859-1"), false), kUtf16DocValue},
+        // A byte-order mark decides, whatever the declaration names; white space before the
+        // declaration is skipped after it, and an 8-bit line end appended to UTF-16 is dropped.
+        {"UTF-8 mark declaring ISO-8859-1",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><string>\xc3\xa9</string>",
+         "<string>\xc3\xa9</string>"},
+        {"UTF-8 mark declaring US-ASCII",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"US-ASCII\"?><string>\xc3\xa9</string>",
+         "<string>\xc3\xa9</string>"},
+        {"UTF-8 mark declaring windows-1252",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"windows-1252\"?><string>\xc3\xa9</string>",
+         "<string>\xc3\xa9</string>"},
+        {"UTF-8 mark declaring UTF-16",
+         "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-16\"?><string>\xc3\xa9</string>",
+         "<string>\xc3\xa9</string>"},
+        {"blank lines after a UTF-8 mark", "\xef\xbb\xbf\r\n \r\n<?xml version=\"1.0\"?><string>x</string>",
+         "<string>x</string>"},
+        {"blank line after a UTF-16LE mark", "\xff\xfe" + Utf16("\r\n" + std::string(kUtf8DeclaredDoc), false),
+         kUtf16DocValue},
+        {"blank line after a UTF-16BE mark", "\xfe\xff" + Utf16("\r\n" + std::string(kUtf8DeclaredDoc), true),
+         kUtf16DocValue},
+        {"UTF-16LE and an 8-bit line feed", "\xff\xfe" + Utf16(kUtf8DeclaredDoc, false) + "\n", kUtf16DocValue},
+        {"UTF-16BE and an 8-bit carriage return", "\xfe\xff" + Utf16(kUtf8DeclaredDoc, true) + "\r", kUtf16DocValue},
+        {"UTF-16LE without a mark and an 8-bit line feed", Utf16(kUtf8DeclaredDoc, false) + "\n", kUtf16DocValue},
+        {"UTF-16 surrogate pair", "\xff\xfe" + Utf16Of(u"<string>\U0001F3AC \u0421</string>", false),
+         "<string>\xf0\x9f\x8e\xac \xd0\xa1</string>"},
         {"date in year 0000", "<date>0000-01-01T00:00:00Z</date>", "<date>0000-01-01T00:00:00Z</date>"},
         {"last second of year 9999", "<date>9999-12-31T23:59:59Z</date>", "<date>9999-12-31T23:59:59Z</date>"},
     };
@@ -206,6 +259,68 @@ TEST(PlistRead, TolerantForms) {
     CFNumberGetValue((CFNumberRef)nan.get(), kCFNumberDoubleType, &d);
     EXPECT_TRUE(d != d);
     EXPECT_EQ(ToXml(nan.get()), Doc("<real>nan</real>"));
+}
+
+struct ErrorCase {
+    const char *name;
+    std::string xml;
+    std::string error; // the whole error text
+};
+
+// Ill-formed UTF-16 is refused with an error that names the unit and its place in the file
+// (line and column from 1, the mark not counted, a surrogate pair one column), never read as
+// another character. Ill-formed UTF-8 is refused by the parser, behind a mark as without one.
+// Places count the file's lines also where white space before the declaration was skipped.
+TEST(PlistRead, IllFormedTextIsRefusedWithItsPlace) {
+    const std::u16string head = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<plist version=\"1.0\">\r\n";
+    const std::string utf8Head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<plist version=\"1.0\">\r\n";
+    const std::string invalidToken = "XML parser error: not well-formed (invalid token) at line 3, column 10";
+    const ErrorCase cases[] = {
+        {"lone high surrogate before text",
+         "\xff\xfe" + Utf16Of(head + u"<string>\xD83C \u0421</string></plist>", false),
+         "Ill-formed UTF-16: lone high surrogate D83C at line 3, column 9"},
+        {"lone high surrogate before '<'", "\xfe\xff" + Utf16Of(head + u"<string>\xD83C</string></plist>", true),
+         "Ill-formed UTF-16: lone high surrogate D83C at line 3, column 9"},
+        {"lone high surrogate at the end", Utf16Of(head + u"<string>x</string></plist>\xD83C", false),
+         "Ill-formed UTF-16: lone high surrogate D83C at line 3, column 27"},
+        {"two high surrogates", "\xff\xfe" + Utf16Of(head + u"<string>\xD83C\xD83C\xDFAC</string></plist>", false),
+         "Ill-formed UTF-16: lone high surrogate D83C at line 3, column 9"},
+        {"lone low surrogate", Utf16Of(head + u"<string>\U0001F3AC\xDFAC</string></plist>", true),
+         "Ill-formed UTF-16: lone low surrogate DFAC at line 3, column 10"},
+        {"lone low surrogate after blank lines",
+         "\xff\xfe" + Utf16Of(u"\r\n\n\r" + head + u"<string>\xDC00</string></plist>", false),
+         "Ill-formed UTF-16: lone low surrogate DC00 at line 6, column 9"},
+        {"lone surrogate in a name", "\xff\xfe" + Utf16Of(head + u"<str\xD800ing>x</string></plist>", false),
+         "Ill-formed UTF-16: lone high surrogate D800 at line 3, column 5"},
+        // The parser's own errors, at the file's places.
+        {"key without a value after blank lines, UTF-8 mark",
+         "\xef\xbb\xbf\r\n\r\n" + utf8Head + "<dict><key>a</key></dict></plist>",
+         "<key> without a value at line 5, column 19"},
+        {"unknown element after a UTF-16 mark and spaces", "\xff\xfe" + Utf16Of(u"  <plist><dict/><x/></plist>", false),
+         "Unknown element <x> at line 1, column 17"},
+        // Ill-formed UTF-8: the parser refuses it.
+        {"UTF-8 lone continuation byte", utf8Head + "<string>A\x80</string></plist>", invalidToken},
+        {"UTF-8 lead byte alone", utf8Head + "<string>A\xf0 </string></plist>", invalidToken},
+        {"UTF-8 cut at the end", utf8Head + "<string>A</string></plist>\xf0\x9f\x8e",
+         "XML parser error: partial character at line 3, column 27"},
+        {"UTF-8 overlong two bytes", utf8Head + "<string>A\xc0\xaf</string></plist>", invalidToken},
+        {"UTF-8 overlong three bytes", utf8Head + "<string>A\xe0\x80\xaf</string></plist>", invalidToken},
+        {"UTF-8 overlong four bytes", utf8Head + "<string>A\xf0\x80\x80\xaf</string></plist>", invalidToken},
+        {"UTF-8 encoded surrogate", utf8Head + "<string>A\xed\xa0\xbc</string></plist>", invalidToken},
+        {"UTF-8 beyond U+10FFFF", utf8Head + "<string>A\xf4\x90\x80\x80</string></plist>", invalidToken},
+        {"UTF-8 byte F5", utf8Head + "<string>A\xf5\x80\x80\x80</string></plist>", invalidToken},
+        {"UTF-8 byte FF", utf8Head + "<string>A\xff</string></plist>", invalidToken},
+        {"UTF-8 U+FFFE", utf8Head + "<string>A\xef\xbf\xbe</string></plist>", invalidToken},
+        {"UTF-8 encoded surrogate behind a mark declaring Latin-1",
+         "\xef\xbb\xbf" + Replace(utf8Head, "UTF-8", "ISO-8859-1") + "<string>A\xed\xa0\xbc</string></plist>",
+         invalidToken},
+    };
+    for (const ErrorCase &c : cases) {
+        std::string error;
+        CFHolder<CFPropertyListRef> plist = Own(ParseXml(c.xml, kCFPropertyListImmutable, &error));
+        EXPECT_FALSE(plist) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+    }
 }
 
 std::string Nested(int depth, const char *open, const char *close) {
@@ -277,18 +392,6 @@ TEST(PlistRoundTrip, WhatIsValidIsWrittenAndReadBackAtTheDepthLimit) {
         }
     }
 }
-
-// xorshift64*: the same sequence everywhere, unlike the standard distributions.
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 0x2545F4914F6CDD1Dull;
-    }
-    size_t Below(size_t n) { return n ? (size_t)(Next() % n) : 0; }
-};
 
 std::string Mutate(std::string doc, Rng &rng) {
     static const char *const kSnippets[] = {

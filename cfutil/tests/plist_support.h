@@ -65,6 +65,18 @@ inline const char kPlistHead[] =
 // A whole document around one value's XML.
 inline std::string Doc(const std::string &body) { return std::string(kPlistHead) + body + "\n</plist>\n"; }
 
+// xorshift64*: the same sequence everywhere, unlike the standard distributions.
+struct Rng {
+    uint64_t state;
+    uint64_t Next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return state * 0x2545F4914F6CDD1Dull;
+    }
+    size_t Below(size_t n) { return n ? (size_t)(Next() % n) : 0; }
+};
+
 // A figure that comes back to its earlier value once everything made since has been freed:
 // the library's count of live objects when it exports one, else the bytes in use on the C
 // runtime heap (which the library allocates from). Take the first reading after a warm-up.

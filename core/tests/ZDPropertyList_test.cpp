@@ -127,11 +127,13 @@ TEST(ZDPropertyList, CrLfFileReadsWholeAndParses) {
 }
 
 // An Info.plist of the project "Кино": U+041A ("К") holds the byte 0x1A in UTF-16, which
-// ended a text-mode read. Its note holds a line break inside a string.
+// ended a text-mode read. Its note holds a line break inside a string, its title a character
+// outside the Basic Multilingual Plane ("🎬", U+1F3AC, D83C DFAC in UTF-16).
 const char kKinoInfoPlist[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<plist version=\"1.0\">\n<dict>\n"
     "\t<key>name</key>\n\t<string>\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe</string>\n"
+    "\t<key>title</key>\n\t<string>\xf0\x9f\x8e\xac \xd0\xa1\xd1\x82\xd0\xbe\xd0\xbf</string>\n"
     "\t<key>note</key>\n\t<string>\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\n2</string>\n"
     "\t<key>tracks</key>\n\t<dict>\n"
     "\t\t<key>v</key>\n\t\t<dict>\n"
@@ -143,8 +145,9 @@ const char kKinoInfoPlist[] =
 // Every form of the file reads whole, to the values its UTF-8 form with LF
 // line ends gives; that is also what the UTF-8 form with CR LF line ends gave
 // when CR LF arrived as LF. The XML reader makes every CR LF a LF, inside
-// strings too.
-TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8Form) {
+// strings too. A form that must not be read is refused with the reader's
+// error, never read as other text.
+TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8FormOrIsRefused) {
     using namespace textencodings;
     ScratchFolder scratch;
     CFDataRef lfData = CFDataCreate(kCFAllocatorDefault, (const UInt8*)kKinoInfoPlist, sizeof kKinoInfoPlist - 1);
@@ -156,6 +159,7 @@ TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8Form) {
     help.Attach(expected, 0);
     EXPECT_EQ(help.GetString("name"), "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe");
     EXPECT_EQ(help.GetString("note"), "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe\n2");
+    EXPECT_EQ(help.GetString("title"), textencodings::kWideCharacterText);
 
     for (const FileEncoding& encoding : kFileEncodings) {
         for (bool crlf : {false, true}) {
@@ -167,10 +171,17 @@ TEST(ZDPropertyList, EveryEncodingReadsWholeToTheValuesOfItsUtf8Form) {
             ASSERT_NE(data, nullptr);
             EXPECT_EQ(DataBytes(data), bytes);
             CFRelease(data);
-            CFPropertyListRef root = ZDPropertyListCreateFromFile(path.c_str());
-            ASSERT_NE(root, nullptr);
-            EXPECT_TRUE(CFEqual(root, expected));
-            CFRelease(root);
+            std::string error;
+            CFPropertyListRef root = ZDPropertyListCreateFromFile(path.c_str(), &error);
+            if (encoding.refusal) {
+                EXPECT_EQ(root, nullptr);
+                EXPECT_NE(error.find(encoding.refusal), std::string::npos) << error;
+            } else {
+                EXPECT_TRUE(root && CFEqual(root, expected)) << error;
+                EXPECT_EQ(error, "");
+            }
+            if (root)
+                CFRelease(root);
         }
     }
     // An 8-bit file still ends at a DOS end-of-file byte, as it did when read

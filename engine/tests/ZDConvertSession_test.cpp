@@ -21,6 +21,7 @@
 #include "engine/ZDConvertController.h"
 #include "engine/ZDConvertSession.h"
 #include "engine/tests/CaseName.h"
+#include "engine/tests/StdoutCapture.h"
 #include "engine/tests/ZDConvertSessionTestAccess.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextEncodings.h"
@@ -273,9 +274,11 @@ TEST(ConvertSession, NonAsciiProjectFolderReachesTheDescriptionAsUtf8) {
 
 // A project named "Кино" whose Info.plist an editor saved in UTF-16, in
 // either byte order, with or without a mark, its declaration rewritten or
-// still naming UTF-8 (as Windows Notepad leaves it), and with CR LF line
-// ends, gives the description of its UTF-8 form: U+041A ("К") holds the byte
-// 0x1A, which no longer ends the read.
+// still naming UTF-8 (as Windows Notepad leaves it), or in UTF-8 with a mark
+// whatever its declaration names, and with CR LF line ends, gives the
+// description of its UTF-8 form: U+041A ("К") holds the byte 0x1A, which no
+// longer ends the read. A form the reader refuses (a title "🎬 Стоп" cut in
+// two) opens no project.
 TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
     using namespace textencodings;
     const std::string kino = "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe";
@@ -286,26 +289,63 @@ TEST(ConvertSession, InfoPlistInEveryEncodingGivesTheDescriptionOfItsUtf8Form) {
     plist.replace(at, 6, kino + "-1.mov");
     at = plist.find("<dict>\n");
     ASSERT_NE(std::string::npos, at);
-    plist.insert(at + 7, "\t<key>name</key>\n\t<string>" + kino + "</string>\n");
+    plist.insert(at + 7, "\t<key>name</key>\n\t<string>" + kino + "</string>\n\t<key>title</key>\n\t<string>" +
+                             kWideCharacterText + "</string>\n");
 
     testfiles::ScratchFolder project(L"lumo_engine_kino");
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"\u041a\u0438\u043d\u043e-1.mov"), "x"));
     ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
-    auto describe = [&](const std::string& bytes, std::string& xml) {
-        ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), bytes));
+    // The description of the project, or "refused" when it does not open.
+    auto describe = [&](const std::string& bytes) {
+        std::string xml = "refused";
+        EXPECT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), bytes));
         ZDConvertController controller;
-        ASSERT_TRUE(controller.OpenProject(project.Ansi().c_str(), nullptr));
-        controller.Session()->BuildXml(xml);
+        if (controller.OpenProject(project.Ansi().c_str(), nullptr))
+            controller.Session()->BuildXml(xml);
+        return xml;
     };
-    std::string utf8Xml;
-    describe(plist, utf8Xml);
+    std::string utf8Xml = describe(plist);
     EXPECT_NE(std::string::npos, utf8Xml.find("file=\"" + project.Utf8() + "\\" + kino + "-1.mov\"")) << utf8Xml;
     for (const FileEncoding& encoding : kFileEncodings) {
         SCOPED_TRACE(encoding.name);
-        std::string xml;
-        describe(Encode(WithCrLf(plist), encoding), xml);
-        EXPECT_EQ(utf8Xml, xml);
+        EXPECT_EQ(encoding.refusal ? "refused" : utf8Xml, describe(Encode(WithCrLf(plist), encoding)));
     }
+}
+
+// An Info.plist whose text the reader refuses (its title "🎬 Стоп" cut to
+// the high surrogate of "🎬", as a truncating tool leaves it in Notepad's
+// "Unicode") opens no project and is told in one line on standard output:
+// the file, the reader's error and its place. The same file whole opens and
+// tells nothing, and so does a project refused for having no tracks.
+TEST(ConvertController, RefusedInfoPlistIsToldInOneLine) {
+    using namespace textencodings;
+    std::string plist;
+    ASSERT_TRUE(testfiles::ReadFileBytes(testfiles::Wide(ProjectFolder("lead_hole") + "\\Info.plist"), plist));
+    size_t at = plist.find("<dict>\n");
+    ASSERT_NE(std::string::npos, at);
+    plist.insert(at + 7, "\t<key>title</key>\n\t<string>" + std::string(kWideCharacterText) + "</string>\n");
+    testfiles::ScratchFolder project(L"lumo_engine_refused");
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"v1.mov"), "x"));
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"a1.m4a"), "x"));
+    testfiles::ScratchFolder noTracks(L"lumo_engine_refused_notracks");
+    ASSERT_TRUE(testfiles::WriteFileBytes(noTracks.Wide(L"Info.plist"),
+                                          Encode(WithCrLf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                                                          "version=\"1.0\">\n<dict/>\n</plist>\n"),
+                                                 kNotepadUnicode)));
+    // What opening the project tells on standard output.
+    auto told = [&](const std::string& folder, bool opens) {
+        StdoutCapture capture(project.Wide(L"stdout.txt"));
+        ZDConvertController controller;
+        EXPECT_EQ(opens, controller.OpenProject(folder.c_str(), nullptr)) << folder;
+        return capture.Text();
+    };
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), kNotepadUnicodeCut)));
+    EXPECT_EQ(told(project.Ansi(), false), "refused " + project.Ansi() +
+                                               "\\Info.plist: Ill-formed UTF-16: lone high surrogate D83C at line 6, "
+                                               "column 10\n");
+    ASSERT_TRUE(testfiles::WriteFileBytes(project.Wide(L"Info.plist"), Encode(WithCrLf(plist), kNotepadUnicode)));
+    EXPECT_EQ(told(project.Ansi(), true), "");
+    EXPECT_EQ(told(noTracks.Ansi(), false), "");
 }
 
 TEST(ConvertController, FailedOpensLeaveNoProject) {

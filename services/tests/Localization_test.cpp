@@ -176,7 +176,8 @@ TEST_F(LocalizationTest, SettingTheSameLanguageAgainReloadsItsPack) {
 // the encodings and with CR LF line ends, give the pack's texts: in UTF-16
 // "К" (U+041A) holds the byte 0x1A, which once ended the read, and the
 // declaration of the shipped list, naming UTF-8, stays when Windows Notepad
-// saves the file as "Unicode".
+// saves the file as "Unicode". A form the reader refuses (its "🎬 Стоп" cut
+// in two) gives English, never other texts.
 TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
     using namespace textencodings;
     const std::string list =
@@ -195,7 +196,7 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
         entry("Status:", "\xd0\xa1\xd1\x82\xd0\xb0\xd1\x82\xd1\x83\xd1\x81:") +  // Статус:
         entry("File", "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb") +                      // Файл
         entry("Check Output", "\xd0\x9a\xd0\xb8\xd0\xbd\xd0\xbe") +              // Кино
-        "\t</dict>\n</dict>\n</plist>\n";
+        entry("Stop Export", kWideCharacterText) + "\t</dict>\n</dict>\n</plist>\n";
     testfiles::ScratchFolder scratch(L"lumo-lang-ru");
     for (const FileEncoding& encoding : kFileEncodings) {
         SCOPED_TRACE(encoding.name);
@@ -203,9 +204,15 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
         ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), Encode(WithCrLf(pack), encoding)));
         SetLanguageFolder(scratch.Ansi());  // reads the list again
         SetLanguage("ru");
-        EXPECT_EQ(L("Status:"), L"\u0421\u0442\u0430\u0442\u0443\u0441:");
-        EXPECT_EQ(L("File"), L"\u0424\u0430\u0439\u043b");
-        EXPECT_EQ(L("Check Output"), L"\u041a\u0438\u043d\u043e");
+        if (encoding.refusal) {
+            EXPECT_EQ(L("Status:"), L"Status:");
+            EXPECT_EQ(L("Stop Export"), L"Stop Export");
+        } else {
+            EXPECT_EQ(L("Status:"), L"\u0421\u0442\u0430\u0442\u0443\u0441:");
+            EXPECT_EQ(L("File"), L"\u0424\u0430\u0439\u043b");
+            EXPECT_EQ(L("Check Output"), L"\u041a\u0438\u043d\u043e");
+            EXPECT_EQ(L("Stop Export"), L"\U0001F3AC \u0421\u0442\u043e\u043f");
+        }
         EXPECT_EQ(L("Open"), L"Open");  // not in the pack
         SetLanguage("en");
     }
@@ -216,6 +223,48 @@ TEST_F(LocalizationTest, RussianPackInEveryEncodingGivesItsTexts) {
     SetLanguage("ru");
     EXPECT_EQ(L("File"), L"\u0424\u0430\u0439\u043b");
     SetLanguage("en");
+}
+
+// A language pack whose text the reader refuses (its "🎬 Стоп" cut to the
+// high surrogate of "🎬" in Notepad's "Unicode") leaves the texts English and
+// is told once on standard output, with the file, the reader's error and its
+// place, though every lookup reads it again; a refused list (its name of the
+// language cut the same way) is told the same way.
+TEST_F(LocalizationTest, RefusedPackOrListIsToldOnceInOneLine) {
+    using namespace textencodings;
+    const std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+        "\t<dict>\n\t\t<key>lang-id</key>\n\t\t<string>ru</string>\n\t\t<key>name</key>\n\t\t<string>" +
+        std::string(kWideCharacterText) +
+        "</string>\n\t\t<key>packets-file</key>\n\t\t<string>ru.xml</string>\n\t</dict>\n</array>\n</plist>\n";
+    const std::string pack =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>localization</key>\n\t<dict>\n\t\t<key>Stop Export</key>\n\t\t<dict>\n"
+        "\t\t\t<key>text</key>\n\t\t\t<string>" +
+        std::string(kWideCharacterText) + "</string>\n\t\t</dict>\n\t</dict>\n</dict>\n</plist>\n";
+    testfiles::ScratchFolder scratch(L"lumo-lang-refused");
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"), WithCrLf(list)));
+    ASSERT_TRUE(testfiles::WriteFileBytes(scratch.Wide(L"ru.xml"), Encode(WithCrLf(pack), kNotepadUnicodeCut)));
+    testing::internal::CaptureStdout();
+    SetLanguageFolder(scratch.Ansi());
+    SetLanguage("ru");
+    EXPECT_EQ(L("Stop Export"), L"Stop Export");
+    EXPECT_EQ(L("Stop Export"), L"Stop Export");
+    EXPECT_EQ(L("File"), L"File");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout(),
+        "refused " + scratch.Ansi() + "\\ru.xml: Ill-formed UTF-16: lone high surrogate D83C at line 9, column 12\n");
+
+    ASSERT_TRUE(
+        testfiles::WriteFileBytes(scratch.Wide(L"language.info.xml"), Encode(WithCrLf(list), kNotepadUnicodeCut)));
+    testing::internal::CaptureStdout();
+    SetLanguageFolder(scratch.Ansi());
+    SetLanguage("ru");
+    SetLanguage("ru");
+    EXPECT_EQ(L("Stop Export"), L"Stop Export");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "refused " + scratch.Ansi() +
+                  "\\language.info.xml: Ill-formed UTF-16: lone high surrogate D83C at line 8, column 11\n");
 }
 
 // Readers keep what they were given while another thread switches the
