@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "OwnedHandle.h"
-#include "PathText.h"
+#include "common/OwnedHandle.h"
+#include "common/PathText.h"
 #include "Processors.h"
 #include "StopSignal.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ErrorText.h"
+#include "common/ErrorText.h"
 #include "FaultPoint.h"
 #include "MakeAndWrite.h"
 #include "PieceQueue.h"

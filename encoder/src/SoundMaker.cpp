@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "AudioSequence.h"
-#include "ErrorText.h"
+#include "common/ErrorText.h"
 #include "FaultPoint.h"
 #include "MakeAndWrite.h"
 #include "StopSignal.h"
