@@ -12,6 +12,7 @@
 
 #include "FFmpegHolders.h"
 #include "MovieWriter.h"
+#include "common/PackedPicture.h"
 #include "qzencoder2/IQZEnc2.h"
 
 class StopSignal;
@@ -61,7 +62,6 @@ private:
     int64_t frame_ = 0, sample_ = 0;  // the next picture and sample to write
     PacketList soundTail_;            // the sound encoder's last packets, written at the end
     uint64_t lastPicture_ = 0, lastProgress_ = 0;
-    // The preview pictures' converter.
-    ScalerPtr rgba_;
-    std::vector<uint8_t> rgbaPixels_;
+    // The preview pictures' converter, and the picture last sent.
+    PackedPicture rgba_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EncoderTestSupport.h"
+#include "tests/support/HeapCheck.h"
 
 using namespace mediafixtures;
 using enctest::EventLog;
@@ -216,6 +217,49 @@ TEST_F(ExportTest, TheLevelFitsThePicture) {
         EXPECT_EQ(c.level, info.video.level) << name;
         EXPECT_EQ(c.width, info.video.width) << name;
         EXPECT_EQ("Constrained Baseline", info.video.profile) << name;
+    }
+}
+
+// Every frame size a window, a setting or a project can ask for exports, the
+// smallest ones too, whose preview pictures the scaler writes past a buffer
+// of exactly width * height * 4 bytes; an odd size exports at the even size
+// below it, and one that leaves nothing fails as a bad description. The
+// heaps are checked after each export: a write past a block shows there even
+// where the export ran on.
+TEST_F(ExportTest, SmallAndOddFrameSizes) {
+    std::string red = dir.File("red.mov");
+    ASSERT_TRUE(MakeSolidVideoMov(red, 16, 16, 0.2, kRed));
+    const struct {
+        int width, height;  // asked, and described as the engine does
+        int madeW, madeH;   // the movie's; 0: the export fails
+    } cases[] = {{8, 8, 8, 8},       {12, 12, 12, 12}, {24, 24, 24, 24}, {40, 40, 40, 40}, {2, 720, 2, 720},
+                 {2, 2, 2, 2},       {4, 4, 4, 4},     {6, 6, 6, 6},     {16, 16, 16, 16}, {48, 48, 48, 48},
+                 {1280, 2, 1280, 2}, {7, 9, 6, 8},     {9, 7, 8, 6},     {3, 3, 2, 2},     {1, 1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string xml = Describe("small.xml", MulsrcText(c.width, c.height, {{red, 0, kSecond / 5}}, 44100, 2, {}));
+        std::string movie = dir.File("small.mp4");
+        EventLog log;
+        int result = enctest::RunEncoder(enctest::EngineOptions(xml, movie, c.width, c.height), &log);
+        EXPECT_TRUE(heapcheck::ProcessHeapsIntact());
+        if (c.madeW == 0) {
+            EXPECT_EQ(-2, result);
+            EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"description", -2}}), log.failures);
+            continue;
+        }
+        ASSERT_EQ(0, result);
+        MediaInfo info = ProbeMedia(movie);
+        EXPECT_EQ(c.madeW, info.video.width);
+        EXPECT_EQ(c.madeH, info.video.height);
+        ASSERT_FALSE(log.pictures.empty());
+        const EventLog::Picture& first = log.pictures[0];
+        EXPECT_EQ(c.madeW, first.width);
+        EXPECT_EQ(c.madeH, first.height);
+        EXPECT_EQ(uint32_t(c.madeW * c.madeH * 4), first.length);
+        // A square frame is the square piece all over.
+        if (c.madeW == c.madeH) {
+            EXPECT_TRUE(ColourNear(kRed, first.centre));
+        }
     }
 }
 
