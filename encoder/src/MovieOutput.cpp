@@ -55,6 +55,10 @@ void MovieOutput::EmitProgress(int64_t percent, int64_t timeUs) {
 }
 
 int MovieOutput::Write(MoviePiece& piece) {
+    for (const DamagedPiece& damaged : piece.damaged) {
+        EncoderDamageInfo info = {damaged.file.c_str(), damaged.detail.c_str()};
+        emit_(ENC_EVENT_DAMAGED, &info);
+    }
     if (piece.Video()) {
         if (int result = writer_.WriteVideo(piece.picture.get(), piece.index))
             return result;

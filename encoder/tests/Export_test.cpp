@@ -2,6 +2,8 @@
 // the stream facts, and what is seen and heard at chosen seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EncoderTestSupport.h"
 #include "tests/support/HeapCheck.h"
 
@@ -409,6 +411,51 @@ TEST_F(ExportTest, UnreadableSourcesBecomeBlackAndSilence) {
     EXPECT_LT(Listen(movie, 0.5).Rms(), 0.01);
     EXPECT_LT(Listen(movie, 2.5).Rms(), 0.01);
     EXPECT_GT(Listen(movie, 3.5).Tone(440), 0.3);
+}
+
+// A piece whose file is there but cannot be opened (cut short, as a failed
+// copy or a full disk leaves it: no index) or whose packets decode to
+// nothing is told once, with FFmpeg's text, and plays as a piece whose file
+// is missing, which is not told: the movies of the two are the same, byte for
+// byte, on one thread and on two.
+TEST_F(ExportTest, DamagedPiecesAreToldAndPlayAsMissingOnes) {
+    std::string red = dir.File("red.mov"), tone = dir.File("tone.m4a");
+    ASSERT_TRUE(MakeSolidVideoMov(red, 160, 120, 0.5, kRed));
+    ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 0.5, 440));
+    std::string cut = dir.File("cut.mov"), zeroed = dir.File("zeroed.mov"), cutAudio = dir.File("cut.m4a");
+    ASSERT_TRUE(MakeTruncatedCopy(red, cut, int64_t(testfiles::ReadFileBytes(red).size() / 2)));
+    ASSERT_TRUE(MakeZeroedSamplesCopy(red, zeroed));
+    ASSERT_TRUE(MakeTruncatedCopy(tone, cutAudio, int64_t(testfiles::ReadFileBytes(tone).size() / 2)));
+    const int64_t half = kSecond / 2;
+    auto describe = [&](const std::string& name, const std::string& v2, const std::string& v3, const std::string& a2) {
+        return Describe(name, MulsrcText(160, 120, {{red, 0, half}, {v2, 0, half}, {v3, 0, half}, {red, 0, half}},
+                                         44100, 2, {{tone, 0, half}, {a2, 0, half}, {tone, 0, half}}));
+    };
+    std::string damagedXml = describe("damaged.xml", cut, zeroed, cutAudio);
+    std::string missingXml =
+        describe("missing.xml", dir.File("gone1.mov"), dir.File("gone2.mov"), dir.File("gone.m4a"));
+    for (const char* pipeline : {"0", "1"}) {
+        SCOPED_TRACE(std::string("qzpipeline ") + pipeline);
+        std::string damagedMovie = dir.File("damaged.mp4"), missingMovie = dir.File("missing.mp4");
+        EventLog damagedLog, missingLog;
+        auto options = [pipeline](const std::string& xml, const std::string& movie) {
+            enctest::OptionList o = enctest::EngineOptions(xml, movie, 160, 120);
+            o.insert(o.end() - 1, {"qzpipeline", pipeline});
+            return o;
+        };
+        ASSERT_EQ(0, enctest::RunEncoder(options(damagedXml, damagedMovie), &damagedLog));
+        ASSERT_EQ(0, enctest::RunEncoder(options(missingXml, missingMovie), &missingLog));
+        EXPECT_TRUE(damagedLog.Has(ENC_EVENT_END));
+        // The pictures' and the sound's pieces are told as each side finds them.
+        std::vector<std::pair<std::string, std::string>> told = damagedLog.damaged;
+        std::sort(told.begin(), told.end());
+        const std::string invalid = "Invalid data found when processing input";
+        EXPECT_EQ(
+            (std::vector<std::pair<std::string, std::string>>{{cutAudio, invalid}, {cut, invalid}, {zeroed, invalid}}),
+            told);
+        EXPECT_TRUE(missingLog.damaged.empty());
+        EXPECT_EQ(testfiles::ReadFileBytes(missingMovie), testfiles::ReadFileBytes(damagedMovie));
+    }
 }
 
 // Audio alone makes an audio-only MP4 at the group's rate; whatever the
