@@ -1,9 +1,10 @@
 // The pictures of a video group at a constant 30 frames per second: its
 // tracks back to back, each from its offset for its length. A track shorter
 // than its length repeats its last picture (black when it has none); a file
-// that cannot be read is black for its length, and told as damaged. Pictures are decoded a few
-// ahead of the one asked for, so that a pool of fitters can fit several at
-// once; the pictures are the same however many fit them.
+// that cannot be read is black for its length, and told as damaged.
+// Pictures are decoded a few ahead of the one asked for, so that a pool of
+// fitters can fit several at once; the pictures are the same however many
+// fit them.
 #pragma once
 
 #include <stdint.h>

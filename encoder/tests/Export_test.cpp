@@ -50,6 +50,13 @@ protected:
         EXPECT_TRUE(testfiles::WriteFileBytes(path, text));
         return path;
     }
+    // A copy of the file cut after half its bytes, as a failed copy or a full
+    // disk leaves it.
+    std::string HalfCopy(const std::string& file, const std::string& name) {
+        std::string path = dir.File(name);
+        EXPECT_TRUE(MakeTruncatedCopy(file, path, int64_t(testfiles::ReadFileBytes(file).size() / 2)));
+        return path;
+    }
 
     enctest::ScratchDir dir;
 };
@@ -386,10 +393,8 @@ TEST_F(ExportTest, UnreadableSourcesBecomeBlackAndSilence) {
     std::string good = dir.File("good.mov"), tone = dir.File("tone.m4a");
     ASSERT_TRUE(MakeSolidVideoMov(good, 320, 240, 1.0, kMagenta));
     ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 1.0, 440));
-    std::string cut = dir.File("cut.mov"), junk = dir.File("junk.mov"), cutAudio = dir.File("cut.m4a");
-    ASSERT_TRUE(MakeTruncatedCopy(good, cut, int64_t(testfiles::ReadFileBytes(good).size() / 2)));
+    std::string cut = HalfCopy(good, "cut.mov"), junk = dir.File("junk.mov"), cutAudio = HalfCopy(tone, "cut.m4a");
     ASSERT_TRUE(MakeGarbageFile(junk, 20000));
-    ASSERT_TRUE(MakeTruncatedCopy(tone, cutAudio, int64_t(testfiles::ReadFileBytes(tone).size() / 2)));
     std::string missing = dir.File("missing.mov");
     std::string xml = Describe(
         "broken.xml",
@@ -422,10 +427,8 @@ TEST_F(ExportTest, DamagedPiecesAreToldAndPlayAsMissingOnes) {
     std::string red = dir.File("red.mov"), tone = dir.File("tone.m4a");
     ASSERT_TRUE(MakeSolidVideoMov(red, 160, 120, 0.5, kRed));
     ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 0.5, 440));
-    std::string cut = dir.File("cut.mov"), zeroed = dir.File("zeroed.mov"), cutAudio = dir.File("cut.m4a");
-    ASSERT_TRUE(MakeTruncatedCopy(red, cut, int64_t(testfiles::ReadFileBytes(red).size() / 2)));
+    std::string cut = HalfCopy(red, "cut.mov"), zeroed = dir.File("zeroed.mov"), cutAudio = HalfCopy(tone, "cut.m4a");
     ASSERT_TRUE(MakeZeroedSamplesCopy(red, zeroed));
-    ASSERT_TRUE(MakeTruncatedCopy(tone, cutAudio, int64_t(testfiles::ReadFileBytes(tone).size() / 2)));
     const int64_t half = kSecond / 2;
     auto describe = [&](const std::string& name, const std::string& v2, const std::string& v3, const std::string& a2) {
         return Describe(name, MulsrcText(160, 120, {{red, 0, half}, {v2, 0, half}, {v3, 0, half}, {red, 0, half}},
