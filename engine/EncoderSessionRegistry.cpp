@@ -109,6 +109,13 @@ int DispatchEncoderEvent(int type, void* data, myenc2_cb* callback) {
                 session->NoteFailureTold();
         }
         break;
+    case ENC_EVENT_DAMAGED:
+        // The export goes on and the window is not told: this line names the piece and the damage.
+        if (data) {
+            const EncoderDamageInfo* damage = (const EncoderDamageInfo*)data;
+            WriteDamagedPieceLine(session, callback, damage->file, damage->detail);
+        }
+        break;
     case ENC_EVENT_VIDEO_PICTURE:
         if (data && session) {
             const EncoderVideoPicture* picture = (const EncoderVideoPicture*)data;

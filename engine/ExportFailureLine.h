@@ -1,9 +1,16 @@
-// The line on standard output that tells where a failed export failed, the
-// same for the encoder library's failures (its failure event) and for the
-// engine's own before or around the library; every failed export writes one:
+// The lines on standard output that tell what went wrong in an export. The
+// failure line tells where a failed export failed, the same for the encoder
+// library's failures (its failure event) and for the engine's own before or
+// around the library; every failed export writes one:
 //   failed <session>, this <callback>: <step>, code <code>[: <error text>]
+// The damaged line tells a piece whose media file is there but cannot be
+// read (the library's damaged-piece event), once per piece; the export goes
+// on, with the piece black or silent:
+//   damaged <session>, this <callback>: <file>[: <decoder's text>]
 #pragma once
 
 // detail: the text of the error beneath, or NULL or empty for none.
 void WriteExportFailureLine(const void* session, const void* callback, const char* step, int code,
                             const char* detail = nullptr);
+// file: the piece's file as the description names it; detail as above.
+void WriteDamagedPieceLine(const void* session, const void* callback, const char* file, const char* detail);

@@ -5,7 +5,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
@@ -13,26 +12,16 @@ PictureGrabber::PictureGrabber() = default;
 
 PictureGrabber::~PictureGrabber() { Release(); }
 
-void PictureGrabber::Release() {
-    picture.Free();
-    pictureWidth = 0;
-    pictureHeight = 0;
-}
+void PictureGrabber::Release() { picture.Release(); }
 
-int PictureGrabber::Width() const { return pictureWidth; }
+int PictureGrabber::Width() const { return picture.Width(); }
 
-int PictureGrabber::Height() const { return pictureHeight; }
+int PictureGrabber::Height() const { return picture.Height(); }
 
 const uint8_t* PictureGrabber::Picture(size_t* size) const {
-    const uint8_t* bytes = picture.Planes()[0];
-    if (!bytes) {
-        if (size)
-            *size = 0;
-        return nullptr;
-    }
     if (size)
-        *size = size_t(av_image_get_buffer_size(AV_PIX_FMT_BGRA, pictureWidth, pictureHeight, 1));
-    return bytes;
+        *size = picture.Size();
+    return picture.Pixels();
 }
 
 int PictureGrabber::Grab(const char* path) {
@@ -47,21 +36,7 @@ int PictureGrabber::Grab(const char* path) {
 
 // Converts the decoded frame at its own size and format into a packed BGRA picture.
 int PictureGrabber::TakePicture(const AVFrame* decoded) {
-    const int w = decoded->width, h = decoded->height;
-    if (w <= 0 || h <= 0 || av_image_check_size(unsigned(w), unsigned(h), 0, nullptr) < 0)
-        return GRAB_NO_PICTURE;
-    AVRef<SwsContext> sws(sws_getContext(w, h, AVPixelFormat(decoded->format), w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC,
-                                         nullptr, nullptr, nullptr));
-    if (!sws)
-        return GRAB_NO_PICTURE;
-    if (picture.Alloc(w, h, AV_PIX_FMT_BGRA) < 0 ||
-        sws_scale(sws.get(), decoded->data, decoded->linesize, 0, h, picture.Planes(), picture.Lines()) != h) {
-        picture.Free();
-        return GRAB_NO_PICTURE;
-    }
-    pictureWidth = w;
-    pictureHeight = h;
-    return GRAB_OK;
+    return picture.Convert(decoded, AV_PIX_FMT_BGRA, SWS_BICUBIC) ? GRAB_OK : GRAB_NO_PICTURE;
 }
 
 namespace {

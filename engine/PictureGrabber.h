@@ -5,6 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "common/PackedPicture.h"
 #include "core/AVRef.h"
 
 // Results of PictureGrabber::Grab.
@@ -42,8 +43,6 @@ private:
     int DecodeFirstPicture(AVFormatContext* input, AVCodecContext* decoder, AVPacket* packet, AVFrame* frame,
                            int videoIndex);
 
-    // The grabbed picture and its size; freed by Release.
-    AVImage picture;
-    int pictureWidth = 0;
-    int pictureHeight = 0;
+    // The grabbed picture; freed by Release.
+    PackedPicture picture;
 };

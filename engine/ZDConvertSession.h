@@ -16,7 +16,7 @@
 #include "core/CFRef.h"
 #include "core/ZDGeometry.h"
 #include "core/ZDMyMutex.h"
-#include "encoder/src/HeldFolder.h"
+#include "common/HeldFolder.h"
 #include "engine/SizeMode.h"
 
 class ConvertSessionEvents;

@@ -18,7 +18,7 @@
 #include "engine/ConvertSessionEvents.h"
 #include "engine/ExportFailureLine.h"
 #include "engine/myenc2_cb.h"
-#include "encoder/src/ErrorText.h"
+#include "common/ErrorText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks the layering of the source tree over its #include lines, and prints
 # every include that reaches up or sideways; exit status 1 when there is one.
-#   cfutil, encoder, bitmapex  <  core  <  winui  <  services  <  engine, media  <  app
+#   common  <  cfutil, encoder, bitmapex  <  core  <  winui  <  services  <  engine, media  <  app
 # Code may include its own folder and the folders below it, never a test.
 # A folder's tests (<folder>/tests) may include what their folder may, their
 # folder, their own tests and the shared test helpers (tests/support,
@@ -13,11 +13,11 @@ set -u
 cd "$(dirname "$0")/.."
 . tools/lib.sh
 
-lumo_source_files | grep -zE '^(cfutil|core|winui|services|engine|media|app|bitmapex|encoder|tests)/' |
+lumo_source_files | grep -zE '^(common|cfutil|core|winui|services|engine|media|app|bitmapex|encoder|tests)/' |
   xargs -0 grep -HE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+/[^">]+[">]' |
   awk '
 BEGIN {
-  split("cfutil:0 encoder:0 bitmapex:0 core:1 winui:2 services:3 engine:4 media:4 app:5", pairs, " ")
+  split("common:0 cfutil:1 encoder:1 bitmapex:1 core:2 winui:3 services:4 engine:5 media:5 app:6", pairs, " ")
   for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
   bad = 0
 }

@@ -50,8 +50,10 @@ void AudioSequence::OpenTrack(size_t track) {
     skip_ = 0;
     input_ = std::make_unique<MediaInput>();
     inputEnded_ = !input_->Open(tracks_[track].file, AVMEDIA_TYPE_AUDIO, tracks_[track].startUs, stop_);
-    if (inputEnded_)
+    if (inputEnded_) {
+        input_->TellDamage(&damaged_);
         input_.reset();
+    }
 }
 
 bool AudioSequence::PushSilence(int64_t samples) {
@@ -128,6 +130,7 @@ bool AudioSequence::Fill(int count) {
             if (swr_)
                 Convert(nullptr);  // what the resampler still holds
             inputEnded_ = true;
+            input_->TellDamage(&damaged_);
             input_.reset();
             continue;
         }

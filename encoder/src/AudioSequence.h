@@ -1,7 +1,8 @@
 // The sound of an audio group as planar float samples at one rate and
 // channel count: its tracks back to back, each from its offset for its
 // length, converted with libswresample. A track shorter than its length is
-// padded with silence; a file that cannot be read is silence for its length.
+// padded with silence; a file that cannot be read is silence for its length,
+// and told as damaged.
 #pragma once
 
 #include <stdint.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "DamagedPiece.h"
 #include "FFmpegHolders.h"
 #include "MulsrcDescription.h"
 
@@ -28,6 +30,8 @@ public:
     // Writes the next `count` samples of every channel to planes[c] + offset;
     // beyond the end they are silence. false when stopped.
     bool Read(float* const* planes, int offset, int count);
+    // Moves the pieces found damaged so far to the end of list.
+    void TakeDamaged(DamagedPieces* list) { MoveDamagedPieces(&damaged_, list); }
 
 private:
     void OpenTrack(size_t track);
@@ -57,4 +61,5 @@ private:
     int64_t skip_ = 0;     // samples still to drop before the offset
     int swrRate_ = 0, swrFormat_ = -1;
     ChannelLayout swrLayout_;
+    DamagedPieces damaged_;  // not taken yet
 };

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "ErrorText.h"
-#include "OwnedHandle.h"
+#include "common/ErrorText.h"
+#include "common/OwnedHandle.h"
 
 bool CanReplaceOutput(const std::wstring& path, std::string* why) {
     auto refused = [why](std::string text) {

@@ -1,9 +1,14 @@
 // The results of an encode besides 0 (the movie was written), shared by its
-// stages, and the record a failed step leaves.
+// stages, the result an FFmpeg error stands for, and the record a failed step
+// leaves.
 #pragma once
 
 #include <string>
 #include <utility>
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 enum QZEncoderResult {
     QZENC_ERR_STATE = -1,        // Run called twice, or no input or output was given
@@ -13,6 +18,9 @@ enum QZEncoderResult {
     QZENC_ERR_STOPPED = -5,      // Stop was called
     QZENC_ERR_MEMORY = -6,       // memory ran out
 };
+
+// QZENC_ERR_MEMORY for FFmpeg's "out of memory", otherwise the result given.
+inline int FFmpegResult(int error, int otherwise) { return error == AVERROR(ENOMEM) ? QZENC_ERR_MEMORY : otherwise; }
 
 // A failed step of a run: its name, the result it gives and the underlying
 // error's text (FFmpeg's or the system's; empty when there is none). The side

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "OwnedHandle.h"
-#include "PathText.h"
+#include "common/ErrorText.h"
+#include "common/OwnedHandle.h"
+#include "common/PathText.h"
 #include "Processors.h"
 #include "StopSignal.h"
 
@@ -120,12 +121,36 @@ MediaInput::MediaInput() = default;
 // The input is closed before its reader (closing leaves our own reader alone).
 MediaInput::~MediaInput() = default;
 
+bool MediaInput::Damaged(int error) {
+    if (damage_.empty() && error < 0 && error != AVERROR_EXIT && error != AVERROR(ENOMEM))
+        damage_ = FFmpegErrorText(error);
+    return false;
+}
+
+bool MediaInput::Ended(bool gaveUp) {
+    // A stream whose packets gave no frame at all showed nothing of its file.
+    if (gaveUp || readError_ || (packets_ > 0 && frames_ == 0))
+        Damaged(readError_ ? readError_ : lastError_ ? lastError_ : AVERROR_INVALIDDATA);
+    return false;
+}
+
+void MediaInput::TellDamage(DamagedPieces* list) const {
+    if (!damage_.empty())
+        list->push_back({path_, damage_});
+}
+
 bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t startUs, StopSignal* stop) {
     if (utf8Path.empty())
         return false;
+    path_ = utf8Path;
     file_ = std::make_unique<InputFile>(stop);
-    if (!file_->Open(WideFromUtf8(utf8Path)))
+    if (!file_->Open(WideFromUtf8(utf8Path))) {
+        // A file that is not there is a piece without media, not a damaged one.
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            damage_ = SystemErrorText(error);
         return false;
+    }
     MemoryPtr buffer(static_cast<uint8_t*>(av_malloc(kReadBufferSize)));
     if (!buffer)
         return false;
@@ -143,15 +168,15 @@ bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t sta
     fmt->pb = io_.get();
     fmt->interrupt_callback = stop->InterruptCallback();
     // On failure avformat_open_input frees the context itself.
-    if (avformat_open_input(&fmt, utf8Path.c_str(), nullptr, nullptr) < 0)
-        return false;
+    if (int ret = avformat_open_input(&fmt, utf8Path.c_str(), nullptr, nullptr); ret < 0)
+        return Damaged(ret);
     fmt_.reset(fmt);
-    if (avformat_find_stream_info(fmt_.get(), nullptr) < 0)
-        return false;
+    if (int ret = avformat_find_stream_info(fmt_.get(), nullptr); ret < 0)
+        return Damaged(ret);
     const AVCodec* codec = nullptr;
     index_ = av_find_best_stream(fmt_.get(), type, -1, -1, &codec, 0);
     if (index_ < 0 || !codec)
-        return false;
+        return Damaged(index_ < 0 ? index_ : AVERROR_DECODER_NOT_FOUND);
     AVStream* st = fmt_->streams[index_];
     for (unsigned i = 0; i < fmt_->nb_streams; i++)
         if (int(i) != index_)
@@ -166,8 +191,8 @@ bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t sta
     const AVCodecParameters* par = st->codecpar;
     bool big = type == AVMEDIA_TYPE_VIDEO && int64_t(par->width) * par->height >= 640 * 480;
     dec_->thread_count = big ? std::min(ProcessorCount(), kMaxDecoderThreads) : 1;
-    if (avcodec_open2(dec_.get(), codec, nullptr) < 0)
-        return false;
+    if (int ret = avcodec_open2(dec_.get(), codec, nullptr); ret < 0)
+        return Damaged(ret);
     timeBase_ = st->time_base;
     origin_ = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     if (startUs > 0) {
@@ -184,27 +209,37 @@ bool MediaInput::Decode(AVFrame* frame) {
     av_frame_unref(frame);
     for (;;) {
         int ret = avcodec_receive_frame(dec_.get(), frame);
-        if (ret >= 0)
+        if (ret >= 0) {
+            frames_++;
             return true;
-        if (ret == AVERROR_EOF)
-            return false;
-        if (ret != AVERROR(EAGAIN) && ++errors_ > kMaxDecodeErrors)
-            return false;
-        if (drained_)
-            return false;
+        }
+        if (ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) {
+            lastError_ = ret;
+            if (++errors_ > kMaxDecodeErrors)
+                return Ended(true);
+        }
+        if (ret == AVERROR_EOF || drained_)
+            return Ended(false);
         ret = av_read_frame(fmt_.get(), pkt_.get());
         if (ret == AVERROR_EXIT)
             return false;  // stopped
         if (ret < 0) {
+            // Only the end of the file ends the stream cleanly.
+            if (ret != AVERROR_EOF)
+                readError_ = ret;
             drained_ = true;
             avcodec_send_packet(dec_.get(), nullptr);
             continue;
         }
         if (pkt_->stream_index == index_) {
+            packets_++;
             ret = avcodec_send_packet(dec_.get(), pkt_.get());
-            if (ret < 0 && ret != AVERROR(EAGAIN) && ++errors_ > kMaxDecodeErrors) {
-                av_packet_unref(pkt_.get());
-                return false;
+            if (ret < 0 && ret != AVERROR(EAGAIN)) {
+                lastError_ = ret;
+                if (++errors_ > kMaxDecodeErrors) {
+                    av_packet_unref(pkt_.get());
+                    return Ended(true);
+                }
             }
         }
         av_packet_unref(pkt_.get());

@@ -1,6 +1,6 @@
 // One media file opened for one kind of stream, decoded with the
 // send/receive API. Errors inside the stream end it early: the callers pad
-// what is missing. The file is read through our own reader, so that Stop
+// what is missing, and tell the damage. The file is read through our own reader, so that Stop
 // also ends a read that blocks.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "DamagedPiece.h"
 #include "FFmpegHolders.h"
 
 class InputFile;
@@ -33,7 +34,24 @@ public:
     // A frame's time in microseconds from the stream's first timestamp.
     int64_t FrameTimeUs(const AVFrame* frame) const;
 
+    // Why the file's stream could not be used, FFmpeg's or the system's text:
+    // set when Open failed on a file that is there, or when Decode ended on
+    // damage (the decoder gave up on errors, a read failed before the end of
+    // the file, or the stream's packets gave no frame at all). Empty while
+    // the file reads cleanly, for a file that is not there, and when stopped
+    // or out of memory.
+    const std::string& Damage() const { return damage_; }
+    // Adds the file with its damage to the list, when it has any.
+    void TellDamage(DamagedPieces* list) const;
+
 private:
+    // Keeps the damage told by an FFmpeg error (not a stop or a want of
+    // memory); false.
+    bool Damaged(int error);
+    // The end of the stream, damage when it ended on errors (gaveUp: the
+    // decoder gave up on them); false.
+    bool Ended(bool gaveUp);
+
     // In the order they are made; freed the other way round, the file last.
     std::unique_ptr<InputFile> file_;
     IoContextPtr io_;  // reads file_
@@ -45,4 +63,10 @@ private:
     AVRational timeBase_{1, 1};
     bool drained_ = false;  // the decoder was sent its end
     int errors_ = 0;
+    int lastError_ = 0;    // the decoder's last error
+    int readError_ = 0;    // a read that failed before the end of the file
+    int64_t packets_ = 0;  // of the stream, sent to the decoder
+    int64_t frames_ = 0;   // decoded
+    std::string path_;     // as Open was given it
+    std::string damage_;
 };

@@ -31,25 +31,17 @@ MovieOutput::Next MovieOutput::NextPiece() const {
 }
 
 void MovieOutput::SendPicture(const AVFrame* picture, int64_t index) {
-    int w = picture->width, h = picture->height;
-    rgba_.reset(sws_getCachedContext(rgba_.release(), w, h, AVPixelFormat(picture->format), w, h, AV_PIX_FMT_RGBA,
-                                     SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!rgba_)
-        return;
-    rgbaPixels_.resize(size_t(w) * h * 4);
-    uint8_t* dst[4] = {rgbaPixels_.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {w * 4, 0, 0, 0};
     // A picture the scaler could not convert is not sent.
-    if (sws_scale(rgba_.get(), picture->data, picture->linesize, 0, h, dst, dstStride) != h)
+    if (!rgba_.Convert(picture, AV_PIX_FMT_RGBA, SWS_BILINEAR))
         return;
     EncoderVideoPicture record = {};
-    record.width = w;
-    record.height = h;
+    record.width = rgba_.Width();
+    record.height = rgba_.Height();
     record.bitsPerPixel = 32;
     record.pictureNumber = uint32_t(index);
     record.timeMs = uint32_t(index * 1000 / MovieWriter::kFps);
-    record.pixels = rgbaPixels_.data();
-    record.length = uint32_t(rgbaPixels_.size());
+    record.pixels = rgba_.Pixels();
+    record.length = uint32_t(rgba_.Size());
     emit_(ENC_EVENT_VIDEO_PICTURE, &record);
 }
 
@@ -63,6 +55,10 @@ void MovieOutput::EmitProgress(int64_t percent, int64_t timeUs) {
 }
 
 int MovieOutput::Write(MoviePiece& piece) {
+    for (const DamagedPiece& damaged : piece.damaged) {
+        EncoderDamageInfo info = {damaged.file.c_str(), damaged.detail.c_str()};
+        emit_(ENC_EVENT_DAMAGED, &info);
+    }
     if (piece.Video()) {
         if (int result = writer_.WriteVideo(piece.picture.get(), piece.index))
             return result;

@@ -1,7 +1,7 @@
 // The writing side of an export, on Run's thread: the movie writer (x264 and
 // the muxer), the pieces written so far (which decide whose piece is written
-// next), and the progress and preview-picture events they bring. The pieces
-// come from the making sides through their queues.
+// next), and the progress, preview-picture and damaged-piece events they
+// bring. The pieces come from the making sides through their queues.
 #pragma once
 
 #include <stdint.h>
@@ -12,6 +12,7 @@
 
 #include "FFmpegHolders.h"
 #include "MovieWriter.h"
+#include "common/PackedPicture.h"
 #include "qzencoder2/IQZEnc2.h"
 
 class StopSignal;
@@ -40,7 +41,8 @@ public:
     // pictures on a tie.
     enum class Next { kPicture, kSound, kNothing };
     Next NextPiece() const;
-    // Writes a piece in its place; 0 or the writer's failure.
+    // Tells the pieces of the description found damaged while the piece was
+    // made, then writes it in its place; 0 or the writer's failure.
     int Write(MoviePiece& piece);
     // Drains the encoder and writes the index (MovieWriter::Finish); *last
     // is the run's last progress. 0 or the writer's failure.
@@ -61,7 +63,6 @@ private:
     int64_t frame_ = 0, sample_ = 0;  // the next picture and sample to write
     PacketList soundTail_;            // the sound encoder's last packets, written at the end
     uint64_t lastPicture_ = 0, lastProgress_ = 0;
-    // The preview pictures' converter.
-    ScalerPtr rgba_;
-    std::vector<uint8_t> rgbaPixels_;
+    // The preview pictures' converter, and the picture last sent.
+    PackedPicture rgba_;
 };

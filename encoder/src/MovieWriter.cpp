@@ -10,7 +10,7 @@ extern "C" {
 #include <utility>
 
 #include "EncodeAndWrite.h"
-#include "ErrorText.h"
+#include "common/ErrorText.h"
 #include "FaultPoint.h"
 #include "H264Level.h"
 #include "StopSignal.h"

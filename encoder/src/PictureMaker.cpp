@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ErrorText.h"
+#include "common/ErrorText.h"
 #include "FaultPoint.h"
 #include "MakeAndWrite.h"
 #include "PieceQueue.h"
@@ -28,5 +28,6 @@ int PictureMaker::Make(MoviePiece* piece) {
     if (int ret = av_frame_ref(piece->picture.get(), picture); ret < 0)
         return failure_.Set(step, FFmpegResult(ret, QZENC_ERR_MEMORY), FFmpegErrorText(ret));
     piece->index = made_++;
+    sequence_.TakeDamaged(&piece->damaged);
     return 0;
 }

@@ -12,13 +12,15 @@
 
 #include <deque>
 
+#include "DamagedPiece.h"
 #include "FFmpegHolders.h"
 
 class StopSignal;
 
 // One piece of the movie: a picture and its number, or the AAC packets of
 // one block of samples (none while the encoder fills its delay); the last
-// block also carries the packets the encoder gave when it was drained.
+// block also carries the packets the encoder gave when it was drained. Each
+// carries the pieces of the description found damaged while it was made.
 struct MoviePiece {
     bool Video() const { return picture != nullptr; }
 
@@ -27,6 +29,7 @@ struct MoviePiece {
     PacketList sound;
     int samples = 0;  // in the block
     PacketList drained;
+    DamagedPieces damaged;
 };
 
 // Shared by the making thread (Push, Close), the writing thread (Pop, Result)

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "CanReplaceOutput.h"
-#include "ErrorText.h"
-#include "HeldFolder.h"
+#include "common/ErrorText.h"
+#include "common/HeldFolder.h"
 #include "MakeAndWrite.h"
 #include "MovieOutput.h"
 #include "MulsrcDescription.h"
-#include "PathText.h"
+#include "common/PathText.h"
 #include "PictureMaker.h"
 #include "Processors.h"
 #include "SoundMaker.h"

@@ -10,7 +10,7 @@ extern "C" {
 }
 
 #include "AudioSequence.h"
-#include "ErrorText.h"
+#include "common/ErrorText.h"
 #include "FaultPoint.h"
 #include "MakeAndWrite.h"
 #include "StopSignal.h"
@@ -140,6 +140,10 @@ int SoundMaker::Make(MoviePiece* piece) {
     // source that fails is silence from there on).
     if (!ok)
         return stop_->Raised() ? QZENC_ERR_STOPPED : failure_.Set(kMaking, QZENC_ERR_MEMORY);
+    if (main_)
+        main_->TakeDamaged(&piece->damaged);
+    if (mic_)
+        mic_->TakeDamaged(&piece->damaged);
     if (int result = Encode(sound.get(), &piece->sound))
         return result;
     piece->samples = n;

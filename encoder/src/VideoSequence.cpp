@@ -66,8 +66,10 @@ void VideoSequence::OpenTrack(size_t track) {
     const MulsrcTrack& t = tracks_[track];
     input_ = std::make_unique<MediaInput>();
     inputEnded_ = !input_->Open(t.file, AVMEDIA_TYPE_VIDEO, t.startUs, stop_);
-    if (inputEnded_)
+    if (inputEnded_) {
+        input_->TellDamage(&damaged_);
         input_.reset();
+    }
 }
 
 bool VideoSequence::Advance(int64_t mediaUs) {
@@ -76,6 +78,7 @@ bool VideoSequence::Advance(int64_t mediaUs) {
         if (Empty(pending_.get()) && !inputEnded_) {
             if (!input_->Decode(pending_.get())) {
                 inputEnded_ = true;
+                input_->TellDamage(&damaged_);
                 input_.reset();  // frees the decoder early; pictures are refcounted
             }
         }

@@ -1,9 +1,10 @@
 // The pictures of a video group at a constant 30 frames per second: its
 // tracks back to back, each from its offset for its length. A track shorter
 // than its length repeats its last picture (black when it has none); a file
-// that cannot be read is black for its length. Pictures are decoded a few
-// ahead of the one asked for, so that a pool of fitters can fit several at
-// once; the pictures are the same however many fit them.
+// that cannot be read is black for its length, and told as damaged.
+// Pictures are decoded a few ahead of the one asked for, so that a pool of
+// fitters can fit several at once; the pictures are the same however many
+// fit them.
 #pragma once
 
 #include <stdint.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "DamagedPiece.h"
 #include "FFmpegHolders.h"
 #include "MulsrcDescription.h"
 
@@ -36,6 +38,8 @@ public:
     // yuv420p, owned by the sequence until the next call; NULL when stopped
     // or out of memory.
     const AVFrame* Picture(int64_t index);
+    // Moves the pieces found damaged so far to the end of list.
+    void TakeDamaged(DamagedPieces* list) { MoveDamagedPieces(&damaged_, list); }
 
 private:
     // What an output picture shows: black, the fit of a newly shown
@@ -68,4 +72,5 @@ private:
     std::deque<Shows> plan_;  // of the pictures after the last one asked for
     int64_t planned_ = 0;     // the next picture to plan
     FramePtr fitted_;         // the last fit taken (NULL: it failed, black)
+    DamagedPieces damaged_;   // not taken yet
 };

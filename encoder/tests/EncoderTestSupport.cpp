@@ -53,6 +53,10 @@ int EventLog::OnEvent(int type, void* data) {
         const EncoderFailureInfo* f = static_cast<EncoderFailureInfo*>(data);
         failures.emplace_back(f->step ? f->step : "", f->code);
     }
+    if (type == ENC_EVENT_DAMAGED && data) {
+        const EncoderDamageInfo* d = static_cast<EncoderDamageInfo*>(data);
+        damaged.emplace_back(d->file ? d->file : "", d->detail ? d->detail : "");
+    }
     if (type == ENC_EVENT_VIDEO_PICTURE && data) {
         const EncoderVideoPicture* p = static_cast<EncoderVideoPicture*>(data);
         Picture pic;

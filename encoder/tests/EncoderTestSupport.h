@@ -64,6 +64,8 @@ public:
     std::vector<DWORD> threads;
     // ENC_EVENT_FAILED's step and code, in order.
     std::vector<std::pair<std::string, int>> failures;
+    // ENC_EVENT_DAMAGED's file and detail, in order.
+    std::vector<std::pair<std::string, std::string>> damaged;
     bool Has(int type) const;
 };
 

@@ -2,7 +2,10 @@
 // the stream facts, and what is seen and heard at chosen seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EncoderTestSupport.h"
+#include "tests/support/HeapCheck.h"
 
 using namespace mediafixtures;
 using enctest::EventLog;
@@ -45,6 +48,13 @@ protected:
     std::string Describe(const std::string& name, const std::string& text) {
         std::string path = dir.File(name);
         EXPECT_TRUE(testfiles::WriteFileBytes(path, text));
+        return path;
+    }
+    // A copy of the file cut after half its bytes, as a failed copy or a full
+    // disk leaves it.
+    std::string HalfCopy(const std::string& file, const std::string& name) {
+        std::string path = dir.File(name);
+        EXPECT_TRUE(MakeTruncatedCopy(file, path, int64_t(testfiles::ReadFileBytes(file).size() / 2)));
         return path;
     }
 
@@ -219,6 +229,49 @@ TEST_F(ExportTest, TheLevelFitsThePicture) {
     }
 }
 
+// Every frame size a window, a setting or a project can ask for exports, the
+// smallest ones too, whose preview pictures the scaler writes past a buffer
+// of exactly width * height * 4 bytes; an odd size exports at the even size
+// below it, and one that leaves nothing fails as a bad description. The
+// heaps are checked after each export: a write past a block shows there even
+// where the export ran on.
+TEST_F(ExportTest, SmallAndOddFrameSizes) {
+    std::string red = dir.File("red.mov");
+    ASSERT_TRUE(MakeSolidVideoMov(red, 16, 16, 0.2, kRed));
+    const struct {
+        int width, height;  // asked, and described as the engine does
+        int madeW, madeH;   // the movie's; 0: the export fails
+    } cases[] = {{8, 8, 8, 8},       {12, 12, 12, 12}, {24, 24, 24, 24}, {40, 40, 40, 40}, {2, 720, 2, 720},
+                 {2, 2, 2, 2},       {4, 4, 4, 4},     {6, 6, 6, 6},     {16, 16, 16, 16}, {48, 48, 48, 48},
+                 {1280, 2, 1280, 2}, {7, 9, 6, 8},     {9, 7, 8, 6},     {3, 3, 2, 2},     {1, 1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string xml = Describe("small.xml", MulsrcText(c.width, c.height, {{red, 0, kSecond / 5}}, 44100, 2, {}));
+        std::string movie = dir.File("small.mp4");
+        EventLog log;
+        int result = enctest::RunEncoder(enctest::EngineOptions(xml, movie, c.width, c.height), &log);
+        EXPECT_TRUE(heapcheck::ProcessHeapsIntact());
+        if (c.madeW == 0) {
+            EXPECT_EQ(-2, result);
+            EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"description", -2}}), log.failures);
+            continue;
+        }
+        ASSERT_EQ(0, result);
+        MediaInfo info = ProbeMedia(movie);
+        EXPECT_EQ(c.madeW, info.video.width);
+        EXPECT_EQ(c.madeH, info.video.height);
+        ASSERT_FALSE(log.pictures.empty());
+        const EventLog::Picture& first = log.pictures[0];
+        EXPECT_EQ(c.madeW, first.width);
+        EXPECT_EQ(c.madeH, first.height);
+        EXPECT_EQ(uint32_t(c.madeW * c.madeH * 4), first.length);
+        // A square frame is the square piece all over.
+        if (c.madeW == c.madeH) {
+            EXPECT_TRUE(ColourNear(kRed, first.centre));
+        }
+    }
+}
+
 // vf="transpose=1" turns a piece a quarter clockwise, "transpose=2" a
 // quarter counter-clockwise, before it is fitted into the frame.
 TEST_F(ExportTest, TransposeTurnsThePictureTheRightWay) {
@@ -340,10 +393,8 @@ TEST_F(ExportTest, UnreadableSourcesBecomeBlackAndSilence) {
     std::string good = dir.File("good.mov"), tone = dir.File("tone.m4a");
     ASSERT_TRUE(MakeSolidVideoMov(good, 320, 240, 1.0, kMagenta));
     ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 1.0, 440));
-    std::string cut = dir.File("cut.mov"), junk = dir.File("junk.mov"), cutAudio = dir.File("cut.m4a");
-    ASSERT_TRUE(MakeTruncatedCopy(good, cut, int64_t(testfiles::ReadFileBytes(good).size() / 2)));
+    std::string cut = HalfCopy(good, "cut.mov"), junk = dir.File("junk.mov"), cutAudio = HalfCopy(tone, "cut.m4a");
     ASSERT_TRUE(MakeGarbageFile(junk, 20000));
-    ASSERT_TRUE(MakeTruncatedCopy(tone, cutAudio, int64_t(testfiles::ReadFileBytes(tone).size() / 2)));
     std::string missing = dir.File("missing.mov");
     std::string xml = Describe(
         "broken.xml",
@@ -365,6 +416,49 @@ TEST_F(ExportTest, UnreadableSourcesBecomeBlackAndSilence) {
     EXPECT_LT(Listen(movie, 0.5).Rms(), 0.01);
     EXPECT_LT(Listen(movie, 2.5).Rms(), 0.01);
     EXPECT_GT(Listen(movie, 3.5).Tone(440), 0.3);
+}
+
+// A piece whose file is there but cannot be opened (cut short, as a failed
+// copy or a full disk leaves it: no index) or whose packets decode to
+// nothing is told once, with FFmpeg's text, and plays as a piece whose file
+// is missing, which is not told: the movies of the two are the same, byte for
+// byte, on one thread and on two.
+TEST_F(ExportTest, DamagedPiecesAreToldAndPlayAsMissingOnes) {
+    std::string red = dir.File("red.mov"), tone = dir.File("tone.m4a");
+    ASSERT_TRUE(MakeSolidVideoMov(red, 160, 120, 0.5, kRed));
+    ASSERT_TRUE(MakeToneM4a(tone, AudioCodec::Aac, 0.5, 440));
+    std::string cut = HalfCopy(red, "cut.mov"), zeroed = dir.File("zeroed.mov"), cutAudio = HalfCopy(tone, "cut.m4a");
+    ASSERT_TRUE(MakeZeroedSamplesCopy(red, zeroed));
+    const int64_t half = kSecond / 2;
+    auto describe = [&](const std::string& name, const std::string& v2, const std::string& v3, const std::string& a2) {
+        return Describe(name, MulsrcText(160, 120, {{red, 0, half}, {v2, 0, half}, {v3, 0, half}, {red, 0, half}},
+                                         44100, 2, {{tone, 0, half}, {a2, 0, half}, {tone, 0, half}}));
+    };
+    std::string damagedXml = describe("damaged.xml", cut, zeroed, cutAudio);
+    std::string missingXml =
+        describe("missing.xml", dir.File("gone1.mov"), dir.File("gone2.mov"), dir.File("gone.m4a"));
+    for (const char* pipeline : {"0", "1"}) {
+        SCOPED_TRACE(std::string("qzpipeline ") + pipeline);
+        std::string damagedMovie = dir.File("damaged.mp4"), missingMovie = dir.File("missing.mp4");
+        EventLog damagedLog, missingLog;
+        auto options = [pipeline](const std::string& xml, const std::string& movie) {
+            enctest::OptionList o = enctest::EngineOptions(xml, movie, 160, 120);
+            o.insert(o.end() - 1, {"qzpipeline", pipeline});
+            return o;
+        };
+        ASSERT_EQ(0, enctest::RunEncoder(options(damagedXml, damagedMovie), &damagedLog));
+        ASSERT_EQ(0, enctest::RunEncoder(options(missingXml, missingMovie), &missingLog));
+        EXPECT_TRUE(damagedLog.Has(ENC_EVENT_END));
+        // The pictures' and the sound's pieces are told as each side finds them.
+        std::vector<std::pair<std::string, std::string>> told = damagedLog.damaged;
+        std::sort(told.begin(), told.end());
+        const std::string invalid = "Invalid data found when processing input";
+        EXPECT_EQ(
+            (std::vector<std::pair<std::string, std::string>>{{cutAudio, invalid}, {cut, invalid}, {zeroed, invalid}}),
+            told);
+        EXPECT_TRUE(missingLog.damaged.empty());
+        EXPECT_EQ(testfiles::ReadFileBytes(missingMovie), testfiles::ReadFileBytes(damagedMovie));
+    }
 }
 
 // Audio alone makes an audio-only MP4 at the group's rate; whatever the

@@ -16,7 +16,7 @@ extern "C" {
 
 #include "encoder/src/EncodeAndWrite.h"
 #include "encoder/src/FFmpegHolders.h"
-#include "encoder/src/PathText.h"
+#include "common/PathText.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "engine/ConvertStatusText.h"
 #include "engine/EncoderLibrary.h"
 #include "engine/ExportResult.h"
+#include "engine/tests/StdoutCapture.h"
 #include "tests/support/BlockedOutput.h"
 #include "tests/support/NotifyWindowRecorder.h"
 #include "tests/support/SampleProjects.h"
@@ -196,6 +197,47 @@ TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
     EXPECT_LT(ColourDistance(p.Mean(190, 30, 240, 90), kYellow), 60);
     EXPECT_LT(ColourDistance(p.Mean(90, 30, 140, 90), kBlue), 60);
     EXPECT_LT(ColourDistance(p.Mean(190, 150, 240, 210), kBlue), 60);
+}
+
+// A section whose file is there but cannot be read (cut short, as a failed
+// copy or a full disk leaves it), or whose pictures do not decode, is told on
+// standard output, once, with its file and FFmpeg's text; the export goes on
+// as before: the section is black and the window sees the export finish as
+// any other. A missing section, whose place the gap media take, is told
+// nowhere.
+TEST_F(ExportEndToEnd, DamagedSectionsAreToldAndTheExportFinishes) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 1.0, kRed));
+    ASSERT_TRUE(MakeSolidVideoMov(Media("whole.mov"), 320, 240, 1.0, kBlue));
+    const int64_t whole = int64_t(testfiles::ReadFileBytes(Media("whole.mov")).size());
+    ASSERT_TRUE(MakeTruncatedCopy(Media("whole.mov"), Media("v2.mov"), whole / 2));
+    ASSERT_TRUE(MakeZeroedSamplesCopy(Media("whole.mov"), Media("v3.mov")));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 4.0, 440.0));
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 1), Track("video", "v2.mov", 2, 1, 2),
+                                         Track("video", "v3.mov", 3, 2, 3), Track("video", "v4.mov", 4, 3, 4),
+                                         Track("audio", "a1.m4a", 5, 0, 4)}));
+    Scenario s = {"damaged sections", 320, 240, false, 2, 4.0};
+    ExportResult r;
+    std::string text;
+    {
+        StdoutCapture capture(scratch.Wide(L"stdout.txt"));
+        RunExport(project, output, s, &r);
+        text = capture.Text();
+    }
+    CheckMessages(s, r);
+    CheckMovie(s, r);
+    std::smatch told;
+    const std::regex damaged("damaged [0-9A-Fa-f]+, this [0-9A-Fa-f]+: (.*)\n");
+    std::vector<std::string> lines;
+    for (auto at = text.cbegin(); std::regex_search(at, text.cend(), told, damaged); at = told.suffix().first)
+        lines.push_back(told[1]);
+    const std::string invalid = ": Invalid data found when processing input";
+    EXPECT_EQ(lines, (std::vector<std::string>{project + "\\v2.mov" + invalid, project + "\\v3.mov" + invalid}))
+        << text;
+    std::vector<Picture> pictures;
+    ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {0.5, 1.5, 2.5, 3.5}, &pictures));
+    EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);
+    for (size_t i = 1; i < pictures.size(); i++)
+        EXPECT_LT(ColourDistance(pictures[i].Centre(), kBlack), 40) << i;
 }
 
 // The export ended once, as a failure, and the window's last status says so;

@@ -6,6 +6,7 @@
 
 #include "engine/PictureGrabber.h"
 #include "engine/PreviewBitmap.h"
+#include "tests/support/HeapCheck.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -95,6 +96,34 @@ TEST_F(PreviewBitmapTest, GrabberGivesTheFirstFrameAsPackedBgra) {
     EXPECT_EQ(grabber.Width(), 0);
     EXPECT_EQ(grabber.Height(), 0);
     grabber.Release();  // nothing to free: no effect
+}
+
+// Pictures of the smallest sizes a recording can have: the scaler writes
+// past the end of a picture of exactly width * height * 4 bytes, so the
+// heaps are checked after each grab; the picture handed out stays packed.
+TEST_F(PreviewBitmapTest, GrabberTakesTheSmallestPictures) {
+    const struct {
+        int width, height;
+    } cases[] = {{8, 8}, {12, 12}, {24, 24}, {40, 40}, {2, 720}, {2, 2}, {4, 4}, {6, 6}, {1280, 2}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        const std::string movie = Path(std::wstring(name.begin(), name.end()) + L".mov");
+        ASSERT_TRUE(mf::MakeSolidVideoMov(movie, c.width, c.height, 0.1, mf::kRed));
+        PictureGrabber grabber;
+        ASSERT_EQ(grabber.GrabUtf8(movie.c_str()), GRAB_OK);
+        EXPECT_TRUE(heapcheck::ProcessHeapsIntact());
+        EXPECT_EQ(grabber.Width(), c.width);
+        EXPECT_EQ(grabber.Height(), c.height);
+        size_t size = 0;
+        const uint8_t* bytes = grabber.Picture(&size);
+        ASSERT_NE(bytes, nullptr);
+        ASSERT_EQ(size, size_t(c.width) * size_t(c.height) * 4);
+        // The last pixel, in its place in packed rows: red (blue, green, red, alpha).
+        const uint8_t* last = bytes + size - 4;
+        EXPECT_LT(last[0], 60);
+        EXPECT_GT(last[2], 180);
+    }
 }
 
 // A short movie whose decoder holds its pictures back: the first one comes out

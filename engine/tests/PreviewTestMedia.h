@@ -28,31 +28,6 @@ namespace mf = mediafixtures;
 using testfiles::Ansi;
 using testfiles::Utf8;
 
-// A copy of a movie whose sample data are all zero bytes: every packet is there,
-// none decodes to a picture.
-inline bool MakeZeroedSamplesCopy(const std::string& source, const std::string& path) {
-    std::string bytes = testfiles::ReadFileBytes(source);
-    auto byteAt = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
-    for (size_t i = 4; i + 4 <= bytes.size(); i++) {
-        if (memcmp(&bytes[i], "mdat", 4) != 0)
-            continue;
-        uint64_t size = (byteAt(i - 4) << 24) | (byteAt(i - 3) << 16) | (byteAt(i - 2) << 8) | byteAt(i - 1);
-        size_t begin = i + 4;
-        if (size == 1 && i + 12 <= bytes.size()) {
-            size = 0;
-            for (int k = 0; k < 8; k++)
-                size = (size << 8) | byteAt(i + 4 + k);
-            begin = i + 12;
-        }
-        const size_t end = size_t(i - 4 + size);
-        if (size < 8 || end > bytes.size())
-            return false;
-        memset(&bytes[begin], 0, end - begin);
-        return testfiles::WriteFileBytes(path, bytes);
-    }
-    return false;
-}
-
 // An AVI whose video stream carries a coding that no decoder knows.
 inline bool MakeUnknownCodecAvi(const std::string& path) {
     AVFormatContext* fmt = nullptr;
@@ -201,7 +176,7 @@ protected:
         ready = mf::MakeVideoMov(marked, fx) && MakeReorderedMp4(Path(L"reordered.mp4"), 2) &&
                 mf::MakeToneM4a(Path(L"tone.m4a"), mf::AudioCodec::Aac, 0.5, 440) &&
                 mf::MakeGarbageFile(Path(L"garbage.mov"), 50000, 7) &&
-                MakeZeroedSamplesCopy(marked, Path(L"zeroed.mov")) && MakeUnknownCodecAvi(Path(L"unknown.avi"));
+                mf::MakeZeroedSamplesCopy(marked, Path(L"zeroed.mov")) && MakeUnknownCodecAvi(Path(L"unknown.avi"));
         av_log_set_level(AV_LOG_QUIET);  // the damaged files make the decoders talk
     }
 

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -344,6 +345,29 @@ bool MakeTruncatedCopy(const std::string& source, const std::string& path, int64
     if (!ok)
         RemoveFile(path);
     return ok;
+}
+
+bool MakeZeroedSamplesCopy(const std::string& source, const std::string& path) {
+    std::string bytes = testfiles::ReadFileBytes(source);
+    auto byteAt = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
+    for (size_t i = 4; i + 4 <= bytes.size(); i++) {
+        if (memcmp(&bytes[i], "mdat", 4) != 0)
+            continue;
+        uint64_t size = (byteAt(i - 4) << 24) | (byteAt(i - 3) << 16) | (byteAt(i - 2) << 8) | byteAt(i - 1);
+        size_t begin = i + 4;
+        if (size == 1 && i + 12 <= bytes.size()) {
+            size = 0;
+            for (int k = 0; k < 8; k++)
+                size = (size << 8) | byteAt(i + 4 + k);
+            begin = i + 12;
+        }
+        const size_t end = size_t(i - 4 + size);
+        if (size < 8 || end > bytes.size())
+            return false;
+        memset(&bytes[begin], 0, end - begin);
+        return testfiles::WriteFileBytes(path, bytes);
+    }
+    return false;
 }
 
 bool MakeGarbageFile(const std::string& path, int64_t bytes, uint32_t seed) {

@@ -81,6 +81,9 @@ bool MakeMicrophoneM4a(const std::string& path, double seconds, double frequency
 
 // A copy of source cut after its first keepBytes bytes.
 bool MakeTruncatedCopy(const std::string& source, const std::string& path, int64_t keepBytes);
+// A copy of a movie whose sample data (its "mdat" box) are all zero bytes:
+// every packet is there, none decodes to a picture.
+bool MakeZeroedSamplesCopy(const std::string& source, const std::string& path);
 // bytes of pseudo-random data (the same for the same seed): not media at all.
 bool MakeGarbageFile(const std::string& path, int64_t bytes, uint32_t seed = 1);
 

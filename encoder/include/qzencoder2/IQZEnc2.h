@@ -51,6 +51,7 @@ enum EncoderEventType {
     ENC_EVENT_PROGRESS = 4,       // data: EncoderProgressInfo*
     ENC_EVENT_VIDEO_PICTURE = 6,  // data: EncoderVideoPicture*
     ENC_EVENT_FAILED = 7,         // Run is about to fail (not when stopped); data: EncoderFailureInfo*
+    ENC_EVENT_DAMAGED = 8,        // a piece's media cannot be read; the run goes on; data: EncoderDamageInfo*
 };
 
 // Data of ENC_EVENT_PROGRESS, valid during the call.
@@ -85,6 +86,18 @@ struct EncoderFailureInfo {
                          // replaced, written or put in place), -4 encode, -6 memory
     const char* detail;  // FFmpeg's or the system's text of the error (e.g. "No space
                          // left on device"); NULL when there is none
+};
+
+// Data of ENC_EVENT_DAMAGED, valid during the call: a piece of a description
+// whose media file is there but cannot be opened, or fails to decode. The run
+// goes on as for a piece without media: black pictures or silence for the
+// rest of the piece's length. Sent once per piece, before the first part of
+// the movie made after the damage was found is written; a file that is not
+// there is not told.
+struct EncoderDamageInfo {
+    const char* file;    // the piece's file as its description names it (UTF-8)
+    const char* detail;  // FFmpeg's or the system's text of the error (e.g. "Invalid
+                         // data found when processing input")
 };
 
 // Events of one encoder instance. Called on the thread that runs

@@ -1,11 +1,11 @@
 // A folder held open while files are made in it, so that they are found
-// again after it was renamed or moved on its volume: the partial movie of a
-// failed run, and the engine's description files (it compiles this in too).
+// again after it was renamed or moved on its volume: the encoder library's
+// partial movie of a failed run, and the engine's description files.
 #pragma once
 
 #include <string>
 
-#include "OwnedHandle.h"
+#include "common/OwnedHandle.h"
 
 class HeldFolder {
 public:

@@ -1,12 +1,10 @@
-#include "ErrorText.h"
+#include "common/ErrorText.h"
 
 #include <windows.h>
 
 extern "C" {
 #include <libavutil/error.h>
 }
-
-#include "EncoderResult.h"
 
 std::string FFmpegErrorText(int error) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {0};
@@ -25,5 +23,3 @@ std::string SystemErrorText(unsigned long error) {
         message.pop_back();
     return message;
 }
-
-int FFmpegResult(int error, int otherwise) { return error == AVERROR(ENOMEM) ? QZENC_ERR_MEMORY : otherwise; }

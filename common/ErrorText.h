@@ -1,6 +1,5 @@
-// The texts of the errors a failed step passes on, and the result an FFmpeg
-// error stands for. Also compiled into the engine, which tells its own
-// failures the same way.
+// The texts of the errors a failed step passes on: the encoder library's
+// failures and the engine's own are told with the same texts.
 #pragma once
 
 #include <string>
@@ -10,5 +9,3 @@ std::string FFmpegErrorText(int error);
 // The system's message for an error code (GetLastError), without its line
 // end; empty when the system has none.
 std::string SystemErrorText(unsigned long error);
-// QZENC_ERR_MEMORY for FFmpeg's "out of memory", otherwise the result given.
-int FFmpegResult(int error, int otherwise);

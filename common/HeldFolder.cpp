@@ -1,4 +1,4 @@
-#include "HeldFolder.h"
+#include "common/HeldFolder.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
-#include "PathText.h"
+#include "common/PathText.h"
 
 #include <windows.h>
 
-#include "OwnedHandle.h"
+#include "common/OwnedHandle.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// Text and path conversions between the system code page (the interface's
-// option values), UTF-16 (Windows file functions) and UTF-8 (FFmpeg's paths).
-// Named apart from core's conversions: the library stays free of core/ (it is
-// a DLL of its own), and one name for two functions misleads.
+// Text and path conversions between the system code page (the encoder
+// library's option values), UTF-16 (Windows file functions) and UTF-8
+// (FFmpeg's paths), for the library and the fill-media tool. Named apart from
+// core's conversions: the library stays free of core/ (it is a DLL of its
+// own), and one name for two functions misleads.
 #pragma once
 
 #include <string>

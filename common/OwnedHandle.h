@@ -1,7 +1,7 @@
-// Owning holder of one kernel handle (a file, an event) of the library's own:
-// closes it with CloseHandle when the holder goes out of scope. NULL and
-// INVALID_HANDLE_VALUE (what CreateFile gives on failure) both mean "no
-// handle" and are held as NULL.
+// Owning holder of one kernel handle (a file, an event) of the encoder
+// library's own: closes it with CloseHandle when the holder goes out of
+// scope. NULL and INVALID_HANDLE_VALUE (what CreateFile gives on failure)
+// both mean "no handle" and are held as NULL.
 #pragma once
 
 #include <windows.h>
