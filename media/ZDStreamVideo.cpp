@@ -57,6 +57,18 @@ int ZDStreamVideo::Open(int inWidth, int inHeight, int outWidth, int outHeight, 
             return -1;
         }
     }
+    // The scaler writes into a picture of FFmpeg's own alignment and padding:
+    // its vector code stores past the end of rows, and past the last one.
+    scaled.reset(av_frame_alloc());
+    if (scaled) {
+        scaled->format = targetPixelFormat;
+        scaled->width = targetWidth;
+        scaled->height = targetHeight;
+    }
+    if (!scaled || av_frame_get_buffer(scaled.get(), 0) < 0) {
+        Close();
+        return -1;
+    }
     opened = 1;
     delegate = receiver;
     return 0;
@@ -66,6 +78,7 @@ int ZDStreamVideo::Close() {
     codecContext.reset();  // frees its extradata too
     ownsExtradata = 0;
     scaler.reset();
+    scaled.reset();
     for (int i = 0; i < 2; i++) {
         frames[i].reset();
         pictures[i].Free();
@@ -104,12 +117,17 @@ void ZDStreamVideo::DeliverPicture(AVFrame* decoded) {
                                       nullptr, nullptr, nullptr));
     if (!scaler)
         return;
+    if (sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, scaled->data, scaled->linesize) !=
+        targetHeight)
+        return;
+    // Delivered packed: the planes one after another, rows without padding.
     const AVImage& picture = pictures[frameToggle];
-    sws_scale(scaler.get(), decoded->data, decoded->linesize, 0, decoded->height, picture.Planes(), picture.Lines());
-    if (delegate) {
-        int bytes = av_image_get_buffer_size((AVPixelFormat)targetPixelFormat, targetWidth, targetHeight, 1);
+    const int bytes = av_image_get_buffer_size((AVPixelFormat)targetPixelFormat, targetWidth, targetHeight, 1);
+    if (av_image_copy_to_buffer(picture.Planes()[0], bytes, scaled->data, scaled->linesize,
+                                (AVPixelFormat)targetPixelFormat, targetWidth, targetHeight, 1) < 0)
+        return;
+    if (delegate)
         delegate->OnStreamData(this, picture.Planes()[0], bytes, timestamp);
-    }
 }
 
 int ZDStreamVideo::Decode(const uint8_t* data, int size) {

@@ -56,6 +56,9 @@ private:
     std::string name;
     IStreamVideoDelegate* delegate;
     uint8_t frameToggle;  // the output slot of the newest picture (0 or 1)
+    // The scaler's output, with FFmpeg's alignment and padding, copied packed
+    // into the slot of the picture.
+    AVRef<AVFrame> scaled;
     AVImage pictures[2];
     AVRef<AVFrame> frames[2];
     uint8_t opened;

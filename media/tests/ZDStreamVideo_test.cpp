@@ -20,6 +20,7 @@ extern "C" {
 #include "core/ZDBaseBuffer.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDStreamVideoSave.h"
+#include "tests/support/HeapCheck.h"
 #include "tests/support/StreamTestMedia.h"
 #include "tests/mediafixtures/MediaReadback.h"
 #include "tests/support/TestFiles.h"
@@ -139,6 +140,38 @@ TEST_F(StreamVideo, ScalesFromTheDecodedSizeToTheTarget) {
         if (c.bytesPerPixel == 4) {
             EXPECT_LT(ColourDistance(collector.pictures[2].centre, kRed), 40);
         }
+    }
+}
+
+// Streams of the smallest pictures, converted at their own size: the
+// scaler's vector code stores past the end of rows and of the last one, so
+// it never writes into the packed picture itself; the heaps stay intact and
+// every pixel is in its place.
+TEST_F(StreamVideo, TheSmallestPicturesAreDeliveredPacked) {
+    const struct {
+        int width, height;
+    } cases[] = {{8, 8}, {12, 12}, {24, 24}, {40, 40}, {2, 720}, {2, 2}, {4, 4}, {6, 6}, {1280, 2}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(name);
+        const std::string movie = scratch.Utf8(std::wstring(name.begin(), name.end()) + L".mov");
+        ASSERT_TRUE(MakeSolidVideoMov(movie, c.width, c.height, 0.1, kRed));
+        EncodedStream small;
+        ASSERT_TRUE(ReadStreamPackets(movie, true, &small));
+        std::unique_ptr<ZDBaseBuffer> record(NewBuffer(small.extradata));
+        PictureCollector collector;
+        ZDStreamVideo video;
+        ASSERT_EQ(video.Open(c.width, c.height, c.width, c.height, record.get(), 0, &collector, "mirror"), 0);
+        for (const auto& p : small.packets)
+            ASSERT_EQ(video.Decode(p.data(), (int)p.size()), 0);
+        ASSERT_FALSE(collector.pictures.empty());
+        EXPECT_TRUE(heapcheck::ProcessHeapsIntact());
+        const Delivered& last = collector.pictures.back();
+        ASSERT_EQ(last.count, c.width * c.height * 4);
+        // The last pixel, in its place in packed rows: red (blue, green, red, alpha).
+        const uint8_t* pixel = last.bytes + last.count - 4;
+        EXPECT_LT(pixel[0], 60);
+        EXPECT_GT(pixel[2], 180);
     }
 }
 
