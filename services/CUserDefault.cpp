@@ -107,6 +107,14 @@ std::string CUserDefault::GetString(const char* name) {
     return text;
 }
 
+std::wstring CUserDefault::GetWideString(const char* name) {
+    std::wstring text;
+    ZDRegKeyUtils* reader = ForReading(name);
+    if (!reader || !reader->GetWideString(Name(name).c_str(), text))
+        return std::wstring();
+    return text;
+}
+
 void CUserDefault::SetString(const char* name, const std::string& text) {
     if (name && key.SetString(Name(name).c_str(), AnsiToWide(text.c_str())))
         key.Flush();
