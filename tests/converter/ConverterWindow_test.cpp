@@ -175,8 +175,8 @@ protected:
     }
     std::string Folder(const wchar_t* name) { return scratch.Ansi(name); }
     // A copy of the program folder (without language packs) in the scratch folder.
-    std::wstring MakeProgramFolder() {
-        std::wstring program = scratch.Wide(L"program");
+    std::wstring MakeProgramFolder(const wchar_t* name = L"program") {
+        std::wstring program = scratch.Wide(name);
         CreateDirectoryW(program.c_str(), nullptr);
         for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
             EXPECT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
@@ -767,15 +767,24 @@ TEST_F(ConverterWindow, ShowsTheProjectInExplorer) {
     EXPECT_EQ(Quit(p), 0);
 }
 
-TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
-    // A program folder of its own with a German pack.
-    std::wstring program = MakeProgramFolder();
+namespace {
+
+// Gives the program folder a German pack and makes German the user's language.
+void AddGermanPack(const std::wstring& program) {
     std::wstring language = program + L"\\language";
     CreateDirectoryW(language.c_str(), nullptr);
     std::wstring data = testfiles::Wide(LUMO_TEST_DIR) + L"\\data\\language\\";
     for (const wchar_t* file : {L"language.info.xml", L"de.xml"})
         ASSERT_TRUE(CopyFileW((data + file).c_str(), (language + L"\\" + file).c_str(), FALSE));
     SetUserDefault(L"LanguageId", L"de");
+}
+
+}  // namespace
+
+TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
+    // A program folder of its own with a German pack.
+    std::wstring program = MakeProgramFolder();
+    AddGermanPack(program);
 
     ConverterProcess p;
     ASSERT_TRUE(p.Start(L"", program + L"\\LumovaneConverter.exe"));
@@ -1173,4 +1182,17 @@ TEST_F(ConverterWindow, ExportsIntoAnOutputFolderOutsideTheCodePage) {
         EXPECT_EQ(GetUserDefault(L"OutputPath"), start + L"\\" + ShortNameOf(chosen));
         EXPECT_EQ(Quit(p), 0);
     }
+}
+
+// A program folder outside the code page: the language pack beside the
+// program is found by the folder's short name.
+TEST_F(ConverterWindow, RunsFromAProgramFolderOutsideTheCodePage) {
+    std::wstring program = MakeProgramFolder(kOutsideName);
+    AddGermanPack(program);
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(L"", program + L"\\LumovaneConverter.exe"));
+    ASSERT_TRUE(p.WaitForWindow());
+    EXPECT_EQ(p.Text(StartButton), L"Export starten");
+    EXPECT_EQ(p.Text(OpenButton), L"Info.plist \u00f6ffnen");
+    EXPECT_EQ(Quit(p), 0);
 }
