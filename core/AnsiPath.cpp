@@ -6,11 +6,9 @@
 
 namespace {
 
-// True when the code page holds the text: its narrow form reads back unchanged
-// (a character the code page lacks becomes '?' or a look-alike).
 bool HeldByCodePage(const std::wstring& wide, std::string& ansi) {
     ansi = WideToAnsi(wide.c_str());
-    return !ansi.empty() && AnsiToWide(ansi.c_str()) == wide;
+    return AnsiToWide(ansi.c_str()) == wide;
 }
 
 std::vector<std::wstring> Names(const std::wstring& path) {
@@ -39,6 +37,11 @@ std::wstring ShortForm(const wchar_t* path, ShortPathNameFunction shortPathName)
 
 }  // namespace
 
+bool CodePageHolds(const std::wstring& text) {
+    std::string ansi;
+    return HeldByCodePage(text, ansi);
+}
+
 std::string WideToAnsiPath(const wchar_t* path) { return WideToAnsiPathVia(path, GetShortPathNameW); }
 
 std::string WideToAnsiPathVia(const wchar_t* path, ShortPathNameFunction shortPathName) {
@@ -58,10 +61,9 @@ std::string WideToAnsiPathVia(const wchar_t* path, ShortPathNameFunction shortPa
     if (longNames.size() == shortNames.size()) {
         mixed.clear();
         for (size_t i = 0; i < longNames.size(); i++) {
-            std::string held;
             if (i)
                 mixed += L'\\';
-            mixed += HeldByCodePage(longNames[i], held) || longNames[i].empty() ? longNames[i] : shortNames[i];
+            mixed += CodePageHolds(longNames[i]) ? longNames[i] : shortNames[i];
         }
     }
     return HeldByCodePage(mixed, ansi) ? ansi : std::string();

@@ -12,6 +12,10 @@
 // a volume without short names (which gives the long names back).
 std::string WideToAnsiPath(const wchar_t* path);
 
+// True when the system code page holds the text: its narrow form reads back
+// unchanged (a character the code page lacks becomes '?' or a look-alike).
+bool CodePageHolds(const std::wstring& text);
+
 // The same with the short form asked of shortPathName (GetShortPathNameW's
 // signature); nullptr asks for none.
 typedef DWORD(WINAPI* ShortPathNameFunction)(LPCWSTR longPath, LPWSTR shortPath, DWORD units);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "core/TextConvert.h"
@@ -25,20 +26,13 @@ DWORD WINAPI NoShortForm(LPCWSTR, LPWSTR, DWORD) {
     return 0;
 }
 
+// The names of a path, split at each backslash.
 std::vector<std::wstring> Names(const std::wstring& path) {
-    std::vector<std::wstring> names(1);
-    for (wchar_t c : path) {
-        if (c == L'\\')
-            names.emplace_back();
-        else
-            names.back() += c;
-    }
+    std::vector<std::wstring> names;
+    std::wistringstream parts(path);
+    for (std::wstring name; std::getline(parts, name, L'\\');)
+        names.push_back(name);
     return names;
-}
-
-bool HeldByCodePage(const std::wstring& text) {
-    std::string ansi = WideToAnsi(text.c_str());
-    return !ansi.empty() && AnsiToWide(ansi.c_str()) == text;
 }
 
 bool IsAscii(const std::wstring& text) {
@@ -104,13 +98,13 @@ TEST(AnsiPath, NarrowsThroughTheShortFormOrRefuses) {
         case Expect::kShortForm: {
             std::wstring back = AnsiToWide(narrow.c_str());
             ASSERT_FALSE(narrow.empty());
-            EXPECT_TRUE(HeldByCodePage(back)) << narrow;
+            EXPECT_TRUE(CodePageHolds(back)) << narrow;
             EXPECT_EQ(LongForm(back), c.path) << narrow;
             // Each name the code page holds stays; only the others are short.
             std::vector<std::wstring> longNames = Names(c.path), names = Names(back);
             ASSERT_EQ(names.size(), longNames.size()) << narrow;
             for (size_t i = 0; i < names.size(); i++) {
-                if (HeldByCodePage(longNames[i]))
+                if (CodePageHolds(longNames[i]))
                     EXPECT_EQ(names[i], longNames[i]) << i;
                 else
                     EXPECT_TRUE(IsAscii(names[i]) && names[i] != longNames[i]) << testfiles::Utf8(names[i]);
@@ -119,6 +113,10 @@ TEST(AnsiPath, NarrowsThroughTheShortFormOrRefuses) {
         }
         }
     }
+    EXPECT_TRUE(CodePageHolds(L"R\u00e9union caf\u00e9"));
+    EXPECT_TRUE(CodePageHolds(L""));
+    EXPECT_FALSE(CodePageHolds(L"R\u00e9union \u9332\u753b"));
+    EXPECT_FALSE(CodePageHolds(L"\u0100"));
     EXPECT_EQ(WideToAnsiPath(nullptr), "");
     EXPECT_EQ(WideToAnsiPathVia(nullptr, GetShortPathNameW), "");
     // The plain form of the call asks the volume.
