@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include "core/TextConvert.h"
+#include "tests/support/StartSwitch.h"
 #include "tests/support/TestFiles.h"
 
 // What CacheCurrentDirectory stored (core/PathUtil.cpp).
@@ -134,15 +134,13 @@ namespace {
 // and ends before any test runs.
 struct ModuleFolderReporter {
     ModuleFolderReporter() {
-        int argc = 0;
-        wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-        if (argv && argc >= 3 && wcscmp(argv[1], MODULE_REPORT_SWITCH) == 0) {
-            std::string report =
-                GetModuleDirectory() + "\n" + GetModuleNameWithExtension() + "\n" + GetModuleNameNoExtension() + "\n";
-            testfiles::WriteFileBytes(std::wstring(argv[2]), report);
-            ExitProcess(0);
-        }
-        LocalFree(argv);
+        std::wstring file;
+        if (!startswitch::StartedWith(MODULE_REPORT_SWITCH, &file))
+            return;
+        std::string report =
+            GetModuleDirectory() + "\n" + GetModuleNameWithExtension() + "\n" + GetModuleNameNoExtension() + "\n";
+        testfiles::WriteFileBytes(file, report);
+        ExitProcess(0);
     }
 } g_moduleFolderReporter;
 

@@ -16,6 +16,7 @@
 #include <tlhelp32.h>
 #include "tests/support/BlockedOutput.h"
 #include "tests/support/SampleProjects.h"
+#include "tests/support/StartSwitch.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/mediafixtures/MediaReadback.h"
 
@@ -32,21 +33,19 @@ namespace {
 // environment names and ends before any test runs.
 struct OpenRecorder {
     OpenRecorder() {
-        int argc = 0;
-        wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-        if (argv && argc >= 3 && wcscmp(argv[1], OPEN_SWITCH) == 0) {
-            wchar_t log[MAX_PATH] = {};
-            if (GetEnvironmentVariableW(OPEN_LOG_VARIABLE, log, MAX_PATH)) {
-                FILE* f = _wfopen(log, L"ab");
-                if (f) {
-                    fputs(testfiles::Utf8(argv[2]).c_str(), f);
-                    fputs("\n", f);
-                    fclose(f);
-                }
+        std::wstring file;
+        if (!startswitch::StartedWith(OPEN_SWITCH, &file))
+            return;
+        wchar_t log[MAX_PATH] = {};
+        if (GetEnvironmentVariableW(OPEN_LOG_VARIABLE, log, MAX_PATH)) {
+            FILE* f = _wfopen(log, L"ab");
+            if (f) {
+                fputs(testfiles::Utf8(file).c_str(), f);
+                fputs("\n", f);
+                fclose(f);
             }
-            ExitProcess(0);
         }
-        LocalFree(argv);
+        ExitProcess(0);
     }
 } g_openRecorder;
 
@@ -835,6 +834,14 @@ bool AnswerOpenDialog(const ConverterProcess& p, HWND dialog, const std::wstring
     return true;
 }
 
+// Clicks Open Info.plist and answers the dialog with the path; true once
+// the dialog has gone and the command has ended.
+bool ChooseInOpenDialog(const ConverterProcess& p, const std::wstring& path) {
+    p.Click(OpenButton);
+    HWND dialog = p.WaitForDialog(L"Open");
+    return dialog && AnswerOpenDialog(p, dialog, path);
+}
+
 std::wstring Upper(std::wstring text) {
     CharUpperBuffW(&text[0], DWORD(text.size()));
     return text;
@@ -881,10 +888,7 @@ TEST_F(ConverterWindow, OpensProjectsThroughTheOpenDialog) {
          L"converter-opened-by-dialog.png"},
     };
     for (const Step& s : steps) {
-        p.Click(OpenButton);
-        HWND dialog = p.WaitForDialog(L"Open");
-        ASSERT_TRUE(dialog) << s.label;
-        ASSERT_TRUE(AnswerOpenDialog(p, dialog, s.chosen)) << s.label;
+        ASSERT_TRUE(ChooseInOpenDialog(p, s.chosen)) << s.label;
         EXPECT_EQ(TextOf(p.Main()), s.title) << s.label;
         EXPECT_EQ(p.Text(SourceEdit), s.source) << s.label;
         EXPECT_EQ(p.Text(FileNameEdit), s.fileName) << s.label;
@@ -913,6 +917,22 @@ struct RootFolder {
     }
     ~RootFolder() { testfiles::RemoveTree(path); }
     std::wstring path;
+};
+
+// The folders a folder dialog test walks: "exports" in a RootFolder, with the
+// one subfolder to choose in it, each read once; the OutputPath setting
+// starts the output field on "exports".
+struct FolderDialogFolders {
+    FolderDialogFolders(const wchar_t* prefix, const std::wstring& name)
+        : base(prefix), start(base.path + L"\\exports"), chosen(start + L"\\" + name) {
+        CreateDirectoryW(start.c_str(), nullptr);
+        CreateDirectoryW(chosen.c_str(), nullptr);
+        for (const std::wstring& folder : {std::wstring(L"C:"), base.path, start, chosen})
+            testfiles::CountEntries(folder);
+        SetUserDefault(L"OutputPath", start);
+    }
+    RootFolder base;
+    const std::wstring start, chosen;
 };
 
 // Opens the folder dialog from the "..." button, on the folder the output
@@ -966,14 +986,9 @@ TEST_F(ConverterWindow, PicksTheOutputFolderInTheFolderDialog) {
     // the time, and each is read once before the dialog shows: wine's folder
     // dialog finds a folder again by a record that holds its last access time,
     // which the first read after a change moves.
-    RootFolder base(L"lumo-folder-dialog");
-    std::wstring outputs = base.path + L"\\exports";
-    std::wstring chosen = outputs + L"\\chosen";
-    CreateDirectoryW(outputs.c_str(), nullptr);
-    CreateDirectoryW(chosen.c_str(), nullptr);
-    for (const std::wstring& folder : {std::wstring(L"C:"), base.path, outputs, chosen})
-        testfiles::CountEntries(folder);
-    SetUserDefault(L"OutputPath", outputs);
+    FolderDialogFolders folders(L"lumo-folder-dialog", L"chosen");
+    const std::wstring& outputs = folders.start;
+    const std::wstring& chosen = folders.chosen;
 
     ConverterProcess p;
     ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
@@ -1083,10 +1098,7 @@ TEST_F(ConverterWindow, OpensAProjectOutsideTheCodePageByItsShortName) {
              L"converter-outside-code-page-refused.png"},
         };
         for (const Case& s : steps) {
-            p.Click(OpenButton);
-            HWND dialog = p.WaitForDialog(L"Open");
-            ASSERT_TRUE(dialog) << s.label;
-            ASSERT_TRUE(AnswerOpenDialog(p, dialog, s.path)) << s.label;
+            ASSERT_TRUE(ChooseInOpenDialog(p, s.path)) << s.label;
             expect(p, s);
         }
         EXPECT_EQ(Quit(p), 0);
@@ -1165,14 +1177,9 @@ TEST_F(ConverterWindow, ExportsIntoAnOutputFolderOutsideTheCodePage) {
     }
 
     // Chosen in the folder dialog: shown as chosen, stored by its short name.
-    RootFolder base(L"lumo-outside-folder");
-    const std::wstring start = base.path + L"\\exports";
-    const std::wstring chosen = start + L"\\" + kOutsideName;
-    CreateDirectoryW(start.c_str(), nullptr);
-    CreateDirectoryW(chosen.c_str(), nullptr);
-    for (const std::wstring& folder : {std::wstring(L"C:"), base.path, start, chosen})
-        testfiles::CountEntries(folder);
-    SetUserDefault(L"OutputPath", start);
+    FolderDialogFolders folders(L"lumo-outside-folder", kOutsideName);
+    const std::wstring& start = folders.start;
+    const std::wstring& chosen = folders.chosen;
     {
         ConverterProcess p;
         ASSERT_TRUE(p.Start(L"\"" + project + L"\""));
