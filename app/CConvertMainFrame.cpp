@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "app/CommandLinePath.h"
+#include "core/AnsiPath.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
@@ -368,7 +369,7 @@ void CConvertMainFrame::OnWindowSizing(HWND window, UINT, RECT* rect) {
     }
 }
 
-bool CConvertMainFrame::StartUp(const std::string& commandLine, int) {
+bool CConvertMainFrame::StartUp(const std::wstring& commandLine, int) {
     RECT rect = {0, 0, CLIENT_WIDTH, CLIENT_HEIGHT};
     if (CreateOnMonitor(&rect) == 0)
         exit(0);
@@ -376,8 +377,11 @@ bool CConvertMainFrame::StartUp(const std::string& commandLine, int) {
         ApplyPhase(MFP_START_UP);
         SetWindowText(NO_PROJECT_TITLE);
     }
-    std::wstring path = ProjectPathFromCommandLine(AnsiToWide(commandLine.c_str()).c_str());
-    return LoadProject(WideToAnsi(path.c_str()));
+    return LoadProject(ProjectPathFromCommandLine(commandLine.c_str()));
+}
+
+bool CConvertMainFrame::StartUp(const std::string& commandLine, int showCommand) {
+    return StartUp(AnsiToWide(commandLine.c_str()), showCommand);
 }
 
 bool CConvertMainFrame::LoadProject(const std::string& path) {
@@ -401,6 +405,19 @@ bool CConvertMainFrame::LoadProject(const std::string& path) {
     return opened;
 }
 
+bool CConvertMainFrame::LoadProject(const std::wstring& path) {
+    std::string narrow = WideToAnsiPath(path.c_str());
+    if (path.empty() || !narrow.empty())
+        return LoadProject(narrow);
+    if (IsExportBusy())
+        return false;
+    // Whatever was open before is never left to stand for this path.
+    SetOutputPath(std::string());
+    CloseProject();
+    UpdateFromSession(narrow);
+    return false;
+}
+
 bool CConvertMainFrame::UpdateFromSession(const std::string&) {
     ZDConvertSession* project = Session();
     if (!project) {
@@ -417,15 +434,16 @@ bool CConvertMainFrame::UpdateFromSession(const std::string&) {
         return false;
     }
     m_sourceEdit.SetWindowText(AnsiToWide(project->InfoPlistPath().c_str()).c_str());
-    std::string outputFolder;
+    // The stored folder as it is: the field is narrowed when an export needs it.
+    std::wstring outputFolder;
     {
         CUserDefault defaults;
         defaults.OpenUserDefault();
-        outputFolder = defaults.GetString("OutputPath");
+        outputFolder = defaults.GetWideString("OutputPath");
     }
     if (outputFolder.empty())
-        outputFolder = PathDeleteLastComponent(project->ProjectFolder());
-    m_outputDirEdit.SetWindowText(AnsiToWide(outputFolder.c_str()).c_str());
+        outputFolder = AnsiToWide(PathDeleteLastComponent(project->ProjectFolder()).c_str());
+    m_outputDirEdit.SetWindowText(outputFolder.c_str());
     m_fileNameEdit.SetWindowText(AnsiToWide(DefaultOutputName().c_str()).c_str());
     m_preview.SetPicture(project->PreviewBitmap(0), 0);
 

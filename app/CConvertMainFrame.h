@@ -46,10 +46,17 @@ public:
 
     // Creates the window (or ends the process when it cannot) and opens the
     // project the command line names.
+    bool StartUp(const std::wstring& commandLine, int showCommand);
+    // The same for a command line in the system code page.
+    // kept: no caller in this program
     bool StartUp(const std::string& commandLine, int showCommand);
     // Opens the project a path names (an Info.plist, any .plist of the folder,
     // or the folder) and refills the controls.
     bool LoadProject(const std::string& path);
+    // The same for a path from the user or the system, narrowed to the system
+    // code page (WideToAnsiPath). A path the code page cannot name is refused
+    // as a broken project is: no project stays open.
+    bool LoadProject(const std::wstring& path);
     // kept: no caller in this program
     bool RejectPath(const std::string& path) { return false; }
 
@@ -126,6 +133,13 @@ private:
     void OnToggleCheck(UINT notifyCode, UINT id, HWND control);
     void OnStartExport(UINT notifyCode, UINT id, HWND control);
     void OnStopExport(UINT notifyCode, UINT id, HWND control);
+    // The output folder in the system code page: the field's folder, else the
+    // project folder's parent. False when the field names a folder that the
+    // code page cannot name, not even by its short form.
+    bool OutputFolder(std::string& folder);
+    // Tells that the output folder was refused: the export's failure line on
+    // standard output, naming the folder, and the failed status.
+    void TellRefusedOutputFolder();
     // Asks whether the file at the output path may be replaced; true when
     // no file stands there (nothing, or a folder) or the user answers Yes.
     bool MayReplaceOutput();

@@ -6,11 +6,14 @@
 #include "app/ExitThread.h"
 #include "app/OutputFileName.h"
 #include "app/ShellCommand.h"
+#include "core/AnsiPath.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDGeometry.h"
+#include "engine/ConvertStatusText.h"
+#include "engine/ExportFailureLine.h"
 #include "engine/ZDConvertSession.h"
 #include "services/CUserDefault.h"
 #include "services/Localization.h"
@@ -63,7 +66,7 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
     {
         CUserDefault defaults;
         defaults.OpenUserDefault();
-        folder = defaults.GetString("ProjectPath");
+        folder = WideToAnsiPath(defaults.GetWideString("ProjectPath").c_str());
     }
     if (folder.empty())
         folder = ZDSettings::Shared()->ProjectPath();
@@ -72,9 +75,10 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
                            L"Info Files (*.plist)\0*.plist\0", m_hWnd);
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
-    std::string chosen = WideToAnsi(dialog.GetFilePath());
+    std::wstring chosen = dialog.GetFilePath();
+    std::string narrow = WideToAnsiPath(chosen.c_str());
     std::string current = Session() ? Session()->InfoPlistPath() : std::string();
-    if (!StringEqualsNoCase(chosen, current))
+    if (narrow.empty() || !StringEqualsNoCase(narrow, current))
         LoadProject(chosen);
 }
 
@@ -88,9 +92,14 @@ void CConvertMainFrame::OnSelectOutputDir(UINT, UINT, HWND) {
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
     m_outputDirEdit.SetWindowText(dialog.GetFolderPath().c_str());
+    // A folder the code page cannot name is not stored as another one; Start
+    // Export refuses it from the field.
+    std::string folder = WideToAnsiPath(dialog.GetFolderPath().c_str());
+    if (folder.empty())
+        return;
     CUserDefault defaults;
     defaults.OpenUserDefault();
-    defaults.SetString("OutputPath", WideToAnsi(dialog.GetFolderPath().c_str()));
+    defaults.SetString("OutputPath", folder);
 }
 
 void CConvertMainFrame::SelectInExplorer(const std::string& path) {
@@ -116,12 +125,28 @@ void CConvertMainFrame::OnCheckOutput(UINT, UINT, HWND) {
         SelectInExplorer(path);
 }
 
+bool CConvertMainFrame::OutputFolder(std::string& folder) {
+    std::wstring field = m_outputDirEdit.GetWindowText();
+    folder = WideToAnsiPath(field.c_str());
+    if (!field.empty() && folder.empty())
+        return false;
+    if (folder.empty())
+        folder = PathDeleteLastComponent(Session()->ProjectFolder());
+    return true;
+}
+
+void CConvertMainFrame::TellRefusedOutputFolder() {
+    std::string folder = WideToUtf8(m_outputDirEdit.GetWindowText().c_str());
+    WriteExportFailureLine(Session(), nullptr, "output folder", EXPORT_RESULT_NO_INPUT, folder.c_str());
+    m_statusText.SetWindowText(MakeFailedStatusText().c_str());
+}
+
 void CConvertMainFrame::ComposeOutputPath(int) {
     if (!Session())
         return;
-    std::string folder = WideToAnsi(m_outputDirEdit.GetWindowText().c_str());
-    if (folder.empty())
-        folder = PathDeleteLastComponent(Session()->ProjectFolder());
+    std::string folder;
+    if (!OutputFolder(folder))
+        return;
     // A refused character that reached the field by any way never names
     // another folder or a stream.
     std::string name = SafeOutputFileName(m_fileNameEdit.GetWindowText());
@@ -164,6 +189,11 @@ void CConvertMainFrame::OnStartExport(UINT, UINT, HWND) {
     if (selected < 0 || m_sizeCombo.GetLBTextLen(selected) <= 0)
         return;
     std::wstring choice = m_sizeCombo.GetLBText(selected);
+    std::string folder;
+    if (!OutputFolder(folder)) {
+        TellRefusedOutputFolder();
+        return;
+    }
     ComposeOutputPath(0);
     if (GetOutputPath().empty())
         return;

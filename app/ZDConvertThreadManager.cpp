@@ -5,7 +5,6 @@
 #include <wchar.h>
 
 #include "app/CConvertMainFrame.h"
-#include "core/TextConvert.h"
 #include "services/ZDThread.h"
 #include "winui/CAppModule.h"
 #include "winui/CMessageLoop.h"
@@ -63,7 +62,8 @@ DWORD WINAPI ZDConvertThreadManager::UiThreadProc(void* param) {
     int result = 0;
     {
         CConvertMainFrame frame;
-        std::string commandLine = WideToAnsi(start->commandLine ? start->commandLine.get() : L"");
+        // The frame narrows the path it takes from the command line itself.
+        std::wstring commandLine = start->commandLine ? start->commandLine.get() : L"";
         frame.StartUp(commandLine, start->showCommand);
         frame.CenterWindow(nullptr);
         frame.ShowWindow(SW_SHOWNORMAL);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/AnsiPath.h"
 #include "core/TextConvert.h"
 
 namespace {
@@ -160,35 +161,35 @@ std::string GetTempDirectory() {
     DWORD length = GetTempPathW(DWORD(kPathUnits), buffer);
     if (length == 0 || length >= kPathUnits)
         return std::string();
-    return WideToAnsi(buffer);
+    return WideToAnsiPath(buffer);
 }
 
 std::string GetModuleDirectory() {
     std::wstring path = ModulePath();
     if (path.empty())
         return std::string();
-    return PathDeleteLastComponent(ToAnsi(path));
+    return PathDeleteLastComponent(WideToAnsiPath(path.c_str()));
 }
 
 std::string GetModuleNameWithExtension() {
     std::wstring path = ModulePath();
     if (path.empty())
         return std::string();
-    return PathLastComponent(ToAnsi(path));
+    return PathLastComponent(WideToAnsiPath(path.c_str()));
 }
 
 std::string GetModuleNameNoExtension() {
     std::wstring path = ModulePath();
     if (path.empty())
         return std::string();
-    return PathLastComponent(PathDeleteExtension(ToAnsi(path)));
+    return PathLastComponent(PathDeleteExtension(WideToAnsiPath(path.c_str())));
 }
 
 std::string GetSpecialFolder(HWND owner, int csidl, BOOL create) {
     wchar_t buffer[kPathUnits] = {};
     if (!SHGetSpecialFolderPathW(owner, buffer, csidl, create))
         return std::string();
-    return WideToAnsi(buffer);
+    return WideToAnsiPath(buffer);
 }
 
 #define ZD_SPECIAL_FOLDER(name, csidl) \

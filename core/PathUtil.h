@@ -19,7 +19,8 @@ std::string PathAppendComponent(std::string folder, std::string component);
 // The same rule as PathDeleteLastComponent on UTF-16 text.
 std::wstring PathDeleteLastComponentWide(std::wstring path);
 
-// Folders, as system-code-page text.
+// Folders, as system-code-page text: a folder the code page cannot hold by
+// its short form (WideToAnsiPath), empty when it cannot be named so.
 std::string GetTempDirectory();    // with its trailing backslash
 std::string GetModuleDirectory();  // without a trailing backslash
 // kept: no caller in this program

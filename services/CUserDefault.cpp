@@ -99,11 +99,13 @@ void CUserDefault::SetGUID(const char* name, const GUID& value) {
         key.Flush();
 }
 
-std::string CUserDefault::GetString(const char* name) {
-    std::string text;
+std::string CUserDefault::GetString(const char* name) { return WideToAnsi(GetWideString(name).c_str()); }
+
+std::wstring CUserDefault::GetWideString(const char* name) {
+    std::wstring text;
     ZDRegKeyUtils* reader = ForReading(name);
-    if (!reader || !reader->GetString(Name(name).c_str(), text))
-        return std::string();
+    if (!reader || !reader->GetWideString(Name(name).c_str(), text))
+        return std::wstring();
     return text;
 }
 

@@ -52,6 +52,8 @@ public:
     void SetGUID(const char* name, const GUID& value);
     // "" when missing or not a whole string value.
     std::string GetString(const char* name);
+    // The same text as it is stored, in UTF-16.
+    std::wstring GetWideString(const char* name);
     void SetString(const char* name, const std::string& text);
 
     // Reads a REG_BINARY value whole into *buffer, setting its length to the

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/AnsiPath.h"
 #include "core/CFRef.h"
 #include "core/PathUtil.h"
 #include "core/RefusedFileLine.h"
@@ -78,7 +79,7 @@ std::string DefaultLanguageFolder() {
     DWORD n = GetModuleFileNameW(nullptr, module, 260);
     if (n == 0 || n >= 260)
         return std::string();
-    std::string exe = WideToAnsi(module);
+    std::string exe = WideToAnsiPath(module);
     if (exe.empty())
         return std::string();
     return PathAppendComponent(PathDeleteLastComponent(exe), "language");

@@ -1,5 +1,6 @@
 #include "services/ZDSettings.h"
 
+#include "core/AnsiPath.h"
 #include "core/CFRef.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
@@ -121,7 +122,7 @@ void ZDSettings::SetLanguageId(const std::string& id) {
 std::string ZDSettings::StoredFolder(const char* name) {
     CUserDefault store;
     store.OpenUserDefault();
-    return store.HasString(name) ? store.GetString(name) : std::string();
+    return WideToAnsiPath(store.GetWideString(name).c_str());
 }
 
 std::string ZDSettings::ProjectPath() {

@@ -127,7 +127,9 @@ private:
     bool StoredBool(const char* name, bool defaultValue);
     // The stored text of a receiver setting; an empty text is stored when missing.
     std::string StoredText(const char* name);
-    // The stored text of a folder setting, "" when missing; nothing is stored.
+    // The stored folder of a folder setting in the system code page (through
+    // its short form where needed), "" when missing or when the code page
+    // cannot name it; nothing is stored.
     std::string StoredFolder(const char* name);
 
     // The fixed preset tables; made on first use and guarded by presetLock.

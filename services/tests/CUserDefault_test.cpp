@@ -82,6 +82,18 @@ TEST_F(UserDefaultTest, TypedValuesRoundTrip) {
     EXPECT_FALSE(store.RemoveValue("Text"));
 }
 
+TEST_F(UserDefaultTest, WideStringsReadAsStored) {
+    // "Réunion 録画": the narrow read has '?' where the code page lacks a character.
+    const std::wstring text = L"R\u00e9union \u9332\u753b";
+    SetRaw(L"Folder", REG_SZ, text.c_str(), DWORD((text.size() + 1) * sizeof(wchar_t)));
+    EXPECT_EQ(text, store.GetWideString("Folder"));
+    EXPECT_EQ("R\xe9union ??", store.GetString("Folder"));
+    store.SetInteger("Number", 7);
+    EXPECT_EQ(L"", store.GetWideString("Number"));
+    EXPECT_EQ(L"", store.GetWideString("Missing"));
+    EXPECT_EQ(L"", store.GetWideString(nullptr));
+}
+
 TEST_F(UserDefaultTest, DwordIsNoStringAndEmptyStringIsPresent) {
     store.SetInteger("Number", 7);
     EXPECT_EQ("", store.GetString("Number"));

@@ -8,6 +8,7 @@
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
+#include "core/TextConvert.h"
 #include "services/CUserDefault.h"
 #include "services/HostInfo.h"
 #include "services/Localization.h"
@@ -160,6 +161,30 @@ TEST_F(SettingsTest, FoldersUnderCommonDocuments) {
     // An empty stored text falls back.
     SetStored("ProjectPath", "");
     EXPECT_EQ(projects, settings.ProjectPath());
+}
+
+// A stored folder the code page cannot hold, as another program may leave it
+// in the registry's UTF-16: the settings give it by its short form, never as
+// another folder; one that cannot be named so gives the default.
+TEST_F(SettingsTest, FoldersOutsideTheCodePage) {
+    testfiles::ScratchFolder scratch(L"settings");
+    const std::wstring outside = scratch.Wide(L"R\u00e9union \u9332\u753b");
+    ASSERT_TRUE(CreateDirectoryW(outside.c_str(), nullptr));
+    auto storeWide = [](const wchar_t* name, const std::wstring& text) {
+        SetRaw(name, REG_SZ, text.c_str(), DWORD((text.size() + 1) * sizeof(wchar_t)));
+    };
+    storeWide(L"ProjectPath", outside);
+    std::string named = settings.ProjectPath();
+    wchar_t longForm[1024] = {};
+    ASSERT_GT(GetLongPathNameW(AnsiToWide(named.c_str()).c_str(), longForm, 1024), 0u) << named;
+    EXPECT_EQ(outside, longForm) << named;
+
+    // Missing, it has no short form: the default, and nothing made for it.
+    const std::wstring missing = outside + L" (gone)";
+    storeWide(L"OutputPath", missing);
+    std::string exports = PathAppendComponent(settings.BaseFolder(), "Exports");
+    EXPECT_EQ(exports, settings.OutputPath());
+    EXPECT_EQ(1, testfiles::CountEntries(scratch.Wide()));
 }
 
 TEST_F(SettingsTest, ServiceNameAndPassword) {

@@ -202,16 +202,37 @@ public:
 
     // Starts exe with the text after the program's name; false when it did not start.
     bool Start(const std::wstring& arguments, const std::wstring& exe = ConverterExe()) {
+        return StartWithOutput(arguments, std::wstring(), exe);
+    }
+
+    // The same with the program's standard output and error written to the
+    // file output (none when empty).
+    bool StartWithOutput(const std::wstring& arguments, const std::wstring& output,
+                         const std::wstring& exe = ConverterExe()) {
         std::wstring commandLine = L"\"" + exe + L"\"";
         if (!arguments.empty())
             commandLine += L" " + arguments;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
+        HANDLE file = INVALID_HANDLE_VALUE;
+        if (!output.empty()) {
+            SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+            file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file == INVALID_HANDLE_VALUE)
+                return false;
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            startup.hStdOutput = file;
+            startup.hStdError = file;
+        }
         std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
         buffer.push_back(0);
-        if (!CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-            return false;
-        return true;
+        BOOL started = CreateProcessW(exe.c_str(), buffer.data(), nullptr, nullptr, file != INVALID_HANDLE_VALUE, 0,
+                                      nullptr, nullptr, &startup, &info);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        return started != FALSE;
     }
 
     // Waits for the visible main window and finds its controls.

@@ -16,6 +16,7 @@
 #include <tlhelp32.h>
 #include "tests/support/BlockedOutput.h"
 #include "tests/support/SampleProjects.h"
+#include "tests/support/StartSwitch.h"
 #include "tests/support/ScreenCapture.h"
 #include "tests/mediafixtures/MediaReadback.h"
 
@@ -32,21 +33,19 @@ namespace {
 // environment names and ends before any test runs.
 struct OpenRecorder {
     OpenRecorder() {
-        int argc = 0;
-        wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-        if (argv && argc >= 3 && wcscmp(argv[1], OPEN_SWITCH) == 0) {
-            wchar_t log[MAX_PATH] = {};
-            if (GetEnvironmentVariableW(OPEN_LOG_VARIABLE, log, MAX_PATH)) {
-                FILE* f = _wfopen(log, L"ab");
-                if (f) {
-                    fputs(testfiles::Utf8(argv[2]).c_str(), f);
-                    fputs("\n", f);
-                    fclose(f);
-                }
+        std::wstring file;
+        if (!startswitch::StartedWith(OPEN_SWITCH, &file))
+            return;
+        wchar_t log[MAX_PATH] = {};
+        if (GetEnvironmentVariableW(OPEN_LOG_VARIABLE, log, MAX_PATH)) {
+            FILE* f = _wfopen(log, L"ab");
+            if (f) {
+                fputs(testfiles::Utf8(file).c_str(), f);
+                fputs("\n", f);
+                fclose(f);
             }
-            ExitProcess(0);
         }
-        LocalFree(argv);
+        ExitProcess(0);
     }
 } g_openRecorder;
 
@@ -175,8 +174,8 @@ protected:
     }
     std::string Folder(const wchar_t* name) { return scratch.Ansi(name); }
     // A copy of the program folder (without language packs) in the scratch folder.
-    std::wstring MakeProgramFolder() {
-        std::wstring program = scratch.Wide(L"program");
+    std::wstring MakeProgramFolder(const wchar_t* name = L"program") {
+        std::wstring program = scratch.Wide(name);
         CreateDirectoryW(program.c_str(), nullptr);
         for (const wchar_t* file : {L"LumovaneConverter.exe", L"qzcfutil.dll", L"qzencoder2.dll"})
             EXPECT_TRUE(CopyFileW((BinFolder() + L"\\" + file).c_str(), (program + L"\\" + file).c_str(), FALSE));
@@ -767,15 +766,24 @@ TEST_F(ConverterWindow, ShowsTheProjectInExplorer) {
     EXPECT_EQ(Quit(p), 0);
 }
 
-TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
-    // A program folder of its own with a German pack.
-    std::wstring program = MakeProgramFolder();
+namespace {
+
+// Gives the program folder a German pack and makes German the user's language.
+void AddGermanPack(const std::wstring& program) {
     std::wstring language = program + L"\\language";
     CreateDirectoryW(language.c_str(), nullptr);
     std::wstring data = testfiles::Wide(LUMO_TEST_DIR) + L"\\data\\language\\";
     for (const wchar_t* file : {L"language.info.xml", L"de.xml"})
         ASSERT_TRUE(CopyFileW((data + file).c_str(), (language + L"\\" + file).c_str(), FALSE));
     SetUserDefault(L"LanguageId", L"de");
+}
+
+}  // namespace
+
+TEST_F(ConverterWindow, ShowsTheUsersLanguage) {
+    // A program folder of its own with a German pack.
+    std::wstring program = MakeProgramFolder();
+    AddGermanPack(program);
 
     ConverterProcess p;
     ASSERT_TRUE(p.Start(L"", program + L"\\LumovaneConverter.exe"));
@@ -826,6 +834,14 @@ bool AnswerOpenDialog(const ConverterProcess& p, HWND dialog, const std::wstring
     return true;
 }
 
+// Clicks Open Info.plist and answers the dialog with the path; true once
+// the dialog has gone and the command has ended.
+bool ChooseInOpenDialog(const ConverterProcess& p, const std::wstring& path) {
+    p.Click(OpenButton);
+    HWND dialog = p.WaitForDialog(L"Open");
+    return dialog && AnswerOpenDialog(p, dialog, path);
+}
+
 std::wstring Upper(std::wstring text) {
     CharUpperBuffW(&text[0], DWORD(text.size()));
     return text;
@@ -872,10 +888,7 @@ TEST_F(ConverterWindow, OpensProjectsThroughTheOpenDialog) {
          L"converter-opened-by-dialog.png"},
     };
     for (const Step& s : steps) {
-        p.Click(OpenButton);
-        HWND dialog = p.WaitForDialog(L"Open");
-        ASSERT_TRUE(dialog) << s.label;
-        ASSERT_TRUE(AnswerOpenDialog(p, dialog, s.chosen)) << s.label;
+        ASSERT_TRUE(ChooseInOpenDialog(p, s.chosen)) << s.label;
         EXPECT_EQ(TextOf(p.Main()), s.title) << s.label;
         EXPECT_EQ(p.Text(SourceEdit), s.source) << s.label;
         EXPECT_EQ(p.Text(FileNameEdit), s.fileName) << s.label;
@@ -906,6 +919,63 @@ struct RootFolder {
     std::wstring path;
 };
 
+// The folders a folder dialog test walks: "exports" in a RootFolder, with the
+// one subfolder to choose in it, each read once; the OutputPath setting
+// starts the output field on "exports".
+struct FolderDialogFolders {
+    FolderDialogFolders(const wchar_t* prefix, const std::wstring& name)
+        : base(prefix), start(base.path + L"\\exports"), chosen(start + L"\\" + name) {
+        CreateDirectoryW(start.c_str(), nullptr);
+        CreateDirectoryW(chosen.c_str(), nullptr);
+        for (const std::wstring& folder : {std::wstring(L"C:"), base.path, start, chosen})
+            testfiles::CountEntries(folder);
+        SetUserDefault(L"OutputPath", start);
+    }
+    RootFolder base;
+    const std::wstring start, chosen;
+};
+
+// Opens the folder dialog from the "..." button, on the folder the output
+// field shows; selects that folder's first subfolder (chosen) and presses OK.
+// True once the dialog has gone and the command that showed it has ended.
+// The dialog's picture goes to the screenshot when one is named.
+bool PickSubfolderInFolderDialog(const ConverterProcess& p, const std::wstring& start, const std::wstring& chosen,
+                                 const wchar_t* screenshot) {
+    p.Click(OutputDirButton);
+    HWND dialog = p.WaitForDialog(L"Browse for Folder");
+    if (!dialog)
+        return false;
+    EXPECT_TRUE(FindChildWithText(dialog, L"Select Export Directory:"));
+
+    // The watcher: the dialog shows the field's folder selected (its status
+    // line names it); it opens that folder out and selects its subfolder.
+    HWND tree = FindDescendant(dialog, L"SysTreeView32");
+    if (!tree)
+        return false;
+    LRESULT first = 0;
+    if (!WaitUntil(
+            [&] { return (first = Ask(tree, TVM_GETNEXTITEM, TVGN_CARET)) != 0 && FindChildWithText(dialog, start); },
+            kStateWaitMs))
+        return false;
+    Ask(tree, TVM_EXPAND, TVE_EXPAND, first);
+    LRESULT child = Ask(tree, TVM_GETNEXTITEM, TVGN_CHILD, first);
+    if (child == 0)
+        return false;
+    Ask(tree, TVM_SELECTITEM, TVGN_CARET, child);
+    if (!WaitUntil([&] { return FindChildWithText(dialog, chosen) != nullptr; }, kStateWaitMs))
+        return false;
+    if (screenshot) {
+        RECT shown;
+        GetWindowRect(dialog, &shown);
+        EXPECT_TRUE(screencap::SavePng(screencap::Grab(shown), ScreenshotPath(screenshot)));
+    }
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
+    if (!WaitUntil([&] { return !IsWindow(dialog); }, kStateWaitMs))
+        return false;
+    p.Settle();
+    return true;
+}
+
 }  // namespace
 
 TEST_F(ConverterWindow, PicksTheOutputFolderInTheFolderDialog) {
@@ -916,47 +986,220 @@ TEST_F(ConverterWindow, PicksTheOutputFolderInTheFolderDialog) {
     // the time, and each is read once before the dialog shows: wine's folder
     // dialog finds a folder again by a record that holds its last access time,
     // which the first read after a change moves.
-    RootFolder base(L"lumo-folder-dialog");
-    std::wstring outputs = base.path + L"\\exports";
-    std::wstring chosen = outputs + L"\\chosen";
-    CreateDirectoryW(outputs.c_str(), nullptr);
-    CreateDirectoryW(chosen.c_str(), nullptr);
-    for (const std::wstring& folder : {std::wstring(L"C:"), base.path, outputs, chosen})
-        testfiles::CountEntries(folder);
-    SetUserDefault(L"OutputPath", outputs);
+    FolderDialogFolders folders(L"lumo-folder-dialog", L"chosen");
+    const std::wstring& outputs = folders.start;
+    const std::wstring& chosen = folders.chosen;
 
     ConverterProcess p;
     ASSERT_TRUE(p.Start(testfiles::Wide(project, CP_ACP)));
     ASSERT_TRUE(p.WaitForWindow());
     ASSERT_EQ(p.Text(OutputDirEdit), outputs);
-    p.Click(OutputDirButton);
-    HWND dialog = p.WaitForDialog(L"Browse for Folder");
-    ASSERT_TRUE(dialog);
-    EXPECT_TRUE(FindChildWithText(dialog, L"Select Export Directory:"));
-
-    // The watcher: the dialog shows the field's folder selected (its status
-    // line names it); it opens that folder out and selects its subfolder.
-    HWND tree = FindDescendant(dialog, L"SysTreeView32");
-    ASSERT_TRUE(tree);
-    LRESULT start = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] { return (start = Ask(tree, TVM_GETNEXTITEM, TVGN_CARET)) != 0 && FindChildWithText(dialog, outputs); },
-        kStateWaitMs));
-    Ask(tree, TVM_EXPAND, TVE_EXPAND, start);
-    LRESULT child = Ask(tree, TVM_GETNEXTITEM, TVGN_CHILD, start);
-    ASSERT_NE(child, 0);
-    Ask(tree, TVM_SELECTITEM, TVGN_CARET, child);
-    ASSERT_TRUE(WaitUntil([&] { return FindChildWithText(dialog, chosen) != nullptr; }, kStateWaitMs));
-    RECT shown;
-    GetWindowRect(dialog, &shown);
-    EXPECT_TRUE(screencap::SavePng(screencap::Grab(shown), ScreenshotPath(L"converter-folder-dialog.png")));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(dialog, IDOK));
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }, kStateWaitMs));
-    p.Settle();
+    ASSERT_TRUE(PickSubfolderInFolderDialog(p, outputs, chosen, L"converter-folder-dialog.png"));
 
     EXPECT_EQ(p.Text(OutputDirEdit), chosen);
     EXPECT_EQ(GetUserDefault(L"OutputPath"), chosen);
     Capture shot;
     SaveAndCheckPainting(p.Main(), L"converter-output-folder.png", &shot);
+    EXPECT_EQ(Quit(p), 0);
+}
+
+namespace {
+
+// "Réunion 録画": a name that code page 1252 cannot hold.
+const wchar_t kOutsideName[] = L"R\u00e9union \u9332\u753b";
+
+// The short name of the file or folder at the path; empty when it has none.
+std::wstring ShortNameOf(const std::wstring& path) {
+    wchar_t buffer[1024] = {};
+    DWORD length = GetShortPathNameW(path.c_str(), buffer, 1024);
+    std::wstring shortPath = length && length < 1024 ? buffer : L"";
+    size_t slash = shortPath.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : shortPath.substr(slash + 1);
+}
+
+// The long form of the path; "<none>" when it cannot be had.
+std::wstring LongPathOf(const std::wstring& path) {
+    wchar_t buffer[1024] = {};
+    DWORD length = GetLongPathNameW(path.c_str(), buffer, 1024);
+    return length && length < 1024 ? std::wstring(buffer) : std::wstring(L"<none>");
+}
+
+// A gap project at a path of any name: made under a name the code page
+// holds, then renamed.
+bool MakeProjectAt(const ScratchFolder& scratch, const std::wstring& path, bool microphone) {
+    std::string made = scratch.Ansi(L"project being made");
+    return sampleprojects::MakeGapProject(made, microphone) &&
+           MoveFileW(testfiles::Wide(made, CP_ACP).c_str(), path.c_str());
+}
+
+// The text after "code -1: " of the output-folder failure line; "<none>"
+// when no such line came.
+std::string RefusedOutputFolderOf(const std::string& output) {
+    static const std::regex line(R"(failed [0-9A-Fa-f]+, this 0+: output folder, code -1: ([^\r\n]*)\r?\n)");
+    std::smatch found;
+    return std::regex_search(output, found, line) ? found[1].str() : std::string("<none>");
+}
+
+}  // namespace
+
+// A project outside the code page opens by its short name (wine gives every
+// such name one); one whose path cannot be named so (a folder that is not
+// there has no short name) leaves no project, never the one opened before.
+TEST_F(ConverterWindow, OpensAProjectOutsideTheCodePageByItsShortName) {
+    std::string plain = Folder(L"Recording One");
+    ASSERT_TRUE(sampleprojects::MakeGapProject(plain, false));
+    const std::wstring outside = scratch.Wide(kOutsideName);
+    ASSERT_TRUE(MakeProjectAt(scratch, outside, true));
+    const std::wstring shortName = ShortNameOf(outside);
+    ASSERT_FALSE(shortName.empty());
+    // The scratch folder's own names the code page holds: only the project's changes.
+    const std::wstring named = scratch.Wide(shortName);
+    const std::wstring gone = outside + L" (gone)";
+    const std::wstring plainW = testfiles::Wide(plain, CP_ACP);
+    SetUserDefault(L"ProjectPath", scratch.Wide());
+
+    struct Case {
+        const char* label;
+        std::wstring path;
+        std::wstring title;  // "Null Info.plist": no project open
+        std::wstring source;
+        bool microphone;
+        const wchar_t* screenshot;
+    };
+    auto expect = [&](const ConverterProcess& p, const Case& c) {
+        EXPECT_EQ(TextOf(p.Main()), c.title) << c.label;
+        EXPECT_EQ(p.Text(SourceEdit), c.source) << c.label;
+        if (c.title == L"Null Info.plist") {
+            ExpectNoProjectState(p, c.label);
+        } else {
+            ExpectProjectOpenState(p, c.label);
+            EXPECT_EQ(p.Text(FileNameEdit), c.title + L".export.mp4") << c.label;
+            EXPECT_FALSE(p.ComboItems().empty()) << c.label;
+            EXPECT_EQ(p.Checked(MicrophoneCheck), c.microphone) << c.label;
+        }
+        if (c.screenshot) {
+            Capture shot;
+            SaveAndCheckPainting(p.Main(), c.screenshot, &shot);
+        }
+    };
+
+    // Chosen in the Open dialog after another project.
+    {
+        ConverterProcess p;
+        ASSERT_TRUE(p.Start(plainW));
+        ASSERT_TRUE(p.WaitForWindow());
+        ASSERT_EQ(TextOf(p.Main()), L"Recording One");
+        const Case steps[] = {
+            {"a project outside the code page", outside + L"\\Info.plist", shortName, named + L"\\Info.plist", true,
+             L"converter-outside-code-page.png"},
+            {"a project the code page holds", plainW + L"\\Info.plist", L"Recording One", plainW + L"\\Info.plist",
+             false, nullptr},
+            {"a missing project outside the code page", gone + L"\\Info.plist", L"Null Info.plist", L"null", false,
+             L"converter-outside-code-page-refused.png"},
+        };
+        for (const Case& s : steps) {
+            ASSERT_TRUE(ChooseInOpenDialog(p, s.path)) << s.label;
+            expect(p, s);
+        }
+        EXPECT_EQ(Quit(p), 0);
+    }
+
+    // Named on the command line.
+    const Case starts[] = {
+        {"the folder on the command line", L"\"" + outside + L"\"", shortName, named + L"\\Info.plist", true, nullptr},
+        {"a missing folder on the command line", gone, L"Null Info.plist", L"null", false, nullptr},
+    };
+    for (const Case& c : starts) {
+        ConverterProcess p;
+        ASSERT_TRUE(p.Start(c.path)) << c.label;
+        ASSERT_TRUE(p.WaitForWindow()) << c.label;
+        expect(p, c);
+        EXPECT_EQ(Quit(p), 0) << c.label;
+    }
+}
+
+// An output folder outside the code page takes the movie by its short name,
+// from the setting as from the folder dialog; one that cannot be named so (it
+// is not there, so it has no short name) is refused at Start Export with the
+// export's failure line naming it, and the export never starts.
+TEST_F(ConverterWindow, ExportsIntoAnOutputFolderOutsideTheCodePage) {
+    const std::wstring project = scratch.Wide(kOutsideName);
+    ASSERT_TRUE(MakeProjectAt(scratch, project, false));
+    const std::wstring projectName = ShortNameOf(project);
+    ASSERT_FALSE(projectName.empty());
+    const std::wstring outputs = scratch.Wide(std::wstring(kOutsideName) + L" out");
+    ASSERT_TRUE(CreateDirectoryW(outputs.c_str(), nullptr));
+    const std::wstring movie = outputs + L"\\" + projectName + L".export.mp4";
+
+    // The stored folder, shown as it is and exported into.
+    SetUserDefault(L"OutputPath", outputs);
+    {
+        ConverterProcess p;
+        ASSERT_TRUE(p.Start(L"\"" + project + L"\""));
+        ASSERT_TRUE(p.WaitForWindow());
+        ASSERT_EQ(TextOf(p.Main()), projectName);
+        EXPECT_EQ(p.Text(OutputDirEdit), outputs);
+        p.Click(StartButton);
+        StatusWatch watch;
+        WatchStatus(p, &watch, kExportWaitMs);
+        ASSERT_TRUE(watch.ended);
+        EXPECT_EQ(StatusForm(watch.seen.back(), projectName + L".export.mp4"), 3) << testfiles::Utf8(watch.seen.back());
+        EXPECT_TRUE(mediafixtures::ProbeMedia(testfiles::Utf8(movie)).opened);
+        // The finished hook opened that movie, by the name the program knows.
+        std::string opened;
+        EXPECT_TRUE(WaitUntil([&] { return !(opened = OpenLog(openLog)).empty(); }, kStateWaitMs));
+        EXPECT_EQ(LongPathOf(testfiles::Wide(opened.substr(0, opened.find('\n')))), movie) << opened;
+        ASSERT_TRUE(p.WaitForEnabled(StartButton, true));
+        EXPECT_EQ(Quit(p), 0);
+    }
+    DeleteFileW(openLog.c_str());
+
+    // A stored folder that cannot be named in the code page.
+    const std::wstring missing = scratch.Wide(std::wstring(kOutsideName) + L" (gone)");
+    SetUserDefault(L"OutputPath", missing);
+    {
+        const std::wstring output = scratch.Wide(L"standard output.txt");
+        ConverterProcess p;
+        ASSERT_TRUE(p.StartWithOutput(L"\"" + project + L"\"", output));
+        ASSERT_TRUE(p.WaitForWindow());
+        EXPECT_EQ(p.Text(OutputDirEdit), missing);
+        p.Click(StartButton);
+        EXPECT_TRUE(p.WaitForText(StatusText, [](const std::wstring& t) { return t == L"Status:Export Failed!"; }));
+        p.Settle();
+        // Nothing started: the window stays as it was before the click.
+        ExpectProjectOpenState(p, "refused output folder");
+        Capture shot;
+        SaveAndCheckPainting(p.Main(), L"converter-output-folder-refused.png", &shot);
+        EXPECT_EQ(Quit(p), 0);
+        EXPECT_EQ(RefusedOutputFolderOf(testfiles::ReadFileBytes(output)), testfiles::Utf8(missing));
+        EXPECT_FALSE(testfiles::PathExists(missing));
+        EXPECT_EQ(OpenLog(openLog), "");
+    }
+
+    // Chosen in the folder dialog: shown as chosen, stored by its short name.
+    FolderDialogFolders folders(L"lumo-outside-folder", kOutsideName);
+    const std::wstring& start = folders.start;
+    const std::wstring& chosen = folders.chosen;
+    {
+        ConverterProcess p;
+        ASSERT_TRUE(p.Start(L"\"" + project + L"\""));
+        ASSERT_TRUE(p.WaitForWindow());
+        ASSERT_TRUE(PickSubfolderInFolderDialog(p, start, chosen, nullptr));
+        EXPECT_EQ(p.Text(OutputDirEdit), chosen);
+        EXPECT_EQ(GetUserDefault(L"OutputPath"), start + L"\\" + ShortNameOf(chosen));
+        EXPECT_EQ(Quit(p), 0);
+    }
+}
+
+// A program folder outside the code page: the language pack beside the
+// program is found by the folder's short name.
+TEST_F(ConverterWindow, RunsFromAProgramFolderOutsideTheCodePage) {
+    std::wstring program = MakeProgramFolder(kOutsideName);
+    AddGermanPack(program);
+    ConverterProcess p;
+    ASSERT_TRUE(p.Start(L"", program + L"\\LumovaneConverter.exe"));
+    ASSERT_TRUE(p.WaitForWindow());
+    EXPECT_EQ(p.Text(StartButton), L"Export starten");
+    EXPECT_EQ(p.Text(OpenButton), L"Info.plist \u00f6ffnen");
     EXPECT_EQ(Quit(p), 0);
 }
