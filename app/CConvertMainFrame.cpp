@@ -9,9 +9,11 @@
 #include <deque>
 
 #include "app/CommandLinePath.h"
+#include "app/ProjectPathInCodePage.h"
 #include "core/AnsiPath.h"
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
+#include "core/RefusedFileLine.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
 #include "core/TrackKeys.h"
@@ -406,11 +408,12 @@ bool CConvertMainFrame::LoadProject(const std::string& path) {
 }
 
 bool CConvertMainFrame::LoadProject(const std::wstring& path) {
-    std::string narrow = WideToAnsiPath(path.c_str());
+    std::string narrow = ProjectPathInCodePage(path);
     if (path.empty() || !narrow.empty())
         return LoadProject(narrow);
     if (IsExportBusy())
         return false;
+    WriteRefusedFileLine(WideToUtf8(path.c_str()).c_str(), "the system code page cannot name the path");
     // Whatever was open before is never left to stand for this path.
     SetOutputPath(std::string());
     CloseProject();

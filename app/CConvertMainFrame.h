@@ -54,8 +54,9 @@ public:
     // or the folder) and refills the controls.
     bool LoadProject(const std::string& path);
     // The same for a path from the user or the system, narrowed to the system
-    // code page (WideToAnsiPath). A path the code page cannot name is refused
-    // as a broken project is: no project stays open.
+    // code page (ProjectPathInCodePage). A path the code page cannot name is
+    // refused as a broken project is: it is told on standard output and no
+    // project stays open.
     bool LoadProject(const std::wstring& path);
     // kept: no caller in this program
     bool RejectPath(const std::string& path) { return false; }

@@ -5,6 +5,7 @@
 
 #include "app/ExitThread.h"
 #include "app/OutputFileName.h"
+#include "app/ProjectPathInCodePage.h"
 #include "app/ShellCommand.h"
 #include "core/AnsiPath.h"
 #include "core/FileUtil.h"
@@ -76,7 +77,7 @@ void CConvertMainFrame::OnOpenInfoPlist(UINT, UINT, HWND) {
     if (dialog.DoModal(GetActiveWindow()) != IDOK)
         return;
     std::wstring chosen = dialog.GetFilePath();
-    std::string narrow = WideToAnsiPath(chosen.c_str());
+    std::string narrow = ProjectPathInCodePage(chosen);
     std::string current = Session() ? Session()->InfoPlistPath() : std::string();
     if (narrow.empty() || !StringEqualsNoCase(narrow, current))
         LoadProject(chosen);

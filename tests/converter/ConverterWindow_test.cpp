@@ -1083,15 +1083,25 @@ TEST_F(ConverterWindow, OpensAProjectOutsideTheCodePageByItsShortName) {
         }
     };
 
+    // Another .plist of a project, whose own name the code page cannot hold:
+    // its short name has lost the extension, yet it opens its folder's project.
+    const std::wstring otherPlist = plainW + L"\\\u9332\u753b.plist";
+    ASSERT_TRUE(CopyFileW((plainW + L"\\Info.plist").c_str(), otherPlist.c_str(), TRUE));
+
     // Chosen in the Open dialog after another project.
     {
+        const std::wstring output = scratch.Wide(L"open standard output.txt");
         ConverterProcess p;
-        ASSERT_TRUE(p.Start(plainW));
+        ASSERT_TRUE(p.StartWithOutput(plainW, output));
         ASSERT_TRUE(p.WaitForWindow());
         ASSERT_EQ(TextOf(p.Main()), L"Recording One");
         const Case steps[] = {
             {"a project outside the code page", outside + L"\\Info.plist", shortName, named + L"\\Info.plist", true,
              L"converter-outside-code-page.png"},
+            {"another .plist named outside the code page", otherPlist, L"Recording One", plainW + L"\\Info.plist",
+             false, nullptr},
+            {"a project outside the code page again", outside + L"\\Info.plist", shortName, named + L"\\Info.plist",
+             true, nullptr},
             {"a project the code page holds", plainW + L"\\Info.plist", L"Recording One", plainW + L"\\Info.plist",
              false, nullptr},
             {"a missing project outside the code page", gone + L"\\Info.plist", L"Null Info.plist", L"null", false,
@@ -1102,6 +1112,12 @@ TEST_F(ConverterWindow, OpensAProjectOutsideTheCodePageByItsShortName) {
             expect(p, s);
         }
         EXPECT_EQ(Quit(p), 0);
+        // The refused path is told once, by its name.
+        const std::string told =
+            "refused " + testfiles::Utf8(gone + L"\\Info.plist") + ": the system code page cannot name the path";
+        const std::string lines = testfiles::ReadFileBytes(output);
+        EXPECT_NE(lines.find(told), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("refused "), lines.rfind("refused ")) << lines;
     }
 
     // Named on the command line.
