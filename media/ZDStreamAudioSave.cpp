@@ -14,7 +14,7 @@ void ZDStreamAudioSave::Release(ZDStreamAudioSave* saver) { delete saver; }
 
 ZDStreamAudioSave::ZDStreamAudioSave()
     : held([this](const uint8_t* bytes, int length, int64_t ticks) {
-          return WritePacket(bytes, length, rtpClock.ToMicroseconds(ticks));
+          return output.WritePacketAfterNewest(bytes, length, rtpClock.ToMicroseconds(ticks), true);
       }) {}
 
 ZDStreamAudioSave::~ZDStreamAudioSave() {

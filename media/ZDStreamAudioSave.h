@@ -46,7 +46,8 @@ public:
     // Writes a packet's payload as the RTP clock placed it (see GetRtpClock;
     // ticks, converted to microseconds at the stream's rate): after the held
     // packets the clock released, at once, or held (a copy) until its place
-    // is decided. 0 when written or held, else as WritePacket.
+    // is decided; a packet placed within a tick of the newest written one is
+    // written a tick after it. 0 when written or held, else as WritePacket.
     int WritePlaced(const uint8_t* data, int size, const FilePlace& placed);
     // -1 for no data or size <= 0, else writes at time 0 and gives 0.
     // kept: no caller in this program
