@@ -56,6 +56,7 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
 
 int ZDStreamAudioSave::CloseOutput() {
     held.Release(rtpClock.EndHold());
+    held.DropAside();
     rtpClock.Reset();
     return output.Close();
 }
@@ -64,7 +65,13 @@ int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timest
     return output.WritePacket(data, size, timestampUs, true);
 }
 
-int ZDStreamAudioSave::WritePlaced(const uint8_t* data, int size, const FilePlace& placed) {
+int ZDStreamAudioSave::WritePlaced(const uint8_t* data, int size, const RtpPlace& placed) {
+    if (placed.takeAside)
+        held.TakeAside(placed.aside);
+    if (placed.late)
+        return 1;
+    if (placed.setAside)
+        return held.SetAside(data, size);
     return held.Take(data, size, placed);
 }
 

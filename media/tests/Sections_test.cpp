@@ -989,6 +989,67 @@ TEST_F(Sections, ANewFormatWhileUnitsAreHeldWritesThemIntoTheirFile) {
     }
 }
 
+// A new RTP session of the same stream (the stream set up again, its
+// numbers lying behind the old session's newest; or not set up again, its
+// numbers far from the old session's), and 32767 packets lost in a row
+// inside one session: every packet given in sequence is written once, in
+// order, on the receiver's clock and inside the described span.
+TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
+    EncodedStream tone;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"sessions.m4a"), AudioCodec::Aac, 1.0, 440.0, &tone));
+    const size_t before = 20, units = 40;
+    ASSERT_GE(tone.packets.size(), units);
+    const double unitSeconds = 1024.0 / 44100;
+    const uint16_t newest = 1000 + before - 1;
+    struct Case {
+        const char* name;
+        bool openAgain;
+        uint16_t sequence;   // the first number after the change
+        bool newTimestamps;  // the new session's timestamps start afresh
+        double gap;          // seconds without packets before it
+    } cases[] = {
+        {"the stream set up again, its numbers 50 behind the old session's", true, (uint16_t)(newest - 50), true, 0.3},
+        {"the stream set up again, its numbers 20000 behind", true, (uint16_t)(newest - 20000), true, 0.3},
+        {"a new session the stream was not set up for", false, 40000, true, 0.3},
+        {"32767 packets lost in a row", false, (uint16_t)(newest + 32768), false, 32767 * unitSeconds},
+    };
+    const double marginUs = FILE_CLOCK_TOLERANCE_US + unitSeconds * 1e6;
+    for (const Case& c : cases) {
+        ZDAudioSection audio;
+        Place(audio);
+        ASSERT_TRUE(audio.Start(T0)) << c.name;
+        ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        std::vector<double> nominal(units);
+        for (size_t i = 0; i < units; i++) {
+            const bool after = i >= before;
+            nominal[i] = (double)i * unitSeconds + (after ? c.gap : 0);
+            if (i == before && c.openAgain) {
+                ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+            }
+            const uint16_t sequence = after ? (uint16_t)(c.sequence + (i - before)) : (uint16_t)(1000 + i);
+            const uint32_t rtp = after && c.newTimestamps ? 123456789u + 1024 * (uint32_t)(i - before)
+                                                          : 90000000u + (uint32_t)llround(nominal[i] * 44100);
+            Buffer packet(NewBuffer(MakeRtpPacket(rtp, sequence, tone.packets[i])));
+            EXPECT_EQ(audio.WritePacket(packet.get(), T0 + (uint64_t)llround(nominal[i] * 1e6)), 1)
+                << c.name << ": packet " << i;
+        }
+        EXPECT_TRUE(audio.Stop(T0 + (uint64_t)llround((nominal.back() + 0.1) * 1e6))) << c.name;
+
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(audio)), false, &saved)) << c.name;
+        ASSERT_EQ(saved.packets.size(), units) << c.name;
+        Description d(audio.CopyDescription());
+        const double startUs = (double)(d.U(TRACK_KEY_START) - T0);
+        const double endUs = (double)(d.U(TRACK_KEY_END) - T0);
+        for (size_t i = 0; i < units; i++) {
+            EXPECT_EQ(saved.packets[i], tone.packets[i]) << c.name << ": packet " << i;
+            const double atUs = startUs + (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+            EXPECT_NEAR(atUs, nominal[i] * 1e6, marginUs) << c.name << ": packet " << i;
+            EXPECT_LE(atUs, endUs + marginUs) << c.name << ": packet " << i;
+        }
+    }
+}
+
 // A file whose writes fail (a full disk, a lost drive) cannot be finished:
 // Stop reports it, also for a file that a new codec packet or another audio
 // stream's Open closed before, and the file stays on disk and a track of the
