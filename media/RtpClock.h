@@ -62,6 +62,8 @@ public:
     // The file ends: the shift in ticks of the held packets (see
     // FileClock::EndHold). A packet set aside is left out.
     int64_t EndHold();
+    // The owner's time of the file's first packet (see FileClock::FirstUnitUs).
+    uint64_t FirstPacketUs() const { return clock.FirstUnitUs(); }
 
     // ticks at the stream's rate in microseconds, truncated toward zero.
     int64_t ToMicroseconds(int64_t ticks) const { return TicksToMicroseconds(ticks, rate); }

@@ -85,7 +85,7 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
     if (writer->WritePlaced(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
                             (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE), placed) != 0)
         return 0;
-    NoteWritten(time);
+    NoteWritten(time, clock.FirstPacketUs());
     return 1;
 }
 

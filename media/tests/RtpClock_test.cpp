@@ -194,7 +194,8 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
 
 // However long the receiver's clock stands still while late packets keep
 // coming, a hold keeps at most FILE_CLOCK_HOLD_LIMIT of them: the next one
-// ends it as the window's end does.
+// ends it. Their lateness fell with every packet (a backlog handed over at
+// one time), so they keep their places on the sender's clock.
 TEST(RtpClock, AHoldKeepsAtMostItsLimit) {
     RtpClock clock;
     clock.SetStream(kRate, 1024);
@@ -209,8 +210,8 @@ TEST(RtpClock, AHoldKeepsAtMostItsLimit) {
     const FilePlace placed = clock.Advance((uint32_t)(1024 * next), (uint16_t)next, Received(late));
     EXPECT_FALSE(placed.held);
     EXPECT_TRUE(placed.release);
-    EXPECT_EQ(placed.shift, late - 1024 * next);  // the least lateness: the newest packet's
-    EXPECT_EQ(placed.place, late);
+    EXPECT_EQ(placed.shift, 0);
+    EXPECT_EQ(placed.place, 1024 * next);
     EXPECT_EQ(clock.EndHold(), 0);
 }
 

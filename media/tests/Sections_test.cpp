@@ -1050,6 +1050,78 @@ TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
     }
 }
 
+// A late start: the first units reach the receiver 1.5 s after they were
+// captured and their backlog comes at twice the stream's rate, and the owner
+// starts the section at the first one's receipt. The file's track starts
+// where the clock places its first unit, at its capture (so 1.5 s before
+// Start), and every unit lies at its capture on the receiver's clock.
+TEST_F(Sections, ALateStartMovesTheDescribedStartToTheFirstUnit) {
+    EncodedStream stream, tone;
+    const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
+    VideoFixture fx;
+    fx.spans = {{1.0, colours[0]}, {1.0, colours[1]}, {1.0, colours[2]}, {1.0, colours[3]}};
+    ASSERT_TRUE(MakeVideoMov(scratch.Utf8(L"late.mov"), fx));
+    ASSERT_TRUE(ReadStreamPackets(scratch.Utf8(L"late.mov"), true, &stream));
+    ASSERT_EQ(stream.packets.size(), 120u);
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"late.m4a"), AudioCodec::Aac, 4.0, 440.0, &tone));
+    const double kLate = 1.5;
+    auto received = [&](double capture) {
+        return T0 + (uint64_t)llround(std::max(capture, kLate + capture / 2) * 1e6);
+    };
+    for (bool video : {true, false}) {
+        const char* name = video ? "video" : "audio";
+        ZDVideoSection pictures;
+        ZDAudioSection sound;
+        ZDBaseSection& section = video ? (ZDBaseSection&)pictures : (ZDBaseSection&)sound;
+        Place(section);
+        ASSERT_TRUE(section.Start(received(0))) << name;
+        const size_t units = video ? stream.packets.size() : tone.packets.size();
+        const double unitSeconds = video ? 1.0 / 30 : 1024.0 / 44100;
+        if (video) {
+            Buffer record(NewBuffer(stream.extradata));
+            Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, 0, 0, 320, 240)));
+            ASSERT_EQ(pictures.WriteFrame(record.get(), header.get(), 1, 1, received(0)), 1);
+        } else {
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        }
+        for (size_t i = 0; i < units; i++) {
+            const double capture = (double)i * unitSeconds;
+            int taken;
+            if (video) {
+                Buffer unit(NewBuffer(stream.packets[i]));
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + capture)));
+                taken = pictures.WriteFrame(unit.get(), header.get(), 1, 1, received(capture));
+            } else {
+                Buffer packet(NewBuffer(MakeRtpPacket(90000000u + 1024 * (uint32_t)i, (uint16_t)i, tone.packets[i])));
+                taken = sound.WritePacket(packet.get(), received(capture));
+            }
+            EXPECT_EQ(taken, 1) << name << ": unit " << i;
+        }
+        EXPECT_TRUE(section.Stop(received((double)units * unitSeconds))) << name;
+
+        const std::string path = Utf8(ZDBaseSectionTestAccess::Path(section));
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(path, video, &saved)) << name;
+        ASSERT_EQ(saved.packets.size(), units) << name;
+        Description d(video ? pictures.CopyDescription() : sound.CopyDescription());
+        EXPECT_NEAR((double)d.U(TRACK_KEY_START), (double)T0, 1000) << name;
+        const double endUs = (double)(d.U(TRACK_KEY_END) - T0);
+        for (size_t i = 0; i < units; i++) {
+            const double atUs = (double)(d.U(TRACK_KEY_START) - T0) +
+                                (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+            EXPECT_NEAR(atUs, (double)i * unitSeconds * 1e6, 1000) << name << ": unit " << i;
+            EXPECT_LE(atUs, endUs + 1) << name << ": unit " << i;
+        }
+        if (video) {
+            std::vector<ShownPicture> shown;
+            ASSERT_TRUE(EveryPicture(path, &shown));
+            ASSERT_EQ(shown.size(), units);
+            for (size_t i = 0; i < units; i++)
+                EXPECT_LT(ColourDistance(shown[i].centre, colours[i / 30]), 40) << "picture " << i;
+        }
+    }
+}
+
 // A file whose writes fail (a full disk, a lost drive) cannot be finished:
 // Stop reports it, also for a file that a new codec packet or another audio
 // stream's Open closed before, and the file stays on disk and a track of the
