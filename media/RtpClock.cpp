@@ -15,9 +15,22 @@ void RtpClock::SetStream(double streamRate, int64_t packetTicks) {
     clock.SetUnits(rate, packetTicks > 0 ? packetTicks : RTP_CLOCK_DEFAULT_PACKET_TICKS);
 }
 
-void RtpClock::NewSession() {
+RtpPlace RtpClock::NewSession() {
+    RtpPlace result;
     sessionStarts = true;
+    if (asideKept) {
+        result.takeAside = true;
+        result.aside = TakeAside();
+    }
+    return result;
+}
+
+FilePlace RtpClock::TakeAside() {
     asideKept = false;
+    newest = asideTimestamp;
+    newestSequence = asideSequence;
+    // The sender's clock standing still re-bases: one packet after the newest.
+    return clock.Place(newestTicks, asideReceivedUs, false);
 }
 
 FilePlace RtpClock::Take(uint32_t rtpTimestamp, uint16_t sequence, uint64_t receivedUs) {
@@ -60,9 +73,17 @@ RtpPlace RtpClock::Advance(uint32_t rtpTimestamp, uint16_t sequence, uint64_t re
     return result;
 }
 
-int64_t RtpClock::EndHold() {
-    asideKept = false;
-    return clock.EndHold();
+RtpEnd RtpClock::EndHold() {
+    RtpEnd end;
+    end.shift = clock.EndHold();
+    if (asideKept) {
+        // After the held packets; held itself when it came late, it moves on
+        // by its own lateness as they do.
+        const FilePlace placed = TakeAside();
+        end.takeAside = true;
+        end.aside.place = AddPlaces(placed.place, placed.held ? clock.EndHold() : 0);
+    }
+    return end;
 }
 
 int64_t RtpClock::TicksToMicroseconds(int64_t ticks, double ticksPerSecond) {

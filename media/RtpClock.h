@@ -7,7 +7,10 @@
 // newest or more than RTP_CLOCK_MISORDER behind it does not belong to the
 // session; the packet is set aside, and when the next packet follows it in
 // sequence a new session began with it (the sender restarted, or a long
-// loss), the judgement of lateness starting afresh there.
+// loss), the judgement of lateness starting afresh there. When the session
+// ends first (the file ends, or the stream is set up again), nothing tells
+// where the packet set aside lies: it is placed as a packet in sequence
+// whose timestamp stands still, one packet after the newest.
 #pragma once
 
 #include <stdint.h>
@@ -35,8 +38,17 @@ struct RtpPlace : FilePlace {
     // aside until the next one tells whether a new session began with it.
     bool setAside = false;
     // A packet was set aside before this one and this one follows it in
-    // sequence: the packet set aside is placed at `aside`, before this one.
-    // A packet set aside that is not taken so is left out.
+    // sequence, or its session ended (NewSession): the packet set aside is
+    // placed at `aside`, before this one.
+    bool takeAside = false;
+    FilePlace aside;
+};
+
+// What the RTP clock decided when the file ends (see RtpClock::EndHold).
+struct RtpEnd {
+    // The shift of the held packets (see FileClock::EndHold).
+    int64_t shift = 0;
+    // A packet was set aside: it is written after them, at aside.place.
     bool takeAside = false;
     FilePlace aside;
 };
@@ -51,8 +63,9 @@ public:
     void SetStream(double rate, int64_t packetTicks);
     // A new RTP session of the stream begins (the stream was set up again):
     // the next packet starts the judgement of lateness afresh, whatever its
-    // sequence number. The file's clock goes on.
-    void NewSession();
+    // sequence number. The file's clock goes on. A packet set aside is
+    // placed one packet after the newest (takeAside, aside; see RtpPlace).
+    RtpPlace NewSession();
 
     // The packet's place in ticks since the first packet (see RtpPlace).
     // sequence: the RTP sequence number; receivedUs: the owner's time of the
@@ -60,8 +73,11 @@ public:
     // place, moves nothing, so it shifts no later packet, and is never held.
     RtpPlace Advance(uint32_t rtpTimestamp, uint16_t sequence, uint64_t receivedUs, bool* late = nullptr);
     // The file ends: the shift in ticks of the held packets (see
-    // FileClock::EndHold). A packet set aside is left out.
-    int64_t EndHold();
+    // FileClock::EndHold), and where a packet set aside is written after
+    // them: one packet after the newest, or where the receiver's clock puts
+    // it when it came later than that (as the file's end places any held
+    // packet).
+    RtpEnd EndHold();
     // The owner's time of the file's first packet (see FileClock::FirstUnitUs).
     uint64_t FirstPacketUs() const { return clock.FirstUnitUs(); }
 
@@ -75,6 +91,10 @@ private:
     friend struct RtpClockTestAccess;
     // Places the packet as the newest in sequence of its session.
     FilePlace Take(uint32_t rtpTimestamp, uint16_t sequence, uint64_t receivedUs);
+    // Places the packet set aside as the newest, one packet after the one
+    // before: its session is not known, so its timestamp places nothing;
+    // packets after it step from it.
+    FilePlace TakeAside();
 
     double rate = RTP_CLOCK_DEFAULT_RATE;
     bool started = false;

@@ -49,7 +49,7 @@ bool ZDAudioSection::Open(const char* streamFmtp, const char* streamRtpmap) {
     // RTP session.
     if (writer && writer->SameStreamAs(*saver)) {
         ZDStreamAudioSave::Release(saver);
-        writer->GetRtpClock().NewSession();
+        writer->NewSession();
         return true;
     }
     // Another stream, or none running: a file that holds packets is kept as

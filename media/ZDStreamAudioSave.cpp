@@ -55,10 +55,19 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
 }
 
 int ZDStreamAudioSave::CloseOutput() {
-    held.Release(rtpClock.EndHold());
+    const RtpEnd end = rtpClock.EndHold();
+    held.Release(end.shift);
+    if (end.takeAside)
+        held.TakeAside(end.aside);
     held.DropAside();
     rtpClock.Reset();
     return output.Close();
+}
+
+void ZDStreamAudioSave::NewSession() {
+    const RtpPlace placed = rtpClock.NewSession();
+    if (placed.takeAside)
+        held.TakeAside(placed.aside);
 }
 
 int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {

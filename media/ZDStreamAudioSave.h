@@ -34,11 +34,16 @@ public:
     // (or UTF-8).
     int OpenOutput(const char* formatName, const char* path);
     // Writes the packets still held (on the receiver's clock, see
-    // FileClock::EndHold), then the trailer, and closes the file: 0, or
+    // FileClock::EndHold) and a packet set aside after them (see
+    // RtpClock::EndHold), then the trailer, and closes the file: 0, or
     // FFmpeg's negative code when the trailer or the close failed (the file
-    // is kept); 0 when no output is open. Also forgets the first timestamp,
-    // the RTP clock and a packet set aside (see RtpClock).
+    // is kept); 0 when no output is open. Also forgets the first timestamp
+    // and the RTP clock.
     int CloseOutput();
+    // The stream was set up again: a new RTP session begins (see
+    // RtpClock::NewSession), and a packet set aside is written, or held,
+    // one packet after the newest.
+    void NewSession();
 
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     // Every audio packet is a key packet.

@@ -4,7 +4,8 @@
 // steps of any size inside and outside stalls, new RTP sessions and jumps of
 // the sequence number, wrapping timestamps, repeated and reordered packets,
 // units without receiver times, 30 and 60 fps, and recordings that stop
-// while units are held. The pictures' and packets' clocks are driven as the
+// while units are held or a packet is set aside, or whose stream is set up
+// again then. The pictures' and packets' clocks are driven as the
 // stream savers drive them (MirrorClock or RtpClock, and HeldUnits), and
 // every run is checked: every unit in sequence written once, in order, times
 // never back, nothing past the described span by more than the margin, and,
@@ -84,6 +85,8 @@ struct Recording {
     double untimedShare = 0;     // later units without one
     double resentShare = 0;      // sound: packets sent again late
     bool stopWhileHeld = false;  // the recording stops at a unit that is held
+    bool stopAtAside = false;    // sound: it stops at the first packet set aside
+    bool openAtAside = false;    // sound: the stream is set up again after each packet set aside
     uint16_t firstSequence = 0;
     uint32_t firstTimestamp = 0;
     uint32_t seed = 1;
@@ -268,10 +271,12 @@ Result Record(const Recording& r) {
     MirrorClock pictures;
     RtpClock packets;
     packets.SetStream(kRtpRate, r.packetTicks);
+    auto newSession = [&] {
+        const RtpPlace placed = packets.NewSession();
+        if (placed.takeAside)
+            held.TakeAside(placed.aside);
+    };
     size_t stopAt = made.arrivals.size();
-    // The packet set aside, while one is: one set aside when the recording
-    // stops is left out, as nothing told its session.
-    int64_t aside = -1;
     for (size_t i = 0; i < made.arrivals.size(); i++) {
         const Arrival& a = made.arrivals[i];
         const std::vector<uint8_t> bytes = id(a.unit);
@@ -283,14 +288,12 @@ Result Record(const Recording& r) {
                 break;
             }
         } else {
+            // As ZDStreamAudioSave::NewSession and WritePlaced take a packet.
             if (a.newSession)
-                packets.NewSession();
-            // As ZDStreamAudioSave::WritePlaced takes a packet.
+                newSession();
             const RtpPlace placed = packets.Advance(a.timestamp, a.sequence, a.receivedUs);
             if (placed.takeAside)
                 held.TakeAside(placed.aside);
-            if (!placed.late)
-                aside = placed.setAside ? a.unit : -1;
             if (placed.late) {
                 if (a.unit >= 0) {
                     failure << "packet " << a.unit << " in sequence left out as late; ";
@@ -302,14 +305,25 @@ Result Record(const Recording& r) {
             }
             if (a.unit < 0 && !placed.late && !placed.setAside)
                 failure << "a packet sent again late was taken; ";
-            if (r.stopWhileHeld && placed.held && i > made.arrivals.size() / 2) {
+            if ((r.stopWhileHeld && placed.held && i > made.arrivals.size() / 2) ||
+                (r.stopAtAside && placed.setAside)) {
                 stopAt = i + 1;
                 break;
             }
+            if (r.openAtAside && placed.setAside)
+                newSession();
         }
         result.mostHeld = std::max(result.mostHeld, held.Count());
     }
-    held.Release(r.video ? pictures.EndHold() : packets.EndHold());
+    // As the savers' CloseOutput ends the file.
+    if (r.video) {
+        held.Release(pictures.EndHold());
+    } else {
+        const RtpEnd end = packets.EndHold();
+        held.Release(end.shift);
+        if (end.takeAside)
+            held.TakeAside(end.aside);
+    }
     const uint64_t firstUs = r.video ? pictures.FirstPictureUs() : packets.FirstPacketUs();
     result.firstUnitUs = (double)firstUs - (double)kOwnerStartUs;
 
@@ -322,11 +336,9 @@ Result Record(const Recording& r) {
         if (a.unit < 0)
             continue;
         given = (size_t)a.unit + 1;
-        if (a.receivedUs && a.unit != aside)
+        if (a.receivedUs)
             newestReceived = std::max(newestReceived, (double)(a.receivedUs - kOwnerStartUs));
     }
-    if (aside >= 0)
-        given--;
     result.expected = given;
     result.written = written.size();
     if (written.size() != given)
@@ -402,6 +414,10 @@ std::string Describe(const Recording& r) {
         text << "; first " << r.untimedFirst << " units without receiver times";
     if (r.stopWhileHeld)
         text << "; stopped while held";
+    if (r.stopAtAside)
+        text << "; stopped at a packet set aside";
+    if (r.openAtAside)
+        text << "; set up again after each packet set aside";
     return text.str();
 }
 
@@ -475,6 +491,12 @@ Recording RandomRecording(uint32_t seed) {
             at += r.losses.back().lost * unit;
         }
         at += kSettleSeconds + random.Uniform(0.5, 10);
+    }
+    // Sound that stops, or whose stream is set up again, right after a jump
+    // of its sequence numbers, while the packet is set aside.
+    if (!r.video) {
+        r.stopAtAside = random.Chance(0.2);
+        r.openAtAside = !r.stopAtAside && random.Chance(0.2);
     }
     return r;
 }

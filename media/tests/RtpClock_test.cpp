@@ -173,7 +173,7 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
             else
                 written[i] = placed.place;
         }
-        release(clock.EndHold());
+        release(clock.EndHold().shift);
         for (size_t i = 0; i < c.packets.size(); i++) {
             const Packet& p = c.packets[i];
             EXPECT_EQ(written[i], p.at == kAtItsPlace ? p.place : p.at) << c.name << ": packet " << i << " written";
@@ -212,7 +212,7 @@ TEST(RtpClock, AHoldKeepsAtMostItsLimit) {
     EXPECT_TRUE(placed.release);
     EXPECT_EQ(placed.shift, 0);
     EXPECT_EQ(placed.place, 1024 * next);
-    EXPECT_EQ(clock.EndHold(), 0);
+    EXPECT_EQ(clock.EndHold().shift, 0);
 }
 
 TEST(RtpClock, AnHourOfPacketsEndsWithinAMillisecond) {

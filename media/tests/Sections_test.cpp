@@ -992,8 +992,10 @@ TEST_F(Sections, ANewFormatWhileUnitsAreHeldWritesThemIntoTheirFile) {
 // A new RTP session of the same stream (the stream set up again, its
 // numbers lying behind the old session's newest; or not set up again, its
 // numbers far from the old session's), and 32767 packets lost in a row
-// inside one session: every packet given in sequence is written once, in
-// order, on the receiver's clock and inside the described span.
+// inside one session; and a new session whose first packet, set aside until
+// the next tells its session, is the last before Stop, or is followed by
+// the stream set up again: every packet given in sequence is written once,
+// in order, on the receiver's clock and inside the described span.
 TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
     EncodedStream tone;
     ASSERT_TRUE(EncodeTone(scratch.Utf8(L"sessions.m4a"), AudioCodec::Aac, 1.0, 440.0, &tone));
@@ -1004,14 +1006,18 @@ TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
     struct Case {
         const char* name;
         bool openAgain;
-        uint16_t sequence;   // the first number after the change
-        bool newTimestamps;  // the new session's timestamps start afresh
-        double gap;          // seconds without packets before it
+        uint16_t sequence;       // the first number after the change
+        bool newTimestamps;      // the new session's timestamps start afresh
+        double gap;              // seconds without packets before it
+        size_t given = units;    // packets before Stop
+        size_t openAt = before;  // where the stream is set up again
     } cases[] = {
         {"the stream set up again, its numbers 50 behind the old session's", true, (uint16_t)(newest - 50), true, 0.3},
         {"the stream set up again, its numbers 20000 behind", true, (uint16_t)(newest - 20000), true, 0.3},
         {"a new session the stream was not set up for", false, 40000, true, 0.3},
         {"32767 packets lost in a row", false, (uint16_t)(newest + 32768), false, 32767 * unitSeconds},
+        {"a new session's first packet, then Stop", false, 40000, true, 0.3, before + 1},
+        {"a new session's first packet, then the stream set up again", true, 40000, true, 0.3, units, before + 1},
     };
     const double marginUs = FILE_CLOCK_TOLERANCE_US + unitSeconds * 1e6;
     for (const Case& c : cases) {
@@ -1019,11 +1025,11 @@ TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
         Place(audio);
         ASSERT_TRUE(audio.Start(T0)) << c.name;
         ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
-        std::vector<double> nominal(units);
-        for (size_t i = 0; i < units; i++) {
+        std::vector<double> nominal(c.given);
+        for (size_t i = 0; i < c.given; i++) {
             const bool after = i >= before;
             nominal[i] = (double)i * unitSeconds + (after ? c.gap : 0);
-            if (i == before && c.openAgain) {
+            if (i == c.openAt && c.openAgain) {
                 ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
             }
             const uint16_t sequence = after ? (uint16_t)(c.sequence + (i - before)) : (uint16_t)(1000 + i);
@@ -1037,11 +1043,11 @@ TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
 
         EncodedStream saved;
         ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(audio)), false, &saved)) << c.name;
-        ASSERT_EQ(saved.packets.size(), units) << c.name;
+        ASSERT_EQ(saved.packets.size(), c.given) << c.name;
         Description d(audio.CopyDescription());
         const double startUs = (double)(d.U(TRACK_KEY_START) - T0);
         const double endUs = (double)(d.U(TRACK_KEY_END) - T0);
-        for (size_t i = 0; i < units; i++) {
+        for (size_t i = 0; i < c.given; i++) {
             EXPECT_EQ(saved.packets[i], tone.packets[i]) << c.name << ": packet " << i;
             const double atUs = startUs + (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
             EXPECT_NEAR(atUs, nominal[i] * 1e6, marginUs) << c.name << ": packet " << i;
