@@ -93,31 +93,43 @@ uint64_t FileClock::FirstUnitUs() const {
 //    unit that comes earlier still until a window passes in which the least
 //    delay fell by no more than the drain threshold (the backlog drained).
 //    The whole file moves with it: FirstUnitUs is where the file starts
-//    (FollowLeastDelay).
-// 7. A unit later than the tolerance, or one without a receiver time (it
-//    cannot tell), is held as a jitter buffer holds it until it is known
-//    which it was, with every unit after it while the hold lasts (Hold):
+//    (FollowLeastDelay). While units held from a leap wait (7), the leap can
+//    still be taken back, and the clock stays.
+// 7. A unit later than the tolerance, one without a receiver time (it
+//    cannot tell), and one at a leap of the sender's times beyond the
+//    tolerance that was not re-based (a pause of both clocks, which may hide
+//    a forward step of the sender's: where the units after it come late on
+//    their way, their lateness covers the step until the receiver is
+//    regular again) are held as a jitter buffer holds them until it is
+//    known which it was, with every unit after them while the hold lasts
+//    (Hold):
 //    - when a unit comes within the tolerance again (a stall's backlog
 //      drained), or at a break of the sender's clock (a re-base, or a leap
 //      of its times beyond the tolerance) when they went on from the written
 //      units without one (they were only delayed on their way), the held
-//      units keep their places on the sender's clock;
-//    - once a window of the receiver's clock passed with every unit late, the
-//      hold looks at how late the units of its last half window came: while
-//      their least lateness lies below that of the units before them by more
-//      than the drain threshold (a stall's backlog still draining, faster
-//      than the stream) the hold goes on, looked at again every quarter
-//      window; otherwise the lateness lasts (a pause of both clocks hid a
-//      step back of the sender's) and the held units move on by their least
-//      lateness, the unit at the decision and those after it going on from
-//      there;
+//      units keep their places on the sender's clock; a hold that began at
+//      a leap is decided only as below;
+//    - once a window of the receiver's clock passed without that, the hold
+//      looks at how late the units of its last half window came: while
+//      their least lateness lies below that of the units before them by
+//      more than the drain threshold (a stall's backlog still draining,
+//      faster than the stream) the hold goes on, looked at again every
+//      quarter window; otherwise the receiver is regular again and the held
+//      units move by their least lateness, the unit at the decision and
+//      those after it going on from there (HoldShift): on, onto the
+//      receiver's clock, after a lasting lateness (a pause of both clocks
+//      hid a step back of the sender's); back where they would lie ahead of
+//      the receiver's clock by more than the tolerance (a leap hid a forward
+//      step), as a forward step re-bases, never nearer the newest written
+//      unit than one unit's usual length; within the tolerance they keep
+//      their places on the sender's clock;
 //    - at FILE_CLOCK_HOLD_LIMIT held units they keep their places on the
 //      sender's clock if their lateness still fell (a backlog handed over
 //      faster than its window could show), else move on by their least
 //      lateness, as above;
-//    - when the file ends they move on by their least lateness: no unit
-//      after them can tell a backlog from a lasting lateness, and so none
-//      lies after its receipt.
+//    - when the file ends they move on by their least lateness, as above: no
+//      unit after them can tell a backlog from a lasting lateness, and so
+//      none lies after its receipt.
 FilePlace FileClock::Place(int64_t sent, uint64_t receivedUs, bool late) {
     if (!started)
         return Begin(sent, receivedUs);
@@ -201,7 +213,7 @@ void FileClock::ReBaseLeap(Unit& unit) const {
 }
 
 void FileClock::FollowLeastDelay(const Unit& unit) {
-    if (!unit.timed)
+    if (!unit.timed || (heldCount > 0 && heldFromLeap))
         return;
     const int64_t lateness = Lateness(unit);
     if (!following && lateness < -tolerance) {
@@ -225,15 +237,19 @@ FilePlace FileClock::Hold(const Unit& unit) {
     FilePlace result;
     result.place = unit.place;
     const int64_t lateness = Lateness(unit);
-    const bool broken = unit.rebased || Step(unit.step, unitLength) > tolerance;
-    if (heldCount > 0 && ((unit.timed && lateness <= tolerance) || (broken && !heldFromBreak))) {
+    const bool leap = !unit.rebased && Step(unit.step, unitLength) > tolerance;
+    const bool broken = unit.rebased || leap;
+    if (heldCount > 0 && !heldFromLeap && ((unit.timed && lateness <= tolerance) || (broken && !heldFromBreak))) {
         ForgetHold();
         result.release = true;
     }
     if (heldCount == 0) {
-        if (!unit.timed || lateness > tolerance) {
+        if (!unit.timed || lateness > tolerance || leap) {
             heldCount = 1;
             heldFromBreak = broken;
+            heldFromLeap = leap;
+            heldAfterPlace = newestPlace;
+            heldFirstPlace = unit.place;
             heldDecideAt = AddPlaces(unit.received, window);
             if (unit.timed)
                 heldLateness.push_back(HeldLateness{unit.received, lateness});
@@ -250,7 +266,7 @@ FilePlace FileClock::Hold(const Unit& unit) {
     }
     const bool decide = Step(unit.received, heldDecideAt) >= 0 && (heldLateness.empty() || !LatenessFalls());
     if (decide || heldCount >= FILE_CLOCK_HOLD_LIMIT) {
-        result.shift = LatenessFalls() ? 0 : LeastHeldLateness();
+        result.shift = LatenessFalls() ? 0 : HoldShift();
         ForgetHold();
         result.release = true;
         result.place = AddPlaces(unit.place, result.shift);
@@ -291,13 +307,23 @@ int64_t FileClock::LeastHeldLateness() const {
     return least;
 }
 
+int64_t FileClock::HoldShift() const {
+    const int64_t least = LeastHeldLateness();
+    if (least >= -tolerance)
+        return least > tolerance ? least : 0;
+    // Ahead of the receiver's clock: back, but never nearer the newest
+    // written unit than one unit's usual length.
+    const int64_t earliest = Step(AddPlaces(heldAfterPlace, unitLength), heldFirstPlace);
+    return least >= earliest ? least : earliest < 0 ? earliest : 0;
+}
+
 void FileClock::ForgetHold() {
     heldCount = 0;
     heldLateness.clear();
 }
 
 int64_t FileClock::EndHold() {
-    const int64_t shift = heldCount ? LeastHeldLateness() : 0;
+    const int64_t shift = heldCount ? HoldShift() : 0;
     ForgetHold();
     newestPlace = AddPlaces(newestPlace, shift);
     return shift;

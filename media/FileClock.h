@@ -31,8 +31,10 @@
 // window holds far fewer (a second of AirTunes' 352-sample packets at 44.1
 // kHz is 125, four times that in the burst after a stall); the limit is
 // reached only when the receiver's clock does not move on while late units
-// keep coming, as when a stall's backlog is handed over at one time: 1024
-// units are 8 s of such sound, 17 s of pictures at 60 fps.
+// keep coming, as when a stall's backlog is handed over at one time, or when
+// the backlog of a stall after a pause of both clocks (which a hold begun at
+// the pause waits for) drains for longer: 1024 units are 8 s of such sound,
+// 17 s of pictures at 60 fps.
 #define FILE_CLOCK_HOLD_LIMIT 1024
 
 // What the clock decided for one unit.
@@ -108,6 +110,9 @@ private:
     // The least lateness of the held units; 0 when none told it.
     int64_t LeastHeldLateness() const;
     void ForgetHold();
+    // The shift of the held units once decided: their least lateness (see
+    // Place's rule, 7).
+    int64_t HoldShift() const;
     int64_t Lateness(const Unit& unit) const;
     // The receiver's time in clock units since receiverBaseUs.
     int64_t ReceiverUnits(uint64_t receivedUs) const;
@@ -148,5 +153,11 @@ private:
     int64_t heldCount = 0;
     int64_t heldDecideAt = 0;
     bool heldFromBreak = false;
+    // heldFromLeap: the first of them came at a leap of the sender's times;
+    // heldAfterPlace: the newest written unit's place then, heldFirstPlace:
+    // the first held unit's.
+    bool heldFromLeap = false;
+    int64_t heldAfterPlace = 0;
+    int64_t heldFirstPlace = 0;
     std::vector<HeldLateness> heldLateness;
 };

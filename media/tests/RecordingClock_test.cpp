@@ -464,12 +464,19 @@ Recording RandomRecording(uint32_t seed) {
             const double seconds = random.Uniform(0.5, 5);
             r.pauses.push_back({at, seconds, random.Chance(0.7) ? random.Uniform(-seconds, seconds) : 0});
             at += seconds;
-            // The units after the pause held on their way too. (Not after a
-            // forward step: a backlog that outlasts the sender's leap hides
-            // it, and the file stays ahead by it.)
-            if (r.pauses.back().step <= 0 && random.Chance(0.3)) {
-                r.stalls.push_back({at, random.Uniform(0.5, 3), random.Uniform(1.5, 4)});
-                at = DrainedAt(r.stalls.back());
+            // The units after the pause held on their way too, as by any
+            // stall. Their lateness covers a forward step the pause hid until
+            // the backlog drained and a window and a half more showed it did:
+            // a backlog that takes more units than a hold keeps cannot be
+            // told by then from a longer stall after a pause that hid
+            // nothing, and is left out.
+            if (random.Chance(0.3)) {
+                const Stall stall{at, random.Uniform(0.5, 5), random.Uniform(1.2, 4)};
+                const double held = (DrainedAt(stall) - stall.at + 1.5 * FILE_CLOCK_WINDOW_US / 1e6) / unit;
+                if (r.pauses.back().step * 1e6 <= FILE_CLOCK_TOLERANCE_US || held <= FILE_CLOCK_HOLD_LIMIT) {
+                    r.stalls.push_back(stall);
+                    at = DrainedAt(stall);
+                }
             }
         } else if (kind == 2 || kind == 3) {
             r.steps.push_back({at, random.Chance(0.5) ? random.Uniform(-20, 20) : random.Uniform(-1, 1)});
@@ -566,6 +573,12 @@ TEST(RecordingClock, RealReceiversKeepEveryUnitOnTheReceiversClock) {
         r.pauses = {{20, 3, -2.5}};
         r.stalls = {{23, 2, 1.5}};
         rows.push_back({"a 3 s pause hiding a step back of 2.5 s, the units after it 2 s on their way", r, kMarginUs});
+        r = base;
+        r.pauses = {{20, 2, 1}};
+        r.stalls = {{22, 2, 2}};
+        rows.push_back({"a 2 s pause hiding a step of +1 s, the units after it 2 s on their way", r, kMarginUs});
+        r.stalls = {{22, 0.9, 2}};
+        rows.push_back({"the same, the units after it 0.9 s on their way", r, kMarginUs});
         r = base;
         r.untimedFirst = 5;
         r.jitterSeconds = 0;
