@@ -42,112 +42,289 @@ void FileClock::Reset() {
 
 void FileClock::SetUnits(double units, int64_t length) {
     unitsPerSecond = units >= 1 && units < (double)kStepLimit ? units : 1;
-    unitLength = length > 0 ? Clamp(length) : 1;
+    SetUnitLength(length);
     tolerance = ClampDouble((double)FILE_CLOCK_TOLERANCE_US * unitsPerSecond / 1000000.0);
     window = ClampDouble((double)FILE_CLOCK_WINDOW_US * unitsPerSecond / 1000000.0);
+    drain = ClampDouble((double)FILE_CLOCK_DRAIN_US * unitsPerSecond / 1000000.0);
 }
+
+void FileClock::SetUnitLength(int64_t length) { unitLength = length > 0 ? Clamp(length) : 1; }
 
 int64_t FileClock::ReceiverUnits(uint64_t receivedUs) const {
-    return ClampDouble((double)(int64_t)(receivedUs - receiverStartUs) * unitsPerSecond / 1000000.0);
+    return ClampDouble((double)(int64_t)(receivedUs - receiverBaseUs) * unitsPerSecond / 1000000.0);
 }
 
+uint64_t FileClock::FirstUnitUs() const {
+    if (!receiverKnown)
+        return 0;
+    const int64_t originUs = ClampDouble((double)origin * 1000000.0 / unitsPerSecond);
+    const uint64_t at = receiverBaseUs + (uint64_t)originUs;
+    // 0 means not known: a clock placed before the owner's time zero is
+    // placed at its first microsecond.
+    if (originUs < 0 && (uint64_t)-originUs >= receiverBaseUs)
+        return 1;
+    return at;
+}
+
+// The rule, in the order Place applies it to a unit:
+// 1. The first unit lies at place 0 (Begin).
+// 2. A late unit (audio: an earlier sequence number) lies where the sender's
+//    clock puts it relative to the newest; it moves nothing and is never
+//    held.
+// 3. A unit in sequence follows the sender's clock: the newest unit's place
+//    plus the sender's step. Where the sender's clock steps back or stands
+//    still, the unit re-bases: it lies one unit's usual length (the
+//    stream's own spacing) after the newest, and the units after it go on
+//    from there (FollowSender).
+// 4. The receiver's clock starts at the first unit that has a receiver time,
+//    at that unit's place (StartReceiver). Before it, the sender's clock
+//    alone places the units. A unit without its receiver time is taken to
+//    have come at most one unit after the newest (ReadReceiver).
+// 5. Where the sender's clock leaps ahead, the unit re-bases as in 3 when it
+//    would lie ahead of the receiver's clock by more than the tolerance, or
+//    when the sender stepped further than the receiver since the newest by
+//    more than the tolerance (a forward step, also while the units come
+//    late) (ReBaseLeap). So forward steps never open a hole and never add
+//    up.
+// 6. The receiver's clock is held by the least delay seen: a unit that still
+//    lies ahead of it by more than the tolerance, where no leap could be
+//    taken back, shows that the clock was started by a late unit (a stall at
+//    the start). The clock is set again at that unit, and follows every
+//    unit that comes earlier still until a window passes in which the least
+//    delay fell by no more than the drain threshold (the backlog drained).
+//    The whole file moves with it: FirstUnitUs is where the file starts
+//    (FollowLeastDelay). While units held from a leap wait (7), the leap can
+//    still be taken back, and the clock stays.
+// 7. A unit later than the tolerance, one without a receiver time (it
+//    cannot tell), and one at a leap of the sender's times beyond the
+//    tolerance that was not re-based (a pause of both clocks, which may hide
+//    a forward step of the sender's: where the units after it come late on
+//    their way, their lateness covers the step until the receiver is
+//    regular again) are held as a jitter buffer holds them until it is
+//    known which it was, with every unit after them while the hold lasts
+//    (Hold):
+//    - when a unit comes within the tolerance again (a stall's backlog
+//      drained), or at a break of the sender's clock (a re-base, or a leap
+//      of its times beyond the tolerance) when they went on from the written
+//      units without one (they were only delayed on their way), the held
+//      units keep their places on the sender's clock; a hold that began at
+//      a leap is decided only as below;
+//    - once a window of the receiver's clock passed without that, the hold
+//      looks at how late the units of its last half window came: while
+//      their least lateness lies below that of the units before them by
+//      more than the drain threshold (a stall's backlog still draining,
+//      faster than the stream) the hold goes on, looked at again every
+//      quarter window; otherwise the receiver is regular again and the held
+//      units move by their least lateness, the unit at the decision and
+//      those after it going on from there (HoldShift): on, onto the
+//      receiver's clock, after a lasting lateness (a pause of both clocks
+//      hid a step back of the sender's); back where they would lie ahead of
+//      the receiver's clock by more than the tolerance (a leap hid a forward
+//      step), as a forward step re-bases, never nearer the newest written
+//      unit than one unit's usual length; within the tolerance they keep
+//      their places on the sender's clock;
+//    - at FILE_CLOCK_HOLD_LIMIT held units they keep their places on the
+//      sender's clock if their lateness still fell (a backlog handed over
+//      faster than its window could show), else move on by their least
+//      lateness, as above;
+//    - when the file ends they move on by their least lateness, as above: no
+//      unit after them can tell a backlog from a lasting lateness, and so
+//      none lies after its receipt.
 FilePlace FileClock::Place(int64_t sent, uint64_t receivedUs, bool late) {
-    FilePlace result;
-    if (!started) {
-        started = true;
-        newestSent = sent;
-        receiverKnown = receivedUs != 0;
-        receiverStartUs = receivedUs;
-        return result;
-    }
-    const int64_t ds = Step(sent, newestSent);
-    // A late unit lies where the sender's clock puts it, before the newest.
+    if (!started)
+        return Begin(sent, receivedUs);
+    const int64_t step = Step(sent, newestSent);
     if (late) {
-        result.place = AddPlaces(newestPlace, ds);
+        FilePlace result;
+        result.place = AddPlaces(newestPlace, step);
         return result;
     }
-    // In sequence: the sender's step, or one unit after the newest when the
-    // sender's clock stepped back or stood still (a re-base).
-    bool rebased = ds <= 0;
-    int64_t place = rebased ? AddPlaces(newestPlace, unitLength) : AddPlaces(newestPlace, ds);
-    if (receivedUs && !receiverKnown) {
-        // The receiver's clock starts here, at the unit's place.
-        receiverKnown = true;
-        receiverStartUs = receivedUs - (uint64_t)ClampDouble((double)place * 1000000.0 / unitsPerSecond);
-    }
-    if (!receiverKnown) {
-        // Nothing to hold the file to: the sender's clock alone.
-        newestSent = sent;
-        newestPlace = place;
-        result.place = place;
-        return result;
-    }
-    // Without its receiver time a unit is taken to have come at most one
-    // unit after the newest.
-    const bool timed = receivedUs != 0;
-    const int64_t movedOn = ds <= 0 ? 0 : ds < unitLength ? ds : unitLength;
-    const int64_t received = timed ? ReceiverUnits(receivedUs) : AddPlaces(newestReceived, movedOn);
-    // Ahead of the receiver's clock: the sender stepped forward.
-    const int64_t afterNewest = AddPlaces(newestPlace, unitLength);
-    if (Step(received, place) < -tolerance && place > afterNewest) {
-        place = afterNewest;
-        rebased = true;
-    }
-    const int64_t lateness = Step(received, place);
-    result.place = place;
-    // The held units keep their places on the sender's clock when a unit
-    // comes within the tolerance again (the burst after a stall drained), or
-    // at a break of the sender's clock (a re-base, or a leap beyond the
-    // tolerance) when they go on from the units written before them without
-    // one: a change of the offset between the clocks lies at a break, so
-    // they were only delayed on their way.
-    const bool broken = rebased || Step(ds, unitLength) > tolerance;
-    if (heldCount > 0 && ((timed && lateness <= tolerance) || (broken && !heldFromBreak))) {
-        heldCount = 0;
-        result.release = true;
-    }
-    if (heldCount == 0) {
-        // A unit later than the tolerance, or one that cannot tell (no
-        // receiver time), is held until it is known whether that lasts.
-        if (!timed || lateness > tolerance) {
-            heldCount = 1;
-            heldSince = received;
-            heldFromBreak = broken;
-            lateKnown = timed;
-            leastLate = lateness;
-            result.held = true;
-        }
+    Unit unit = FollowSender(step);
+    StartReceiver(unit, receivedUs);
+    FilePlace result;
+    if (receiverKnown) {
+        ReadReceiver(unit, receivedUs);
+        ReBaseLeap(unit);
+        FollowLeastDelay(unit);
+        result = Hold(unit);
+        newestReceived = unit.received;
+        newestTimed = unit.timed;
     } else {
-        // Only true receiver times tell the lateness; the window starts at
-        // the first that does.
-        if (timed && (!lateKnown || lateness < leastLate)) {
-            if (!lateKnown)
-                heldSince = received;
-            lateKnown = true;
-            leastLate = lateness;
-        }
-        if (Step(received, heldSince) >= window || heldCount >= FILE_CLOCK_HOLD_LIMIT) {
-            // Late for a whole window (or as many units as a hold keeps):
-            // lasting. The file moves on by the least lateness, the held
-            // units and this one alike.
-            result.shift = lateKnown ? leastLate : 0;
-            heldCount = 0;
-            result.release = true;
-            result.place = AddPlaces(place, result.shift);
-        } else {
-            heldCount++;
-            result.held = true;
-        }
+        result.place = unit.place;
     }
     newestSent = sent;
     newestPlace = result.place;
-    newestReceived = received;
     return result;
 }
 
-int64_t FileClock::EndHold() {
-    const int64_t shift = heldCount && lateKnown ? leastLate : 0;
+FilePlace FileClock::Begin(int64_t sent, uint64_t receivedUs) {
+    started = true;
+    newestSent = sent;
+    newestPlace = 0;
+    Unit first;
+    StartReceiver(first, receivedUs);
+    newestTimed = receiverKnown;
+    return FilePlace();
+}
+
+FileClock::Unit FileClock::FollowSender(int64_t step) const {
+    Unit unit;
+    unit.step = step;
+    unit.rebased = step <= 0;
+    unit.place = AddPlaces(newestPlace, unit.rebased ? unitLength : step);
+    return unit;
+}
+
+void FileClock::StartReceiver(const Unit& unit, uint64_t receivedUs) {
+    if (receiverKnown || receivedUs == 0)
+        return;
+    receiverKnown = true;
+    receiverBaseUs = receivedUs;
+    origin = Step(0, unit.place);
+    newestReceived = 0;
+    newestTimed = false;
+}
+
+void FileClock::ReadReceiver(Unit& unit, uint64_t receivedUs) const {
+    unit.timed = receivedUs != 0;
+    if (unit.timed) {
+        unit.received = ReceiverUnits(receivedUs);
+        unit.moved = Step(unit.received, newestReceived);
+        unit.movedKnown = newestTimed;
+        return;
+    }
+    unit.moved = unit.step <= 0 ? 0 : unit.step < unitLength ? unit.step : unitLength;
+    unit.movedKnown = true;
+    unit.received = AddPlaces(newestReceived, unit.moved);
+}
+
+int64_t FileClock::Lateness(const Unit& unit) const { return Step(Step(unit.received, origin), unit.place); }
+
+void FileClock::ReBaseLeap(Unit& unit) const {
+    const int64_t afterNewest = AddPlaces(newestPlace, unitLength);
+    if (unit.rebased || unit.place <= afterNewest)
+        return;
+    const bool ahead = Lateness(unit) < -tolerance;
+    const bool outran = unit.movedKnown && Step(unit.step, unit.moved) > tolerance;
+    if (ahead || outran) {
+        unit.place = afterNewest;
+        unit.rebased = true;
+    }
+}
+
+void FileClock::FollowLeastDelay(const Unit& unit) {
+    if (!unit.timed || (heldCount > 0 && heldFromLeap))
+        return;
+    const int64_t lateness = Lateness(unit);
+    if (!following && lateness < -tolerance) {
+        following = true;
+        followMoved = unit.received;
+        followOrigin = origin;
+    }
+    if (!following)
+        return;
+    if (lateness < 0)
+        origin = AddPlaces(origin, lateness);
+    if (Step(followOrigin, origin) > drain) {
+        followMoved = unit.received;
+        followOrigin = origin;
+    } else if (Step(unit.received, followMoved) >= window) {
+        following = false;
+    }
+}
+
+FilePlace FileClock::Hold(const Unit& unit) {
+    FilePlace result;
+    result.place = unit.place;
+    const int64_t lateness = Lateness(unit);
+    const bool leap = !unit.rebased && Step(unit.step, unitLength) > tolerance;
+    const bool broken = unit.rebased || leap;
+    if (heldCount > 0 && !heldFromLeap && ((unit.timed && lateness <= tolerance) || (broken && !heldFromBreak))) {
+        ForgetHold();
+        result.release = true;
+    }
+    if (heldCount == 0) {
+        if (!unit.timed || lateness > tolerance || leap) {
+            heldCount = 1;
+            heldFromBreak = broken;
+            heldFromLeap = leap;
+            heldAfterPlace = newestPlace;
+            heldFirstPlace = unit.place;
+            heldDecideAt = AddPlaces(unit.received, window);
+            if (unit.timed)
+                heldLateness.push_back(HeldLateness{unit.received, lateness});
+            result.held = true;
+        }
+        return result;
+    }
+    // Only true receiver times tell the lateness; the window starts at the
+    // first that does.
+    if (unit.timed) {
+        if (heldLateness.empty())
+            heldDecideAt = AddPlaces(unit.received, window);
+        heldLateness.push_back(HeldLateness{unit.received, lateness});
+    }
+    const bool decide = Step(unit.received, heldDecideAt) >= 0 && (heldLateness.empty() || !LatenessFalls());
+    if (decide || heldCount >= FILE_CLOCK_HOLD_LIMIT) {
+        result.shift = LatenessFalls() ? 0 : HoldShift();
+        ForgetHold();
+        result.release = true;
+        result.place = AddPlaces(unit.place, result.shift);
+        return result;
+    }
+    if (Step(unit.received, heldDecideAt) >= 0)
+        heldDecideAt = AddPlaces(unit.received, window / 4);
+    heldCount++;
+    result.held = true;
+    return result;
+}
+
+bool FileClock::LatenessFalls() const {
+    const size_t count = heldLateness.size();
+    if (count < 2)
+        return false;
+    // The units of the later half of the time they came in (at most half a
+    // window) against those before them; when all came at one time, the
+    // later half of them against the earlier.
+    const int64_t newest = heldLateness.back().received;
+    const int64_t span = Step(newest, heldLateness.front().received);
+    const int64_t from = Step(newest, span / 2 < window / 2 ? span / 2 : window / 2);
+    int64_t before = INT64_MAX, last = INT64_MAX;
+    for (size_t i = 0; i < count; i++) {
+        const bool later = span > 0 ? heldLateness[i].received >= from : i >= count / 2;
+        int64_t& least = later ? last : before;
+        least = heldLateness[i].lateness < least ? heldLateness[i].lateness : least;
+    }
+    return before != INT64_MAX && Step(before, last) > drain;
+}
+
+int64_t FileClock::LeastHeldLateness() const {
+    if (heldLateness.empty())
+        return 0;
+    int64_t least = INT64_MAX;
+    for (const HeldLateness& held : heldLateness)
+        least = held.lateness < least ? held.lateness : least;
+    return least;
+}
+
+int64_t FileClock::HoldShift() const {
+    const int64_t least = LeastHeldLateness();
+    if (least >= -tolerance)
+        return least > tolerance ? least : 0;
+    // Ahead of the receiver's clock: back, but never nearer the newest
+    // written unit than one unit's usual length.
+    const int64_t earliest = Step(AddPlaces(heldAfterPlace, unitLength), heldFirstPlace);
+    return least >= earliest ? least : earliest < 0 ? earliest : 0;
+}
+
+void FileClock::ForgetHold() {
     heldCount = 0;
+    heldLateness.clear();
+}
+
+int64_t FileClock::EndHold() {
+    const int64_t shift = heldCount ? HoldShift() : 0;
+    ForgetHold();
     newestPlace = AddPlaces(newestPlace, shift);
     return shift;
 }

@@ -1,31 +1,13 @@
 // The place of received units (pictures, sound packets) on the clock of the
-// file they are written to. Each unit comes with its time on the sender's
-// clock and the owner's time it was received at. The file follows the
+// file they are written to: each unit comes with its time on the sender's
+// clock and the owner's time it was received at; the file follows the
 // sender's clock for the spacing of its units and is held to the receiver's
-// clock:
-// - a unit in sequence whose sender time steps back (of any size, or stands
-//   still) re-bases the clock: it lies one unit's usual length after the
-//   newest, and the units after it go on from there;
-// - a unit that would lie ahead of the receiver's clock by more than
-//   FILE_CLOCK_TOLERANCE_US (the sender stepped forward) re-bases the same
-//   way, so forward steps never open a hole and never add up;
-// - units that arrive later than the tolerance (a stall, or a pause of both
-//   clocks in which the sender stepped back), and units without a receiver
-//   time, which cannot tell, are held as a jitter buffer holds them until it
-//   is known which it was. They keep their places on the sender's clock
-//   when a unit comes within the tolerance again (the burst after a stall
-//   drained), or at a break of the sender's clock (a re-base, or a leap of
-//   its times beyond the tolerance) when they went on from the written units
-//   without one (they were delayed on their way). After FILE_CLOCK_WINDOW_US
-//   of the receiver's clock with every unit late, at FILE_CLOCK_HOLD_LIMIT
-//   held units, or when the file ends, they and the units after them move
-//   on by the least lateness among them, their spacing kept.
-// A late unit (audio: an earlier sequence number) keeps its own place on the
-// sender's clock and moves nothing. The receiver's clock starts at the first
-// unit that has a receiver time.
+// clock. The rule, step by step, is written beside Place in FileClock.cpp.
 #pragma once
 
 #include <stdint.h>
+
+#include <vector>
 
 // How far a unit may lie from the receiver's clock before it counts: arrival
 // jitter of +-100 ms (200 ms between the unit that set the clock and any
@@ -33,17 +15,26 @@
 // cannot be told from a pause that jitter shortened); the next one that would
 // take the file further ahead re-bases.
 #define FILE_CLOCK_TOLERANCE_US 250000
-// How long units must all arrive later than the tolerance before the
-// lateness is taken as lasting: the burst after a stall (its backlog sent at
-// twice the stream's rate drains in the stall's own length) comes to an end
-// within it.
+// How long units must all arrive later than the tolerance before the hold
+// decides what their lateness is; also how long the receiver's clock follows
+// the least delay once a late start showed. A second holds 30 to 60
+// pictures, 43 to 125 sound packets: enough for the least lateness of each
+// half to see through jitter.
 #define FILE_CLOCK_WINDOW_US 1000000
+// How much the least lateness must fall from the first half of the held
+// units to the second for them to be a stall's backlog still draining rather
+// than a lasting lateness: above a real receiver's arrival jitter (up to 40
+// ms), below what a backlog sent 1.2 times as fast as the stream drains in
+// half a window (100 ms).
+#define FILE_CLOCK_DRAIN_US 50000
 // The most units held at once, which bounds what a hold keeps in memory. A
 // window holds far fewer (a second of AirTunes' 352-sample packets at 44.1
-// kHz is 125, twice that in the burst after a stall); the limit is reached
-// only when the receiver's clock does not move on while late units keep
-// coming, as when a stall's backlog is handed over at one time: 1024 units
-// are 8 s of such sound, 34 s of pictures.
+// kHz is 125, four times that in the burst after a stall); the limit is
+// reached only when the receiver's clock does not move on while late units
+// keep coming, as when a stall's backlog is handed over at one time, or when
+// the backlog of a stall after a pause of both clocks (which a hold begun at
+// the pause waits for) drains for longer: 1024 units are 8 s of such sound,
+// 17 s of pictures at 60 fps.
 #define FILE_CLOCK_HOLD_LIMIT 1024
 
 // What the clock decided for one unit.
@@ -66,13 +57,16 @@ int64_t AddPlaces(int64_t place, int64_t step);
 class FileClock {
 public:
     // unitsPerSecond: the clock's units a second (values below 1 are taken
-    // as 1); unitLength: a unit's usual length in them (at least 1).
+    // as 1); unitLength: a unit's usual length in them (at least 1), which a
+    // unit that re-bases the clock lies after the newest.
     FileClock(double unitsPerSecond, int64_t unitLength);
 
     // Forgets the units (held ones too); the clock's units and unit length
     // stay.
     void Reset();
     void SetUnits(double unitsPerSecond, int64_t unitLength);
+    void SetUnitLength(int64_t unitLength);
+    int64_t UnitLength() const { return unitLength; }
 
     // The unit's place (the first unit's place is 0). sent: its time on the
     // sender's clock in the same units; receivedUs: the owner's time, 0 when
@@ -81,38 +75,89 @@ public:
     // its own place relative to the newest, moves nothing and is never held
     // (while units are held its place is as undecided as theirs).
     FilePlace Place(int64_t sent, uint64_t receivedUs, bool late);
-    // The file ends while units are held: the shift of the held units (the
-    // least lateness among them, as at the window's end; 0 when none are
-    // held). The clock goes on as after the window's end.
+    // The file ends while units are held: the shift of the held units (their
+    // least lateness; 0 when none are held or none told it). The clock goes
+    // on as after the window's end.
     int64_t EndHold();
+    // The owner's time at which the receiver's clock places the file's
+    // first unit; 0 until a unit came with a receiver time. It moves earlier
+    // when a late start shows.
+    uint64_t FirstUnitUs() const;
 
 private:
-    // The receiver's time in clock units since the clock's start.
+    // One unit in sequence as Place judges it.
+    struct Unit {
+        int64_t step = 0;  // on the sender's clock since the newest
+        int64_t place = 0;
+        bool rebased = false;
+        bool timed = false;    // it came with a receiver time
+        int64_t received = 0;  // the receiver's clock at it, since receiverBaseUs
+        int64_t moved = 0;     // the receiver's clock since the newest unit
+        bool movedKnown = false;
+    };
+
+    FilePlace Begin(int64_t sent, uint64_t receivedUs);
+    Unit FollowSender(int64_t step) const;
+    void StartReceiver(const Unit& unit, uint64_t receivedUs);
+    void ReadReceiver(Unit& unit, uint64_t receivedUs) const;
+    void ReBaseLeap(Unit& unit) const;
+    void FollowLeastDelay(const Unit& unit);
+    FilePlace Hold(const Unit& unit);
+    // The held units' lateness still falls: the least of the last half
+    // window's lies below the least of those before by more than the drain
+    // threshold.
+    bool LatenessFalls() const;
+    // The least lateness of the held units; 0 when none told it.
+    int64_t LeastHeldLateness() const;
+    void ForgetHold();
+    // The shift of the held units once decided: their least lateness (see
+    // Place's rule, 7).
+    int64_t HoldShift() const;
+    int64_t Lateness(const Unit& unit) const;
+    // The receiver's time in clock units since receiverBaseUs.
     int64_t ReceiverUnits(uint64_t receivedUs) const;
 
     double unitsPerSecond;
     int64_t unitLength;
     int64_t tolerance;
     int64_t window;
+    int64_t drain;
 
     bool started = false;
     int64_t newestSent = 0;
     // The newest unit's place (held: on the sender's clock, not yet shifted).
     int64_t newestPlace = 0;
-    // The receiver's clock: the owner's time of place 0, and where the
-    // receiver's clock stood at the newest unit (estimated when that unit had
-    // no receiver time).
+    // The receiver's clock: counted from the owner's time receiverBaseUs (the
+    // first unit with a receiver time), place 0 lying at origin on it; where
+    // it stood at the newest unit (estimated when that unit had none).
     bool receiverKnown = false;
-    uint64_t receiverStartUs = 0;
+    bool newestTimed = false;
+    uint64_t receiverBaseUs = 0;
+    int64_t origin = 0;
     int64_t newestReceived = 0;
-    // heldCount units are held since the receiver's clock stood at heldSince
-    // (in clock units; from the first held unit with a receiver time on);
-    // heldFromBreak: the first of them came at a break of the sender's
-    // clock; leastLate: the least lateness among those with a receiver time,
-    // when lateKnown.
+    // The receiver's clock follows the least delay since a late start showed;
+    // followMoved: where it stood when origin had last moved by more than
+    // the drain threshold, origin then being followOrigin.
+    bool following = false;
+    int64_t followMoved = 0;
+    int64_t followOrigin = 0;
+    // heldCount units are held, to be decided once the receiver's clock
+    // stands at heldDecideAt (a window after the first held unit with a
+    // receiver time, or after the first held unit); heldFromBreak: the first
+    // of them came at a break of the sender's clock; heldLateness: when each
+    // held unit with a receiver time came and how late, in order.
+    struct HeldLateness {
+        int64_t received;
+        int64_t lateness;
+    };
     int64_t heldCount = 0;
-    int64_t heldSince = 0;
+    int64_t heldDecideAt = 0;
     bool heldFromBreak = false;
-    bool lateKnown = false;
-    int64_t leastLate = 0;
+    // heldFromLeap: the first of them came at a leap of the sender's times;
+    // heldAfterPlace: the newest written unit's place then, heldFirstPlace:
+    // the first held unit's.
+    bool heldFromLeap = false;
+    int64_t heldAfterPlace = 0;
+    int64_t heldFirstPlace = 0;
+    std::vector<HeldLateness> heldLateness;
 };

@@ -1,7 +1,9 @@
 // The units a stream saver took whose places on the file's clock are not
 // decided yet (see FileClock): copies of their payloads, in order, written
-// to the saver's output once the clock decides. Owned by the saver; one
-// caller at a time (the saver's section holds its lock around every call).
+// to the saver's output once the clock decides; and one unit set aside until
+// it is known whether it belongs to the stream at all (see RtpClock). Owned
+// by the saver; one caller at a time (the saver's section holds its lock
+// around every call).
 #pragma once
 
 #include <stdint.h>
@@ -27,6 +29,13 @@ public:
     // or held; -1 for no data or size <= 0 (nothing is held); else the
     // write's code.
     int Take(const uint8_t* data, int size, const FilePlace& placed);
+    // Keeps a copy of the unit aside (in place of one kept before): 0, or -1
+    // for no data or size <= 0.
+    int SetAside(const uint8_t* data, int size);
+    // Takes the unit set aside as Take does; -1 when none is.
+    int TakeAside(const FilePlace& placed);
+    // Forgets the unit set aside.
+    void DropAside();
     // Writes every held unit, in order, at its place plus shift, and forgets
     // them.
     void Release(int64_t shift);
@@ -39,4 +48,6 @@ private:
     };
     Write write;
     std::vector<Unit> units;
+    bool asideKept = false;
+    std::vector<uint8_t> aside;
 };

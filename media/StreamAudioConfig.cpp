@@ -101,14 +101,19 @@ int AacConfigFrameLength(const uint8_t* config, size_t size) {
     }
 }
 
-int StreamPacketFrames(uint32_t format, const std::string& fmtp, const uint8_t* config, size_t configSize) {
+int StreamPacketFrames(uint32_t format, const std::string& fmtp, int channels, const uint8_t* config,
+                       size_t configSize) {
     if (format == AUDIO_FORMAT_AAC || format == AUDIO_FORMAT_AAC_ELD)
         return AacConfigFrameLength(config, configSize);
     if (format != AUDIO_FORMAT_ALAC && format != AUDIO_FORMAT_LPCM)
         return 0;
     std::vector<std::string> pieces;
-    const int frames = SplitSdpValue(fmtp, " ", pieces) >= 2 ? SdpIntValue(pieces[1]) : 0;
-    return frames > 0 ? frames : 0;
+    const int count = SplitSdpValue(fmtp, " ", pieces);
+    const int frames = count >= 2 ? SdpIntValue(pieces[1]) : 0;
+    const int depth = format == AUDIO_FORMAT_ALAC && count >= 4 ? SdpIntValue(pieces[3]) : 16;
+    const int sampleBytes = depth > 16 ? (depth + 7) / 8 : 2;
+    const int frameBytes = (channels > 1 ? channels : 1) * sampleBytes;
+    return frames > 0 && frames <= STREAM_PACKET_MAX_BYTES / frameBytes ? frames : 0;
 }
 
 std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces) {

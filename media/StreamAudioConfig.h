@@ -28,10 +28,19 @@ std::vector<uint8_t> MakeAacEldConfig();
 // AAC, 512 or 480 for AAC-LD and AAC-ELD (as its frame length flag says); 0
 // when the config cannot be read or names another object type.
 int AacConfigFrameLength(const uint8_t* config, size_t size);
+// The most payload bytes one RTP packet carries: a UDP datagram's 65507
+// less the 12-byte RTP header.
+#define STREAM_PACKET_MAX_BYTES 65495
 // Samples a packet of a stream holds: AAC and AAC-ELD from the decoder's
 // config, Apple Lossless and PCM from the fmtp's frames per packet (its
-// second number); 0 when the stream gives none.
-int StreamPacketFrames(uint32_t format, const std::string& fmtp, const uint8_t* config, size_t configSize);
+// second number), which the codecs bound: PCM packets, and Apple Lossless
+// ones that fall back to uncompressed samples, carry every sample whole, so
+// no more frames than STREAM_PACKET_MAX_BYTES hold at the stream's channel
+// count (channels; below 1 taken as 1) and sample size (16 bits for PCM, the
+// fmtp's bit depth for Apple Lossless). 0 when the stream gives none or a
+// value outside that bound (the stream's default then applies).
+int StreamPacketFrames(uint32_t format, const std::string& fmtp, int channels, const uint8_t* config,
+                       size_t configSize);
 
 // AAC-LC for the rate and channel count (a rate outside the standard table
 // is written out explicitly; a channel count outside 1..7 becomes 0).

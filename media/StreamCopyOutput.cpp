@@ -81,6 +81,7 @@ int StreamCopyOutput::OpenWith(const char* formatName, const std::string& url, A
         return result;
     firstTimestampSet = false;
     firstTimestamp = 0;
+    written = false;
     return 0;
 }
 
@@ -197,10 +198,19 @@ int StreamCopyOutput::Close() {
     callerIo = false;
     firstTimestampSet = false;
     firstTimestamp = 0;
+    written = false;
     return result < 0 ? result : 0;
 }
 
 int StreamCopyOutput::WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame) {
+    return Write(data, size, timestampUs, keyFrame, false);
+}
+
+int StreamCopyOutput::WritePacketAfterNewest(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame) {
+    return Write(data, size, timestampUs, keyFrame, true);
+}
+
+int StreamCopyOutput::Write(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame, bool afterNewest) {
     if (!data || size <= 0 || !context || !stream)
         return -1;
     if (!firstTimestampSet) {
@@ -214,10 +224,16 @@ int StreamCopyOutput::WritePacket(const uint8_t* data, int size, int64_t timesta
     packet->data = (uint8_t*)data;
     packet->size = size;
     packet->stream_index = 0;
-    packet->pts = packet->dts =
+    int64_t timestamp =
         av_rescale_q_rnd(timestampUs - firstTimestamp, AVRational{1, 1000000}, stream->time_base, AV_ROUND_NEAR_INF);
+    if (afterNewest && written && timestamp <= newestTimestamp)
+        timestamp = newestTimestamp + 1;
+    packet->pts = packet->dts = timestamp;
     if (keyFrame)
         packet->flags |= AV_PKT_FLAG_KEY;
-    const int ret = av_interleaved_write_frame(context.get(), packet.get());
-    return ret < 0 ? -2 : 0;
+    if (av_interleaved_write_frame(context.get(), packet.get()) < 0)
+        return -2;
+    written = true;
+    newestTimestamp = timestamp;
+    return 0;
 }

@@ -43,6 +43,10 @@ public:
     // 0; -1 for no data, size <= 0 or no open output; -2 when the muxer
     // refuses the packet. The first packet after Open sets time zero.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame);
+    // The same for a unit its clock placed after the newest written one: a
+    // time that falls on the newest packet's tick of the stream's time base,
+    // or before it, is written one tick after it.
+    int WritePacketAfterNewest(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame);
 
 private:
     friend struct StreamCopyOutputTestAccess;
@@ -57,6 +61,7 @@ private:
     // Opens the file (or takes the caller's I/O context) and writes the header.
     int WriteHeader(const std::string& url, AVIOContext* io);
     void Discard(bool fileOpened);
+    int Write(const uint8_t* data, int size, int64_t timestampUs, bool keyFrame, bool afterNewest);
 
     AVOutputRef context;
     AVStream* stream = nullptr;  // context's
@@ -64,4 +69,7 @@ private:
     bool callerIo = false;
     bool firstTimestampSet = false;
     int64_t firstTimestamp = 0;
+    // The newest written packet's time in the stream's time base, once one is.
+    bool written = false;
+    int64_t newestTimestamp = 0;
 };

@@ -45,9 +45,11 @@ bool ZDAudioSection::Open(const char* streamFmtp, const char* streamRtpmap) {
         CloseWriter(writer);
         return false;
     }
-    // The same stream again: its packets go on in the running file.
+    // The same stream again: its packets go on in the running file, in a new
+    // RTP session.
     if (writer && writer->SameStreamAs(*saver)) {
         ZDStreamAudioSave::Release(saver);
+        writer->NewSession();
         return true;
     }
     // Another stream, or none running: a file that holds packets is kept as
@@ -74,16 +76,16 @@ int ZDAudioSection::WritePacket(const ZDBaseBuffer* packet, uint64_t time) {
     AirTunesPacket view(packet->GetBytes(), packet->GetLength());
     if (!writer || view.GetLength() < AIRTUNES_RTP_HEADER_SIZE)
         return 0;
-    // The file follows the RTP clock, held to the owner's (see FileClock);
-    // the writer holds a packet whose place waits.
-    bool late = false;
-    const FilePlace placed = writer->GetRtpClock().Advance(view.GetRtpTimestamp(), view.GetRtpSequence(), time, &late);
-    // A late packet lies before the newest written one: it is left out, as
-    // is one the writer refuses.
-    if (late || writer->WritePlaced(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
-                                    (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE), placed) != 0)
+    // The file follows the RTP clock, held to the owner's (see RtpClock); the
+    // writer holds a packet whose place or session waits. A late packet lies
+    // before the newest written one: it is left out, as is one the writer
+    // refuses.
+    RtpClock& clock = writer->GetRtpClock();
+    const RtpPlace placed = clock.Advance(view.GetRtpTimestamp(), view.GetRtpSequence(), time);
+    if (writer->WritePlaced(view.GetBytes() + AIRTUNES_RTP_HEADER_SIZE,
+                            (int)(view.GetLength() - AIRTUNES_RTP_HEADER_SIZE), placed) != 0)
         return 0;
-    NoteWritten(time);
+    NoteWritten(time, clock.FirstPacketUs());
     return 1;
 }
 

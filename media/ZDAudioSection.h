@@ -27,21 +27,19 @@ public:
     bool Stop(uint64_t time) override;
     // Opens a writer for the stream into the path Start made; false when the
     // stream cannot be decoded or the file not opened. Opened again, the
-    // same stream goes on in the running file; another one (or any after
-    // Stop) goes into a new file, and the file written so far is kept as a
-    // track of its own (see ZDBaseSection). Recorded packets are never lost.
+    // same stream goes on in the running file, in a new RTP session; another
+    // one (or any after Stop) goes into a new file, and the file written so
+    // far is kept as a track of its own (see ZDBaseSection). Recorded
+    // packets are never lost.
     // kept: no caller in this program
     virtual bool Open(const char* fmtp, const char* rtpmap);
     // 1 when the payload was written, or held by the writer until its place
-    // is decided; else 0: also for a packet too short for its RTP header, a
-    // late one (its sequence number not after the newest one's; it would lie
-    // before the newest written packet) and one the writer refuses. The file
-    // follows the RTP clock, held to the owner's time (see FileClock): a
-    // packet in sequence whose timestamp steps back, or ahead of the owner's
-    // clock, is written one of the stream's packets after the newest, and
-    // the packets after it go on from there; packets that come later than
-    // the owner's clock are held until it is known whether that lasts, and
-    // Stop, Open of another stream and the destructor write what is held.
+    // (or its RTP session) is decided; else 0: also for a packet too short
+    // for its RTP header, a late one (it would lie before the newest written
+    // packet) and one the writer refuses. The packets' places are the RTP
+    // clock's (see RtpClock); Stop, Open of another stream and the
+    // destructor write what is held or set aside, Open of the same stream a
+    // packet set aside.
     // kept: no caller in this program
     virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
     // A new track dictionary ("type" "audio") of the newest file; the caller

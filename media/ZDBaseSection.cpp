@@ -111,11 +111,10 @@ uint64_t ZDBaseSection::LastTrackEnd(uint64_t from) const {
     return newest > UINT64_MAX - newestPacketLength ? UINT64_MAX : newest + newestPacketLength;
 }
 
-void ZDBaseSection::NoteWritten(uint64_t time) {
-    if (fileWritten)
+void ZDBaseSection::NoteWritten(uint64_t time, uint64_t firstUnitUs) {
+    if (fileWritten && !firstUnitUs)
         return;
-    // Never before the section's start, nor before the file written before it.
-    uint64_t first = time > start ? time : start;
+    uint64_t first = firstUnitUs ? firstUnitUs : time > start ? time : start;
     if (!finishedFiles.empty() && first < finishedFiles.back().start)
         first = finishedFiles.back().start;
     fileWritten = true;

@@ -10,11 +10,12 @@
 // section started again after Stop closed its file, the file written so far
 // is closed and kept and the section goes on in a new file. Every file that
 // holds packets is then a track of its own, described in the format it was
-// recorded in: it starts at its first written packet (an audio section's
-// first file at Start, never after its first packet) and lasts until the
-// next file's first packet, the last one until the section's end (a video
-// section's one frame after it, for which its newest picture is shown), so
-// the files follow one another without a hole. CopyDescriptions hands the owner all of them; their trackids are
+// recorded in: it starts where its clock places its first written packet on
+// the owner's clock (an audio section's first file at Start, never after
+// that packet) and lasts until the next file's start, the last one until the
+// section's end (a video section's one frame after it, for which its newest
+// picture is shown), so the files follow one another without a hole.
+// CopyDescriptions hands the owner all of them; their trackids are
 // the section's trackid, trackid + 1, ... (GetTrackCount of them), so an
 // owner that numbers its sections when it collects them gives each the next
 // free trackid and counts on by GetTrackCount.
@@ -97,8 +98,12 @@ protected:
     void CheckEnd();
     // Under the lock: the path relative to the base folder as "file".
     void SetRelativeFile(ZDPlistHelp& help, const std::string& filePath);
-    // Under the lock: a packet was written to the current file at time.
-    void NoteWritten(uint64_t time);
+    // Under the lock: a packet was taken for the current file at time;
+    // firstUnitUs: the owner's time at which the file's clock places the
+    // file's first packet, 0 while it places none. The file starts there
+    // (without it, at its first packet's time, never before the section's
+    // start), never before the file written before it.
+    void NoteWritten(uint64_t time, uint64_t firstUnitUs);
     // Under the lock: the current file holds packets; it is kept as a track
     // of its own, and a new path is made for what follows.
     void FinishFile(const char* extension);
@@ -173,7 +178,8 @@ protected:
     std::string baseFolder;
     std::string newFileDirectory;
 
-    // The current file holds a packet; the owner's time of its first one.
+    // The current file holds a packet; the owner's time at which its clock
+    // places its first one.
     bool fileWritten = false;
     uint64_t firstWriteTime = 0;
     // The section's first file starts at its first written packet (video:

@@ -87,8 +87,8 @@ int ZDStreamAudio::Open(const char* streamName, const char* fmtp, const char* rt
     // How many samples the stream's packets hold, from its format.
     packetFrames = 0;
     if (result == 0 && codecContext->extradata_size >= 0)
-        packetFrames =
-            StreamPacketFrames(format, fmtpText, codecContext->extradata, (size_t)codecContext->extradata_size);
+        packetFrames = StreamPacketFrames(format, fmtpText, channels, codecContext->extradata,
+                                          (size_t)codecContext->extradata_size);
     if (result == 0) {
         frame.reset(av_frame_alloc());
         if (!frame) {

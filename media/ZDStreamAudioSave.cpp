@@ -14,7 +14,7 @@ void ZDStreamAudioSave::Release(ZDStreamAudioSave* saver) { delete saver; }
 
 ZDStreamAudioSave::ZDStreamAudioSave()
     : held([this](const uint8_t* bytes, int length, int64_t ticks) {
-          return WritePacket(bytes, length, rtpClock.ToMicroseconds(ticks));
+          return output.WritePacketAfterNewest(bytes, length, rtpClock.ToMicroseconds(ticks), true);
       }) {}
 
 ZDStreamAudioSave::~ZDStreamAudioSave() {
@@ -55,16 +55,32 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
 }
 
 int ZDStreamAudioSave::CloseOutput() {
-    held.Release(rtpClock.EndHold());
+    const RtpEnd end = rtpClock.EndHold();
+    held.Release(end.shift);
+    if (end.takeAside)
+        held.TakeAside(end.aside);
+    held.DropAside();
     rtpClock.Reset();
     return output.Close();
+}
+
+void ZDStreamAudioSave::NewSession() {
+    const RtpPlace placed = rtpClock.NewSession();
+    if (placed.takeAside)
+        held.TakeAside(placed.aside);
 }
 
 int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {
     return output.WritePacket(data, size, timestampUs, true);
 }
 
-int ZDStreamAudioSave::WritePlaced(const uint8_t* data, int size, const FilePlace& placed) {
+int ZDStreamAudioSave::WritePlaced(const uint8_t* data, int size, const RtpPlace& placed) {
+    if (placed.takeAside)
+        held.TakeAside(placed.aside);
+    if (placed.late)
+        return 1;
+    if (placed.setAside)
+        return held.SetAside(data, size);
     return held.Take(data, size, placed);
 }
 

@@ -19,7 +19,9 @@ void ZDStreamVideoSave::ParserRelease::operator()(CQZH264StreamParse* parser) co
 }
 
 ZDStreamVideoSave::ZDStreamVideoSave()
-    : held([this](const uint8_t* bytes, int length, int64_t at) { return WritePacket(bytes, length, at); }) {}
+    : held([this](const uint8_t* bytes, int length, int64_t at) {
+          return output.WritePacketAfterNewest(bytes, length, at, IsKeyFrame(bytes, length) == 1);
+      }) {}
 
 ZDStreamVideoSave::~ZDStreamVideoSave() {
     CloseOutput();

@@ -56,8 +56,10 @@ public:
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
     // Writes an access unit as its picture clock placed it (see
     // GetMirrorClock): after the held pictures the clock released, at once,
-    // or held (a copy) until its place is decided. 0 when written or held,
-    // else as WritePacket. CloseOutput writes the pictures still held.
+    // or held (a copy) until its place is decided; a picture placed within a
+    // tick of the file's time base after the newest written one is written a
+    // tick after it. 0 when written or held, else as WritePacket. CloseOutput
+    // writes the pictures still held.
     int WritePlaced(const uint8_t* data, int size, const FilePlace& placed);
 
     // The picture clock of the video section that owns this writer.

@@ -131,11 +131,12 @@ int ZDVideoSection::WriteFrame(const ZDBaseBuffer* data, const ZDBaseBuffer* hea
     if (writer) {
         // The file follows the header's clock, held to the owner's (see
         // MirrorClock); the writer holds a picture whose place waits.
-        const FilePlace placed = writer->GetMirrorClock().Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time);
+        MirrorClock& clock = writer->GetMirrorClock();
+        const FilePlace placed = clock.Advance(MirrorHeaderTimeUs(headerBytes, headerLength), time);
         // The file's time zero is its first written picture (never a held
-        // one): so is its start.
+        // one): its start is where the clock places it.
         if (writer->WritePlaced(data->GetBytes(), (int)data->GetLength(), placed) == 0) {
-            NoteWritten(time);
+            NoteWritten(time, clock.FirstPictureUs());
             result = 1;
         }
     }

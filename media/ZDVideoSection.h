@@ -1,9 +1,10 @@
 // A section of the H.264 mirroring stream: codec packets (avcC records)
 // open a writer, access units from the first IDR on are copied unchanged
 // into a "mov" file at their header's time. The file's time zero is its
-// first written picture, so its track starts at that picture's time (the
-// owner's), not at Start. A codec packet of another format closes the file
-// and goes on in a new one, each a track of its own (see ZDBaseSection).
+// first written picture, so its track starts where the file's clock places
+// that picture on the owner's clock, not at Start. A codec packet of another
+// format closes the file and goes on in a new one, each a track of its own
+// (see ZDBaseSection).
 #pragma once
 
 #include <atomic>
@@ -43,11 +44,7 @@ public:
     // access unit written to the file or held by the writer until its place
     // is decided. 0 for everything that went nowhere: no writer, no IDR yet,
     // a codec packet not asked for, and an access unit the writer refuses.
-    // The file follows the header's clock, held to the owner's time (see
-    // FileClock): a picture whose header time steps back, or ahead of the
-    // owner's clock, is written one frame after the newest, and the access
-    // units after it go on from there; pictures that come later than the
-    // owner's clock are held until it is known whether that lasts, and
+    // The pictures' places are the mirroring clock's (see MirrorClock);
     // Stop, a codec packet of another format and the destructor write what
     // is held into the file it was taken for.
     // kept: no caller in this program

@@ -56,10 +56,12 @@ TEST(RtpClock, LatePacketsShiftNothingAndTimestampsMayWrap) {
 // back, or ahead of the receiver's clock by more than the tolerance, is
 // re-based one packet after the newest; a late packet (an earlier sequence
 // number) lies at its own place; anything else keeps the sender's clock.
-// Packets later than the tolerance are held: written at their places on the
-// sender's clock once a packet comes within it again; lateness that lasts a
-// window, or until the file ends, moves them and the file on to the
-// receiver's clock.
+// Packets later than the tolerance, and a packet whose timestamp leaps
+// ahead further than the tolerance (a pause of both clocks may hide a step),
+// are held: the late ones written at their places on the sender's clock once
+// a packet comes within it again; lateness that lasts a window, or until the
+// file ends, moves them and the file on to the receiver's clock, and a file
+// that would lie ahead of it back.
 TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
     const int64_t kAtItsPlace = INT64_MIN;
     struct Packet {
@@ -70,10 +72,11 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
         bool held = false;         // its place waits
         int64_t at = kAtItsPlace;  // where it is written, when its hold moves it
     };
-    const int64_t B = 100000;  // the first packet's timestamp
-    const int64_t S = 44100;   // a second
-    const int64_t F = S / 5;   // 200 ms, below the tolerance
-    const int64_t T3 = 13230;  // 300 ms, beyond it
+    const int64_t B = 100000;   // the first packet's timestamp
+    const int64_t S = 44100;    // a second
+    const int64_t F = S / 5;    // 200 ms, below the tolerance
+    const int64_t T3 = 13230;   // 300 ms, beyond it
+    const int64_t T26 = 11466;  // 260 ms, just beyond it
     struct Case {
         const char* name;
         std::vector<Packet> packets;
@@ -121,6 +124,14 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
          {{B - 10 * S, 5 * S, 2048, false, true, 5 * S},
           {B - 10 * S + 1024, 5 * S + 1024, 3072, false, true, 5 * S + 1024},
           {B - 10 * S + 2048, 5 * S + 2048, 4096, false, true, 5 * S + 2048}}},
+        // A step ahead just beyond the tolerance, which the jitter of its
+        // packet's receipt hid: held, as a pause would be; the packet after
+        // it shows the file would lie ahead of the receiver's clock, and when
+        // the file ends both move back, the first one packet after the
+        // newest.
+        {"ahead by 260 ms, its packet received late, the file ends",
+         {{B + 2048 + T26, 2900, 2048 + T26, false, true, 2048},
+          {B + 3072 + T26, 2972, 3072 + T26, false, true, 3072}}},
         // Unknown receiver times: the receiver is taken to have come on by
         // at most a packet. Such a packet cannot tell whether it is late: it
         // is held until one that can does, and keeps its place when none
@@ -173,7 +184,7 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
             else
                 written[i] = placed.place;
         }
-        release(clock.EndHold());
+        release(clock.EndHold().shift);
         for (size_t i = 0; i < c.packets.size(); i++) {
             const Packet& p = c.packets[i];
             EXPECT_EQ(written[i], p.at == kAtItsPlace ? p.place : p.at) << c.name << ": packet " << i << " written";
@@ -194,7 +205,8 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
 
 // However long the receiver's clock stands still while late packets keep
 // coming, a hold keeps at most FILE_CLOCK_HOLD_LIMIT of them: the next one
-// ends it as the window's end does.
+// ends it. Their lateness fell with every packet (a backlog handed over at
+// one time), so they keep their places on the sender's clock.
 TEST(RtpClock, AHoldKeepsAtMostItsLimit) {
     RtpClock clock;
     clock.SetStream(kRate, 1024);
@@ -209,9 +221,35 @@ TEST(RtpClock, AHoldKeepsAtMostItsLimit) {
     const FilePlace placed = clock.Advance((uint32_t)(1024 * next), (uint16_t)next, Received(late));
     EXPECT_FALSE(placed.held);
     EXPECT_TRUE(placed.release);
-    EXPECT_EQ(placed.shift, late - 1024 * next);  // the least lateness: the newest packet's
-    EXPECT_EQ(placed.place, late);
-    EXPECT_EQ(clock.EndHold(), 0);
+    EXPECT_EQ(placed.shift, 0);
+    EXPECT_EQ(placed.place, 1024 * next);
+    EXPECT_EQ(clock.EndHold().shift, 0);
+}
+
+// A pause of both clocks, the receiver's 100 ms longer than the sender's:
+// the leap of the sender's times may hide a forward step, so the packets from
+// it on are held until a window of the receiver's clock shows it regular
+// again. Their lateness lies within the tolerance: they keep their places on
+// the sender's clock.
+TEST(RtpClock, APauseIsHeldUntilTheReceiverIsRegularAgain) {
+    RtpClock clock;
+    clock.SetStream(kRate, 1024);
+    EXPECT_EQ(clock.Advance(0, 0, Received(0)).place, 0);
+    const int64_t pause = 3 * 44100, longer = 4410;
+    int64_t held = 0;
+    FilePlace placed;
+    int64_t ticks = 0;
+    for (int64_t i = 1; i < 200; i++) {
+        ticks = 1024 * i + pause;
+        placed = clock.Advance((uint32_t)ticks, (uint16_t)i, Received(ticks + longer));
+        if (!placed.held)
+            break;
+        held++;
+    }
+    EXPECT_NEAR((double)(held * 1024), 44100, 1024);
+    EXPECT_TRUE(placed.release);
+    EXPECT_EQ(placed.shift, 0);
+    EXPECT_EQ(placed.place, ticks);
 }
 
 TEST(RtpClock, AnHourOfPacketsEndsWithinAMillisecond) {

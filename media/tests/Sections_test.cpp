@@ -989,6 +989,145 @@ TEST_F(Sections, ANewFormatWhileUnitsAreHeldWritesThemIntoTheirFile) {
     }
 }
 
+// A new RTP session of the same stream (the stream set up again, its
+// numbers lying behind the old session's newest; or not set up again, its
+// numbers far from the old session's), and 32767 packets lost in a row
+// inside one session; and a new session whose first packet, set aside until
+// the next tells its session, is the last before Stop, or is followed by
+// the stream set up again: every packet given in sequence is written once,
+// in order, on the receiver's clock and inside the described span.
+TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
+    EncodedStream tone;
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"sessions.m4a"), AudioCodec::Aac, 1.0, 440.0, &tone));
+    const size_t before = 20, units = 40;
+    ASSERT_GE(tone.packets.size(), units);
+    const double unitSeconds = 1024.0 / 44100;
+    const uint16_t newest = 1000 + before - 1;
+    struct Case {
+        const char* name;
+        bool openAgain;
+        uint16_t sequence;       // the first number after the change
+        bool newTimestamps;      // the new session's timestamps start afresh
+        double gap;              // seconds without packets before it
+        size_t given = units;    // packets before Stop
+        size_t openAt = before;  // where the stream is set up again
+    } cases[] = {
+        {"the stream set up again, its numbers 50 behind the old session's", true, (uint16_t)(newest - 50), true, 0.3},
+        {"the stream set up again, its numbers 20000 behind", true, (uint16_t)(newest - 20000), true, 0.3},
+        {"a new session the stream was not set up for", false, 40000, true, 0.3},
+        {"32767 packets lost in a row", false, (uint16_t)(newest + 32768), false, 32767 * unitSeconds},
+        {"a new session's first packet, then Stop", false, 40000, true, 0.3, before + 1},
+        {"a new session's first packet, then the stream set up again", true, 40000, true, 0.3, units, before + 1},
+    };
+    const double marginUs = FILE_CLOCK_TOLERANCE_US + unitSeconds * 1e6;
+    for (const Case& c : cases) {
+        ZDAudioSection audio;
+        Place(audio);
+        ASSERT_TRUE(audio.Start(T0)) << c.name;
+        ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        std::vector<double> nominal(c.given);
+        for (size_t i = 0; i < c.given; i++) {
+            const bool after = i >= before;
+            nominal[i] = (double)i * unitSeconds + (after ? c.gap : 0);
+            if (i == c.openAt && c.openAgain) {
+                ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+            }
+            const uint16_t sequence = after ? (uint16_t)(c.sequence + (i - before)) : (uint16_t)(1000 + i);
+            const uint32_t rtp = after && c.newTimestamps ? 123456789u + 1024 * (uint32_t)(i - before)
+                                                          : 90000000u + (uint32_t)llround(nominal[i] * 44100);
+            Buffer packet(NewBuffer(MakeRtpPacket(rtp, sequence, tone.packets[i])));
+            EXPECT_EQ(audio.WritePacket(packet.get(), T0 + (uint64_t)llround(nominal[i] * 1e6)), 1)
+                << c.name << ": packet " << i;
+        }
+        EXPECT_TRUE(audio.Stop(T0 + (uint64_t)llround((nominal.back() + 0.1) * 1e6))) << c.name;
+
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(Utf8(ZDBaseSectionTestAccess::Path(audio)), false, &saved)) << c.name;
+        ASSERT_EQ(saved.packets.size(), c.given) << c.name;
+        Description d(audio.CopyDescription());
+        const double startUs = (double)(d.U(TRACK_KEY_START) - T0);
+        const double endUs = (double)(d.U(TRACK_KEY_END) - T0);
+        for (size_t i = 0; i < c.given; i++) {
+            EXPECT_EQ(saved.packets[i], tone.packets[i]) << c.name << ": packet " << i;
+            const double atUs = startUs + (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+            EXPECT_NEAR(atUs, nominal[i] * 1e6, marginUs) << c.name << ": packet " << i;
+            EXPECT_LE(atUs, endUs + marginUs) << c.name << ": packet " << i;
+        }
+    }
+}
+
+// A late start: the first units reach the receiver 1.5 s after they were
+// captured and their backlog comes at twice the stream's rate, and the owner
+// starts the section at the first one's receipt. The file's track starts
+// where the clock places its first unit, at its capture (so 1.5 s before
+// Start), and every unit lies at its capture on the receiver's clock.
+TEST_F(Sections, ALateStartMovesTheDescribedStartToTheFirstUnit) {
+    EncodedStream stream, tone;
+    const Rgb colours[] = {kRed, kGreen, kBlue, kYellow};
+    VideoFixture fx;
+    fx.spans = {{1.0, colours[0]}, {1.0, colours[1]}, {1.0, colours[2]}, {1.0, colours[3]}};
+    ASSERT_TRUE(MakeVideoMov(scratch.Utf8(L"late.mov"), fx));
+    ASSERT_TRUE(ReadStreamPackets(scratch.Utf8(L"late.mov"), true, &stream));
+    ASSERT_EQ(stream.packets.size(), 120u);
+    ASSERT_TRUE(EncodeTone(scratch.Utf8(L"late.m4a"), AudioCodec::Aac, 4.0, 440.0, &tone));
+    const double kLate = 1.5;
+    auto received = [&](double capture) {
+        return T0 + (uint64_t)llround(std::max(capture, kLate + capture / 2) * 1e6);
+    };
+    for (bool video : {true, false}) {
+        const char* name = video ? "video" : "audio";
+        ZDVideoSection pictures;
+        ZDAudioSection sound;
+        ZDBaseSection& section = video ? (ZDBaseSection&)pictures : (ZDBaseSection&)sound;
+        Place(section);
+        ASSERT_TRUE(section.Start(received(0))) << name;
+        const size_t units = video ? stream.packets.size() : tone.packets.size();
+        const double unitSeconds = video ? 1.0 / 30 : 1024.0 / 44100;
+        if (video) {
+            Buffer record(NewBuffer(stream.extradata));
+            Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, 0, 0, 320, 240)));
+            ASSERT_EQ(pictures.WriteFrame(record.get(), header.get(), 1, 1, received(0)), 1);
+        } else {
+            ASSERT_TRUE(sound.Open(FmtpFor(AudioCodec::Aac, tone).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+        }
+        for (size_t i = 0; i < units; i++) {
+            const double capture = (double)i * unitSeconds;
+            int taken;
+            if (video) {
+                Buffer unit(NewBuffer(stream.packets[i]));
+                Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, 100.0 + capture)));
+                taken = pictures.WriteFrame(unit.get(), header.get(), 1, 1, received(capture));
+            } else {
+                Buffer packet(NewBuffer(MakeRtpPacket(90000000u + 1024 * (uint32_t)i, (uint16_t)i, tone.packets[i])));
+                taken = sound.WritePacket(packet.get(), received(capture));
+            }
+            EXPECT_EQ(taken, 1) << name << ": unit " << i;
+        }
+        EXPECT_TRUE(section.Stop(received((double)units * unitSeconds))) << name;
+
+        const std::string path = Utf8(ZDBaseSectionTestAccess::Path(section));
+        EncodedStream saved;
+        ASSERT_TRUE(ReadStreamPackets(path, video, &saved)) << name;
+        ASSERT_EQ(saved.packets.size(), units) << name;
+        Description d(video ? pictures.CopyDescription() : sound.CopyDescription());
+        EXPECT_NEAR((double)d.U(TRACK_KEY_START), (double)T0, 1000) << name;
+        const double endUs = (double)(d.U(TRACK_KEY_END) - T0);
+        for (size_t i = 0; i < units; i++) {
+            const double atUs = (double)(d.U(TRACK_KEY_START) - T0) +
+                                (double)saved.pts[i] * 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+            EXPECT_NEAR(atUs, (double)i * unitSeconds * 1e6, 1000) << name << ": unit " << i;
+            EXPECT_LE(atUs, endUs + 1) << name << ": unit " << i;
+        }
+        if (video) {
+            std::vector<ShownPicture> shown;
+            ASSERT_TRUE(EveryPicture(path, &shown));
+            ASSERT_EQ(shown.size(), units);
+            for (size_t i = 0; i < units; i++)
+                EXPECT_LT(ColourDistance(shown[i].centre, colours[i / 30]), 40) << "picture " << i;
+        }
+    }
+}
+
 // A file whose writes fail (a full disk, a lost drive) cannot be finished:
 // Stop reports it, also for a file that a new codec packet or another audio
 // stream's Open closed before, and the file stays on disk and a track of the

@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "core/ZDBaseBuffer.h"
+#include "media/FileClock.h"
 #include "media/MirrorHeader.h"
 #include "media/ZDStreamVideoSave.h"
 #include "tests/support/HeapCheck.h"
@@ -352,6 +353,45 @@ TEST_F(StreamVideo, SavedStreamPlaysFromAKeyFrame) {
     EXPECT_LT(ColourDistance(pictures[1].Centre(), kMagenta), 40);
     MediaInfo info = ProbeMedia(scratch.Utf8(L"saved.mov"));
     EXPECT_NEAR(info.video.seconds, 1.0, 0.1);
+}
+
+// Placed pictures that lie within a tick of the file's time base after the
+// newest written one (sender times a few microseconds apart, or a held
+// picture released so) are written a tick after it, at once or when their
+// hold ends: nothing the section took is refused by the muxer later.
+TEST_F(StreamVideo, APlacedPictureWithinATickOfTheNewestIsWrittenATickAfterIt) {
+    ZDStreamVideoSave saver;
+    ASSERT_EQ(saver.Open(320, 240, avcC.get()), 0);
+    ASSERT_EQ(saver.OpenOutput("mov", scratch.Utf8(L"ticks.mov").c_str()), 0);
+    struct Placed {
+        int64_t place;
+        bool held, release;
+    } placed[] = {
+        {0, false, false},     {3, false, false},     // 3 us after the newest, at once
+        {33336, false, false}, {33337, true, false},  // held 1 and 4 us after the newest written one
+        {33340, true, false},  {66670, false, true},  // ends the hold
+    };
+    const size_t count = sizeof placed / sizeof placed[0];
+    for (size_t i = 0; i < count; i++) {
+        FilePlace at;
+        at.place = placed[i].place;
+        at.held = placed[i].held;
+        at.release = placed[i].release;
+        EXPECT_EQ(saver.WritePlaced(stream.packets[i].data(), (int)stream.packets[i].size(), at), 0) << i;
+    }
+    ASSERT_EQ(saver.CloseOutput(), 0);
+    EncodedStream saved;
+    ASSERT_TRUE(ReadStreamPackets(scratch.Utf8(L"ticks.mov"), true, &saved));
+    ASSERT_EQ(saved.packets.size(), count);
+    for (size_t i = 0; i < count; i++) {
+        EXPECT_EQ(saved.packets[i], stream.packets[i]) << i;
+        if (i > 0) {
+            EXPECT_GT(saved.pts[i], saved.pts[i - 1]) << i;
+        }
+    }
+    // Within a tick of where they were placed.
+    const double tickUs = 1e6 * saved.timeBaseNum / saved.timeBaseDen;
+    EXPECT_NEAR((double)saved.pts[5] * tickUs, 66670, 2 * tickUs);
 }
 
 TEST(MirrorHeader, SizesAndTime) {

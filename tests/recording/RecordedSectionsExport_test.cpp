@@ -1,12 +1,13 @@
 // Recorded sections exported: a video section whose stream changes format
 // while it runs, one whose first IDR picture arrives a second after Start,
-// and one whose sender's clock steps ahead and back are fed real access
-// units with made mirroring headers beside an audio section; their tracks
-// become a project's Info.plist, the engine exports it with the real
-// encoder, and the movie shows every recorded picture at the time it was
-// recorded.
+// one whose sender's clock steps ahead and back, and one whose receiver
+// stalls at the start are fed real access units with made mirroring headers
+// beside an audio section; their tracks become a project's Info.plist, the
+// engine exports it with the real encoder, and the movie shows every
+// recorded picture at the time it was recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,32 @@ void ExpectPictures(const std::string& movie, const std::vector<Expected>& expec
         EXPECT_LT(ColourDistance(pictures[i].Centre(), expected[i].colour), 40) << "at " << expected[i].at << " s";
 }
 
+// Every picture of the movie: `count` of them, picture i at i / 30 s within
+// half a frame and in colours[i / perColour].
+void ExpectEveryPictureAtItsTime(const std::string& movie, size_t count, const std::vector<Rgb>& colours,
+                                 size_t perColour) {
+    std::vector<ShownPicture> pictures;
+    ASSERT_TRUE(EveryPicture(movie, &pictures));
+    ASSERT_EQ(pictures.size(), count);
+    for (size_t i = 0; i < pictures.size(); i++) {
+        EXPECT_NEAR(pictures[i].seconds, (double)i / 30, 0.5 / 30) << i;
+        EXPECT_LT(ColourDistance(pictures[i].centre, colours[i / perColour]), 40) << i;
+    }
+}
+
+// The movie's sound from `from` for `length` seconds plays the 440 Hz tone,
+// or (tone false) does not.
+void ExpectTone(const std::string& movie, double from, double length, bool tone) {
+    std::vector<std::vector<float>> channels;
+    int rate = 0;
+    ASSERT_TRUE(AudioAt(movie, from, length, &channels, &rate)) << from;
+    ASSERT_FALSE(channels.empty());
+    if (tone)
+        EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.2) << "at " << from << " s";
+    else
+        EXPECT_LT(ToneLevel(channels[0], rate, 440.0), 0.02) << "at " << from << " s";
+}
+
 }  // namespace
 
 // The stream changes format at 2 s (another picture size and parameter
@@ -265,19 +292,71 @@ TEST(RecordedSectionsExport, SenderClockStepsKeepEveryPictureAtItsPlace) {
 
         const std::string movie = recording.Export();
         ASSERT_FALSE(movie.empty());
-        std::vector<ShownPicture> pictures;
-        ASSERT_TRUE(EveryPicture(movie, &pictures));
-        ASSERT_EQ(pictures.size(), 120u);
-        for (size_t i = 0; i < pictures.size(); i++) {
-            EXPECT_NEAR(pictures[i].seconds, (double)i / 30, 0.5 / 30) << i;
-            EXPECT_LT(ColourDistance(pictures[i].centre, colours[i / 30]), 40) << i;
-        }
-        for (double from : {0.5, 2.0, 3.4}) {
-            std::vector<std::vector<float>> channels;
-            int rate = 0;
-            ASSERT_TRUE(AudioAt(movie, from, 0.5, &channels, &rate)) << from;
-            ASSERT_FALSE(channels.empty());
-            EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.2) << "at " << from << " s";
+        ExpectEveryPictureAtItsTime(movie, 120, {colours, colours + 4}, 30);
+        for (double from : {0.5, 2.0, 3.4})
+            ExpectTone(movie, from, 0.5, true);
+    }
+}
+
+// The receiver stalls for 2 s at the start of the recording, then drains its
+// backlog of pictures and sound at twice the stream's rate until it has
+// caught up at 4 s, as a receiver does after a slow start of its network
+// link. The picture turns from red to blue at 3 s and the sound from silence
+// to a tone with it: the movie shows and plays both there, every picture at
+// the time it was recorded, not where its late receipt would put it.
+TEST(RecordedSectionsExport, AStallAtTheStartKeepsPicturesAndSoundInSync) {
+    SetLanguage("en");
+    Recording recording(L"lumo-rec-start-stall");
+    EncodedStream stream = recording.Video(L"stall.mov", 320, 240, {{3.0, kRed}, {3.0, kBlue}});
+    ASSERT_EQ(stream.packets.size(), 180u);
+    AudioFixture fx;
+    fx.spans = {{3.0, 0.0}, {3.0, 440.0}};
+    EncodedStream sound;
+    ASSERT_TRUE(MakeAudioM4a(recording.media.Utf8(L"stall.m4a"), fx));
+    ASSERT_TRUE(ReadStreamPackets(recording.media.Utf8(L"stall.m4a"), false, &sound));
+    auto received = [](double capture) { return At(std::max(capture, 2.0 + capture / 2)); };
+
+    ZDAudioSection audio;
+    recording.Place(audio);
+    ASSERT_TRUE(audio.Start(At(0)));
+    ASSERT_TRUE(audio.Open(FmtpFor(AudioCodec::Aac, sound).c_str(), RtpmapFor(AudioCodec::Aac).c_str()));
+    ZDVideoSection video;
+    recording.Place(video);
+    ASSERT_TRUE(video.Start(At(0)));
+    Buffer record(NewBuffer(stream.extradata));
+    Buffer codec(NewBuffer(MakeMirrorHeader(MIRROR_KIND_CODEC, 0, 0, (float)stream.width, (float)stream.height)));
+    ASSERT_EQ(video.WriteFrame(record.get(), codec.get(), 0, 0, received(0)), 1);
+    // Both streams in the order the receiver hands them over.
+    size_t picture = 0, packet = 0;
+    while (picture < stream.packets.size() || packet < sound.packets.size()) {
+        const double pictureAt = (double)picture / 30, packetAt = (double)packet * 1024 / 44100;
+        if (packet == sound.packets.size() || (picture < stream.packets.size() && pictureAt <= packetAt)) {
+            Buffer unit(NewBuffer(stream.packets[picture]));
+            Buffer header(NewBuffer(MakeMirrorHeader(MIRROR_KIND_VIDEO, 0, pictureAt)));
+            ASSERT_EQ(video.WriteFrame(unit.get(), header.get(), 320, 240, received(pictureAt)), 1) << picture;
+            picture++;
+        } else {
+            Buffer payload(
+                NewBuffer(MakeRtpPacket(5000 + 1024 * (uint32_t)packet, (uint16_t)packet, sound.packets[packet])));
+            ASSERT_EQ(audio.WritePacket(payload.get(), received(packetAt)), 1) << packet;
+            packet++;
         }
     }
+    ASSERT_TRUE(audio.Stop(At(6.0)));
+    ASSERT_TRUE(video.Stop(At(6.0)));
+    recording.Collect(audio);
+    recording.Collect(video);
+
+    const std::string movie = recording.Export();
+    ASSERT_FALSE(movie.empty());
+    ExpectEveryPictureAtItsTime(movie, 180, {kRed, kBlue}, 90);
+    // The tone begins with the blue picture: silence up to shortly before
+    // 3 s, the tone from shortly after it (the codec spreads the change over
+    // a frame of 1024 samples).
+    struct Heard {
+        double from;
+        bool tone;
+    } heard[] = {{0.2, false}, {1.5, false}, {2.75, false}, {3.05, true}, {4.5, true}, {5.6, true}};
+    for (const Heard& h : heard)
+        ExpectTone(movie, h.from, 0.2, h.tone);
 }
