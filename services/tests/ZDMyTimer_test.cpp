@@ -139,6 +139,11 @@ struct MidPassScene {
     }
 };
 
+// The service's clock stands still at the held tick while one is held.
+std::atomic<DWORD> g_heldTick{0};
+std::atomic<bool> g_tickHeld{false};
+DWORD HeldTicks() { return g_tickHeld.load() ? g_heldTick.load() : GetTickCount(); }
+
 }  // namespace
 
 TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
@@ -147,9 +152,15 @@ TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
     ASSERT_TRUE(s.a->SetCallback(MidPassScene::OnA, &s, 30));
     ASSERT_TRUE(s.b->SetCallback(MidPassScene::OnB, &s, 30));
     ASSERT_TRUE(s.c->SetCallback(MidPassScene::OnC, &s, 30));
+    // All three are due at one tick, however late this thread gets to start
+    // the next: A cannot run (and delete B) before B has been started.
+    g_heldTick = GetTickCount();
+    g_tickHeld = true;
+    ZDMyTimerTestAccess::SetTickSource(HeldTicks);
     s.a->Start();
     s.b->Start();
     s.c->Start();
+    g_tickHeld = false;
 
     ASSERT_TRUE(WaitUntil([&] { return s.cDeleted.load() && s.addedCalls.load() >= 2; }));
     Sleep(150);
@@ -161,6 +172,7 @@ TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
 
     delete s.added;
     delete s.a;
+    ZDMyTimerTestAccess::SetTickSource(nullptr);
     EXPECT_EQ(ZDMyTimerTestAccess::CallbackTimerCount(), before);
 }
 
