@@ -2,6 +2,7 @@
 // argument, for tests that check a process exit or standard output.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -10,13 +11,65 @@
 
 namespace {
 
-volatile LONG g_ticks = 0;
+// Watches the end of the threads of a service at exit. Made before the
+// service's objects, it is destroyed after them, and then reports whether
+// every thread it has seen is gone and whether anything still calls in.
+// Shared with the watched threads through atomics alone: each slot is written
+// by its own thread, and read by the main thread at exit.
+class ExitWatch {
+public:
+    // Called on a watched thread: keeps a handle of the thread in its slot.
+    void Seen(int slot) {
+        if (!threads[slot].load()) {
+            HANDLE thread = nullptr;
+            if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &thread, SYNCHRONIZE,
+                                FALSE, 0))
+                threads[slot] = thread;
+        }
+        calls++;
+    }
+    bool SawAll(int slots, LONG minCalls) const {
+        for (int i = 0; i < slots; i++) {
+            if (!threads[i].load())
+                return false;
+        }
+        return calls.load() >= minCalls;
+    }
 
-void CountTick(void*) { InterlockedIncrement(&g_ticks); }
+    ~ExitWatch() {
+        bool ended = true;
+        for (std::atomic<HANDLE>& slot : threads) {
+            HANDLE thread = slot.load();
+            if (thread && WaitForSingleObject(thread, 0) != WAIT_OBJECT_0)
+                ended = false;
+        }
+        LONG before = calls.load();
+        Sleep(30);  // what still runs would call in meanwhile
+        bool quiet = calls.load() == before;
+        puts(ended ? "threads ended" : "a thread still running");
+        puts(quiet ? "no call after the end" : "a call after the end");
+        fflush(stdout);
+        for (std::atomic<HANDLE>& slot : threads) {
+            if (HANDLE thread = slot.load())
+                CloseHandle(thread);
+        }
+    }
 
-// The process exits while callback timers are due every pass.
+private:
+    std::atomic<HANDLE> threads[2] = {};  // one slot per watched thread
+    std::atomic<LONG> calls{0};
+};
+
+ExitWatch* g_watch = nullptr;
+
+void CountTick(void*) { g_watch->Seen(0); }
+
+// The process exits while callback timers are due every pass; some of them
+// are still registered and running when the timer service ends.
 int TimersAtExit() {
-    static ZDMyTimer staticTimer;  // destroyed at exit, while the worker may run
+    static ExitWatch watch;  // made before the timer service
+    g_watch = &watch;
+    static ZDMyTimer staticTimer;  // destroyed at exit, before the service ends
     ZDMyTimer* timers[3];
     for (ZDMyTimer*& timer : timers) {
         timer = new ZDMyTimer();
@@ -25,7 +78,7 @@ int TimersAtExit() {
     }
     staticTimer.SetCallback(CountTick, nullptr, 1);
     staticTimer.Start();
-    while (g_ticks < 20)
+    while (!watch.SawAll(1, 20))
         Sleep(1);
     delete timers[0];
     puts("ok");
