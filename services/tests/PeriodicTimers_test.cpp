@@ -282,3 +282,17 @@ TEST(ZDThreadTimerTest, DestroyLaterEndsATimerFromItsOwnCallback) {
     EXPECT_FALSE(kept.IsRunning());
     EXPECT_TRUE(kept.Start());
 }
+
+// A child process exits while a periodic timer ticks on its own thread and a
+// message thread is kept busy. Their owners are destroyed at exit and end
+// their threads first: afterwards neither thread is left and nothing calls in.
+TEST(ZDThreadTimerExitTest, OwnersEndTheirThreadsBeforeTheProcessEnds) {
+    for (int run = 0; run < 5; run++) {
+        SCOPED_TRACE(run);
+        servicetest::ChildResult child = servicetest::RunChild("threads-at-exit");
+        ASSERT_TRUE(child.started);
+        ASSERT_TRUE(child.finished);
+        EXPECT_EQ(child.exitCode, 0u);
+        EXPECT_EQ(child.output, "ok\r\nthreads ended\r\nno call after the end\r\n");
+    }
+}

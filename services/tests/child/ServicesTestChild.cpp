@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "services/SehSelfTest.h"
+#include "services/ZDMessageThread.h"
 #include "services/ZDMyTimer.h"
+#include "services/ZDThreadTimer.h"
 
 namespace {
 
@@ -85,6 +87,39 @@ int TimersAtExit() {
     return 0;
 }
 
+void CountThreadTick(ZDThreadTimer*) { g_watch->Seen(0); }
+
+// Keeps its message thread busy: every message posts the next one.
+class BusyDelegate : public ZDMessageThreadDelegate {
+public:
+    int OnThreadStart(ZDMessageThread*) override {
+        g_watch->Seen(1);
+        return 1;
+    }
+    void OnMessage(ZDMessageThread* thread, const MSG& message) override {
+        g_watch->Seen(1);
+        thread->Post(WM_APP, message.wParam + 1, 0);
+    }
+};
+
+// The process exits while a periodic timer ticks and a message thread is busy;
+// their owners, destroyed at exit, end their threads.
+int ThreadsAtExit() {
+    static ExitWatch watch;
+    g_watch = &watch;
+    static BusyDelegate delegate;
+    static ZDMessageThread messages;
+    static ZDThreadTimer timer;
+    messages.SetDelegate(&delegate, 0);
+    if (!messages.Start() || !messages.Post(WM_APP, 0, 0) || !timer.Create(CountThreadTick, nullptr, 1) ||
+        !timer.Start())
+        return 1;
+    while (!watch.SawAll(2, 40))
+        Sleep(1);
+    puts("ok");
+    return 0;
+}
+
 int TraceThrowInt() {
     SehTestThrowInt();
     return 0;
@@ -117,9 +152,13 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"timers-at-exit", TimersAtExit},         {"seh-throw-int", TraceThrowInt},
-    {"seh-new-delete", TraceNewDelete},       {"seh-access-violation", TraceAccessViolation},
-    {"seh-filter-av", FilterAccessViolation}, {"seh-filter-other", FilterOtherCode},
+    {"timers-at-exit", TimersAtExit},
+    {"threads-at-exit", ThreadsAtExit},
+    {"seh-throw-int", TraceThrowInt},
+    {"seh-new-delete", TraceNewDelete},
+    {"seh-access-violation", TraceAccessViolation},
+    {"seh-filter-av", FilterAccessViolation},
+    {"seh-filter-other", FilterOtherCode},
     {"seh-safe-null", SafeReleasesOfNull},
 };
 
