@@ -287,12 +287,5 @@ TEST(ZDThreadTimerTest, DestroyLaterEndsATimerFromItsOwnCallback) {
 // message thread is kept busy. Their owners are destroyed at exit and end
 // their threads first: afterwards neither thread is left and nothing calls in.
 TEST(ZDThreadTimerExitTest, OwnersEndTheirThreadsBeforeTheProcessEnds) {
-    for (int run = 0; run < 5; run++) {
-        SCOPED_TRACE(run);
-        servicetest::ChildResult child = servicetest::RunChild("threads-at-exit");
-        ASSERT_TRUE(child.started);
-        ASSERT_TRUE(child.finished);
-        EXPECT_EQ(child.exitCode, 0u);
-        EXPECT_EQ(child.output, "ok\r\nthreads ended\r\nno call after the end\r\n");
-    }
+    servicetest::ExpectThreadsEndBeforeExit("threads-at-exit", 5);
 }

@@ -305,12 +305,5 @@ TEST_F(TimerWindowTest, TimerOfADestroyedWindowIsDroppedQuietly) {
 // it are destroyed, its worker's thread is gone and no callback runs. A worker
 // still ending while the process ends can crash the process at its exit.
 TEST(ZDMyTimerExitTest, ProcessExitsCleanlyWhileTimersRun) {
-    for (int run = 0; run < 8; run++) {
-        SCOPED_TRACE(run);
-        servicetest::ChildResult child = servicetest::RunChild("timers-at-exit");
-        ASSERT_TRUE(child.started);
-        ASSERT_TRUE(child.finished);
-        EXPECT_EQ(child.exitCode, 0u);
-        EXPECT_EQ(child.output, "ok\r\nthreads ended\r\nno call after the end\r\n");
-    }
+    servicetest::ExpectThreadsEndBeforeExit("timers-at-exit", 8);
 }
