@@ -116,7 +116,8 @@ public:
     }
 
 private:
-    // Ends the service when the objects made before it are destroyed at exit.
+    // Made with the service, so destroyed at exit after every object made
+    // later; it then ends the service.
     struct EndAtExit {
         ZDMyTimerService* service;
         ~EndAtExit() { service->End(); }
