@@ -30,9 +30,12 @@ LONG TicksUntil(DWORD due, DWORD now) { return (LONG)(due - now); }
 }  // namespace
 
 // The service's shared state. It is made on first use and deliberately never
-// destroyed: the worker may still be running while the process exits, so the
-// tables and the lock outlive it. At exit the worker is told to stop (under
-// the lock), after which no callback runs and no message is posted.
+// destroyed: timers may be destroyed (and other timer operations called) at
+// exit after the service has ended, so the tables and the lock outlive it.
+// The service ends at exit in the reverse order of its making: after every
+// object made after it (timers among them) has been destroyed, its worker is
+// stopped and waited for. From then on no callback runs, no message is posted
+// and no thread of the service is left while the process ends.
 class ZDMyTimerService {
 public:
     static ZDMyTimerService& Get() {
@@ -40,14 +43,18 @@ public:
         return *service;
     }
 
-    static void ShutDown() {
-        ZDMyTimerService* service = instance.load();
-        if (!service)
-            return;
-        ZDMyMutexLocker hold(service->lock);
-        service->shutDown = true;
-        if (service->wake)
-            SetEvent(service->wake);
+    // Stops the worker and waits until its thread has ended.
+    void End() {
+        {
+            ZDMyMutexLocker hold(lock);
+            shutDown = true;
+            if (wake)
+                SetEvent(wake);
+        }
+        // No worker is started from here on, so the handle is read without the
+        // lock, which the worker needs to see the end. When the process ends
+        // from a callback, on the worker itself, there is nothing to wait for.
+        worker.Wait();
     }
 
     // Guards every field below and the timer fields of every ZDMyTimer.
@@ -58,8 +65,8 @@ public:
     std::vector<ZDMyTimer*> callbackTimers;
     // Window timers; those of one window in registration order.
     std::multimap<HWND, ZDMyTimer*> windowTimers;
-    // Made by the first registration; its handle is never closed, as the
-    // service itself is never destroyed.
+    // Made by the first registration before the service's end; its handle is
+    // never closed, as the service itself is never destroyed.
     ZDThread worker;
     HANDLE wake = nullptr;  // auto-reset
     bool workerAwake = false;
@@ -68,11 +75,12 @@ public:
     bool shutDown = false;
 
     void EnsureWorker() {
-        if (worker)
+        if (worker || shutDown)
             return;
         if (!wake)
             wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (worker.CreateSuspended(WorkerThread, this)) {
+        // The worker waits on the event between passes: none without it.
+        if (wake && worker.CreateSuspended(WorkerThread, this)) {
             workerAwake = true;
             worker.Resume();
         }
@@ -108,11 +116,16 @@ public:
     }
 
 private:
-    static std::atomic<ZDMyTimerService*> instance;
+    // Made with the service, so destroyed at exit after every object made
+    // later; it then ends the service.
+    struct EndAtExit {
+        ZDMyTimerService* service;
+        ~EndAtExit() { service->End(); }
+    };
 
     static ZDMyTimerService* Make() {
         ZDMyTimerService* service = new ZDMyTimerService();
-        instance.store(service);
+        static EndAtExit end{service};
         return service;
     }
 
@@ -200,24 +213,12 @@ private:
                 else
                     workerAwake = false;
             }
-            if (wait < 0)
-                WaitForSingleObject(wake, INFINITE);
-            else
-                Sleep((DWORD)wait);
+            // Start signals the event only while the worker waits without
+            // limit; a timed wait is cut short by the service's end alone.
+            WaitForSingleObject(wake, wait < 0 ? INFINITE : (DWORD)wait);
         }
     }
 };
-
-std::atomic<ZDMyTimerService*> ZDMyTimerService::instance{nullptr};
-
-namespace {
-
-// The worker is stopped at exit.
-struct StopWorkerAtExit {
-    ~StopWorkerAtExit() { ZDMyTimerService::ShutDown(); }
-} g_stopWorkerAtExit;
-
-}  // namespace
 
 ZDMyTimer::ZDMyTimer()
     : registered(false),

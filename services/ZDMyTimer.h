@@ -8,6 +8,11 @@
 // stopping, removing or deleting timers, itself among them; it must not wait
 // for another thread that needs the timer service, or the service deadlocks.
 // Destroying a timer waits for a callback in progress to return.
+//
+// The service ends at exit, once the objects made after it have been
+// destroyed: its worker is stopped and waited for, so no callback runs and no
+// thread of the service is left while the process ends. Timers still running
+// then no longer fire; they may still be used and destroyed.
 #pragma once
 
 #include <windows.h>

@@ -282,3 +282,10 @@ TEST(ZDThreadTimerTest, DestroyLaterEndsATimerFromItsOwnCallback) {
     EXPECT_FALSE(kept.IsRunning());
     EXPECT_TRUE(kept.Start());
 }
+
+// A child process exits while a periodic timer ticks on its own thread and a
+// message thread is kept busy. Their owners are destroyed at exit and end
+// their threads first: afterwards neither thread is left and nothing calls in.
+TEST(ZDThreadTimerExitTest, OwnersEndTheirThreadsBeforeTheProcessEnds) {
+    servicetest::ExpectThreadsEndBeforeExit("threads-at-exit", 5);
+}

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "tests/support/WaitUntil.h"
@@ -91,6 +93,21 @@ inline ChildResult RunChild(const std::string& mode, DWORD watchdogMs = 60000) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return result;
+}
+
+// Runs a child mode whose process exits while threads of a service run, the
+// given number of times: each run exits with 0, and the child's watch, made
+// before the service's objects, reports at exit that every thread it saw has
+// ended and nothing calls in any more.
+inline void ExpectThreadsEndBeforeExit(const std::string& mode, int runs) {
+    for (int run = 0; run < runs; run++) {
+        SCOPED_TRACE(run);
+        ChildResult child = RunChild(mode);
+        ASSERT_TRUE(child.started);
+        ASSERT_TRUE(child.finished);
+        EXPECT_EQ(child.exitCode, 0u);
+        EXPECT_EQ(child.output, "ok\r\nthreads ended\r\nno call after the end\r\n");
+    }
 }
 
 }  // namespace servicetest

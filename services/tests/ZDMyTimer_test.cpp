@@ -139,6 +139,11 @@ struct MidPassScene {
     }
 };
 
+// The service's clock stands still at the held tick while one is held.
+std::atomic<DWORD> g_heldTick{0};
+std::atomic<bool> g_tickHeld{false};
+DWORD HeldTicks() { return g_tickHeld.load() ? g_heldTick.load() : GetTickCount(); }
+
 }  // namespace
 
 TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
@@ -147,9 +152,15 @@ TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
     ASSERT_TRUE(s.a->SetCallback(MidPassScene::OnA, &s, 30));
     ASSERT_TRUE(s.b->SetCallback(MidPassScene::OnB, &s, 30));
     ASSERT_TRUE(s.c->SetCallback(MidPassScene::OnC, &s, 30));
+    // All three are due at one tick, however late this thread gets to start
+    // the next: A cannot run (and delete B) before B has been started.
+    g_heldTick = GetTickCount();
+    g_tickHeld = true;
+    ZDMyTimerTestAccess::SetTickSource(HeldTicks);
     s.a->Start();
     s.b->Start();
     s.c->Start();
+    g_tickHeld = false;
 
     ASSERT_TRUE(WaitUntil([&] { return s.cDeleted.load() && s.addedCalls.load() >= 2; }));
     Sleep(150);
@@ -161,6 +172,7 @@ TEST(ZDMyTimerTest, CallbackMayRemoveAndDeleteTimersMidPass) {
 
     delete s.added;
     delete s.a;
+    ZDMyTimerTestAccess::SetTickSource(nullptr);
     EXPECT_EQ(ZDMyTimerTestAccess::CallbackTimerCount(), before);
 }
 
@@ -288,12 +300,10 @@ TEST_F(TimerWindowTest, TimerOfADestroyedWindowIsDroppedQuietly) {
     EXPECT_TRUE(WaitUntil([&] { return count.load() >= 5; }));
 }
 
+// A child process exits while callback timers are due on every pass. The
+// service ends before the process does: by the time the objects made before
+// it are destroyed, its worker's thread is gone and no callback runs. A worker
+// still ending while the process ends can crash the process at its exit.
 TEST(ZDMyTimerExitTest, ProcessExitsCleanlyWhileTimersRun) {
-    for (int run = 0; run < 3; run++) {
-        servicetest::ChildResult child = servicetest::RunChild("timers-at-exit");
-        ASSERT_TRUE(child.started);
-        ASSERT_TRUE(child.finished);
-        EXPECT_EQ(child.exitCode, 0u);
-        EXPECT_EQ(child.output, "ok\r\n");
-    }
+    servicetest::ExpectThreadsEndBeforeExit("timers-at-exit", 8);
 }
