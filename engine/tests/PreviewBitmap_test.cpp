@@ -7,6 +7,7 @@
 #include "engine/PictureGrabber.h"
 #include "engine/PreviewBitmap.h"
 #include "tests/support/HeapCheck.h"
+#include "tests/support/SmallPictureSizes.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -102,13 +103,9 @@ TEST_F(PreviewBitmapTest, GrabberGivesTheFirstFrameAsPackedBgra) {
 // past the end of a picture of exactly width * height * 4 bytes, so the
 // heaps are checked after each grab; the picture handed out stays packed.
 TEST_F(PreviewBitmapTest, GrabberTakesTheSmallestPictures) {
-    const struct {
-        int width, height;
-    } cases[] = {{8, 8}, {12, 12}, {24, 24}, {40, 40}, {2, 720}, {2, 2}, {4, 4}, {6, 6}, {1280, 2}};
-    for (const auto& c : cases) {
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
-        SCOPED_TRACE(name);
-        const std::string movie = Path(std::wstring(name.begin(), name.end()) + L".mov");
+    for (const smallpictures::PictureSize& c : smallpictures::Sizes()) {
+        SCOPED_TRACE(c.Name());
+        const std::string movie = Path(c.MovieName());
         ASSERT_TRUE(mf::MakeSolidVideoMov(movie, c.width, c.height, 0.1, mf::kRed));
         PictureGrabber grabber;
         ASSERT_EQ(grabber.GrabUtf8(movie.c_str()), GRAB_OK);

@@ -22,6 +22,7 @@ extern "C" {
 #include "media/MirrorHeader.h"
 #include "media/ZDStreamVideoSave.h"
 #include "tests/support/HeapCheck.h"
+#include "tests/support/SmallPictureSizes.h"
 #include "tests/support/StreamTestMedia.h"
 #include "tests/mediafixtures/MediaReadback.h"
 #include "tests/support/TestFiles.h"
@@ -149,13 +150,9 @@ TEST_F(StreamVideo, ScalesFromTheDecodedSizeToTheTarget) {
 // it never writes into the packed picture itself; the heaps stay intact and
 // every pixel is in its place.
 TEST_F(StreamVideo, TheSmallestPicturesAreDeliveredPacked) {
-    const struct {
-        int width, height;
-    } cases[] = {{8, 8}, {12, 12}, {24, 24}, {40, 40}, {2, 720}, {2, 2}, {4, 4}, {6, 6}, {1280, 2}};
-    for (const auto& c : cases) {
-        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height);
-        SCOPED_TRACE(name);
-        const std::string movie = scratch.Utf8(std::wstring(name.begin(), name.end()) + L".mov");
+    for (const smallpictures::PictureSize& c : smallpictures::Sizes()) {
+        SCOPED_TRACE(c.Name());
+        const std::string movie = scratch.Utf8(c.MovieName());
         ASSERT_TRUE(MakeSolidVideoMov(movie, c.width, c.height, 0.1, kRed));
         EncodedStream small;
         ASSERT_TRUE(ReadStreamPackets(movie, true, &small));
