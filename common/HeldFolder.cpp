@@ -33,7 +33,7 @@ HANDLE OpenFolder(const std::wstring& path) {
 
 // Whether the folder at path is the one with that key.
 bool IsFolder(const std::wstring& path, const FileKey& key) {
-    OwnedHandle there(OpenFolder(path));
+    ScopedHandle there(OpenFolder(path));
     FileKey found;
     return there && KeyOf(there.Get(), &found) && found == key;
 }
@@ -101,14 +101,14 @@ std::wstring HeldFolder::FolderNow() const {
 std::wstring HeldFolder::FolderFromItsParents() const {
     wchar_t root[MAX_PATH];
     FileKey rootKey, key;
-    OwnedHandle rootFolder(GetVolumePathNameW(path_.c_str(), root, MAX_PATH) ? OpenFolder(root) : nullptr);
+    ScopedHandle rootFolder(GetVolumePathNameW(path_.c_str(), root, MAX_PATH) ? OpenFolder(root) : nullptr);
     if (!rootFolder || !KeyOf(rootFolder.Get(), &rootKey) || !KeyOf(folder_.Get(), &key))
         return std::wstring();
     // Each folder's ".." entry gives its parent's number, by which the parent
     // is opened; the parent's listing gives the folder's name. (Wine tells
     // nothing more of a folder opened by its number.)
     std::wstring below;
-    OwnedHandle parent;
+    ScopedHandle parent;
     HANDLE current = folder_.Get();
     // The walk stays on the folder's volume (whose number Wine does not
     // always give): the root is told by its number alone.

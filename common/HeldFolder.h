@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/OwnedHandle.h"
+#include "common/ScopedHandle.h"
 
 class HeldFolder {
 public:
@@ -30,5 +30,5 @@ private:
     std::wstring FolderFromItsParents() const;
 
     std::wstring path_;  // as it was held, without its last backslash
-    OwnedHandle folder_;
+    ScopedHandle folder_;
 };

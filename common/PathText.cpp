@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/OwnedHandle.h"
+#include "common/ScopedHandle.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ std::string Utf8FromAnsi(const std::string& text) { return Utf8FromWide(WideFrom
 
 bool ReadWholeFile(const std::wstring& path, std::string* contents) {
     contents->clear();
-    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;
     LARGE_INTEGER size;

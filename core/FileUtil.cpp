@@ -7,7 +7,7 @@
 
 #include "core/CFRef.h"
 #include "core/PathUtil.h"
-#include "core/ScopedHandle.h"
+#include "common/ScopedHandle.h"
 #include "core/TextConvert.h"
 #include "core/ZDData.h"
 

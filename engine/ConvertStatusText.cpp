@@ -5,7 +5,7 @@
 #include <CoreFoundation/CoreFoundation.h>
 
 #include "core/PathUtil.h"
-#include "core/ScopedHandle.h"
+#include "common/ScopedHandle.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
 #include "services/Localization.h"

@@ -8,7 +8,7 @@
 
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
-#include "core/ScopedHandle.h"
+#include "common/ScopedHandle.h"
 #include "core/StringUtil.h"
 #include "core/TextConvert.h"
 #include "core/ZDPlistHelp.h"

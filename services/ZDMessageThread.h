@@ -16,7 +16,7 @@
 #include <deque>
 #include <set>
 
-#include "core/ScopedHandle.h"
+#include "common/ScopedHandle.h"
 #include "core/ZDMyMutex.h"
 #include "services/ZDThread.h"
 

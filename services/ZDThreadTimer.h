@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "core/ScopedHandle.h"
+#include "common/ScopedHandle.h"
 #include "core/ZDMyMutex.h"
 #include "services/ZDThread.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ScopedHandle.h"
+#include "common/ScopedHandle.h"
 #include "tests/support/TestFiles.h"
 
 namespace {

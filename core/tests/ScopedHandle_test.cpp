@@ -1,4 +1,4 @@
-#include "core/ScopedHandle.h"
+#include "common/ScopedHandle.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

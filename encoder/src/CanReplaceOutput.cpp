@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "common/ErrorText.h"
-#include "common/OwnedHandle.h"
+#include "common/ScopedHandle.h"
 
 bool CanReplaceOutput(const std::wstring& path, std::string* why) {
     auto refused = [why](std::string text) {
@@ -31,6 +31,6 @@ bool CanReplaceOutput(const std::wstring& path, std::string* why) {
     // the file open to read, write or delete it, whether it shares its
     // deletion or not, or when the user may not delete it. The open alone
     // changes nothing: nothing is asked of the handle.
-    OwnedHandle file(CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file || refused(SystemErrorText(GetLastError()));
 }

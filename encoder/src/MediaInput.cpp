@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "common/ErrorText.h"
-#include "common/OwnedHandle.h"
+#include "common/ScopedHandle.h"
 #include "common/PathText.h"
 #include "Processors.h"
 #include "StopSignal.h"
@@ -110,8 +110,8 @@ private:
     }
 
     StopSignal* stop_;
-    OwnedHandle event_;  // signalled when a read completes
-    OwnedHandle file_;   // declared last: closed first, before its event
+    ScopedHandle event_;  // signalled when a read completes
+    ScopedHandle file_;   // declared last: closed first, before its event
     bool seekable_ = false;
     int64_t position_ = 0;
 };
