@@ -16,12 +16,17 @@ export WINEPREFIX=${WINEPREFIX:-$(lumo_wineprefix "$(build_tree "${1:-.}")")}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win64
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-if [ ! -f "$WINEPREFIX/.ready" ]; then
+# .ready holds the checksum of the settings the prefix was given: a prefix made
+# before they changed is given them again.
+settings=$(md5sum <"$here/tools/wine-prefix-setup.sh")
+prefix_ready() { [ -f "$WINEPREFIX/.ready" ] && [ "$(cat "$WINEPREFIX/.ready")" = "$settings" ]; }
+if ! prefix_ready; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
-    if [ ! -f "$WINEPREFIX/.ready" ]; then
-      wineboot -i >/dev/null 2>&1 && bash "$here/tools/wine-prefix-setup.sh" && wineserver -w && touch "$WINEPREFIX/.ready"
+    if ! prefix_ready; then
+      if [ ! -f "$WINEPREFIX/system.reg" ]; then wineboot -i >/dev/null 2>&1 || exit 1; fi
+      bash "$here/tools/wine-prefix-setup.sh" && wineserver -w && echo "$settings" >"$WINEPREFIX/.ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
