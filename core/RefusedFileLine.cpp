@@ -1,8 +1,7 @@
 #include "core/RefusedFileLine.h"
 
-#include <stdio.h>
+#include "core/OutputLine.h"
 
 void WriteRefusedFileLine(const char* file, const std::string& errorText) {
-    printf("refused %s: %s\n", file ? file : "", errorText.c_str());
-    fflush(stdout);
+    WriteOutputLine(std::string("refused ") + (file ? file : "") + ": " + errorText);
 }

@@ -7,6 +7,10 @@
 // read (the library's damaged-piece event), once per piece; the export goes
 // on, with the piece black or silent:
 //   damaged <session>, this <callback>: <file>[: <decoder's text>]
+// The missing line tells a piece whose media file is not there, once per
+// file, before the run; the export goes on, with the piece black or silent:
+//   missing <session>, this <callback>: <file>
+// Each is written whole and flushed (core/OutputLine.h).
 #pragma once
 
 // detail: the text of the error beneath, or NULL or empty for none.
@@ -14,3 +18,4 @@ void WriteExportFailureLine(const void* session, const void* callback, const cha
                             const char* detail = nullptr);
 // file: the piece's file as the description names it; detail as above.
 void WriteDamagedPieceLine(const void* session, const void* callback, const char* file, const char* detail);
+void WriteMissingPieceLine(const void* session, const void* callback, const char* file);

@@ -233,6 +233,10 @@ private:
     CFRef<CFMutableArrayRef> audioGroups;       // clipped pieces and gap records
     CFRef<CFMutableArrayRef> videoGroups;
     CFRef<CFMutableArrayRef> microphoneGroups;
+    // The files the last builds' pieces name and that are not there (UTF-8),
+    // told by the export that uses them.
+    std::vector<std::string> missingMainFiles;
+    std::vector<std::string> missingMicFiles;
     int32_t sizeMode = SIZE_MODE_NONE;
     ConvertSessionEvents* delegate = nullptr;  // the owner (the controller), not owned
     // What the timeline and the description writer work through: the range

@@ -15,6 +15,7 @@ void ZDConvertSession::BuildXml(std::string& xml) {
     xml.clear();
     ZDArrayRemoveAll(audioGroups);
     ZDArrayRemoveAll(videoGroups);
+    missingMainFiles.clear();
     if (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0) {
         return;
     }
@@ -33,11 +34,13 @@ void ZDConvertSession::BuildXml(std::string& xml) {
         groups += writer.WriteAudioGroups(audioGroups);
     }
     xml = ZDDescriptionWriter::XmlDocument(groups);
+    missingMainFiles = writer.MissingFiles();
 }
 
 void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
     xml.clear();
     ZDArrayRemoveAll(microphoneGroups);
+    missingMicFiles.clear();
     unsigned int micCount = ZDArrayGetCount(microphoneTracks);
     if (micCount == 0 || (ZDArrayGetCount(audioTracks) == 0 && ZDArrayGetCount(videoTracks) == 0)) {
         return;
@@ -67,5 +70,7 @@ void ZDConvertSession::BuildMicXml(std::string& xml, CFArrayRef ranges) {
     if (ZDArrayGetCount(microphoneGroups) == 0) {
         return;
     }
-    xml = ZDDescriptionWriter::XmlDocument(ZDDescriptionWriter(*builderLists).WriteAudioGroups(microphoneGroups));
+    ZDDescriptionWriter writer(*builderLists);
+    xml = ZDDescriptionWriter::XmlDocument(writer.WriteAudioGroups(microphoneGroups));
+    missingMicFiles = writer.MissingFiles();
 }

@@ -128,6 +128,13 @@ int ZDConvertSession::Export(const std::string& mainXml, const std::string& outp
                                SystemErrorText(paths.error).c_str());
         return EXPORT_RESULT_NO_DESCRIPTION;
     }
+    // A piece whose file is not there is filled with the fill medium of its
+    // kind; the export goes on, and says so once for each such file.
+    for (const std::string& file : missingMainFiles)
+        WriteMissingPieceLine(this, &callback, file.c_str());
+    if (!micXml.empty())
+        for (const std::string& file : missingMicFiles)
+            WriteMissingPieceLine(this, &callback, file.c_str());
     RegisterForEvents(&callback);
     const int result = RunEncoder(&callback, paths, !micXml.empty(), output);
     CleanUpExport(&callback);

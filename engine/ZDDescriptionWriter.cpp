@@ -4,6 +4,8 @@
 
 #include "engine/ZDDescriptionWriter.h"
 
+#include <algorithm>
+
 #include "core/FileUtil.h"
 #include "core/PathUtil.h"
 #include "core/StringUtil.h"
@@ -164,7 +166,12 @@ std::string ZDDescriptionWriter::ChannelsAttribute(CFDictionaryRef dict) {
 }
 
 std::string ZDDescriptionWriter::FileAttribute(CFDictionaryRef dict) {
-    return Attribute("file", SectionFilePath(dict));
+    std::string missing;
+    std::string path = PieceFile(dict, &missing);
+    if (!missing.empty() && std::find(missingFiles.begin(), missingFiles.end(), missing) == missingFiles.end()) {
+        missingFiles.push_back(missing);
+    }
+    return Attribute("file", path);
 }
 
 std::string ZDDescriptionWriter::StartAttribute(CFDictionaryRef dict) {
@@ -190,11 +197,20 @@ std::string ZDDescriptionWriter::VfAttribute(CFDictionaryRef dict) {
 }
 
 std::string ZDDescriptionWriter::SectionFilePath(CFDictionaryRef piece) {
+    std::string missing;
+    return PieceFile(piece, &missing);
+}
+
+std::string ZDDescriptionWriter::PieceFile(CFDictionaryRef piece, std::string* missing) {
     std::string name = GetTrackString(piece, TRACK_KEY_FILE);
     StringReplaceChar(name, '/', '\\');
     std::string joined = JoinProjectPath(lists.ProjectFolder(), name);
-    if (!name.empty() && !StringEqualsNoCase(name, TRACK_FILE_NONE) && FileExists(joined.c_str())) {
+    const bool named = !name.empty() && !StringEqualsNoCase(name, TRACK_FILE_NONE);
+    if (named && FileExists(joined.c_str())) {
         return joined;
+    }
+    if (named) {
+        *missing = joined;
     }
     if (IsAudioTrack(piece)) {
         return FillMediaPath(FILL_SILENT_AUDIO);

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include <CoreFoundation/CoreFoundation.h>
 
@@ -46,6 +47,10 @@ public:
     static bool IsValidVideoTrack(CFDictionaryRef dict);
     // UTF-8 path of a piece's media file, or of the fill medium of its kind.
     std::string SectionFilePath(CFDictionaryRef piece);
+    // The UTF-8 paths of the files that the pieces written so far name and
+    // that are not there (each once, in the order written): their lines name
+    // the fill medium instead.
+    const std::vector<std::string>& MissingFiles() const { return missingFiles; }
     // The attributes of the group start tags and the track elements.
     static std::string TypeAttribute(CFDictionaryRef dict);
     static std::string WidthAttribute(CFDictionaryRef dict);
@@ -81,11 +86,15 @@ private:
     // The "end" attribute of the next line of the group; adds the piece's
     // total to writtenTotal.
     std::string EndOfNextLine(CFDictionaryRef piece);
+    // SectionFilePath; *missing: the path of the file the piece names when
+    // it is not there (left as it is otherwise).
+    std::string PieceFile(CFDictionaryRef piece, std::string* missing);
 
     ConvertSessionLists& lists;
     // Sum of the "total" (µs) of the lines written so far in the group being
     // written; GroupText starts it at 0 for each group.
     uint64_t writtenTotal = 0;
+    std::vector<std::string> missingFiles;
 };
 
 // "%02d:%02d:%02d.%03d" of milliseconds; the hours wrap at 24.

@@ -106,6 +106,17 @@ void CheckMovie(const Scenario& s, const ExportResult& r) {
     EXPECT_NEAR(info.audio.seconds, s.expectedSeconds, 0.2) << s.name;
 }
 
+// What the lines of standard output of one kind ("damaged", "missing") tell
+// after "<kind> <session>, this <callback>: ", in order.
+std::vector<std::string> ToldLines(const std::string& text, const char* kind) {
+    const std::regex line(std::string(kind) + " [0-9A-Fa-f]+, this [0-9A-Fa-f]+: (.*)\n");
+    std::vector<std::string> told;
+    std::smatch match;
+    for (auto at = text.cbegin(); std::regex_search(at, text.cend(), match, line); at = match.suffix().first)
+        told.push_back(match[1]);
+    return told;
+}
+
 void CheckNoDescriptionLeft(const std::string& outputFolder) {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((outputFolder + "\\*.xml").c_str(), &data);
@@ -201,10 +212,10 @@ TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
 
 // A section whose file is there but cannot be read (cut short, as a failed
 // copy or a full disk leaves it), or whose pictures do not decode, is told on
-// standard output, once, with its file and FFmpeg's text; the export goes on
-// as before: the section is black and the window sees the export finish as
-// any other. A missing section, whose place the gap media take, is told
-// nowhere.
+// standard output, once, with its file and FFmpeg's text; a missing section,
+// whose place the gap media take, is told once too. The export goes on as
+// before: the sections are black and the window sees the export finish as
+// any other.
 TEST_F(ExportEndToEnd, DamagedSectionsAreToldAndTheExportFinishes) {
     ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 1.0, kRed));
     ASSERT_TRUE(MakeSolidVideoMov(Media("whole.mov"), 320, 240, 1.0, kBlue));
@@ -225,19 +236,59 @@ TEST_F(ExportEndToEnd, DamagedSectionsAreToldAndTheExportFinishes) {
     }
     CheckMessages(s, r);
     CheckMovie(s, r);
-    std::smatch told;
-    const std::regex damaged("damaged [0-9A-Fa-f]+, this [0-9A-Fa-f]+: (.*)\n");
-    std::vector<std::string> lines;
-    for (auto at = text.cbegin(); std::regex_search(at, text.cend(), told, damaged); at = told.suffix().first)
-        lines.push_back(told[1]);
     const std::string invalid = ": Invalid data found when processing input";
-    EXPECT_EQ(lines, (std::vector<std::string>{project + "\\v2.mov" + invalid, project + "\\v3.mov" + invalid}))
+    EXPECT_EQ(ToldLines(text, "damaged"),
+              (std::vector<std::string>{project + "\\v2.mov" + invalid, project + "\\v3.mov" + invalid}))
         << text;
+    EXPECT_EQ(ToldLines(text, "missing"), std::vector<std::string>{project + "\\v4.mov"}) << text;
     std::vector<Picture> pictures;
     ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {0.5, 1.5, 2.5, 3.5}, &pictures));
     EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);
     for (size_t i = 1; i < pictures.size(); i++)
         EXPECT_LT(ColourDistance(pictures[i].Centre(), kBlack), 40) << i;
+}
+
+// A sound section and the microphone whose files are missing are told once
+// each, the microphone's only when it is merged in; the export finishes with
+// them silent, the section after the missing one heard at its time.
+TEST_F(ExportEndToEnd, MissingSoundAndMicrophoneAreTold) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 3.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, 1.0, 440.0));
+    ASSERT_TRUE(MakeToneM4a(Media("a3.m4a"), AudioCodec::Aac, 1.0, 440.0));
+    TrackSpec mic = Track("microphone", "m1.m4a", 5, 0, 3);
+    mic.channels = 1;
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 3), Track("audio", "a1.m4a", 2, 0, 1),
+                                         Track("audio", "a2.m4a", 3, 1, 2), Track("audio", "a3.m4a", 4, 2, 3), mic}));
+    for (bool microphone : {true, false}) {
+        Scenario s = {microphone ? "missing with microphone" : "missing without microphone",
+                      320,
+                      240,
+                      microphone,
+                      microphone ? 1 : 2,
+                      3.0};
+        ExportResult r;
+        std::string text;
+        {
+            StdoutCapture capture(scratch.Wide(L"stdout.txt"));
+            RunExport(project, output, s, &r);
+            text = capture.Text();
+        }
+        CheckMessages(s, r);
+        CheckMovie(s, r);
+        std::vector<std::string> expected = {project + "\\a2.m4a"};
+        if (microphone)
+            expected.push_back(project + "\\m1.m4a");
+        EXPECT_EQ(ToldLines(text, "missing"), expected) << s.name << "\n" << text;
+        EXPECT_TRUE(ToldLines(text, "damaged").empty()) << s.name << "\n" << text;
+        const auto level = [&](double from) {
+            std::vector<std::vector<float>> channels;
+            int rate = 0;
+            EXPECT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), from, 0.6, &channels, &rate)) << s.name;
+            return channels.empty() ? -1.0 : ToneLevel(channels[0], rate, 440.0);
+        };
+        EXPECT_LT(level(1.2), 0.002) << s.name;  // the missing section
+        EXPECT_GT(level(2.2), 0.02) << s.name;   // the one after it, on time
+    }
 }
 
 // The export ended once, as a failure, and the window's last status says so;

@@ -362,6 +362,16 @@ public:
     DWORD ProcessId() const { return info.dwProcessId; }
     DWORD MainThreadId() const { return info.dwThreadId; }
     bool Running() const { return info.hProcess && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT; }
+    // Waits until the file its output goes to (StartWithOutput) holds what
+    // told() accepts while the program still runs: a line flushed as it was
+    // written, not one the program's end let out. false when the program
+    // ended first, or on the watchdog.
+    template <class Told>
+    bool WaitForOutputWhileRunning(const std::wstring& output, Told told) const {
+        bool seen = false;
+        WaitUntil([&] { return !Running() || (seen = told(testfiles::ReadFileBytes(output))); }, kStateWaitMs);
+        return seen && Running();
+    }
     // Waits for the process to end; its exit code, or -1 on the watchdog.
     long WaitForExit(DWORD timeoutMs = kStartWaitMs) {
         if (!info.hProcess || WaitForSingleObject(info.hProcess, timeoutMs) != WAIT_OBJECT_0)

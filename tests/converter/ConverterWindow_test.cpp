@@ -1111,10 +1111,12 @@ TEST_F(ConverterWindow, OpensAProjectOutsideTheCodePageByItsShortName) {
             ASSERT_TRUE(ChooseInOpenDialog(p, s.path)) << s.label;
             expect(p, s);
         }
-        EXPECT_EQ(Quit(p), 0);
-        // The refused path is told once, by its name.
+        // The refused path is told once, by its name, as it is refused.
         const std::string told =
             "refused " + testfiles::Utf8(gone + L"\\Info.plist") + ": the system code page cannot name the path";
+        EXPECT_TRUE(p.WaitForOutputWhileRunning(
+            output, [&](const std::string& text) { return text.find(told) != std::string::npos; }));
+        EXPECT_EQ(Quit(p), 0);
         const std::string lines = testfiles::ReadFileBytes(output);
         EXPECT_NE(lines.find(told), std::string::npos) << lines;
         EXPECT_EQ(lines.find("refused "), lines.rfind("refused ")) << lines;
@@ -1186,6 +1188,9 @@ TEST_F(ConverterWindow, ExportsIntoAnOutputFolderOutsideTheCodePage) {
         ExpectProjectOpenState(p, "refused output folder");
         Capture shot;
         SaveAndCheckPainting(p.Main(), L"converter-output-folder-refused.png", &shot);
+        // The failure line is told as the export fails.
+        EXPECT_TRUE(p.WaitForOutputWhileRunning(
+            output, [&](const std::string& text) { return RefusedOutputFolderOf(text) == testfiles::Utf8(missing); }));
         EXPECT_EQ(Quit(p), 0);
         EXPECT_EQ(RefusedOutputFolderOf(testfiles::ReadFileBytes(output)), testfiles::Utf8(missing));
         EXPECT_FALSE(testfiles::PathExists(missing));
