@@ -111,8 +111,10 @@ int StreamPacketFrames(uint32_t format, const std::string& fmtp, int channels, c
     const int count = SplitSdpValue(fmtp, " ", pieces);
     const int frames = count >= 2 ? SdpIntValue(pieces[1]) : 0;
     const int depth = format == AUDIO_FORMAT_ALAC && count >= 4 ? SdpIntValue(pieces[3]) : 16;
-    const int sampleBytes = depth > 16 ? (depth + 7) / 8 : 2;
-    const int frameBytes = (channels > 1 ? channels : 1) * sampleBytes;
+    // In 64 bits: any depth and channel count the fmtp can give (each within
+    // the int range) make a frame of at most 2^59 bytes, never 0.
+    const int64_t sampleBytes = depth > 16 ? ((int64_t)depth + 7) / 8 : 2;
+    const int64_t frameBytes = (int64_t)(channels > 1 ? channels : 1) * sampleBytes;
     return frames > 0 && frames <= STREAM_PACKET_MAX_BYTES / frameBytes ? frames : 0;
 }
 
