@@ -122,6 +122,14 @@ std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces) 
     int n[12] = {};
     for (size_t i = 0; i < 12 && i < fmtpPieces.size(); i++)
         n[i] = SdpIntValue(fmtpPieces[i]);
+    // A number cut to its field would describe another stream than the one
+    // the fmtp names (260 channels as 4, a depth of 264305680 bits as 16).
+    if (n[1] < 0 || n[11] < 0)
+        return {};
+    for (int i = 2; i <= 7; i++) {
+        if (n[i] < 0 || n[i] > 255)
+            return {};
+    }
     std::vector<uint8_t> cookie(ALAC_COOKIE_SIZE, 0);
     PutBE32(&cookie[0], ALAC_COOKIE_SIZE);
     cookie[4] = 'a';

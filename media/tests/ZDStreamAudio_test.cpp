@@ -125,6 +125,12 @@ TEST(ZDStreamAudio, SdpValuesChooseTheDecoder) {
          "aac",
          {0xF8, 0xE8, 0x50, 0x00}},
         {"96 opus/48000/2", "", -1, 0, 0, 0, "", {}},
+        // Numbers that do not fit their field of the Apple Lossless cookie
+        // are refused, not cut to another depth, channel count or rate: 260
+        // channels at 264305680 bits would open as 4 channels at 16 bits,
+        // -44100 Hz as 4294923196 Hz.
+        {"96 AppleLossless", "96 8186 0 264305680 40 10 14 260 255 0 0 44100", -1, AUDIO_FORMAT_ALAC, 0, 0, "", {}},
+        {"96 AppleLossless", "96 352 0 16 40 10 14 2 255 0 0 -44100", -1, AUDIO_FORMAT_ALAC, 0, 0, "", {}},
     };
     for (const Case& c : cases) {
         ZDStreamAudio audio;
