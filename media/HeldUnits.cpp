@@ -15,22 +15,42 @@ int HeldUnits::Take(const uint8_t* data, int size, const FilePlace& placed) {
     return 0;
 }
 
-int HeldUnits::SetAside(const uint8_t* data, int size) {
-    asideKept = false;
+int HeldUnits::SetAside(int slot, const uint8_t* data, int size) {
+    if (slot < 0)
+        return -1;
+    if ((size_t)slot >= aside.size())
+        aside.resize((size_t)slot + 1);
+    aside[(size_t)slot].kept = false;
     if (!data || size <= 0)
         return -1;
-    aside.assign(data, data + size);
-    asideKept = true;
+    aside[(size_t)slot].payload.assign(data, data + size);
+    aside[(size_t)slot].kept = true;
     return 0;
 }
 
-int HeldUnits::TakeAside(const FilePlace& placed) {
-    if (!asideKept)
+int HeldUnits::TakeAside(int slot, const FilePlace& placed) {
+    if (slot < 0 || (size_t)slot >= aside.size() || !aside[(size_t)slot].kept)
         return -1;
-    asideKept = false;
-    const std::vector<uint8_t> unit = std::move(aside);
-    aside.clear();
+    aside[(size_t)slot].kept = false;
+    const std::vector<uint8_t> unit = std::move(aside[(size_t)slot].payload);
+    aside[(size_t)slot].payload.clear();
     return Take(unit.data(), (int)unit.size(), placed);
+}
+
+void HeldUnits::TakeAside(const std::vector<RtpTaken>& taken) {
+    for (const RtpTaken& packet : taken)
+        TakeAside(packet.slot, packet.place);
+}
+
+int HeldUnits::TakePacket(const uint8_t* data, int size, const RtpPlace& placed) {
+    if (placed.setAside) {
+        const int kept = SetAside(placed.slot, data, size);
+        TakeAside(placed.taken);
+        return kept;
+    }
+    if (placed.late)
+        return 1;
+    return Take(data, size, placed);
 }
 
 void HeldUnits::Release(int64_t shift) {
@@ -40,7 +60,4 @@ void HeldUnits::Release(int64_t shift) {
     units.clear();
 }
 
-void HeldUnits::DropAside() {
-    asideKept = false;
-    aside.clear();
-}
+void HeldUnits::DropAside() { aside.clear(); }

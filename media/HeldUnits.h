@@ -1,9 +1,9 @@
 // The units a stream saver took whose places on the file's clock are not
 // decided yet (see FileClock): copies of their payloads, in order, written
-// to the saver's output once the clock decides; and one unit set aside until
-// it is known whether it belongs to the stream at all (see RtpClock). Owned
-// by the saver; one caller at a time (the saver's section holds its lock
-// around every call).
+// to the saver's output once the clock decides; and the units set aside, each
+// in a slot of its own, until it is known where they belong (the packets on
+// probation of RtpClock). Owned by the saver; one caller at a time (the
+// saver's section holds its lock around every call).
 #pragma once
 
 #include <stdint.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/FileClock.h"
+#include "media/RtpClock.h"
 
 class HeldUnits {
 public:
@@ -29,12 +30,20 @@ public:
     // or held; -1 for no data or size <= 0 (nothing is held); else the
     // write's code.
     int Take(const uint8_t* data, int size, const FilePlace& placed);
-    // Keeps a copy of the unit aside (in place of one kept before): 0, or -1
-    // for no data or size <= 0.
-    int SetAside(const uint8_t* data, int size);
-    // Takes the unit set aside as Take does; -1 when none is.
-    int TakeAside(const FilePlace& placed);
-    // Forgets the unit set aside.
+    // Keeps a copy of the unit aside in the slot (in place of one kept there
+    // before): 0, or -1 for no data, size <= 0 or a slot below 0.
+    int SetAside(int slot, const uint8_t* data, int size);
+    // Takes the unit set aside in the slot as Take does; -1 when none is.
+    int TakeAside(int slot, const FilePlace& placed);
+    // Takes the units set aside in the slots the RTP clock placed, in order.
+    void TakeAside(const std::vector<RtpTaken>& taken);
+    // Takes a packet as the RTP clock placed it: sets it aside when the clock
+    // keeps it on probation, takes the packets on probation the clock placed
+    // with it (it may be one of them), or takes it as Take does. 0 when it
+    // was written, held or set aside; 1 when it is left out (late); else as
+    // Take.
+    int TakePacket(const uint8_t* data, int size, const RtpPlace& placed);
+    // Forgets the units set aside.
     void DropAside();
     // Writes every held unit, in order, at its place plus shift, and forgets
     // them.
@@ -48,6 +57,9 @@ private:
     };
     Write write;
     std::vector<Unit> units;
-    bool asideKept = false;
-    std::vector<uint8_t> aside;
+    struct Aside {
+        bool kept = false;
+        std::vector<uint8_t> payload;
+    };
+    std::vector<Aside> aside;
 };

@@ -111,8 +111,10 @@ int StreamPacketFrames(uint32_t format, const std::string& fmtp, int channels, c
     const int count = SplitSdpValue(fmtp, " ", pieces);
     const int frames = count >= 2 ? SdpIntValue(pieces[1]) : 0;
     const int depth = format == AUDIO_FORMAT_ALAC && count >= 4 ? SdpIntValue(pieces[3]) : 16;
-    const int sampleBytes = depth > 16 ? (depth + 7) / 8 : 2;
-    const int frameBytes = (channels > 1 ? channels : 1) * sampleBytes;
+    // In 64 bits: any depth and channel count the fmtp can give (each within
+    // the int range) make a frame of at most 2^59 bytes, never 0.
+    const int64_t sampleBytes = depth > 16 ? ((int64_t)depth + 7) / 8 : 2;
+    const int64_t frameBytes = (int64_t)(channels > 1 ? channels : 1) * sampleBytes;
     return frames > 0 && frames <= STREAM_PACKET_MAX_BYTES / frameBytes ? frames : 0;
 }
 
@@ -120,6 +122,14 @@ std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces) 
     int n[12] = {};
     for (size_t i = 0; i < 12 && i < fmtpPieces.size(); i++)
         n[i] = SdpIntValue(fmtpPieces[i]);
+    // A number cut to its field would describe another stream than the one
+    // the fmtp names (260 channels as 4, a depth of 264305680 bits as 16).
+    if (n[1] < 0 || n[11] < 0)
+        return {};
+    for (int i = 2; i <= 7; i++) {
+        if (n[i] < 0 || n[i] > 255)
+            return {};
+    }
     std::vector<uint8_t> cookie(ALAC_COOKIE_SIZE, 0);
     PutBE32(&cookie[0], ALAC_COOKIE_SIZE);
     cookie[4] = 'a';

@@ -19,7 +19,9 @@ int SdpIntValue(const std::string& text);
 #define ALAC_COOKIE_SIZE 36
 // The 36-byte cookie from an fmtp value "pt frames version depth history
 // initial limit channels run maxframe bitrate rate" (missing numbers are 0;
-// run, maxframe and bitrate stay zero in the cookie).
+// run, maxframe and bitrate stay zero in the cookie); empty when a number
+// does not fit its field (frames and rate below 0, version to channels
+// outside 0..255).
 std::vector<uint8_t> MakeAlacCookie(const std::vector<std::string>& fmtpPieces);
 
 // AAC-ELD at 44100 Hz, 2 channels, 480 samples per frame: F8 E8 50 00.

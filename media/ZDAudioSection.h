@@ -38,8 +38,8 @@ public:
     // for its RTP header, a late one (it would lie before the newest written
     // packet) and one the writer refuses. The packets' places are the RTP
     // clock's (see RtpClock); Stop, Open of another stream and the
-    // destructor write what is held or set aside, Open of the same stream a
-    // packet set aside.
+    // destructor write what is held or set aside, Open of the same stream
+    // the packets set aside.
     // kept: no caller in this program
     virtual int WritePacket(const ZDBaseBuffer* packet, uint64_t time);
     // A new track dictionary ("type" "audio") of the newest file; the caller

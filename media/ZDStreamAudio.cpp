@@ -135,6 +135,8 @@ int ZDStreamAudio::OpenAlacDecoder(const std::string& fmtp, const std::string& r
     std::vector<uint8_t> cookie = MakeAlacCookie(pieces);
     channels = pieces.size() > 7 ? SdpIntValue(pieces[7]) : 0;
     sampleRate = pieces.size() > 11 ? SdpIntValue(pieces[11]) : 0;
+    if (cookie.empty())
+        return -1;
     return OpenDecoder(avcodec_find_decoder_by_name("alac"), cookie.data(), (int)cookie.size());
 }
 

@@ -57,31 +57,20 @@ int ZDStreamAudioSave::OpenOutput(const char* formatName, const char* path) {
 int ZDStreamAudioSave::CloseOutput() {
     const RtpEnd end = rtpClock.EndHold();
     held.Release(end.shift);
-    if (end.takeAside)
-        held.TakeAside(end.aside);
+    held.TakeAside(end.taken);
     held.DropAside();
     rtpClock.Reset();
     return output.Close();
 }
 
-void ZDStreamAudioSave::NewSession() {
-    const RtpPlace placed = rtpClock.NewSession();
-    if (placed.takeAside)
-        held.TakeAside(placed.aside);
-}
+void ZDStreamAudioSave::NewSession() { held.TakeAside(rtpClock.NewSession()); }
 
 int ZDStreamAudioSave::WritePacket(const uint8_t* data, int size, int64_t timestampUs) {
     return output.WritePacket(data, size, timestampUs, true);
 }
 
 int ZDStreamAudioSave::WritePlaced(const uint8_t* data, int size, const RtpPlace& placed) {
-    if (placed.takeAside)
-        held.TakeAside(placed.aside);
-    if (placed.late)
-        return 1;
-    if (placed.setAside)
-        return held.SetAside(data, size);
-    return held.Take(data, size, placed);
+    return held.TakePacket(data, size, placed);
 }
 
 int ZDStreamAudioSave::WriteUntimedPacket(const uint8_t* data, int size) {

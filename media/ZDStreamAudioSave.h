@@ -34,28 +34,28 @@ public:
     // (or UTF-8).
     int OpenOutput(const char* formatName, const char* path);
     // Writes the packets still held (on the receiver's clock, see
-    // FileClock::EndHold) and a packet set aside after them (see
+    // FileClock::EndHold) and the packets on probation after them (see
     // RtpClock::EndHold), then the trailer, and closes the file: 0, or
     // FFmpeg's negative code when the trailer or the close failed (the file
     // is kept); 0 when no output is open. Also forgets the first timestamp
     // and the RTP clock.
     int CloseOutput();
     // The stream was set up again: a new RTP session begins (see
-    // RtpClock::NewSession), and a packet set aside is written, or held,
-    // one packet after the newest.
+    // RtpClock::NewSession), and the packets on probation are written, or
+    // held, one packet after the newest each.
     void NewSession();
 
     // 0; -1 for no data, size <= 0 or no output; -2 when the write failed.
     // Every audio packet is a key packet.
     int WritePacket(const uint8_t* data, int size, int64_t timestampUs);
     // Writes a packet's payload as the RTP clock placed it (see GetRtpClock;
-    // ticks, converted to microseconds at the stream's rate): the packet set
-    // aside first when the clock takes it, then this one after the held
-    // packets the clock released, at once, held (a copy) until its place is
-    // decided, or set aside (a copy) until its session is; a packet placed
-    // within a tick of the newest written one is written a tick after it. 0
-    // when written, held or set aside; 1 when it is left out (late); else as
-    // WritePacket.
+    // ticks, converted to microseconds at the stream's rate; see
+    // HeldUnits::TakePacket): after the held packets the clock released, at
+    // once, held (a copy) until its place is decided, or set aside (a copy)
+    // on probation until its session is, and the packets on probation the
+    // clock placed with it in their order; a packet placed within a tick of
+    // the newest written one is written a tick after it. 0 when written,
+    // held or set aside; 1 when it is left out (late); else as WritePacket.
     int WritePlaced(const uint8_t* data, int size, const RtpPlace& placed);
     // -1 for no data or size <= 0, else writes at time 0 and gives 0.
     // kept: no caller in this program

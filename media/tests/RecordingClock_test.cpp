@@ -271,11 +271,7 @@ Result Record(const Recording& r) {
     MirrorClock pictures;
     RtpClock packets;
     packets.SetStream(kRtpRate, r.packetTicks);
-    auto newSession = [&] {
-        const RtpPlace placed = packets.NewSession();
-        if (placed.takeAside)
-            held.TakeAside(placed.aside);
-    };
+    auto newSession = [&] { held.TakeAside(packets.NewSession()); };
     size_t stopAt = made.arrivals.size();
     for (size_t i = 0; i < made.arrivals.size(); i++) {
         const Arrival& a = made.arrivals[i];
@@ -292,17 +288,8 @@ Result Record(const Recording& r) {
             if (a.newSession)
                 newSession();
             const RtpPlace placed = packets.Advance(a.timestamp, a.sequence, a.receivedUs);
-            if (placed.takeAside)
-                held.TakeAside(placed.aside);
-            if (placed.late) {
-                if (a.unit >= 0) {
-                    failure << "packet " << a.unit << " in sequence left out as late; ";
-                }
-            } else if (placed.setAside) {
-                held.SetAside(bytes.data(), (int)bytes.size());
-            } else {
-                held.Take(bytes.data(), (int)bytes.size(), placed);
-            }
+            if (held.TakePacket(bytes.data(), (int)bytes.size(), placed) == 1 && a.unit >= 0)
+                failure << "packet " << a.unit << " in sequence left out as late; ";
             if (a.unit < 0 && !placed.late && !placed.setAside)
                 failure << "a packet sent again late was taken; ";
             if ((r.stopWhileHeld && placed.held && i > made.arrivals.size() / 2) ||
@@ -321,8 +308,7 @@ Result Record(const Recording& r) {
     } else {
         const RtpEnd end = packets.EndHold();
         held.Release(end.shift);
-        if (end.takeAside)
-            held.TakeAside(end.aside);
+        held.TakeAside(end.taken);
     }
     const uint64_t firstUs = r.video ? pictures.FirstPictureUs() : packets.FirstPacketUs();
     result.firstUnitUs = (double)firstUs - (double)kOwnerStartUs;

@@ -991,11 +991,12 @@ TEST_F(Sections, ANewFormatWhileUnitsAreHeldWritesThemIntoTheirFile) {
 
 // A new RTP session of the same stream (the stream set up again, its
 // numbers lying behind the old session's newest; or not set up again, its
-// numbers far from the old session's), and 32767 packets lost in a row
-// inside one session; and a new session whose first packet, set aside until
-// the next tells its session, is the last before Stop, or is followed by
-// the stream set up again: every packet given in sequence is written once,
-// in order, on the receiver's clock and inside the described span.
+// numbers far from the old session's or a little behind its newest), and
+// 32767 packets lost in a row inside one session; and a new session whose
+// first packet, set aside until the next tells its session, is the last
+// before Stop, or is followed by the stream set up again: every packet given
+// in sequence is written once, in order, on the receiver's clock and inside
+// the described span.
 TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
     EncodedStream tone;
     ASSERT_TRUE(EncodeTone(scratch.Utf8(L"sessions.m4a"), AudioCodec::Aac, 1.0, 440.0, &tone));
@@ -1015,6 +1016,8 @@ TEST_F(Sections, ANewRtpSessionOrALongLossKeepsEveryPacket) {
         {"the stream set up again, its numbers 50 behind the old session's", true, (uint16_t)(newest - 50), true, 0.3},
         {"the stream set up again, its numbers 20000 behind", true, (uint16_t)(newest - 20000), true, 0.3},
         {"a new session the stream was not set up for", false, 40000, true, 0.3},
+        {"a new session the stream was not set up for, its numbers 50 behind", false, (uint16_t)(newest - 50), true,
+         0.3},
         {"32767 packets lost in a row", false, (uint16_t)(newest + 32768), false, 32767 * unitSeconds},
         {"a new session's first packet, then Stop", false, 40000, true, 0.3, before + 1},
         {"a new session's first packet, then the stream set up again", true, 40000, true, 0.3, units, before + 1},

@@ -125,6 +125,12 @@ TEST(ZDStreamAudio, SdpValuesChooseTheDecoder) {
          "aac",
          {0xF8, 0xE8, 0x50, 0x00}},
         {"96 opus/48000/2", "", -1, 0, 0, 0, "", {}},
+        // Numbers that do not fit their field of the Apple Lossless cookie
+        // are refused, not cut to another depth, channel count or rate: 260
+        // channels at 264305680 bits would open as 4 channels at 16 bits,
+        // -44100 Hz as 4294923196 Hz.
+        {"96 AppleLossless", "96 8186 0 264305680 40 10 14 260 255 0 0 44100", -1, AUDIO_FORMAT_ALAC, 0, 0, "", {}},
+        {"96 AppleLossless", "96 352 0 16 40 10 14 2 255 0 0 -44100", -1, AUDIO_FORMAT_ALAC, 0, 0, "", {}},
     };
     for (const Case& c : cases) {
         ZDStreamAudio audio;
@@ -190,6 +196,27 @@ TEST(ZDStreamAudio, PacketLengthsComeFromTheStreamsFormat) {
     };
     for (const Config& c : configs)
         EXPECT_EQ(AacConfigFrameLength(c.bytes.data(), c.bytes.size()), c.frames) << c.bytes.size();
+    // The bound holds for every depth and channel count a sender can write:
+    // 260 channels of 264305680 bits are no 8-byte frame, 8388608 channels
+    // of 4096 bits no frame of 0 bytes, and the largest numbers no negative
+    // frame.
+    struct Frame {
+        uint32_t format;
+        const char* fmtp;
+        int channels;
+        int frames;
+    } frames[] = {
+        {AUDIO_FORMAT_ALAC, "96 8186 0 264305680 40 10 14 260 255 0 0 44100", 260, 0},
+        {AUDIO_FORMAT_ALAC, "96 1 0 4096 40 10 14 0 255 0 0 44100", 8388608, 0},
+        {AUDIO_FORMAT_ALAC, "96 1 0 2147483647 40 10 14 2 255 0 0 44100", 2, 0},
+        {AUDIO_FORMAT_ALAC, "96 1 0 32 40 10 14 2147483647 255 0 0 44100", 2147483647, 0},
+        {AUDIO_FORMAT_LPCM, "96 1 0 16 40 10 14 2 255 0 0 44100", 2147483647, 0},
+        {AUDIO_FORMAT_ALAC, "96 2046 0 32 40 10 14 8 255 0 0 44100", 8, 2046},
+        {AUDIO_FORMAT_ALAC, "96 2047 0 32 40 10 14 8 255 0 0 44100", 8, 0},
+    };
+    for (const Frame& f : frames)
+        EXPECT_EQ(StreamPacketFrames(f.format, f.fmtp, f.channels, nullptr, 0), f.frames)
+            << f.fmtp << ", " << f.channels;
 }
 
 TEST(ZDStreamAudio, AnOpenThatMatchesNothingForgetsTheEarlierFormat) {
