@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "engine/EncoderLibrary.h"
@@ -14,6 +15,7 @@
 #include "encoder/src/QZEncoder.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaFixtures.h"
+#include "tests/support/MappedFile.h"
 #include "tests/support/NotifyWindowRecorder.h"
 #include "tests/support/SampleProjects.h"
 
@@ -131,21 +133,14 @@ TEST_F(ExportFailureLines, EachFailedStepIsToldOnceWithItsCodeAndCause) {
         SetFaultPoint(row.fault);
         if (row.movie.rfind(blocker, 0) == 0)
             SetEnvironmentVariableW(L"TMP", testfiles::Wide(blocker + "\\temp\\", CP_ACP).c_str());
-        void* view = nullptr;
+        std::unique_ptr<mappedfile::MappedFile> view;
         if (row.movie == mapped) {
-            HANDLE file =
-                CreateFileW(testfiles::Wide(mapped, CP_ACP).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-            HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-            view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-            CloseHandle(mapping);
-            CloseHandle(file);
-            ASSERT_NE(view, nullptr);
+            view = std::make_unique<mappedfile::MappedFile>(testfiles::Wide(mapped, CP_ACP));
+            ASSERT_TRUE(view->Ready());
         }
 
         std::vector<std::string> lines = FailureLines(Export(row.movie));
-        if (view)
-            UnmapViewOfFile(view);
+        view.reset();
         SetEnvironmentVariableW(L"TMP", hadTmp ? oldTmp : nullptr);
         SetFaultPoint(nullptr);
         if (row.told.empty()) {
