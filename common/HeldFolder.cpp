@@ -5,22 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "common/FileKey.h"
+
 namespace {
-
-// A file's identity: its volume and its number on it.
-struct FileKey {
-    DWORD volume = 0;
-    ULONGLONG index = 0;
-    bool operator==(const FileKey& other) const { return volume == other.volume && index == other.index; }
-};
-
-bool KeyOf(HANDLE file, FileKey* key) {
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info))
-        return false;
-    *key = {info.dwVolumeSerialNumber, (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    return true;
-}
 
 // Listing and reading a folder's own information, sharing everything.
 constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;

@@ -55,6 +55,9 @@ struct OutputContextFree {
     }
 };
 using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextFree>;
+// An output that writes through a writer of our own (its pb, an
+// IoContextPtr freed after it): freed without touching the writer.
+using MuxerPtr = std::unique_ptr<AVFormatContext, FreeThis<AVFormatContext, avformat_free_context>>;
 
 // A reader of our own (avio_alloc_context): its buffer is freed with it.
 struct IoContextFree {

@@ -4,7 +4,8 @@
 #pragma once
 
 #if defined(QZENC_FAULTS)
-// Whether runs are to fail at the point named (a step's name).
+// Whether runs are to fail at the point named: a step's name, or "full
+// disk" (every write of the movie's file fails as on a disk with no room).
 bool FaultAt(const char* point);
 // The point at which runs fail from now on; nullptr: none. Not while a run
 // is going on.

@@ -15,6 +15,7 @@
 #include "common/PackedPicture.h"
 #include "qzencoder2/IQZEnc2.h"
 
+class PartialMovie;
 class StopSignal;
 struct MoviePiece;
 
@@ -28,10 +29,10 @@ public:
     MovieOutput(const MovieOutput&) = delete;
     MovieOutput& operator=(const MovieOutput&) = delete;
 
-    // Opens the movie as MovieWriter::Open does.
-    int Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
-             StopSignal* stop) {
-        return writer_.Open(utf8Path, video, sound, stop);
+    // Makes and opens the movie's file as MovieWriter::Open does.
+    int Open(const std::wstring& outPath, PartialMovie* file, const MovieVideoSettings* video,
+             const MovieSoundStream* sound, StopSignal* stop) {
+        return writer_.Open(outPath, file, video, sound, stop);
     }
     // The movie's length: pictures, and samples at the rate; the progress
     // is counted from now on.

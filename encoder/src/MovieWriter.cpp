@@ -13,12 +13,17 @@ extern "C" {
 #include "common/ErrorText.h"
 #include "FaultPoint.h"
 #include "H264Level.h"
+#include "PartialMovie.h"
 #include "StopSignal.h"
 
 int MovieWriter::Failed(const char* step, int error, int otherwise) {
+    return Failed(step, error, otherwise, FFmpegErrorText(error));
+}
+
+int MovieWriter::Failed(const char* step, int error, int otherwise, std::string text) {
     if (stop_ && stop_->Raised())
         return QZENC_ERR_STOPPED;
-    return failure_.Set(step, FFmpegResult(error, otherwise), FFmpegErrorText(error));
+    return failure_.Set(step, FFmpegResult(error, otherwise), std::move(text));
 }
 
 int MovieWriter::OpenVideo(const MovieVideoSettings& s) {
@@ -81,9 +86,10 @@ bool MovieWriter::GlobalHeaders() {
     return mp4 && (mp4->flags & AVFMT_GLOBALHEADER);
 }
 
-int MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
-                      StopSignal* stop) {
+int MovieWriter::Open(const std::wstring& outPath, PartialMovie* file, const MovieVideoSettings* video,
+                      const MovieSoundStream* sound, StopSignal* stop) {
     stop_ = stop;
+    file_ = file;
     AVFormatContext* fmt = nullptr;
     int made = avformat_alloc_output_context2(&fmt, nullptr, "mp4", nullptr);
     fmt_.reset(fmt);
@@ -98,10 +104,14 @@ int MovieWriter::Open(const std::string& utf8Path, const MovieVideoSettings* vid
     if (sound)
         if (int result = OpenAudio(*sound))
             return result;
-    AVIOInterruptCB cb = stop->InterruptCallback();
-    fmt_->interrupt_callback = cb;
-    if (int ret = avio_open2(&fmt_->pb, utf8Path.c_str(), AVIO_FLAG_WRITE, &cb, nullptr); ret < 0)
-        return Failed("output", ret, QZENC_ERR_OUTPUT);
+    fmt_->interrupt_callback = stop->InterruptCallback();
+    std::string why;
+    if (int ret = file->Create(outPath, &why); ret < 0)
+        return Failed("output", ret, QZENC_ERR_OUTPUT, why);
+    io_ = file->Writer(stop);
+    if (!io_)
+        return failure_.Set("output", QZENC_ERR_MEMORY);
+    fmt_->pb = io_.get();
     if (int ret = avformat_write_header(fmt_.get(), nullptr); ret < 0)
         return Failed("output", ret, QZENC_ERR_OUTPUT);
     headerWritten_ = true;
@@ -163,9 +173,11 @@ int MovieWriter::Finish(PacketList& soundTail) {
     if (fmt_->pb->error < 0)
         return Failed(step, fmt_->pb->error, QZENC_ERR_OUTPUT);
     finalBytes_ = avio_tell(fmt_->pb);
-    if (int ret = avio_closep(&fmt_->pb); ret < 0)
+    fmt_->pb = nullptr;
+    io_.reset();
+    if (int ret = file_->Close(); ret < 0)
         return Failed(step, ret, QZENC_ERR_OUTPUT);
     return 0;
 }
 
-int64_t MovieWriter::BytesWritten() const { return fmt_ && fmt_->pb ? avio_tell(fmt_->pb) : finalBytes_; }
+int64_t MovieWriter::BytesWritten() const { return io_ ? avio_tell(io_.get()) : finalBytes_; }

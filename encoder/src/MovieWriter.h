@@ -11,6 +11,7 @@
 #include "EncoderResult.h"
 #include "FFmpegHolders.h"
 
+class PartialMovie;
 class StopSignal;
 
 // What the sound stream of the movie carries: a copy of the sound encoder's
@@ -38,11 +39,12 @@ public:
     // QZENC_ERR_OUTPUT, one of the pictures' encoder QZENC_ERR_ENCODE, memory
     // that runs out QZENC_ERR_MEMORY; once stopped, QZENC_ERR_STOPPED.
 
-    // Opens the file (UTF-8 path) with the streams that are given (NULL:
-    // none): the pictures' encoder, and a sound stream for the packets of
-    // the sound's encoder.
-    int Open(const std::string& utf8Path, const MovieVideoSettings* video, const MovieSoundStream* sound,
-             StopSignal* stop);
+    // Makes the movie's file beside the output (file: PartialMovie::Create)
+    // and opens it with the streams that are given (NULL: none): the
+    // pictures' encoder, and a sound stream for the packets of the sound's
+    // encoder. The file outlives the writer.
+    int Open(const std::wstring& outPath, PartialMovie* file, const MovieVideoSettings* video,
+             const MovieSoundStream* sound, StopSignal* stop);
 
     // Picture number index, yuv420p of the asked size.
     int WriteVideo(const AVFrame* picture, int64_t index);
@@ -50,8 +52,9 @@ public:
     int WriteAudio(PacketList& packets) { return WriteSound(packets, "writing"); }
 
     // Drains the pictures' encoder, writes the sound encoder's last packets
-    // (those it gave when drained) and the index; the file is complete
-    // after. Once stopped, the drain of a long look-ahead gives up at once.
+    // (those it gave when drained) and the index, and closes the file; it
+    // is complete after. Once stopped, the drain of a long look-ahead gives
+    // up at once.
     int Finish(PacketList& soundTail);
 
     RunFailure& Failure() { return failure_; }
@@ -64,10 +67,14 @@ private:
     int WriteSound(PacketList& packets, const char* step);
     int Encode(AVCodecContext* enc, AVStream* st, const AVFrame* frame, const char* step);
     // The failure of a step, kept: memory's for FFmpeg's "out of memory",
-    // else otherwise's, with FFmpeg's text; the stop's once stopped.
+    // else otherwise's, with FFmpeg's text (or the one given); the stop's
+    // once stopped.
     int Failed(const char* step, int error, int otherwise);
+    int Failed(const char* step, int error, int otherwise, std::string text);
 
-    OutputContextPtr fmt_;
+    PartialMovie* file_ = nullptr;
+    IoContextPtr io_;  // writes file_; freed after fmt_, which writes through it
+    MuxerPtr fmt_;
     CodecContextPtr venc_;
     AVStream* vst_ = nullptr;  // fmt_'s
     AVStream* ast_ = nullptr;

@@ -15,6 +15,7 @@
 #include "MakeAndWrite.h"
 #include "MovieOutput.h"
 #include "MulsrcDescription.h"
+#include "PartialMovie.h"
 #include "common/PathText.h"
 #include "PictureMaker.h"
 #include "Processors.h"
@@ -90,9 +91,11 @@ struct QZEncoder::Job {
     MulsrcDescription main, mic;
     MovieVideoSettings vs;
     int sampleRate = 44100, channels = 2;
-    // The movie is made under a temporary name beside the output and renamed
-    // at the end, so a failed run never touches a file already at the path.
-    std::wstring outPath, partPath;
+    std::wstring outPath;
+    // The movie is made under a name of its own beside the output and
+    // renamed at the end, so a failed run never touches a file already at
+    // the path, nor one at the names it may take.
+    PartialMovie part;
     // The output's folder, held so that a failed run removes its partial
     // file even after the folder was moved.
     HeldFolder folder;
@@ -116,8 +119,7 @@ int QZEncoder::Fail(Job& job, const RunFailure& failure) {
     // Kept first: the failure may be the output's own, which goes now.
     int code = job.failure.Set(failure.step, failure.code, failure.detail);
     job.output.reset();
-    if (!job.partPath.empty())
-        DeleteFileW(job.folder.Now(job.partPath).c_str());
+    job.part.Remove(job.folder);
     job.folder.Release();
     return stop_.Raised() ? QZENC_ERR_STOPPED : code;
 }
@@ -182,11 +184,9 @@ int QZEncoder::OpenStage(Job& job) {
             return Fail(job, QZENC_ERR_MEMORY, "sound stream");
     }
 
-    job.partPath = job.outPath + L".qzpart";
     job.output = std::make_unique<MovieOutput>([this](int type, void* data) { Emit(type, data); },
                                                options_.pictureEvents, options_.pictureIntervalMs);
-    if (job.output->Open(Utf8FromWide(job.partPath), hasVideo ? &vs : nullptr, job.sound ? &soundStream : nullptr,
-                         &stop_))
+    if (job.output->Open(job.outPath, &job.part, hasVideo ? &vs : nullptr, job.sound ? &soundStream : nullptr, &stop_))
         return Fail(job, job.output->Failure());
     Emit(ENC_EVENT_OPEN, nullptr);
     return 0;
@@ -199,8 +199,9 @@ int QZEncoder::FinishStage(Job& job) {
     job.output.reset();
     if (stop_.Raised())
         return Fail(job, QZENC_ERR_STOPPED, "finishing");
-    if (!MoveFileExW(job.partPath.c_str(), job.outPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
-        return Fail(job, QZENC_ERR_OUTPUT, "putting the movie in place", SystemErrorText(GetLastError()));
+    DWORD error = 0;
+    if (!job.part.PutInPlace(job.outPath, &error))
+        return Fail(job, QZENC_ERR_OUTPUT, "putting the movie in place", SystemErrorText(error));
     job.folder.Release();
     Emit(ENC_EVENT_PROGRESS, &last);
     Emit(ENC_EVENT_END, nullptr);

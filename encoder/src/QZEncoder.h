@@ -43,7 +43,7 @@ private:
     int OpenStage(Job& job);
     int FinishStage(Job& job);
     // The result of a failed step: removes the partial file (wherever its
-    // folder now is) and keeps the failure, as the side or stage that failed
+    // folder now is; the one the run made, no other) and keeps the failure, as the side or stage that failed
     // told it, for the failure event at the end of Run.
     int Fail(Job& job, const RunFailure& failure);
     int Fail(Job& job, int code, const char* step, std::string detail = std::string());

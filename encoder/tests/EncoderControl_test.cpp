@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "EncoderTestSupport.h"
 #include "QZEncoder.h"
 #include "tests/support/BlockedOutput.h"
+#include "tests/support/MappedFile.h"
 
 using namespace mediafixtures;
 using enctest::EventLog;
@@ -505,37 +509,163 @@ TEST_F(FailureTest, AnOutputThatCannotBeReplacedFailsBeforeAnyInputIsRead) {
 
 // The output's folder renamed while the run makes the movie: the movie
 // cannot be put where it was asked for, so the run fails at the end, and the
-// folder, where it now is, keeps the earlier movie and no partial one.
+// folder, where it now is, keeps the earlier movie and no partial one. When
+// the user makes another folder at the old path, with a movie and a file at
+// the partial movie's name, neither is renamed over the other or removed.
 TEST_F(FailureTest, AFolderRenamedDuringTheRunKeepsOnlyTheEarlierMovie) {
     Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
     const std::string folder = dir.File("Exports"), moved = dir.File("Moved");
-    for (const char* pipeline : {"0", "1"}) {
-        SCOPED_TRACE(pipeline[0] == '1' ? "overlapped" : "one thread");
-        ASSERT_TRUE(CreateDirectoryW(testfiles::Wide(folder).c_str(), nullptr));
-        ASSERT_TRUE(testfiles::WriteFileBytes(folder + "\\movie.mp4", "the earlier movie"));
-        // At the first picture the movie's partial file is made and written.
-        struct RenameAt : StopAt {
-            std::wstring from, to;
-            bool renamed = false;
+    for (bool remade : {false, true}) {
+        for (const char* pipeline : {"0", "1"}) {
+            SCOPED_TRACE(std::string(remade ? "another folder made at its path, " : "") +
+                         (pipeline[0] == '1' ? "overlapped" : "one thread"));
+            ASSERT_TRUE(CreateDirectoryW(testfiles::Wide(folder).c_str(), nullptr));
+            ASSERT_TRUE(testfiles::WriteFileBytes(folder + "\\movie.mp4", "the earlier movie"));
+            // At the first picture the movie's partial file is made and written.
+            struct RenameAt : StopAt {
+                std::string from, to;
+                bool remake = false;
+                bool renamed = false;
+                int OnEvent(int type, void* data) override {
+                    if (type == ENC_EVENT_VIDEO_PICTURE && !renamed) {
+                        renamed = MoveFileW(testfiles::Wide(from).c_str(), testfiles::Wide(to).c_str());
+                        if (renamed && remake) {
+                            CreateDirectoryW(testfiles::Wide(from).c_str(), nullptr);
+                            testfiles::WriteFileBytes(from + "\\movie.mp4", "the user's new movie");
+                            testfiles::WriteFileBytes(from + "\\movie.mp4.qzpart", "the user's notes");
+                        }
+                    }
+                    return StopAt::OnEvent(type, data);
+                }
+            } log;
+            log.from = folder;
+            log.to = moved;
+            log.remake = remade;
+            EXPECT_EQ(QZENC_ERR_OUTPUT,
+                      RunExport(enctest::EngineOptions(xml, folder + "\\movie.mp4", 160, 120), pipeline, &log));
+            EXPECT_TRUE(log.renamed);
+            ASSERT_EQ(1u, log.failures.size());
+            EXPECT_EQ("putting the movie in place", log.failures[0].first);
+            EXPECT_FALSE(log.Has(ENC_EVENT_END));
+            if (remade) {
+                EXPECT_EQ("the user's new movie", testfiles::ReadFileBytes(folder + "\\movie.mp4"));
+                EXPECT_EQ("the user's notes", testfiles::ReadFileBytes(folder + "\\movie.mp4.qzpart"));
+                EXPECT_EQ(2, testfiles::CountEntries(testfiles::Wide(folder)));
+                testfiles::RemoveTree(testfiles::Wide(folder));
+            }
+            EXPECT_FALSE(testfiles::PathExists(folder));
+            EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(moved + "\\movie.mp4"));
+            EXPECT_FALSE(testfiles::PathExists(moved + "\\movie.mp4.qzpart"));
+            testfiles::RemoveTree(testfiles::Wide(moved));
+        }
+    }
+}
+
+// What the user keeps at the names the movie's partial file would take (the
+// output's name with ".qzpart", then ".1.qzpart": a file, or a folder with a
+// file in it) is never written, renamed or removed: the partial movie is
+// made at the next free name, and the run ends as it would without them:
+// finished (the movie in place), failed (the earlier movie cannot be
+// replaced) or stopped, with its own partial file gone.
+TEST_F(FailureTest, WhatStandsAtThePartialMoviesNamesIsKept) {
+    Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
+    const std::string first = movie + ".qzpart", second = movie + ".1.qzpart", ours = movie + ".2.qzpart";
+    const std::string notes = "the user's notes", other("\0\x01the user's other file\xff", 24);
+    enum class End { kFinished, kFailed, kStopped };
+    const struct {
+        const char* what;
+        bool folderFirst;  // a folder at the first name, not a file
+        End end;
+    } cases[] = {
+        {"finished", false, End::kFinished},
+        {"failed", false, End::kFailed},
+        {"stopped", false, End::kStopped},
+        {"a folder at the first name, finished", true, End::kFinished},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
+        const std::string firstFile = c.folderFirst ? first + "\\inside.txt" : first;
+        if (c.folderFirst) {
+            ASSERT_TRUE(CreateDirectoryW(testfiles::Wide(first).c_str(), nullptr));
+        }
+        ASSERT_TRUE(testfiles::WriteFileBytes(firstFile, notes));
+        ASSERT_TRUE(testfiles::WriteFileBytes(second, other));
+        struct Watch : StopAt {
+            std::string part;
+            bool partMade = false;
             int OnEvent(int type, void* data) override {
-                if (type == ENC_EVENT_VIDEO_PICTURE && !renamed)
-                    renamed = MoveFileW(from.c_str(), to.c_str());
+                if (type == ENC_EVENT_BEGIN)
+                    partMade = testfiles::PathExists(part);
                 return StopAt::OnEvent(type, data);
             }
         } log;
-        log.from = testfiles::Wide(folder);
-        log.to = testfiles::Wide(moved);
-        EXPECT_EQ(QZENC_ERR_OUTPUT,
-                  RunExport(enctest::EngineOptions(xml, folder + "\\movie.mp4", 160, 120), pipeline, &log));
-        EXPECT_TRUE(log.renamed);
-        ASSERT_EQ(1u, log.failures.size());
-        EXPECT_EQ("putting the movie in place", log.failures[0].first);
-        EXPECT_FALSE(log.Has(ENC_EVENT_END));
-        EXPECT_FALSE(testfiles::PathExists(folder));
-        EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(moved + "\\movie.mp4"));
-        EXPECT_FALSE(testfiles::PathExists(moved + "\\movie.mp4.qzpart"));
-        testfiles::RemoveTree(testfiles::Wide(moved));
+        log.part = ours;
+        log.atPicture = c.end == End::kStopped ? 10 : -1;
+        log.msPerPicture = 3;
+        // Failed: another program has the earlier movie mapped, so it cannot
+        // be replaced, which only the final rename finds.
+        std::unique_ptr<mappedfile::MappedFile> mapped;
+        if (c.end == End::kFailed) {
+            mapped = std::make_unique<mappedfile::MappedFile>(testfiles::Wide(movie));
+            ASSERT_TRUE(mapped->Ready());
+        }
+        int result = RunExport(enctest::EngineOptions(xml, movie, 160, 120), "1", &log);
+        mapped.reset();
+
+        EXPECT_TRUE(log.partMade) << "the partial movie was not made at the next free name";
+        EXPECT_EQ(notes, testfiles::ReadFileBytes(firstFile));
+        EXPECT_EQ(other, testfiles::ReadFileBytes(second));
+        EXPECT_FALSE(testfiles::PathExists(ours));
+        switch (c.end) {
+        case End::kFinished:
+            EXPECT_EQ(0, result);
+            EXPECT_TRUE(log.Has(ENC_EVENT_END));
+            EXPECT_TRUE(ProbeMedia(movie).video.present);
+            EXPECT_TRUE(ProbeMedia(movie).audio.present);
+            break;
+        case End::kFailed:
+            EXPECT_EQ(QZENC_ERR_OUTPUT, result);
+            ASSERT_EQ(1u, log.failures.size());
+            EXPECT_EQ("putting the movie in place", log.failures[0].first);
+            EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+            break;
+        case End::kStopped:
+            EXPECT_TRUE(log.stopped);
+            EXPECT_EQ(QZENC_ERR_STOPPED, result);
+            EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+            break;
+        }
+        if (c.folderFirst)
+            testfiles::RemoveTree(testfiles::Wide(first));
+        else
+            DeleteFileW(testfiles::Wide(first).c_str());
+        DeleteFileW(testfiles::Wide(second).c_str());
     }
+}
+
+// When every name the partial movie may take (".qzpart", then ".1.qzpart" to
+// ".99.qzpart") holds a file, the run fails at once at the output, before
+// anything is written; every one of those files, and the earlier movie,
+// stay as they were.
+TEST_F(FailureTest, WhenEveryNameOfThePartialMovieIsTakenTheRunFails) {
+    Describe(MulsrcText(160, 120, {{video, 0, kSecond}}, 44100, 2, {{tone, 0, kSecond}}));
+    ASSERT_TRUE(testfiles::WriteFileBytes(movie, "the earlier movie"));
+    std::vector<std::string> names = {movie + ".qzpart"};
+    for (int i = 1; i < 100; i++)
+        names.push_back(movie + "." + std::to_string(i) + ".qzpart");
+    for (const std::string& name : names)
+        ASSERT_TRUE(testfiles::WriteFileBytes(name, "kept: " + name));
+    EventLog log;
+    EXPECT_EQ(QZENC_ERR_OUTPUT, enctest::RunEncoder(enctest::EngineOptions(xml, movie, 160, 120), &log));
+    ASSERT_EQ(1u, log.failures.size());
+    EXPECT_EQ("output", log.failures[0].first);
+    EXPECT_FALSE(log.Has(ENC_EVENT_OPEN));
+    for (const std::string& name : names)
+        EXPECT_EQ("kept: " + name, testfiles::ReadFileBytes(name));
+    EXPECT_EQ("the earlier movie", testfiles::ReadFileBytes(movie));
+    // Nothing else was made: the sources, the description, the movie and those files.
+    EXPECT_EQ(int(names.size()) + 4, testfiles::CountEntries(testfiles::Wide(dir.Utf8())));
 }
 
 // A sound source served through a pipe by the test: a WAV header for 4

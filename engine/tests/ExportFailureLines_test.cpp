@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "engine/EncoderLibrary.h"
@@ -14,6 +15,7 @@
 #include "encoder/src/QZEncoder.h"
 #include "services/Localization.h"
 #include "tests/mediafixtures/MediaFixtures.h"
+#include "tests/support/MappedFile.h"
 #include "tests/support/NotifyWindowRecorder.h"
 #include "tests/support/SampleProjects.h"
 
@@ -38,22 +40,6 @@ std::vector<std::string> FailureLines(const std::string& text) {
         lines.push_back(told == std::string::npos ? line : line.substr(told + 2));
     }
     return lines;
-}
-
-// A movie on a full disk: its partial file is the system's full device.
-const std::string kFullDiskMovie = std::string(LUMO_FULL_DISK_DIR) + "\\full.mp4";
-
-// Whether the partial movie of that movie is on the full disk: a write to it
-// fails for want of space.
-bool OnFullDisk(const std::string& movie) {
-    HANDLE part = CreateFileW(testfiles::Wide(movie + ".qzpart", CP_ACP).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (part == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool full = !WriteFile(part, "x", 1, &written, nullptr) && GetLastError() == ERROR_DISK_FULL;
-    CloseHandle(part);
-    return full;
 }
 
 class ExportFailureLines : public ::testing::Test, protected ProjectFolders {
@@ -85,9 +71,10 @@ protected:
 }  // namespace
 
 // One row per step: what is done to the export, and the line it gives. A
-// full disk is the output's failure, whether the movie cannot be begun (a
-// real one), or is found full while the movie is written or at its end, in
-// the system's own words.
+// full disk is the output's failure, whether the movie cannot be begun
+// (every write of its file fails as the system's does on a disk with no room
+// left), or is found full while the movie is written or at its end, in the
+// system's own words.
 TEST_F(ExportFailureLines, EachFailedStepIsToldOnceWithItsCodeAndCause) {
     ASSERT_TRUE(sampleprojects::MakeLongProject(project, 2.0));
     const std::string folderAtPath = output + "\\folder.mp4";
@@ -112,7 +99,7 @@ TEST_F(ExportFailureLines, EachFailedStepIsToldOnceWithItsCodeAndCause) {
         {"making sound", output + "\\sound.mp4", "making sound", "making sound, code -4: Invalid argument", false},
         // A disk with no room at all: the movie cannot even be begun. Then
         // disks that fill up while the movie is written, or at its end.
-        {"a full disk", kFullDiskMovie, nullptr, "output, code -3: No space left on device", false},
+        {"a full disk", output + "\\full.mp4", "full disk", "output, code -3: No space left on device", false},
         {"writing", output + "\\written.mp4", "writing", "writing, code -3: No space left on device", false},
         {"finishing", output + "\\finished.mp4", "finishing", "finishing, code -3: No space left on device", false},
         // Another program has the earlier movie mapped: it cannot be
@@ -124,28 +111,17 @@ TEST_F(ExportFailureLines, EachFailedStepIsToldOnceWithItsCodeAndCause) {
     const DWORD hadTmp = GetEnvironmentVariableW(L"TMP", oldTmp, MAX_PATH);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        if (row.movie == kFullDiskMovie && !OnFullDisk(row.movie)) {
-            ADD_FAILURE() << "no full disk: run the test through ctest, whose engine_full_disk fixture makes it";
-            continue;
-        }
         SetFaultPoint(row.fault);
         if (row.movie.rfind(blocker, 0) == 0)
             SetEnvironmentVariableW(L"TMP", testfiles::Wide(blocker + "\\temp\\", CP_ACP).c_str());
-        void* view = nullptr;
+        std::unique_ptr<mappedfile::MappedFile> view;
         if (row.movie == mapped) {
-            HANDLE file =
-                CreateFileW(testfiles::Wide(mapped, CP_ACP).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-            HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-            view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
-            CloseHandle(mapping);
-            CloseHandle(file);
-            ASSERT_NE(view, nullptr);
+            view = std::make_unique<mappedfile::MappedFile>(testfiles::Wide(mapped, CP_ACP));
+            ASSERT_TRUE(view->Ready());
         }
 
         std::vector<std::string> lines = FailureLines(Export(row.movie));
-        if (view)
-            UnmapViewOfFile(view);
+        view.reset();
         SetEnvironmentVariableW(L"TMP", hadTmp ? oldTmp : nullptr);
         SetFaultPoint(nullptr);
         if (row.told.empty()) {
