@@ -240,6 +240,56 @@ TEST_F(ExportEndToEnd, DamagedSectionsAreToldAndTheExportFinishes) {
         EXPECT_LT(ColourDistance(pictures[i].Centre(), kBlack), 40) << i;
 }
 
+// A stretch inside a section's audio file damaged (its media data zeroed
+// from about 3.1 to 6.9 s, the sample table intact, as a bad disk leaves it):
+// the section is told once, with its file and the decoder's text; the
+// damaged stretch is silent and the rest of the section plays at its time,
+// in step with the microphone; the window sees the export finish as any
+// other.
+TEST_F(ExportEndToEnd, ADamagedStretchIsToldAndTheRestPlaysAtItsTime) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 10.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(Media("whole.m4a"), AudioCodec::Aac, 10.0, 440.0));
+    int64_t from = 0, to = 0;
+    ASSERT_TRUE(MediaDataStretch(Media("whole.m4a"), false, 3.1, 6.9, &from, &to));
+    ASSERT_TRUE(MakeZeroedStretchCopy(Media("whole.m4a"), Media("a1.m4a"), from, to));
+    ASSERT_TRUE(MakeMicrophoneM4a(Media("m1.m4a"), 6.0, 1500.0));
+    TrackSpec mic = Track("microphone", "m1.m4a", 3, 2, 8);
+    mic.channels = 1;
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 10), Track("audio", "a1.m4a", 2, 0, 10), mic}));
+    Scenario s = {"damaged stretch", 320, 240, true, 1, 10.0};
+    ExportResult r;
+    std::string text;
+    {
+        StdoutCapture capture(scratch.Wide(L"stdout.txt"));
+        RunExport(project, output, s, &r);
+        text = capture.Text();
+    }
+    CheckMessages(s, r);
+    CheckMovie(s, r);
+    std::smatch told;
+    const std::regex damaged("damaged [0-9A-Fa-f]+, this [0-9A-Fa-f]+: (.*)\n");
+    std::vector<std::string> lines;
+    for (auto at = text.cbegin(); std::regex_search(at, text.cend(), told, damaged); at = told.suffix().first)
+        lines.push_back(told[1]);
+    EXPECT_EQ(lines, (std::vector<std::string>{project + "\\a1.m4a: Invalid data found when processing input"}))
+        << text;
+    // What is heard from each second on, for a quarter second: the section's
+    // tone, the microphone's, both or neither.
+    const struct {
+        double at;
+        bool tone, microphone;
+    } heard[] = {{1.0, true, false}, {2.5, true, true}, {4.0, false, true},
+                 {6.5, false, true}, {7.5, true, true}, {9.0, true, false}};
+    for (const auto& h : heard) {
+        std::vector<std::vector<float>> channels;
+        int rate = 0;
+        ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), h.at, 0.25, &channels, &rate)) << h.at;
+        const double tone = ToneLevel(channels[0], rate, 440.0), microphone = ToneLevel(channels[0], rate, 1500.0);
+        EXPECT_TRUE(h.tone ? tone > 0.1 : tone < 0.03) << "440 Hz at " << h.at << ": " << tone;
+        EXPECT_TRUE(h.microphone ? microphone > 0.1 : microphone < 0.03) << "1500 Hz at " << h.at << ": " << microphone;
+    }
+}
+
 // The export ended once, as a failure, and the window's last status says so;
 // *statuses gets every status the window was sent.
 static void ExpectFailedExport(const TestController& controller, NotifyWindowRecorder& recorder,
