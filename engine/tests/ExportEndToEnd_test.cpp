@@ -114,6 +114,18 @@ void CheckNoDescriptionLeft(const std::string& outputFolder) {
         FindClose(find);
 }
 
+// What the damaged lines of an export's standard output tell ("damaged
+// <session>, this <callback>: <file>: <text>"): each line's part after the
+// callback, in order.
+std::vector<std::string> DamagedLines(const std::string& text) {
+    std::smatch told;
+    const std::regex damaged("damaged [0-9A-Fa-f]+, this [0-9A-Fa-f]+: (.*)\n");
+    std::vector<std::string> lines;
+    for (auto at = text.cbegin(); std::regex_search(at, text.cend(), told, damaged); at = told.suffix().first)
+        lines.push_back(told[1]);
+    return lines;
+}
+
 class ExportEndToEnd : public ::testing::Test, protected ProjectFolders {
 protected:
     ExportEndToEnd() : ProjectFolders(L"lumo-e2e") {}
@@ -130,6 +142,13 @@ protected:
                MakeToneM4a(Media("a1.m4a"), AudioCodec::Aac, seconds, 440.0) &&
                WriteInfoPlist(project,
                               {Track("video", "v1.mov", 1, 0, seconds), Track("audio", "a1.m4a", 2, 0, seconds)});
+    }
+
+    // Exports the project as RunExport does; what it wrote on standard output.
+    std::string ExportReadingStdout(const Scenario& s, ExportResult* r) {
+        StdoutCapture capture(scratch.Wide(L"stdout.txt"));
+        RunExport(project, output, s, r);
+        return capture.Text();
     }
 
     // Exports the project and checks the messages, the movie and the folder.
@@ -217,21 +236,12 @@ TEST_F(ExportEndToEnd, DamagedSectionsAreToldAndTheExportFinishes) {
                                          Track("audio", "a1.m4a", 5, 0, 4)}));
     Scenario s = {"damaged sections", 320, 240, false, 2, 4.0};
     ExportResult r;
-    std::string text;
-    {
-        StdoutCapture capture(scratch.Wide(L"stdout.txt"));
-        RunExport(project, output, s, &r);
-        text = capture.Text();
-    }
+    const std::string text = ExportReadingStdout(s, &r);
     CheckMessages(s, r);
     CheckMovie(s, r);
-    std::smatch told;
-    const std::regex damaged("damaged [0-9A-Fa-f]+, this [0-9A-Fa-f]+: (.*)\n");
-    std::vector<std::string> lines;
-    for (auto at = text.cbegin(); std::regex_search(at, text.cend(), told, damaged); at = told.suffix().first)
-        lines.push_back(told[1]);
     const std::string invalid = ": Invalid data found when processing input";
-    EXPECT_EQ(lines, (std::vector<std::string>{project + "\\v2.mov" + invalid, project + "\\v3.mov" + invalid}))
+    EXPECT_EQ(DamagedLines(text),
+              (std::vector<std::string>{project + "\\v2.mov" + invalid, project + "\\v3.mov" + invalid}))
         << text;
     std::vector<Picture> pictures;
     ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {0.5, 1.5, 2.5, 3.5}, &pictures));
@@ -258,20 +268,11 @@ TEST_F(ExportEndToEnd, ADamagedStretchIsToldAndTheRestPlaysAtItsTime) {
     ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 10), Track("audio", "a1.m4a", 2, 0, 10), mic}));
     Scenario s = {"damaged stretch", 320, 240, true, 1, 10.0};
     ExportResult r;
-    std::string text;
-    {
-        StdoutCapture capture(scratch.Wide(L"stdout.txt"));
-        RunExport(project, output, s, &r);
-        text = capture.Text();
-    }
+    const std::string text = ExportReadingStdout(s, &r);
     CheckMessages(s, r);
     CheckMovie(s, r);
-    std::smatch told;
-    const std::regex damaged("damaged [0-9A-Fa-f]+, this [0-9A-Fa-f]+: (.*)\n");
-    std::vector<std::string> lines;
-    for (auto at = text.cbegin(); std::regex_search(at, text.cend(), told, damaged); at = told.suffix().first)
-        lines.push_back(told[1]);
-    EXPECT_EQ(lines, (std::vector<std::string>{project + "\\a1.m4a: Invalid data found when processing input"}))
+    EXPECT_EQ(DamagedLines(text),
+              (std::vector<std::string>{project + "\\a1.m4a: Invalid data found when processing input"}))
         << text;
     // What is heard from each second on, for a quarter second: the section's
     // tone, the microphone's, both or neither.
