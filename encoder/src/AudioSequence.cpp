@@ -12,6 +12,14 @@ extern "C" {
 #include "MediaInput.h"
 #include "StopSignal.h"
 
+namespace {
+
+// Owed silence goes to the resampler this many samples at a time, so that a
+// long hole never fills the fifo at once.
+constexpr int kSilencePart = 4096;
+
+}  // namespace
+
 AudioSequence::AudioSequence(const MulsrcGroup& group, int sampleRate, int channels, StopSignal* stop)
     : tracks_(group.tracks), rate_(sampleRate), channels_(channels), stop_(stop) {
     int64_t t = 0;
@@ -31,15 +39,24 @@ bool AudioSequence::Init() {
     return fifo_ && frame_;
 }
 
-void AudioSequence::CloseTrack() {
+void AudioSequence::EndInput() {
+    if (input_)
+        input_->TellDamage(&damaged_);
     input_.reset();
+    inputEnded_ = true;
+}
+
+void AudioSequence::CloseTrack() {
+    EndInput();
     swr_.reset();
     swrLayout_.Clear();
     swrRate_ = 0;
     swrFormat_ = -1;
     if (fifo_)
         av_audio_fifo_reset(fifo_.get());
-    inputEnded_ = true;
+    clock_.Reset();
+    owed_ = 0;
+    held_ = false;
     track_ = SIZE_MAX;
 }
 
@@ -49,11 +66,9 @@ void AudioSequence::OpenTrack(size_t track) {
     placed_ = false;
     skip_ = 0;
     input_ = std::make_unique<MediaInput>();
-    inputEnded_ = !input_->Open(tracks_[track].file, AVMEDIA_TYPE_AUDIO, tracks_[track].startUs, stop_);
-    if (inputEnded_) {
-        input_->TellDamage(&damaged_);
-        input_.reset();
-    }
+    inputEnded_ = false;
+    if (!input_->Open(tracks_[track].file, AVMEDIA_TYPE_AUDIO, tracks_[track].startUs, stop_))
+        EndInput();
 }
 
 bool AudioSequence::PushSilence(int64_t samples) {
@@ -97,16 +112,18 @@ bool AudioSequence::Convert(const AVFrame* in) {
         swrFormat_ = in->format;
         av_channel_layout_copy(swrLayout_.Get(), &in->ch_layout);
     }
-    int inSamples = in ? in->nb_samples : 0;
-    int room = swr_get_out_samples(swr_.get(), inSamples);
+    return Resample(in ? const_cast<const uint8_t**>(in->extended_data) : nullptr, in ? in->nb_samples : 0);
+}
+
+bool AudioSequence::Resample(const uint8_t** samples, int count) {
+    int room = swr_get_out_samples(swr_.get(), count);
     if (room <= 0)
         return true;
     scratchData_.resize(size_t(room) * channels_);
     scratch_.resize(size_t(channels_));
     for (int c = 0; c < channels_; c++)
         scratch_[c] = reinterpret_cast<uint8_t*>(scratchData_.data() + size_t(c) * room);
-    int got = swr_convert(swr_.get(), scratch_.data(), room,
-                          in ? const_cast<const uint8_t**>(in->extended_data) : nullptr, inSamples);
+    int got = swr_convert(swr_.get(), scratch_.data(), room, samples, count);
     if (got <= 0)
         return got == 0;
     // Samples before the track's offset (the seek lands on a packet boundary) are dropped.
@@ -120,32 +137,51 @@ bool AudioSequence::Convert(const AVFrame* in) {
     return av_audio_fifo_write(fifo_.get(), planes.data(), got - drop) == got - drop;
 }
 
+bool AudioSequence::PlayOwedSilence() {
+    // The silence is put behind what the resampler holds, and comes out with
+    // it when no new samples are given (a pointer a channel, none read).
+    const uint8_t* noSamples[64] = {};
+    int n = int(std::min<int64_t>(owed_, kSilencePart));
+    owed_ -= n;
+    return swr_inject_silence(swr_.get(), n) >= 0 && Resample(noSamples, 0);
+}
+
 bool AudioSequence::Fill(int count) {
     while (av_audio_fifo_size(fifo_.get()) < count) {
         if (stop_->Raised())
             return false;
-        if (inputEnded_)
-            return PushSilence(count - av_audio_fifo_size(fifo_.get()));
-        if (!input_->Decode(frame_.get())) {
-            if (swr_)
-                Convert(nullptr);  // what the resampler still holds
-            inputEnded_ = true;
-            input_->TellDamage(&damaged_);
-            input_.reset();
+        if (owed_ > 0) {
+            if (!PlayOwedSilence())
+                return false;
             continue;
         }
+        if (held_) {
+            held_ = false;
+            if (!Convert(frame_.get()))
+                EndInput();
+            continue;
+        }
+        if (inputEnded_)
+            return PushSilence(count - av_audio_fifo_size(fifo_.get()));
+        bool decoded = input_->Decode(frame_.get());
+        input_->TellDamage(&damaged_);
+        if (!decoded) {
+            if (swr_)
+                Convert(nullptr);  // what the resampler still holds
+            EndInput();
+            continue;
+        }
+        int64_t t = input_->FrameTimeUs(frame_.get());
         if (!placed_) {
             // Set the first samples against the track's offset: drop what lies
             // before it, or lead with silence when the sound starts later.
             placed_ = true;
-            int64_t t = input_->FrameTimeUs(frame_.get());
             if (t != AV_NOPTS_VALUE) {
                 int64_t lead = av_rescale(t - tracks_[track_].startUs, rate_, 1000000);
                 int64_t length = av_rescale(tracks_[track_].durationUs, rate_, 1000000);
                 if (lead > length) {
                     // The sound starts after the piece ends: the piece is silence.
-                    inputEnded_ = true;
-                    input_.reset();
+                    EndInput();
                     continue;
                 }
                 if (lead < 0)
@@ -154,10 +190,16 @@ bool AudioSequence::Fill(int count) {
                     return false;
             }
         }
-        if (!Convert(frame_.get())) {
-            inputEnded_ = true;
-            input_.reset();
+        // A hole in the file's times is silence, given to the resampler behind
+        // what it holds so that the order is kept, and played before the frame.
+        int64_t hole = clock_.Follow(t, frame_->nb_samples, frame_->sample_rate, input_->TickUs());
+        if (hole > 0 && swr_) {
+            owed_ = swrRate_ == frame_->sample_rate ? hole : av_rescale(hole, swrRate_, frame_->sample_rate);
+            held_ = true;
+            continue;
         }
+        if (!Convert(frame_.get()))
+            EndInput();
     }
     return true;
 }

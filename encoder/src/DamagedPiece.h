@@ -1,7 +1,7 @@
-// A piece of a description whose media file is there but could not be read:
-// found by the side that makes its pictures or its sound, carried with the
-// next part of the movie made, and told (ENC_EVENT_DAMAGED) when that is
-// written.
+// A piece of a description whose media file is there but could not be read,
+// or is damaged in places: found by the side that makes its pictures or its
+// sound, carried with the next part of the movie made, and told
+// (ENC_EVENT_DAMAGED) when that is written.
 #pragma once
 
 #include <string>

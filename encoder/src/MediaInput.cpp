@@ -127,16 +127,18 @@ bool MediaInput::Damaged(int error) {
     return false;
 }
 
-bool MediaInput::Ended(bool gaveUp) {
+bool MediaInput::Ended() {
     // A stream whose packets gave no frame at all showed nothing of its file.
-    if (gaveUp || readError_ || (packets_ > 0 && frames_ == 0))
-        Damaged(readError_ ? readError_ : lastError_ ? lastError_ : AVERROR_INVALIDDATA);
+    if (readError_ || (packets_ > 0 && frames_ == 0))
+        Damaged(readError_ ? readError_ : AVERROR_INVALIDDATA);
     return false;
 }
 
-void MediaInput::TellDamage(DamagedPieces* list) const {
-    if (!damage_.empty())
+void MediaInput::TellDamage(DamagedPieces* list) {
+    if (!damage_.empty() && !told_) {
         list->push_back({path_, damage_});
+        told_ = true;
+    }
 }
 
 bool MediaInput::Open(const std::string& utf8Path, AVMediaType type, int64_t startUs, StopSignal* stop) {
@@ -211,15 +213,19 @@ bool MediaInput::Decode(AVFrame* frame) {
         int ret = avcodec_receive_frame(dec_.get(), frame);
         if (ret >= 0) {
             frames_++;
+            // A picture decoded around missing or broken data (H.264 conceals
+            // what it could not decode) shows the damage without an error.
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                Damaged(AVERROR_INVALIDDATA);
             return true;
         }
         if (ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) {
-            lastError_ = ret;
+            Damaged(ret);
             if (++errors_ > kMaxDecodeErrors)
-                return Ended(true);
+                return Ended();
         }
         if (ret == AVERROR_EOF || drained_)
-            return Ended(false);
+            return Ended();
         ret = av_read_frame(fmt_.get(), pkt_.get());
         if (ret == AVERROR_EXIT)
             return false;  // stopped
@@ -235,15 +241,19 @@ bool MediaInput::Decode(AVFrame* frame) {
             packets_++;
             ret = avcodec_send_packet(dec_.get(), pkt_.get());
             if (ret < 0 && ret != AVERROR(EAGAIN)) {
-                lastError_ = ret;
+                Damaged(ret);
                 if (++errors_ > kMaxDecodeErrors) {
                     av_packet_unref(pkt_.get());
-                    return Ended(true);
+                    return Ended();
                 }
             }
         }
         av_packet_unref(pkt_.get());
     }
+}
+
+int64_t MediaInput::TickUs() const {
+    return av_rescale_q_rnd(1, timeBase_, AVRational{1, 1000000}, AVRounding(AV_ROUND_UP));
 }
 
 int64_t MediaInput::FrameTimeUs(const AVFrame* frame) const {

@@ -49,14 +49,20 @@ bool VideoSequence::Init() {
     return true;
 }
 
+void VideoSequence::EndInput() {
+    if (input_)
+        input_->TellDamage(&damaged_);
+    input_.reset();  // frees the decoder early; pictures are refcounted
+    inputEnded_ = true;
+}
+
 void VideoSequence::CloseTrack() {
-    input_.reset();
+    EndInput();
     if (shown_)
         av_frame_unref(shown_.get());
     if (pending_)
         av_frame_unref(pending_.get());
     shownGiven_ = false;
-    inputEnded_ = true;
     track_ = SIZE_MAX;
 }
 
@@ -65,22 +71,19 @@ void VideoSequence::OpenTrack(size_t track) {
     track_ = track;
     const MulsrcTrack& t = tracks_[track];
     input_ = std::make_unique<MediaInput>();
-    inputEnded_ = !input_->Open(t.file, AVMEDIA_TYPE_VIDEO, t.startUs, stop_);
-    if (inputEnded_) {
-        input_->TellDamage(&damaged_);
-        input_.reset();
-    }
+    inputEnded_ = false;
+    if (!input_->Open(t.file, AVMEDIA_TYPE_VIDEO, t.startUs, stop_))
+        EndInput();
 }
 
 bool VideoSequence::Advance(int64_t mediaUs) {
     bool changed = false;
     for (;;) {
         if (Empty(pending_.get()) && !inputEnded_) {
-            if (!input_->Decode(pending_.get())) {
-                inputEnded_ = true;
-                input_->TellDamage(&damaged_);
-                input_.reset();  // frees the decoder early; pictures are refcounted
-            }
+            bool decoded = input_->Decode(pending_.get());
+            input_->TellDamage(&damaged_);
+            if (!decoded)
+                EndInput();
         }
         if (Empty(pending_.get()))
             break;

@@ -1,7 +1,10 @@
 // The pictures of a video group at a constant 30 frames per second: its
-// tracks back to back, each from its offset for its length. A track shorter
-// than its length repeats its last picture (black when it has none); a file
-// that cannot be read is black for its length, and told as damaged.
+// tracks back to back, each from its offset for its length, each picture
+// shown from its own time on. A track shorter than its length repeats its
+// last picture (black when it has none); a file that cannot be read is black
+// for its length; over a stretch the decoder cannot decode the newest good
+// picture is held, and the pictures after it come at their times. A file
+// found damaged is told, once.
 // Pictures are decoded a few ahead of the one asked for, so that a pool of
 // fitters can fit several at once; the pictures are the same however many
 // fit them.
@@ -50,6 +53,8 @@ private:
 
     void OpenTrack(size_t track);
     void CloseTrack();
+    // Tells the open track's damage and closes its file: the last picture is held.
+    void EndInput();
     bool Advance(int64_t mediaUs);  // the shown picture for this media time
     // Plans the next output picture; false when out of memory.
     bool Plan();

@@ -461,6 +461,134 @@ TEST_F(ExportTest, DamagedPiecesAreToldAndPlayAsMissingOnes) {
     }
 }
 
+// A stretch of a section's media data zeroed, as a bad disk leaves a
+// recording (the sample table intact, so every packet keeps its time): AAC
+// and ALAC sound and H.264 pictures, damaged at the start, in the middle, at
+// the end, and in a section that ends before its file does. Checked where
+// the damage is not: what comes after the stretch plays at its time (the
+// fixtures change their tone or colour at known times), what cannot be
+// decoded is silence or the newest good picture held, the section keeps its
+// length so that the next one starts on time, and the section is told once,
+// with the decoder's text.
+TEST_F(ExportTest, ADamagedStretchKeepsItsSectionsClock) {
+    // Ten seconds of a new tone every two seconds, and of red turning green
+    // at 5 s with a key frame every second; around the damaged section a
+    // second of 1320 Hz, or of blue.
+    AudioFixture tones;
+    tones.spans = {{2.0, 440}, {2.0, 550}, {2.0, 660}, {2.0, 770}, {2.0, 880}};
+    const std::string aac = dir.File("aac.m4a"), alac = dir.File("alac.m4a"), around = dir.File("around.m4a");
+    const std::string aac48 = dir.File("aac48.m4a");  // resampled to the group's 44.1 kHz
+    ASSERT_TRUE(MakeAudioM4a(aac, tones));
+    tones.sampleRate = 48000;
+    ASSERT_TRUE(MakeAudioM4a(aac48, tones));
+    tones.sampleRate = 44100;
+    tones.codec = AudioCodec::Alac;
+    ASSERT_TRUE(MakeAudioM4a(alac, tones));
+    ASSERT_TRUE(MakeToneM4a(around, AudioCodec::Aac, 1.0, 1320));
+    VideoFixture redGreen;
+    redGreen.width = 160;
+    redGreen.height = 120;
+    redGreen.spans = {{5.0, kRed}, {5.0, kGreen}};
+    const std::string h264 = dir.File("redgreen.mov"), blue = dir.File("blue.mov");
+    ASSERT_TRUE(MakeVideoMov(h264, redGreen));
+    ASSERT_TRUE(MakeSolidVideoMov(blue, 160, 120, 1.0, kBlue));
+    const double tonesHeard[] = {440, 550, 660, 770, 880, 1320};
+
+    const double kFirst = -1;  // from the file's first packet on (AAC's priming one too)
+    const double kLast = 11;   // up to its last packet
+    const double kNone = 0;    // silence
+    // On the section's clock: the tone heard from `at` on (kNone: silence), or the colour seen at `at`.
+    using Tones = std::vector<std::pair<double, double>>;
+    using Colours = std::vector<std::pair<double, Rgb>>;
+    const Tones middle = {{1.0, 440}, {2.7, 550}, {3.4, kNone}, {5.0, kNone}, {6.5, kNone},
+                          {7.1, 770}, {7.7, 770}, {8.05, 880},  {9.7, 880}};
+    const Tones start = {{0.2, kNone}, {1.5, kNone}, {2.1, 550}, {3.7, 550}, {4.05, 660}, {9.7, 880}};
+    const Tones end = {{1.0, 440}, {7.7, 770}, {8.2, kNone}, {9.7, kNone}};
+    const Tones cut = {{2.7, 550}, {3.4, kNone}, {4.7, 660}, {5.7, 660}};  // the section plays 6 s of it
+    const Colours held = {{4.5, kRed}, {5.5, kRed}, {6.3, kRed}, {7.1, kGreen}, {9.5, kGreen}};
+    const Colours noneYet = {{0.5, kBlack}, {2.1, kRed}, {4.5, kRed}, {5.5, kGreen}};
+    const Colours heldToTheEnd = {{8.0, kGreen}, {9.0, kGreen}, {9.8, kGreen}};
+    const Colours concealed = {{4.5, kRed}, {6.1, kGreen}, {9.5, kGreen}};
+    const struct {
+        const char* what;
+        std::string file;
+        double from, to;  // the times of the packets zeroed
+        bool intoPacket;  // the stretch begins halfway into the first of them
+        double length;    // of the section: it plays its file from the start for so long
+        Tones heard;
+        Colours seen;
+    } cases[] = {
+        {"AAC, in the middle", aac, 3.1, 6.9, false, 10, middle, {}},
+        {"ALAC, in the middle", alac, 3.1, 6.9, false, 10, middle, {}},
+        {"AAC at 48 kHz, in the middle", aac48, 3.1, 6.9, false, 10, middle, {}},
+        {"AAC, at the start", aac, kFirst, 2.0, false, 10, start, {}},
+        {"ALAC, at the start", alac, kFirst, 2.0, false, 10, start, {}},
+        {"AAC, at the end", aac, 8.0, kLast, false, 10, end, {}},
+        {"ALAC, at the end", alac, 8.0, kLast, false, 10, end, {}},
+        {"AAC, the section ends before its file", aac, 3.1, 4.5, false, 6, cut, {}},
+        {"H.264, in the middle", h264, 5.0, 6.5, false, 10, {}, held},
+        {"H.264, at the start", h264, kFirst, 1.5, false, 10, {}, noneYet},
+        {"H.264, at the end", h264, 8.5, kLast, false, 10, {}, heldToTheEnd},
+        {"H.264, into a key frame", h264, 5.0, 5.01, true, 10, {}, concealed},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool video = !c.seen.empty();
+        const std::string damaged = dir.File("damaged" + std::to_string(n++) + (video ? ".mov" : ".m4a"));
+        int64_t from = 0, to = 0;
+        ASSERT_TRUE(MediaDataStretch(c.file, video, c.from, c.to, &from, &to));
+        if (c.intoPacket)
+            from += (to - from) / 2;
+        ASSERT_TRUE(MakeZeroedStretchCopy(c.file, damaged, from, to));
+
+        const int64_t length = int64_t(c.length * kSecond);
+        const std::vector<TrackLine> pieces = {
+            {video ? blue : around, 0, kSecond}, {damaged, 0, length}, {video ? blue : around, 0, kSecond}};
+        std::string xml = Describe(
+            "stretch.xml", video ? MulsrcText(160, 120, pieces, 44100, 2, {}) : MulsrcText(0, 0, {}, 44100, 2, pieces));
+        std::string movie = dir.File("stretch.mp4");
+        EventLog log;
+        ASSERT_EQ(0, enctest::RunEncoder(enctest::EngineOptions(xml, movie, video ? 160 : 0, video ? 120 : 0), &log));
+        EXPECT_TRUE(log.Has(ENC_EVENT_END));
+        EXPECT_EQ(
+            (std::vector<std::pair<std::string, std::string>>{{damaged, "Invalid data found when processing input"}}),
+            log.damaged);
+
+        // The sections around it, the next one from the end of the damaged one's length on.
+        const double next = 1 + c.length;
+        MediaInfo info = ProbeMedia(movie);
+        if (video) {
+            EXPECT_NEAR(next + 1, info.video.seconds, 0.05);
+            std::vector<double> at = {0.5, next + 0.05, next + 0.6};
+            for (const auto& [t, colour] : c.seen)
+                at.push_back(1 + t);
+            std::vector<Picture> pics;
+            ASSERT_TRUE(PicturesAt(movie, at, &pics));
+            for (size_t i = 0; i < at.size(); i++)
+                EXPECT_TRUE(ColourNear(i < 3 ? kBlue : c.seen[i - 3].second, pics[i].Centre())) << "at " << at[i];
+            continue;
+        }
+        EXPECT_NEAR(next + 1, info.audio.seconds, 0.05);
+        Tones heard = {{0.3, 1320}, {next + 0.05, 1320}, {next + 0.6, 1320}};
+        for (const auto& [t, tone] : c.heard)
+            heard.push_back({1 + t, tone});
+        for (const auto& [t, tone] : heard) {
+            Heard h = Listen(movie, t);
+            if (tone == kNone) {
+                EXPECT_LT(h.Rms(), 0.01) << "at " << t;
+                continue;
+            }
+            for (double other : tonesHeard) {
+                if (other == tone)
+                    EXPECT_GT(h.Tone(other), 0.2) << "at " << t << ": " << other << " Hz";
+                else
+                    EXPECT_LT(h.Tone(other), 0.03) << "at " << t << ": " << other << " Hz";
+            }
+        }
+    }
+}
+
 // Audio alone makes an audio-only MP4 at the group's rate; whatever the
 // output's extension, the file is MP4.
 TEST_F(ExportTest, AudioOnlyIsAnMp4Whatever) {

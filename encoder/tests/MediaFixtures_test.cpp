@@ -1,6 +1,8 @@
 // The fixture generator makes media our FFmpeg reads back as asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EncoderTestSupport.h"
 
 using namespace mediafixtures;
@@ -78,6 +80,25 @@ TEST(MediaFixtures, DamagedFiles) {
         return testfiles::ReadFileBytes(dir.File("junk2.mov"));
     }());
     EXPECT_FALSE(ProbeMedia(dir.File("junk.mov")).video.present);
+
+    // A stretch zeroed as a bad disk leaves it: the bytes of the packets of
+    // that time and nothing else, every packet still there.
+    int64_t from = 0, to = 0;
+    ASSERT_TRUE(MediaDataStretch(good, true, 0.5, 0.75, &from, &to));
+    ASSERT_TRUE(MakeZeroedStretchCopy(good, dir.File("stretch.mov"), from, to));
+    std::string before = testfiles::ReadFileBytes(good), after = testfiles::ReadFileBytes(dir.File("stretch.mov"));
+    ASSERT_EQ(before.size(), after.size());
+    size_t first = after.size(), last = 0;
+    for (size_t i = 0; i < after.size(); i++) {
+        if (before[i] != after[i]) {
+            EXPECT_EQ(0, after[i]);
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    EXPECT_GT(last, first);
+    EXPECT_LE(int64_t(last - first), to - from);
+    EXPECT_EQ(30, ProbeMedia(dir.File("stretch.mov")).video.frames);
 }
 
 }  // namespace

@@ -143,6 +143,13 @@ protected:
                               {Track("video", "v1.mov", 1, 0, seconds), Track("audio", "a1.m4a", 2, 0, seconds)});
     }
 
+    // Exports the project as RunExport does; what it wrote on standard output.
+    std::string ExportReadingStdout(const Scenario& s, ExportResult* r) {
+        StdoutCapture capture(scratch.Wide(L"stdout.txt"));
+        RunExport(project, output, s, r);
+        return capture.Text();
+    }
+
     // Exports the project and checks the messages, the movie and the folder.
     void ExportAndCheck(const Scenario& s, ExportResult* r) {
         RunExport(project, output, s, r);
@@ -228,12 +235,7 @@ TEST_F(ExportEndToEnd, DamagedSectionsAreToldAndTheExportFinishes) {
                                          Track("audio", "a1.m4a", 5, 0, 4)}));
     Scenario s = {"damaged sections", 320, 240, false, 2, 4.0};
     ExportResult r;
-    std::string text;
-    {
-        StdoutCapture capture(scratch.Wide(L"stdout.txt"));
-        RunExport(project, output, s, &r);
-        text = capture.Text();
-    }
+    const std::string text = ExportReadingStdout(s, &r);
     CheckMessages(s, r);
     CheckMovie(s, r);
     const std::string invalid = ": Invalid data found when processing input";
@@ -267,12 +269,7 @@ TEST_F(ExportEndToEnd, MissingSoundAndMicrophoneAreTold) {
                       microphone ? 1 : 2,
                       3.0};
         ExportResult r;
-        std::string text;
-        {
-            StdoutCapture capture(scratch.Wide(L"stdout.txt"));
-            RunExport(project, output, s, &r);
-            text = capture.Text();
-        }
+        const std::string text = ExportReadingStdout(s, &r);
         CheckMessages(s, r);
         CheckMovie(s, r);
         std::vector<std::string> expected = {project + "\\a2.m4a"};
@@ -288,6 +285,47 @@ TEST_F(ExportEndToEnd, MissingSoundAndMicrophoneAreTold) {
         };
         EXPECT_LT(level(1.2), 0.002) << s.name;  // the missing section
         EXPECT_GT(level(2.2), 0.02) << s.name;   // the one after it, on time
+    }
+}
+
+// A stretch inside a section's audio file damaged (its media data zeroed
+// from about 3.1 to 6.9 s, the sample table intact, as a bad disk leaves it):
+// the section is told once, with its file and the decoder's text; the
+// damaged stretch is silent and the rest of the section plays at its time,
+// in step with the microphone; the window sees the export finish as any
+// other.
+TEST_F(ExportEndToEnd, ADamagedStretchIsToldAndTheRestPlaysAtItsTime) {
+    ASSERT_TRUE(MakeSolidVideoMov(Media("v1.mov"), 320, 240, 10.0, kRed));
+    ASSERT_TRUE(MakeToneM4a(Media("whole.m4a"), AudioCodec::Aac, 10.0, 440.0));
+    int64_t from = 0, to = 0;
+    ASSERT_TRUE(MediaDataStretch(Media("whole.m4a"), false, 3.1, 6.9, &from, &to));
+    ASSERT_TRUE(MakeZeroedStretchCopy(Media("whole.m4a"), Media("a1.m4a"), from, to));
+    ASSERT_TRUE(MakeMicrophoneM4a(Media("m1.m4a"), 6.0, 1500.0));
+    TrackSpec mic = Track("microphone", "m1.m4a", 3, 2, 8);
+    mic.channels = 1;
+    ASSERT_TRUE(WriteInfoPlist(project, {Track("video", "v1.mov", 1, 0, 10), Track("audio", "a1.m4a", 2, 0, 10), mic}));
+    Scenario s = {"damaged stretch", 320, 240, true, 1, 10.0};
+    ExportResult r;
+    const std::string text = ExportReadingStdout(s, &r);
+    CheckMessages(s, r);
+    CheckMovie(s, r);
+    EXPECT_EQ(ToldLines(text, "damaged"),
+              (std::vector<std::string>{project + "\\a1.m4a: Invalid data found when processing input"}))
+        << text;
+    // What is heard from each second on, for a quarter second: the section's
+    // tone, the microphone's, both or neither.
+    const struct {
+        double at;
+        bool tone, microphone;
+    } heard[] = {{1.0, true, false}, {2.5, true, true}, {4.0, false, true},
+                 {6.5, false, true}, {7.5, true, true}, {9.0, true, false}};
+    for (const auto& h : heard) {
+        std::vector<std::vector<float>> channels;
+        int rate = 0;
+        ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), h.at, 0.25, &channels, &rate)) << h.at;
+        const double tone = ToneLevel(channels[0], rate, 440.0), microphone = ToneLevel(channels[0], rate, 1500.0);
+        EXPECT_TRUE(h.tone ? tone > 0.1 : tone < 0.03) << "440 Hz at " << h.at << ": " << tone;
+        EXPECT_TRUE(h.microphone ? microphone > 0.1 : microphone < 0.03) << "1500 Hz at " << h.at << ": " << microphone;
     }
 }
 

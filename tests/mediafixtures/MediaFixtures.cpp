@@ -153,6 +153,27 @@ void PaintPicture(AVFrame* f, const VideoFixture& fx, Rgb colour, int64_t index)
 
 int64_t SecondsToUnits(double seconds, int unitsPerSecond) { return llrint(seconds * unitsPerSecond); }
 
+// Where the content of the first "mdat" box lies in a QuickTime/MPEG-4
+// file's bytes: [*begin, *end).
+bool FindMediaData(const std::string& bytes, size_t* begin, size_t* end) {
+    auto byteAt = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
+    for (size_t i = 4; i + 4 <= bytes.size(); i++) {
+        if (memcmp(&bytes[i], "mdat", 4) != 0)
+            continue;
+        uint64_t size = (byteAt(i - 4) << 24) | (byteAt(i - 3) << 16) | (byteAt(i - 2) << 8) | byteAt(i - 1);
+        *begin = i + 4;
+        if (size == 1 && i + 12 <= bytes.size()) {
+            size = 0;
+            for (int k = 0; k < 8; k++)
+                size = (size << 8) | byteAt(i + 4 + k);
+            *begin = i + 12;
+        }
+        *end = size_t(i - 4 + size);
+        return size >= 8 && *end <= bytes.size() && *begin <= *end;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool MakeVideoMov(const std::string& path, const VideoFixture& fx) {
@@ -348,26 +369,46 @@ bool MakeTruncatedCopy(const std::string& source, const std::string& path, int64
 }
 
 bool MakeZeroedSamplesCopy(const std::string& source, const std::string& path) {
+    return MakeZeroedStretchCopy(source, path, 0, INT64_MAX);
+}
+
+bool MakeZeroedStretchCopy(const std::string& source, const std::string& path, int64_t from, int64_t to) {
     std::string bytes = testfiles::ReadFileBytes(source);
-    auto byteAt = [&](size_t at) { return uint64_t(uint8_t(bytes[at])); };
-    for (size_t i = 4; i + 4 <= bytes.size(); i++) {
-        if (memcmp(&bytes[i], "mdat", 4) != 0)
-            continue;
-        uint64_t size = (byteAt(i - 4) << 24) | (byteAt(i - 3) << 16) | (byteAt(i - 2) << 8) | byteAt(i - 1);
-        size_t begin = i + 4;
-        if (size == 1 && i + 12 <= bytes.size()) {
-            size = 0;
-            for (int k = 0; k < 8; k++)
-                size = (size << 8) | byteAt(i + 4 + k);
-            begin = i + 12;
+    size_t begin = 0, end = 0;
+    if (from < 0 || to <= from || !FindMediaData(bytes, &begin, &end))
+        return false;
+    const size_t first = begin + size_t(std::min<int64_t>(from, int64_t(end - begin)));
+    const size_t last = begin + size_t(std::min<int64_t>(to, int64_t(end - begin)));
+    memset(&bytes[first], 0, last - first);
+    return testfiles::WriteFileBytes(path, bytes);
+}
+
+bool MediaDataStretch(const std::string& path, bool video, double fromSeconds, double toSeconds, int64_t* from,
+                      int64_t* to) {
+    size_t begin = 0, end = 0;
+    if (!FindMediaData(testfiles::ReadFileBytes(path), &begin, &end))
+        return false;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    int index = avformat_find_stream_info(fmt, nullptr) < 0
+                    ? -1
+                    : av_find_best_stream(fmt, video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    *from = INT64_MAX;
+    *to = 0;
+    AVPacket* pkt = av_packet_alloc();
+    while (index >= 0 && pkt && av_read_frame(fmt, pkt) >= 0) {
+        double t = pkt->pts * av_q2d(fmt->streams[index]->time_base);
+        if (pkt->stream_index == index && pkt->pos >= int64_t(begin) && t >= fromSeconds - 1e-9 &&
+            t < toSeconds - 1e-9) {
+            *from = std::min(*from, pkt->pos - int64_t(begin));
+            *to = std::max(*to, pkt->pos + pkt->size - int64_t(begin));
         }
-        const size_t end = size_t(i - 4 + size);
-        if (size < 8 || end > bytes.size())
-            return false;
-        memset(&bytes[begin], 0, end - begin);
-        return testfiles::WriteFileBytes(path, bytes);
+        av_packet_unref(pkt);
     }
-    return false;
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+    return *to > *from;
 }
 
 bool MakeGarbageFile(const std::string& path, int64_t bytes, uint32_t seed) {

@@ -84,6 +84,17 @@ bool MakeTruncatedCopy(const std::string& source, const std::string& path, int64
 // A copy of a movie whose sample data (its "mdat" box) are all zero bytes:
 // every packet is there, none decodes to a picture.
 bool MakeZeroedSamplesCopy(const std::string& source, const std::string& path);
+// A copy of a file whose media data (the content of its "mdat" box) are zero
+// bytes from byte `from` up to byte `to` (counted from the start of the media
+// data; `to` is cut at its end), as a bad disk leaves a recording: the sample
+// table is intact, so every packet is there at its time, and those in the
+// stretch do not decode.
+bool MakeZeroedStretchCopy(const std::string& source, const std::string& path, int64_t from, int64_t to);
+// The bytes [*from, *to) of the media data that hold the packets of the
+// file's video (or audio) stream whose times lie in [fromSeconds,
+// toSeconds); false when there are none.
+bool MediaDataStretch(const std::string& path, bool video, double fromSeconds, double toSeconds, int64_t* from,
+                      int64_t* to);
 // bytes of pseudo-random data (the same for the same seed): not media at all.
 bool MakeGarbageFile(const std::string& path, int64_t bytes, uint32_t seed = 1);
 

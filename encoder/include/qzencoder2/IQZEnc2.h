@@ -51,7 +51,7 @@ enum EncoderEventType {
     ENC_EVENT_PROGRESS = 4,       // data: EncoderProgressInfo*
     ENC_EVENT_VIDEO_PICTURE = 6,  // data: EncoderVideoPicture*
     ENC_EVENT_FAILED = 7,         // Run is about to fail (not when stopped); data: EncoderFailureInfo*
-    ENC_EVENT_DAMAGED = 8,        // a piece's media cannot be read; the run goes on; data: EncoderDamageInfo*
+    ENC_EVENT_DAMAGED = 8,  // a piece's media are unreadable or damaged; the run goes on; data: EncoderDamageInfo*
 };
 
 // Data of ENC_EVENT_PROGRESS, valid during the call.
@@ -89,9 +89,12 @@ struct EncoderFailureInfo {
 };
 
 // Data of ENC_EVENT_DAMAGED, valid during the call: a piece of a description
-// whose media file is there but cannot be opened, or fails to decode. The run
-// goes on as for a piece without media: black pictures or silence for the
-// rest of the piece's length. Sent once per piece, before the first part of
+// whose media file is there but cannot be opened, or is damaged where it is
+// decoded (the decoder reports an error or a picture it had to conceal
+// errors in, a read fails, or nothing decodes). The run goes on: a piece
+// that cannot be opened is black or silent for its length; in a damaged one
+// what cannot be decoded is silence, or the newest good picture held, and
+// the rest plays at its time. Sent once per piece, before the first part of
 // the movie made after the damage was found is written; a file that is not
 // there is not told.
 struct EncoderDamageInfo {
