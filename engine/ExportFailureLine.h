@@ -4,8 +4,9 @@
 // around the library; every failed export writes one:
 //   failed <session>, this <callback>: <step>, code <code>[: <error text>]
 // The damaged line tells a piece whose media file is there but cannot be
-// read (the library's damaged-piece event), once per piece; the export goes
-// on, with the piece black or silent:
+// read, or is damaged where it is decoded (the library's damaged-piece
+// event), once per piece; the export goes on, with what cannot be decoded
+// black or silent and the rest of the piece at its time:
 //   damaged <session>, this <callback>: <file>[: <decoder's text>]
 // The missing line tells a piece whose media file is not there, once per
 // file, before the run; the export goes on, with the piece black or silent:

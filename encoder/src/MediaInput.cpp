@@ -16,9 +16,6 @@ namespace {
 // to hold more decoded pictures.
 constexpr int kMaxDecoderThreads = 4;
 
-// A stream that keeps failing to decode is given up: the rest is padding.
-constexpr int kMaxDecodeErrors = 200;
-
 // Few, large reads: each one is a round trip through the system.
 constexpr int kReadBufferSize = 262144;
 // How often a pending read looks at the stop request.
@@ -221,8 +218,6 @@ bool MediaInput::Decode(AVFrame* frame) {
         }
         if (ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) {
             Damaged(ret);
-            if (++errors_ > kMaxDecodeErrors)
-                return Ended();
         }
         if (ret == AVERROR_EOF || drained_)
             return Ended();
@@ -240,12 +235,11 @@ bool MediaInput::Decode(AVFrame* frame) {
         if (pkt_->stream_index == index_) {
             packets_++;
             ret = avcodec_send_packet(dec_.get(), pkt_.get());
+            // A packet the decoder refuses is passed over, however many there
+            // are: each one read brings the end of the file nearer, and what
+            // comes after a damaged stretch, however long, plays at its time.
             if (ret < 0 && ret != AVERROR(EAGAIN)) {
                 Damaged(ret);
-                if (++errors_ > kMaxDecodeErrors) {
-                    av_packet_unref(pkt_.get());
-                    return Ended();
-                }
             }
         }
         av_packet_unref(pkt_.get());

@@ -1,6 +1,6 @@
 // One media file opened for one kind of stream, decoded with the
-// send/receive API. A stream that keeps failing to decode, or whose read
-// fails, ends early: the callers pad what is missing. The damage the decoder
+// send/receive API. Packets the decoder refuses are passed over; a stream
+// whose read fails ends early: the callers pad what is missing. The damage the decoder
 // reports on the way is kept for the callers to tell. The file is read
 // through our own reader, so that Stop also ends a read that blocks.
 #pragma once
@@ -69,7 +69,6 @@ private:
     int64_t origin_ = 0;  // the stream's first timestamp, in its time base
     AVRational timeBase_{1, 1};
     bool drained_ = false;  // the decoder was sent its end
-    int errors_ = 0;        // of the decoder
     int readError_ = 0;     // a read that failed before the end of the file
     int64_t packets_ = 0;   // of the stream, sent to the decoder
     int64_t frames_ = 0;    // decoded

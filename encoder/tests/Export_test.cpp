@@ -509,6 +509,9 @@ TEST_F(ExportTest, ADamagedStretchKeepsItsSectionsClock) {
     const Colours noneYet = {{0.5, kBlack}, {2.1, kRed}, {4.5, kRed}, {5.5, kGreen}};
     const Colours heldToTheEnd = {{8.0, kGreen}, {9.0, kGreen}, {9.8, kGreen}};
     const Colours concealed = {{4.5, kRed}, {6.1, kGreen}, {9.5, kGreen}};
+    // Longer than a decoder's errors once gave up a file after (200 packets).
+    const Tones longMiddle = {{1.0, 440}, {2.5, kNone}, {5.0, kNone}, {7.7, kNone}, {8.05, 880}, {9.7, 880}};
+    const Colours longHeld = {{1.5, kRed}, {4.5, kRed}, {8.5, kRed}, {9.5, kGreen}};
     const struct {
         const char* what;
         std::string file;
@@ -530,6 +533,8 @@ TEST_F(ExportTest, ADamagedStretchKeepsItsSectionsClock) {
         {"H.264, at the start", h264, kFirst, 1.5, false, 10, {}, noneYet},
         {"H.264, at the end", h264, 8.5, kLast, false, 10, {}, heldToTheEnd},
         {"H.264, into a key frame", h264, 5.0, 5.01, true, 10, {}, concealed},
+        {"AAC, a long stretch", aac, 2.0, 8.0, false, 10, longMiddle, {}},
+        {"H.264, a long stretch", h264, 2.0, 9.0, false, 10, {}, longHeld},
     };
     int n = 0;
     for (const auto& c : cases) {
