@@ -106,6 +106,16 @@ void CheckMovie(const Scenario& s, const ExportResult& r) {
     EXPECT_NEAR(info.audio.seconds, s.expectedSeconds, 0.2) << s.name;
 }
 
+// The level of the frequency in the first channel of the movie's sound from
+// `at` for `length` seconds; -1 when it cannot be decoded.
+double ToneIn(const ExportResult& r, double at, double length, double frequency) {
+    std::vector<std::vector<float>> channels;
+    int rate = 0;
+    if (!AudioAt(AnsiToUtf8(r.output.c_str()), at, length, &channels, &rate) || channels.empty())
+        return -1;
+    return ToneLevel(channels[0], rate, frequency);
+}
+
 // What the lines of standard output of one kind ("damaged", "missing") tell
 // after "<kind> <session>, this <callback>: ", in order.
 std::vector<std::string> ToldLines(const std::string& text, const char* kind) {
@@ -182,11 +192,7 @@ TEST_F(ExportEndToEnd, WithMicrophoneAtAnotherSize) {
     Scenario s = {"with microphone", 640, 360, true, 1, 2.0};
     ExportResult r;
     ExportAndCheck(s, &r);
-    std::vector<std::vector<float>> channels;
-    int rate = 0;
-    ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), 0.5, 1.0, &channels, &rate));
-    ASSERT_FALSE(channels.empty());
-    EXPECT_GT(ToneLevel(channels[0], rate, 1000.0), 0.02);  // the microphone is heard
+    EXPECT_GT(ToneIn(r, 0.5, 1.0, 1000.0), 0.02);  // the microphone is heard
 }
 
 TEST_F(ExportEndToEnd, GapAndRotatedPiece) {
@@ -277,14 +283,9 @@ TEST_F(ExportEndToEnd, MissingSoundAndMicrophoneAreTold) {
             expected.push_back(project + "\\m1.m4a");
         EXPECT_EQ(ToldLines(text, "missing"), expected) << s.name << "\n" << text;
         EXPECT_TRUE(ToldLines(text, "damaged").empty()) << s.name << "\n" << text;
-        const auto level = [&](double from) {
-            std::vector<std::vector<float>> channels;
-            int rate = 0;
-            EXPECT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), from, 0.6, &channels, &rate)) << s.name;
-            return channels.empty() ? -1.0 : ToneLevel(channels[0], rate, 440.0);
-        };
-        EXPECT_LT(level(1.2), 0.002) << s.name;  // the missing section
-        EXPECT_GT(level(2.2), 0.02) << s.name;   // the one after it, on time
+        const double missing = ToneIn(r, 1.2, 0.6, 440.0), after = ToneIn(r, 2.2, 0.6, 440.0);
+        EXPECT_TRUE(missing >= 0 && missing < 0.002) << s.name << ": " << missing;  // the missing section
+        EXPECT_GT(after, 0.02) << s.name;                                           // the one after it, on time
     }
 }
 
@@ -320,10 +321,8 @@ TEST_F(ExportEndToEnd, ADamagedStretchIsToldAndTheRestPlaysAtItsTime) {
     } heard[] = {{1.0, true, false}, {2.5, true, true}, {4.0, false, true},
                  {6.5, false, true}, {7.5, true, true}, {9.0, true, false}};
     for (const auto& h : heard) {
-        std::vector<std::vector<float>> channels;
-        int rate = 0;
-        ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), h.at, 0.25, &channels, &rate)) << h.at;
-        const double tone = ToneLevel(channels[0], rate, 440.0), microphone = ToneLevel(channels[0], rate, 1500.0);
+        const double tone = ToneIn(r, h.at, 0.25, 440.0), microphone = ToneIn(r, h.at, 0.25, 1500.0);
+        ASSERT_GE(tone, 0) << h.at;
         EXPECT_TRUE(h.tone ? tone > 0.1 : tone < 0.03) << "440 Hz at " << h.at << ": " << tone;
         EXPECT_TRUE(h.microphone ? microphone > 0.1 : microphone < 0.03) << "1500 Hz at " << h.at << ": " << microphone;
     }
@@ -443,11 +442,7 @@ TEST_F(ExportEndToEnd, AUtf16InfoPlistExports) {
     std::vector<Picture> pictures;
     ASSERT_TRUE(PicturesAt(AnsiToUtf8(r.output.c_str()), {1.0}, &pictures));
     EXPECT_LT(ColourDistance(pictures[0].Centre(), kRed), 40);  // the project's own video, not the stand-in
-    std::vector<std::vector<float>> channels;
-    int rate = 0;
-    ASSERT_TRUE(AudioAt(AnsiToUtf8(r.output.c_str()), 0.5, 1.0, &channels, &rate));
-    ASSERT_FALSE(channels.empty());
-    EXPECT_GT(ToneLevel(channels[0], rate, 440.0), 0.02);
+    EXPECT_GT(ToneIn(r, 0.5, 1.0, 440.0), 0.02);
 }
 
 namespace {
