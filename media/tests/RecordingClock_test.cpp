@@ -1,12 +1,13 @@
 // The recording clock under receivers as real networks make them: arrival
 // jitter, stalls whose backlog comes in a burst faster than the stream, late
 // starts, pauses of both clocks that hide a step of the sender's, sender
-// steps of any size inside and outside stalls, new RTP sessions and jumps of
-// the sequence number, wrapping timestamps, repeated and reordered packets,
-// units without receiver times, 30 and 60 fps, and recordings that stop
-// while units are held or a packet is set aside, or whose stream is set up
-// again then. The pictures' and packets' clocks are driven as the
-// stream savers drive them (MirrorClock or RtpClock, and HeldUnits), and
+// steps of any size inside and outside stalls, a sender's clock that drifts,
+// new RTP sessions and jumps of the sequence number, wrapping timestamps,
+// repeated and reordered packets, units without receiver times, 30 and 60
+// fps, and recordings that stop while units are held or a packet is set
+// aside, or whose stream is set up again then. The pictures' and packets'
+// clocks are driven as the stream savers drive them (MirrorClock or RtpClock,
+// and HeldUnits), and
 // every run is checked: every unit in sequence written once, in order, times
 // never back, nothing past the described span by more than the margin, and,
 // from a few seconds after each disturbance, every unit within the margin of
@@ -76,6 +77,7 @@ struct Recording {
     int64_t packetTicks = 1024;  // sound, at kRtpRate
     double seconds = 60;
     double jitterSeconds = 0.040;  // each unit's arrival delay lies in [0, jitter)
+    double driftPpm = 0;           // the sender's clock runs this much faster than the receiver's
     std::vector<Stall> stalls;
     std::vector<Pause> pauses;
     std::vector<Step> steps;
@@ -216,7 +218,7 @@ Made Make(const Recording& r) {
         u.received = received;
         Arrival a;
         a.unit = (int64_t)made.units.size();
-        const double sent = capture + senderOffset;
+        const double sent = capture * (1 + r.driftPpm * 1e-6) + senderOffset;
         a.headerUs = (uint64_t)llround((1000.0 + sent) * 1e6);
         a.timestamp = timestampBase + (uint32_t)(int64_t)llround((sent - timestampFrom) * kRtpRate);
         a.sequence = sequence++;
@@ -399,6 +401,8 @@ std::string Describe(const Recording& r) {
     std::ostringstream text;
     text << (r.video ? "video " : "audio ") << (r.video ? r.fps : (double)r.packetTicks)
          << (r.video ? " fps" : " ticks") << ", " << r.seconds << " s, jitter " << r.jitterSeconds * 1000 << " ms";
+    if (r.driftPpm)
+        text << ", the sender's clock " << r.driftPpm << " ppm fast";
     for (const Stall& s : r.stalls)
         text << "; stall at " << s.at << " s for " << s.seconds << " s, backlog at " << s.rate << "x";
     for (const Pause& p : r.pauses)
@@ -569,10 +573,21 @@ TEST(RecordingClock, RealReceiversKeepEveryUnitOnTheReceiversClock) {
         r.stalls = {{20, 3, 2}};
         r.steps = {{21, 2}};
         rows.push_back({"a +2 s step 1 s into a 3 s stall", r, kMarginUs});
+        // The step re-bases as it comes: a hold from it would have to keep
+        // the whole backlog to see it (30 s of it), more than it keeps.
+        r.stalls = {{20, 5, 1.2}};
+        rows.push_back({"a +2 s step 1 s into a 5 s stall, its backlog 1.2 times as fast", r, kMarginUs});
         r = base;
         r.pauses = {{20, 3, -2.5}};
         r.stalls = {{23, 2, 1.5}};
         rows.push_back({"a 3 s pause hiding a step back of 2.5 s, the units after it 2 s on their way", r, kMarginUs});
+        // The least lateness falls by the drift alone, far less than a
+        // backlog's: the lateness lasts.
+        r = base;
+        r.pauses = {{20, 3, -2.5}};
+        r.driftPpm = 100;
+        r.jitterSeconds = 0.0002;
+        rows.push_back({"a 3 s pause hiding a step back of 2.5 s, the sender's clock 100 ppm fast", r, kMarginUs});
         r = base;
         r.pauses = {{20, 2, 1}};
         r.stalls = {{22, 2, 2}};
