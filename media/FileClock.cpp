@@ -44,6 +44,7 @@ void FileClock::SetUnits(double units, int64_t length) {
     unitsPerSecond = units >= 1 && units < (double)kStepLimit ? units : 1;
     SetUnitLength(length);
     tolerance = ClampDouble((double)FILE_CLOCK_TOLERANCE_US * unitsPerSecond / 1000000.0);
+    band = ClampDouble((double)FILE_CLOCK_BAND_US * unitsPerSecond / 1000000.0);
     window = ClampDouble((double)FILE_CLOCK_WINDOW_US * unitsPerSecond / 1000000.0);
     drain = ClampDouble((double)FILE_CLOCK_DRAIN_US * unitsPerSecond / 1000000.0);
 }
@@ -84,45 +85,61 @@ uint64_t FileClock::FirstUnitUs() const {
 //    would lie ahead of the receiver's clock by more than the tolerance, or
 //    when the sender stepped further than the receiver since the newest by
 //    more than the tolerance (a forward step, also while the units come
-//    late) (ReBaseLeap). So forward steps never open a hole and never add
-//    up.
-// 6. The receiver's clock is held by the least delay seen: a unit that still
-//    lies ahead of it by more than the tolerance, where no leap could be
-//    taken back, shows that the clock was started by a late unit (a stall at
-//    the start). The clock is set again at that unit, and follows every
-//    unit that comes earlier still until a window passes in which the least
-//    delay fell by no more than the drain threshold (the backlog drained).
-//    The whole file moves with it: FirstUnitUs is where the file starts
-//    (FollowLeastDelay). While units held from a leap wait (7), the leap can
-//    still be taken back, and the clock stays.
+//    late). A leap beyond a quarter of the unit's length that was not
+//    re-based is kept as it is while it and the leaps kept since a hold last
+//    judged the file (7) stay within the band; beyond that it is held (7)
+//    until the units after it tell whether it was a pause of both clocks or
+//    a forward step (ReBaseLeap). So forward steps never open a hole and
+//    never add up, and no single unit's jitter decides one beyond the band.
+// 6. Until the file's start settles, the receiver's clock follows the least
+//    delay: a unit that follows the newest without a break and comes earlier
+//    than the clock puts it sets the clock again (a unit of the start came
+//    late, as in a stall at the start whose backlog drains). The whole file
+//    moves with it: FirstUnitUs is where the file starts. The start settles
+//    once a window passed in which the least delay fell by no more than the
+//    drain threshold; from then on the receiver's clock stays, and with it
+//    every written unit and the described start, whatever comes: a unit
+//    ahead of it by more than the tolerance is a forward step, which 5
+//    re-bases (FollowLeastDelay). While units held from a leap wait (7), the
+//    leap can still be taken back, and the clock stays.
 // 7. A unit later than the tolerance, one without a receiver time (it
-//    cannot tell), and one at a leap of the sender's times beyond the
-//    tolerance that was not re-based (a pause of both clocks, which may hide
-//    a forward step of the sender's: where the units after it come late on
-//    their way, their lateness covers the step until the receiver is
-//    regular again) are held as a jitter buffer holds them until it is
-//    known which it was, with every unit after them while the hold lasts
-//    (Hold):
+//    cannot tell), a re-based one later than the band (a pause of both
+//    clocks may have hidden a step back of the sender's) and a leap that 5
+//    holds (a pause of both clocks may hide a forward step: where the units
+//    after it come late on their way, their lateness covers the step until
+//    the receiver is regular again) are held as a jitter buffer holds them
+//    until it is known which it was, with every unit after them while the
+//    hold lasts (Hold):
 //    - when a unit comes within the tolerance again (a stall's backlog
-//      drained), or at a break of the sender's clock (a re-base, or a leap
-//      of its times beyond the tolerance) when they went on from the written
-//      units without one (they were only delayed on their way), the held
-//      units keep their places on the sender's clock; a hold that began at
-//      a leap is decided only as below;
-//    - once a window of the receiver's clock passed without that, the hold
-//      looks at how late the units of its last half window came: while
-//      their least lateness lies below that of the units before them by
-//      more than the drain threshold (a stall's backlog still draining,
-//      faster than the stream) the hold goes on, looked at again every
-//      quarter window; otherwise the receiver is regular again and the held
-//      units move by their least lateness, the unit at the decision and
-//      those after it going on from there (HoldShift): on, onto the
-//      receiver's clock, after a lasting lateness (a pause of both clocks
-//      hid a step back of the sender's); back where they would lie ahead of
-//      the receiver's clock by more than the tolerance (a leap hid a forward
-//      step), as a forward step re-bases, never nearer the newest written
-//      unit than one unit's usual length; within the tolerance they keep
-//      their places on the sender's clock;
+//      drained; within the band for a hold begun at a re-base, whose
+//      lateness may last), the held units keep their places on the sender's
+//      clock; a hold that began at a leap is decided only as below;
+//    - an arrival gap (no unit for half a window or more), a leap that 5
+//      holds, and a re-base when the held units went on from the written
+//      units without a break, end the hold before the unit: the held units
+//      keep their places on the sender's clock (they were only delayed on
+//      their way, or nothing judged them yet), except those held from a
+//      leap that lie ahead of the receiver's clock by more than the band,
+//      which move back as below (UnjudgedShift). A hold never decides on
+//      units from one side of a gap, or of a break, only; the unit and those
+//      after it go on from where the held units are written;
+//    - once a window of steady arrivals passed, the hold looks at how late
+//      the units of its last half window came: while their least lateness
+//      lies below that of the units before them by more than the drain
+//      threshold (a stall's backlog still draining, faster than the stream)
+//      the hold goes on, looked at again every quarter window; otherwise the
+//      receiver is regular again and the held units move by their least
+//      lateness, the unit at the decision and those after it going on from
+//      there (HoldShift): on, onto the receiver's clock, after a lasting
+//      lateness beyond the band (a pause of both clocks hid a step back of
+//      the sender's); back where they would lie ahead of the receiver's
+//      clock by more than the band (a leap hid a forward step), as a forward
+//      step re-bases, never nearer the newest written unit than one unit's
+//      usual length; within the band they keep their places on the sender's
+//      clock. A new lateness is so taken only from a window of steady
+//      arrivals whose least lateness stayed up; where the least lateness then
+//      lies judges how far ahead the file lies, from which 5 counts the
+//      leaps it keeps;
 //    - at FILE_CLOCK_HOLD_LIMIT held units they keep their places on the
 //      sender's clock if their lateness still fell (a backlog handed over
 //      faster than its window could show), else move on by their least
@@ -181,6 +198,7 @@ void FileClock::StartReceiver(const Unit& unit, uint64_t receivedUs) {
     receiverKnown = true;
     receiverBaseUs = receivedUs;
     origin = Step(0, unit.place);
+    settleOrigin = origin;
     newestReceived = 0;
     newestTimed = false;
 }
@@ -209,45 +227,63 @@ void FileClock::ReBaseLeap(Unit& unit) const {
     if (ahead || outran) {
         unit.place = afterNewest;
         unit.rebased = true;
+        return;
     }
+    // Below a quarter of the unit's length it is the spacing's own noise.
+    const int64_t leap = Step(unit.place, afterNewest);
+    if (leap <= unitLength / 4)
+        return;
+    unit.leap = leap;
+    unit.judge = Step(AddPlaces(aheadUnjudged, leap), band) > 0;
 }
 
 void FileClock::FollowLeastDelay(const Unit& unit) {
-    if (!unit.timed || (heldCount > 0 && heldFromLeap))
+    if (settled || !unit.timed || unit.rebased || unit.judge || (heldCount > 0 && heldFromLeap))
         return;
     const int64_t lateness = Lateness(unit);
-    if (!following && lateness < -tolerance) {
-        following = true;
-        followMoved = unit.received;
-        followOrigin = origin;
-    }
-    if (!following)
-        return;
     if (lateness < 0)
         origin = AddPlaces(origin, lateness);
-    if (Step(followOrigin, origin) > drain) {
-        followMoved = unit.received;
-        followOrigin = origin;
-    } else if (Step(unit.received, followMoved) >= window) {
-        following = false;
+    if (Step(settleOrigin, origin) > drain) {
+        settleFrom = unit.received;
+        settleOrigin = origin;
+    } else if (Step(unit.received, settleFrom) >= window) {
+        settled = true;
     }
 }
 
-FilePlace FileClock::Hold(const Unit& unit) {
+FilePlace FileClock::Hold(Unit& unit) {
     FilePlace result;
-    result.place = unit.place;
-    const int64_t lateness = Lateness(unit);
-    const bool leap = !unit.rebased && Step(unit.step, unitLength) > tolerance;
-    const bool broken = unit.rebased || leap;
-    if (heldCount > 0 && !heldFromLeap && ((unit.timed && lateness <= tolerance) || (broken && !heldFromBreak))) {
-        ForgetHold();
-        result.release = true;
+    int64_t lateness = Lateness(unit);
+    // A leap kept as it is may have taken the file ahead.
+    if (unit.leap > 0 && !unit.judge)
+        aheadUnjudged = AddPlaces(aheadUnjudged, unit.leap);
+    if (heldCount > 0) {
+        // A unit within this of the receiver's clock again ends a hold that
+        // did not begin at a leap; an arrival gap, a leap to be held, or a
+        // re-base where the held units went on without a break, end any
+        // hold before the unit (see Place's rule, 7).
+        const int64_t within = heldFromBreak ? band : tolerance;
+        const bool gap =
+            unit.timed && !heldLateness.empty() && Step(unit.received, heldLateness.back().received) >= window / 2;
+        if (!heldFromLeap && unit.timed && lateness <= within)
+            ReleaseHold(result, 0, false);
+        else if (gap || unit.judge || (unit.rebased && !heldFromBreak))
+            ReleaseHold(result, UnjudgedShift(), false);
+        // The unit and those after it go on from where the held ones are
+        // written.
+        if (result.shift != 0) {
+            unit.place = AddPlaces(unit.place, result.shift);
+            newestPlace = AddPlaces(newestPlace, result.shift);
+            lateness = Lateness(unit);
+        }
     }
+    result.place = unit.place;
     if (heldCount == 0) {
-        if (!unit.timed || lateness > tolerance || leap) {
+        if (!unit.timed || lateness > tolerance || unit.judge || (unit.rebased && lateness > band)) {
             heldCount = 1;
-            heldFromBreak = broken;
-            heldFromLeap = leap;
+            heldFromBreak = unit.rebased || unit.judge;
+            heldFromLeap = unit.judge;
+            heldLeap = unit.judge ? unit.leap : 0;
             heldAfterPlace = newestPlace;
             heldFirstPlace = unit.place;
             heldDecideAt = AddPlaces(unit.received, window);
@@ -266,9 +302,8 @@ FilePlace FileClock::Hold(const Unit& unit) {
     }
     const bool decide = Step(unit.received, heldDecideAt) >= 0 && (heldLateness.empty() || !LatenessFalls());
     if (decide || heldCount >= FILE_CLOCK_HOLD_LIMIT) {
-        result.shift = LatenessFalls() ? 0 : HoldShift();
-        ForgetHold();
-        result.release = true;
+        const bool judged = decide || !LatenessFalls();
+        ReleaseHold(result, judged ? HoldShift() : 0, judged);
         result.place = AddPlaces(unit.place, result.shift);
         return result;
     }
@@ -277,6 +312,29 @@ FilePlace FileClock::Hold(const Unit& unit) {
     heldCount++;
     result.held = true;
     return result;
+}
+
+int64_t FileClock::UnjudgedShift() const {
+    // Units come late on their way, never early: held from a leap and ahead
+    // of the receiver's clock by more than the band, they show a forward step
+    // before a window judged them.
+    if (!heldFromLeap || heldLateness.empty() || LeastHeldLateness() >= -band)
+        return 0;
+    return HoldShift();
+}
+
+void FileClock::ReleaseHold(FilePlace& result, int64_t shift, bool judged) {
+    if (!heldLateness.empty() && (judged || shift != 0)) {
+        // The file's place is judged: where the held units' least lateness
+        // lies now.
+        const int64_t least = AddPlaces(LeastHeldLateness(), shift);
+        aheadUnjudged = least < 0 ? Step(0, least) : 0;
+    } else if (heldFromLeap) {
+        aheadUnjudged = AddPlaces(aheadUnjudged, heldLeap);
+    }
+    ForgetHold();
+    result.release = true;
+    result.shift = shift;
 }
 
 bool FileClock::LatenessFalls() const {
@@ -309,8 +367,8 @@ int64_t FileClock::LeastHeldLateness() const {
 
 int64_t FileClock::HoldShift() const {
     const int64_t least = LeastHeldLateness();
-    if (least >= -tolerance)
-        return least > tolerance ? least : 0;
+    if (least >= -band)
+        return least > band ? least : 0;
     // Ahead of the receiver's clock: back, but never nearer the newest
     // written unit than one unit's usual length.
     const int64_t earliest = Step(AddPlaces(heldAfterPlace, unitLength), heldFirstPlace);

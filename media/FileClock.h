@@ -9,23 +9,33 @@
 
 #include <vector>
 
-// How far a unit may lie from the receiver's clock before it counts: arrival
+// How far one unit may lie from the receiver's clock before it counts: arrival
 // jitter of +-100 ms (200 ms between the unit that set the clock and any
-// other), with room to spare. A forward step below it is kept as it is (it
-// cannot be told from a pause that jitter shortened); the next one that would
-// take the file further ahead re-bases.
+// other), with room to spare. A unit later than it is held (a stall); one
+// ahead of it by more, at a leap of the sender's times, re-bases at once, as
+// does one whose sender stepped further than the receiver by more.
 #define FILE_CLOCK_TOLERANCE_US 250000
-// How long units must all arrive later than the tolerance before the hold
-// decides what their lateness is; also how long the receiver's clock follows
-// the least delay once a late start showed. A second holds 30 to 60
-// pictures, 43 to 125 sound packets: enough for the least lateness of each
-// half to see through jitter.
+// How far the file may lie off the receiver's clock by the least lateness of
+// many units before a decision moves it; judged so, it does not hinge on one
+// unit's jitter, and two streams of one recording that decide either side of
+// it lie no further apart than it. A forward leap of the sender's times that
+// could take the file further ahead than it (with the leaps kept since the
+// file was last judged) is held until the units after it tell; a smaller one
+// is kept as it is (it cannot be told from a pause of both clocks).
+#define FILE_CLOCK_BAND_US 80000
+// How long a hold looks at steady arrivals (no gap of half of it) before it
+// decides what their lateness is; also how long the least delay must stand
+// before the file's start settles. A second holds 30 to 60 pictures, 43 to
+// 125 sound packets: enough for the least lateness of each half to see
+// through jitter.
 #define FILE_CLOCK_WINDOW_US 1000000
 // How much the least lateness must fall from the first half of the held
 // units to the second for them to be a stall's backlog still draining rather
-// than a lasting lateness: above a real receiver's arrival jitter (up to 40
-// ms), below what a backlog sent 1.2 times as fast as the stream drains in
-// half a window (100 ms).
+// than a lasting lateness, and how far the least delay may fall in a window
+// for the file's start to have settled: above a real receiver's arrival
+// jitter (up to 40 ms) and the drift of the sender's clock against it, below
+// what a backlog sent 1.2 times as fast as the stream drains in half a window
+// (100 ms).
 #define FILE_CLOCK_DRAIN_US 50000
 // The most units held at once, which bounds what a hold keeps in memory. A
 // window holds far fewer (a second of AirTunes' 352-sample packets at 44.1
@@ -81,7 +91,7 @@ public:
     int64_t EndHold();
     // The owner's time at which the receiver's clock places the file's
     // first unit; 0 until a unit came with a receiver time. It moves earlier
-    // when a late start shows.
+    // while the file's start settles (a late start shows), never after.
     uint64_t FirstUnitUs() const;
 
 private:
@@ -94,6 +104,8 @@ private:
         int64_t received = 0;  // the receiver's clock at it, since receiverBaseUs
         int64_t moved = 0;     // the receiver's clock since the newest unit
         bool movedKnown = false;
+        int64_t leap = 0;    // how far it lies beyond one unit after the newest, kept
+        bool judge = false;  // a leap held until the units after it tell (Place's rule, 5)
     };
 
     FilePlace Begin(int64_t sent, uint64_t receivedUs);
@@ -102,7 +114,14 @@ private:
     void ReadReceiver(Unit& unit, uint64_t receivedUs) const;
     void ReBaseLeap(Unit& unit) const;
     void FollowLeastDelay(const Unit& unit);
-    FilePlace Hold(const Unit& unit);
+    FilePlace Hold(Unit& unit);
+    // The shift of held units released before a window of steady arrivals
+    // decided them: back when a leap put them ahead of the receiver's clock
+    // beyond the band, else none.
+    int64_t UnjudgedShift() const;
+    // Ends the hold: the held units are written at their places plus shift,
+    // before the unit; judged: a window of steady arrivals decided it.
+    void ReleaseHold(FilePlace& result, int64_t shift, bool judged);
     // The held units' lateness still falls: the least of the last half
     // window's lies below the least of those before by more than the drain
     // threshold.
@@ -120,6 +139,7 @@ private:
     double unitsPerSecond;
     int64_t unitLength;
     int64_t tolerance;
+    int64_t band;
     int64_t window;
     int64_t drain;
 
@@ -135,12 +155,15 @@ private:
     uint64_t receiverBaseUs = 0;
     int64_t origin = 0;
     int64_t newestReceived = 0;
-    // The receiver's clock follows the least delay since a late start showed;
-    // followMoved: where it stood when origin had last moved by more than
-    // the drain threshold, origin then being followOrigin.
-    bool following = false;
-    int64_t followMoved = 0;
-    int64_t followOrigin = 0;
+    // Until the file's start settled, the receiver's clock follows the least
+    // delay; settleFrom: where it stood when origin had last moved by more
+    // than the drain threshold, origin then being settleOrigin.
+    bool settled = false;
+    int64_t settleFrom = 0;
+    int64_t settleOrigin = 0;
+    // How far ahead of the receiver's clock the file may lie by the leaps
+    // kept since a hold last judged where it lies.
+    int64_t aheadUnjudged = 0;
     // heldCount units are held, to be decided once the receiver's clock
     // stands at heldDecideAt (a window after the first held unit with a
     // receiver time, or after the first held unit); heldFromBreak: the first
@@ -153,10 +176,11 @@ private:
     int64_t heldCount = 0;
     int64_t heldDecideAt = 0;
     bool heldFromBreak = false;
-    // heldFromLeap: the first of them came at a leap of the sender's times;
-    // heldAfterPlace: the newest written unit's place then, heldFirstPlace:
-    // the first held unit's.
+    // heldFromLeap: the first of them came at a leap of the sender's times,
+    // heldLeap long; heldAfterPlace: the newest written unit's place then,
+    // heldFirstPlace: the first held unit's.
     bool heldFromLeap = false;
+    int64_t heldLeap = 0;
     int64_t heldAfterPlace = 0;
     int64_t heldFirstPlace = 0;
     std::vector<HeldLateness> heldLateness;

@@ -1,16 +1,20 @@
 // The recording clock under receivers as real networks make them: arrival
 // jitter, stalls whose backlog comes in a burst faster than the stream, late
 // starts, pauses of both clocks that hide a step of the sender's, sender
-// steps of any size inside and outside stalls, new RTP sessions and jumps of
-// the sequence number, wrapping timestamps, repeated and reordered packets,
-// units without receiver times, 30 and 60 fps, and recordings that stop
-// while units are held or a packet is set aside, or whose stream is set up
-// again then. The pictures' and packets' clocks are driven as the
-// stream savers drive them (MirrorClock or RtpClock, and HeldUnits), and
+// steps of any size inside and outside stalls, a sender's clock that drifts,
+// new RTP sessions and jumps of the sequence number, wrapping timestamps,
+// repeated and reordered packets, units without receiver times, 30 and 60
+// fps, and recordings that stop while units are held or a packet is set
+// aside, or whose stream is set up again then. The pictures' and packets'
+// clocks are driven as the stream savers drive them (MirrorClock or RtpClock,
+// and HeldUnits), and
 // every run is checked: every unit in sequence written once, in order, times
 // never back, nothing past the described span by more than the margin, and,
 // from a few seconds after each disturbance, every unit within the margin of
-// its capture on the receiver's clock.
+// its capture on the receiver's clock; the described start never moves by
+// more than 100 ms once settled. Pictures and sound of one recording are
+// driven from one receiver schedule, each with its own jitter, and lie
+// within 100 ms and a picture of each other once settled.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -38,6 +42,11 @@ const double kMarginUs = FILE_CLOCK_TOLERANCE_US + FILE_CLOCK_DRAIN_US;
 // later, and the window the receiver's clock follows a late start for.
 const double kSettleSeconds = 3.0;
 const double kRtpRate = 44100;
+// How far a track's described start may move once it settled, and how far
+// pictures and sound of one recording may lie apart then (besides one
+// picture).
+const double kStartMovesUs = 100000;
+const double kApartUs = 100000;
 const uint64_t kOwnerStartUs = 5000000000ull;  // the owner's clock at the first capture
 
 // The network holds the units captured from `at` (seconds on the receiver's
@@ -76,6 +85,7 @@ struct Recording {
     int64_t packetTicks = 1024;  // sound, at kRtpRate
     double seconds = 60;
     double jitterSeconds = 0.040;  // each unit's arrival delay lies in [0, jitter)
+    double driftPpm = 0;           // the sender's clock runs this much faster than the receiver's
     std::vector<Stall> stalls;
     std::vector<Pause> pauses;
     std::vector<Step> steps;
@@ -118,7 +128,11 @@ struct Result {
     size_t written = 0;
     size_t expected = 0;
     size_t mostHeld = 0;
-    double firstUnitUs = 0;  // where the file starts, since kOwnerStartUs
+    double firstUnitUs = 0;   // where the file starts, since kOwnerStartUs
+    double startMovedUs = 0;  // the most the described start moved once it settled
+    // Each settled unit written: its capture (seconds) and how far it lies
+    // from it on the receiver's clock (us).
+    std::vector<std::pair<double, double>> settledOffsets;
 };
 
 class Random {
@@ -216,7 +230,7 @@ Made Make(const Recording& r) {
         u.received = received;
         Arrival a;
         a.unit = (int64_t)made.units.size();
-        const double sent = capture + senderOffset;
+        const double sent = capture * (1 + r.driftPpm * 1e-6) + senderOffset;
         a.headerUs = (uint64_t)llround((1000.0 + sent) * 1e6);
         a.timestamp = timestampBase + (uint32_t)(int64_t)llround((sent - timestampFrom) * kRtpRate);
         a.sequence = sequence++;
@@ -245,10 +259,46 @@ Made Make(const Recording& r) {
     return made;
 }
 
+// The capture time from which the file's described start must stay: a
+// settling time after the disturbances the recording begins with (a late
+// start, units without receiver times), or the first other one when it comes
+// before.
+double StartSettles(const Recording& r, const Made& made) {
+    double begins = 0, other = r.seconds;
+    for (const Stall& s : r.stalls) {
+        if (s.at == 0)
+            begins = std::max(begins, DrainedAt(s));
+        else
+            other = std::min(other, s.at);
+    }
+    for (const Pause& p : r.pauses)
+        other = std::min(other, p.at);
+    for (const Step& s : r.steps)
+        other = std::min(other, s.at);
+    for (const Session& s : r.sessions)
+        other = std::min(other, s.at);
+    for (const Loss& l : r.losses)
+        other = std::min(other, l.at);
+    if (r.untimedFirst > 0 && r.untimedFirst <= made.units.size())
+        begins = std::max(begins, made.units[r.untimedFirst - 1].capture);
+    return std::min(begins + kSettleSeconds, other);
+}
+
 // Runs the recording through the clock as the savers do and checks it.
 Result Record(const Recording& r) {
     const Made made = Make(r);
     Result result;
+    const double startSettles = StartSettles(r, made);
+    bool startKnown = false;
+    uint64_t settledStartUs = 0;
+    // The described start, as the section reads it after every unit.
+    auto noteStart = [&](uint64_t firstUs) {
+        if (!startKnown) {
+            startKnown = true;
+            settledStartUs = firstUs;
+        }
+        result.startMovedUs = std::max(result.startMovedUs, fabs((double)firstUs - (double)settledStartUs));
+    };
     std::ostringstream failure;
     struct Written {
         int64_t unit;
@@ -301,6 +351,8 @@ Result Record(const Recording& r) {
                 newSession();
         }
         result.mostHeld = std::max(result.mostHeld, held.Count());
+        if (a.unit >= 0 && made.units[(size_t)a.unit].capture >= startSettles)
+            noteStart(r.video ? pictures.FirstPictureUs() : packets.FirstPacketUs());
     }
     // As the savers' CloseOutput ends the file.
     if (r.video) {
@@ -312,6 +364,8 @@ Result Record(const Recording& r) {
     }
     const uint64_t firstUs = r.video ? pictures.FirstPictureUs() : packets.FirstPacketUs();
     result.firstUnitUs = (double)firstUs - (double)kOwnerStartUs;
+    if (startKnown)
+        noteStart(firstUs);
 
     // The units given to the clock in sequence, each written once, in order,
     // every time after the one before.
@@ -349,6 +403,14 @@ Result Record(const Recording& r) {
     // first unit and ends at the newest receipt (pictures: a frame later).
     const double unitUs = UnitSeconds(r) * 1e6;
     const double endUs = newestReceived + (r.video ? unitUs : 0);
+    // The stretches of capture time that are not settled, in order; the
+    // units come in capture order.
+    std::vector<std::pair<double, double>> unsettled;
+    for (const std::pair<double, double>& d : made.disturbed)
+        unsettled.push_back({d.first - 1e-9, d.second + kSettleSeconds});
+    std::sort(unsettled.begin(), unsettled.end());
+    size_t next = 0;
+    double unsettledUntil = -1e300;
     for (size_t i = 0; i < written.size() && i < given; i++) {
         const double placeUs =
             r.video ? (double)written[i].place : RtpClock::TicksToMicroseconds(written[i].place, kRtpRate);
@@ -360,16 +422,16 @@ Result Record(const Recording& r) {
         const double capture = made.units[i].capture;
         if (fabs(atUs - capture * 1e6) > fabs(result.worstUs))
             result.worstUs = atUs - capture * 1e6;
-        bool settled = true;
-        for (const std::pair<double, double>& d : made.disturbed)
-            settled = settled && !(capture >= d.first - 1e-9 && capture < d.second + kSettleSeconds);
-        if (!settled)
+        while (next < unsettled.size() && unsettled[next].first <= capture)
+            unsettledUntil = std::max(unsettledUntil, unsettled[next++].second);
+        if (capture < unsettledUntil)
             continue;
         const double offUs = atUs - capture * 1e6;
         if (fabs(offUs) > fabs(result.worstSettledUs))
             result.worstSettledUs = offUs;
         if (fabs(offUs) > kMarginUs)
             result.settledOff++;
+        result.settledOffsets.push_back({capture, offUs});
     }
     if (result.pastEnd)
         failure << result.pastEnd << " units past the described end (worst " << result.worstPastEndUs / 1000
@@ -377,6 +439,8 @@ Result Record(const Recording& r) {
     if (result.settledOff)
         failure << result.settledOff << " settled units off the receiver's clock (worst "
                 << result.worstSettledUs / 1000 << " ms); ";
+    if (result.startMovedUs > kStartMovesUs)
+        failure << "the described start moved by " << result.startMovedUs / 1000 << " ms after it settled; ";
     result.failure = failure.str();
     return result;
 }
@@ -385,6 +449,8 @@ std::string Describe(const Recording& r) {
     std::ostringstream text;
     text << (r.video ? "video " : "audio ") << (r.video ? r.fps : (double)r.packetTicks)
          << (r.video ? " fps" : " ticks") << ", " << r.seconds << " s, jitter " << r.jitterSeconds * 1000 << " ms";
+    if (r.driftPpm)
+        text << ", the sender's clock " << r.driftPpm << " ppm fast";
     for (const Stall& s : r.stalls)
         text << "; stall at " << s.at << " s for " << s.seconds << " s, backlog at " << s.rate << "x";
     for (const Pause& p : r.pauses)
@@ -494,6 +560,157 @@ Recording RandomRecording(uint32_t seed) {
     return r;
 }
 
+// Pictures and sound of one recording: one receiver schedule (the network's
+// stalls, the sender's pauses and steps) that both streams see, each stream
+// with its own units and arrival jitter.
+struct Both {
+    Recording pictures, sound;
+};
+
+Both BothOf(const Recording& schedule, int64_t packetTicks, double soundJitterSeconds) {
+    Both both{schedule, schedule};
+    both.pictures.video = true;
+    both.sound.video = false;
+    both.sound.packetTicks = packetTicks;
+    both.sound.jitterSeconds = soundJitterSeconds;
+    both.sound.seed = schedule.seed * 2246822519u + 3266489917u;
+    return both;
+}
+
+// The most pictures and sound lie apart once both settled: every settled
+// picture against the settled sound packet captured nearest to it.
+double WorstApartUs(const Result& pictures, const Result& sound, double packetSeconds) {
+    double worst = 0;
+    const std::vector<std::pair<double, double>>& packets = sound.settledOffsets;
+    for (const std::pair<double, double>& picture : pictures.settledOffsets) {
+        auto next = std::lower_bound(packets.begin(), packets.end(), std::make_pair(picture.first, -1e300));
+        double nearest = 1e300, apart = 0;
+        for (auto at : {next, next == packets.begin() ? next : next - 1}) {
+            if (at != packets.end() && fabs(at->first - picture.first) < nearest) {
+                nearest = fabs(at->first - picture.first);
+                apart = picture.second - at->second;
+            }
+        }
+        if (nearest <= packetSeconds && fabs(apart) > fabs(worst))
+            worst = apart;
+    }
+    return worst;
+}
+
+// Runs both streams and checks each, and that they lie together once
+// settled: within kApartUs and one picture; with nearUs, that every settled
+// unit lies that near its capture. Empty when every property holds.
+std::string RecordBoth(const Both& both, double nearUs = 0) {
+    const Result pictures = Record(both.pictures);
+    const Result sound = Record(both.sound);
+    std::ostringstream failure;
+    if (!pictures.failure.empty())
+        failure << "pictures: " << pictures.failure;
+    if (!sound.failure.empty())
+        failure << "sound: " << sound.failure;
+    for (const Result* result : {&pictures, &sound}) {
+        if (nearUs > 0 && fabs(result->worstSettledUs) > nearUs)
+            failure << (result == &pictures ? "pictures" : "sound") << ": a settled unit off by "
+                    << result->worstSettledUs / 1000 << " ms; ";
+    }
+    const double apartUs = WorstApartUs(pictures, sound, UnitSeconds(both.sound));
+    if (fabs(apartUs) > kApartUs + 1e6 / both.pictures.fps)
+        failure << "pictures and sound " << apartUs / 1000 << " ms apart once settled; ";
+    return failure.str();
+}
+
+std::string DescribeBoth(const Both& both) {
+    return "pictures: " + Describe(both.pictures) + "; sound: " + Describe(both.sound);
+}
+
+// A random recording of pictures and sound as real receivers see it: besides
+// the disturbances of RandomRecording that both streams see, stalls in
+// clusters (a second gap while the first stall's backlog drains, faster than
+// the stream), forward steps of the sender's under the tolerance, twice, or
+// inside a stall; the sender's clock drifting against the receiver's.
+Both RandomBoth(uint32_t seed) {
+    Random random(seed);
+    Recording r;
+    r.seed = seed;
+    r.fps = random.Chance(0.5) ? 60 : 30;
+    r.seconds = random.Uniform(60, 360);
+    r.jitterSeconds = random.Uniform(0, 0.040);
+    r.driftPpm = random.Uniform(-100, 100);
+    const int64_t packetTicks = random.Chance(0.5) ? 352 : 1024;
+    // A backlog that a hold of the denser stream cannot keep until it drained
+    // and a window and a half more showed how late its units lastingly are
+    // cannot tell a small step inside it: such steps are left out.
+    const double denser = std::min(1.0 / r.fps, (double)packetTicks / kRtpRate);
+    auto fits = [&](double from, double drained) {
+        return (drained - from + 1.5 * FILE_CLOCK_WINDOW_US / 1e6) / denser <= FILE_CLOCK_HOLD_LIMIT;
+    };
+    auto smallStep = [&] { return random.Uniform(0.02, FILE_CLOCK_TOLERANCE_US / 1e6); };
+    double at = 0;
+    if (random.Chance(0.25)) {
+        const Stall s{0, random.Uniform(0.5, 5), random.Uniform(1.2, 4)};
+        r.stalls.push_back(s);
+        at = DrainedAt(s) + kSettleSeconds;
+    }
+    at += random.Uniform(1, 5);
+    while (at < r.seconds - 5) {
+        const uint32_t kind = random.Next() % 7;
+        if (kind == 0 || kind == 1) {
+            // A stall, or a cluster: a second stall whose units come after a
+            // gap of their own while the first one's backlog drains.
+            const Stall first{at, random.Uniform(0.5, 5), random.Chance(0.1) ? 0 : random.Uniform(1.2, 8)};
+            r.stalls.push_back(first);
+            at = DrainedAt(first);
+            if (kind == 1 && first.rate > 0) {
+                const double from = first.at + random.Uniform(0.05, 0.95) * (DrainedAt(first) - first.at);
+                const double lateness = first.at + first.seconds + (from - first.at) / first.rate - from;
+                const Stall second{from, lateness + random.Uniform(0.5, 3), random.Uniform(1.5, 8)};
+                r.stalls.push_back(second);
+                at = std::max(at, DrainedAt(second));
+            }
+        } else if (kind == 2) {
+            // A forward step under the tolerance inside a stall.
+            const Stall s{at, random.Uniform(0.5, 5), random.Uniform(1.2, 8)};
+            r.stalls.push_back(s);
+            const double stepAt = at + random.Uniform(0.1, 0.9) * s.seconds;
+            if (fits(stepAt, DrainedAt(s)))
+                r.steps.push_back({stepAt, smallStep()});
+            at = DrainedAt(s);
+        } else if (kind == 3) {
+            // Two forward steps under the tolerance.
+            r.steps.push_back({at, smallStep()});
+            at += kSettleSeconds + random.Uniform(0.5, 30);
+            if (at < r.seconds - 5)
+                r.steps.push_back({at, smallStep()});
+        } else if (kind == 4) {
+            const double seconds = random.Uniform(0.5, 5);
+            r.pauses.push_back({at, seconds, random.Chance(0.7) ? random.Uniform(-seconds, seconds) : 0});
+            at += seconds;
+            // The units after it held on their way too (see RandomRecording):
+            // a step it hid that the clock does not keep as it is needs the
+            // backlog to drain inside what a hold keeps.
+            if (random.Chance(0.3)) {
+                const Stall stall{at, random.Uniform(0.5, 5), random.Uniform(1.2, 4)};
+                if (fabs(r.pauses.back().step) * 1e6 <= FILE_CLOCK_BAND_US || fits(stall.at, DrainedAt(stall))) {
+                    r.stalls.push_back(stall);
+                    at = DrainedAt(stall);
+                }
+            }
+        } else {
+            r.steps.push_back({at, random.Chance(0.5) ? random.Uniform(-20, 20) : random.Uniform(-1, 1)});
+        }
+        at += kSettleSeconds + random.Uniform(0.5, 10);
+    }
+    Both both = BothOf(r, packetTicks, random.Uniform(0, 0.040));
+    both.sound.firstSequence = (uint16_t)random.Next();
+    both.sound.firstTimestamp = random.Next();
+    both.sound.resentShare = random.Chance(0.5) ? 0.02 : 0;
+    both.pictures.untimedShare = random.Chance(0.1) ? 0.01 : 0;
+    both.sound.untimedShare = random.Chance(0.1) ? 0.01 : 0;
+    both.pictures.stopWhileHeld = random.Chance(0.25);
+    both.sound.stopWhileHeld = random.Chance(0.25);
+    return both;
+}
+
 }  // namespace
 
 // Thousands of seeded recordings; a failure names its seed and its events.
@@ -555,10 +772,21 @@ TEST(RecordingClock, RealReceiversKeepEveryUnitOnTheReceiversClock) {
         r.stalls = {{20, 3, 2}};
         r.steps = {{21, 2}};
         rows.push_back({"a +2 s step 1 s into a 3 s stall", r, kMarginUs});
+        // The step re-bases as it comes: a hold from it would have to keep
+        // the whole backlog to see it (30 s of it), more than it keeps.
+        r.stalls = {{20, 5, 1.2}};
+        rows.push_back({"a +2 s step 1 s into a 5 s stall, its backlog 1.2 times as fast", r, kMarginUs});
         r = base;
         r.pauses = {{20, 3, -2.5}};
         r.stalls = {{23, 2, 1.5}};
         rows.push_back({"a 3 s pause hiding a step back of 2.5 s, the units after it 2 s on their way", r, kMarginUs});
+        // The least lateness falls by the drift alone, far less than a
+        // backlog's: the lateness lasts.
+        r = base;
+        r.pauses = {{20, 3, -2.5}};
+        r.driftPpm = 100;
+        r.jitterSeconds = 0.0002;
+        rows.push_back({"a 3 s pause hiding a step back of 2.5 s, the sender's clock 100 ppm fast", r, kMarginUs});
         r = base;
         r.pauses = {{20, 2, 1}};
         r.stalls = {{22, 2, 2}};
@@ -594,5 +822,83 @@ TEST(RecordingClock, RealReceiversKeepEveryUnitOnTheReceiversClock) {
         EXPECT_EQ(result.failure, "") << row.name << " (" << Describe(row.recording) << ")";
         EXPECT_LE(fabs(result.worstUs), row.withinUs)
             << row.name << " (" << Describe(row.recording) << "): a unit off by " << result.worstUs / 1000 << " ms";
+    }
+}
+
+// Thousands of seeded recordings of pictures and sound from one receiver
+// schedule; a failure names its seed and its events. Besides the properties
+// of every run, pictures and sound lie together once settled.
+TEST(RecordingClock, SeededRecordingsKeepPicturesAndSoundTogether) {
+    const uint32_t kRuns = 1000;
+    size_t failures = 0;
+    for (uint32_t seed = 1; seed <= kRuns && failures < 10; seed++) {
+        const Both both = RandomBoth(seed);
+        const std::string failure = RecordBoth(both);
+        if (!failure.empty()) {
+            failures++;
+            ADD_FAILURE() << "seed " << seed << " (" << DescribeBoth(both) << "): " << failure;
+        }
+    }
+}
+
+// Recordings whose track start moved, or whose pictures and sound parted,
+// once settled: stalls in a cluster (a second gap while the first one's
+// backlog drains), and forward steps of the sender's under the tolerance,
+// twice or inside a stall; and sender steps near others or near a stall. Each
+// row runs under many draws of the arrival jitter, at 30 fps with 352-sample
+// packets and at 60 fps with 1024-sample ones; every run keeps the properties
+// of the seeded runs, and every settled unit lies within 150 ms of its
+// capture.
+TEST(RecordingClock, ClusteredStallsAndSmallStepsKeepTheStartAndBothStreams) {
+    struct Row {
+        const char* name;
+        std::vector<Stall> stalls;
+        std::vector<Pause> pauses = {};
+        std::vector<Step> steps = {};
+        std::vector<Stall> picturesOnly = {};  // stalls the sound does not see
+    };
+    const Row rows[] = {
+        // No unit from 51.6 s to 52.1 s: those from 51.2 s on held until then.
+        {"a 1 s stall at 50 s drained at 2x, then no unit for 0.5 s from 51.6 s", {{50, 1, 2}, {51.2, 0.9, 2}}},
+        {"a 1 s stall at 50 s drained at 2x, then no unit for 0.5 s from 51.5 s, drained at 8x",
+         {{50, 1, 2}, {51, 1, 8}}},
+        {"a 3.4 s stall at 50 s and a 4.4 s one at 55.3 s, both drained at 2x", {{50, 3.4, 2}, {55.3, 4.4, 2}}},
+        {"a 3.4 s stall at 50 s drained at 2x, a 4.4 s one at 55.3 s that only the pictures see",
+         {{50, 3.4, 2}},
+         {},
+         {},
+         {{55.3, 4.4, 2}}},
+        {"+0.2 s at 30 s, a 2 s stall at 60 s, +0.15 s at 60.5 s", {{60, 2, 2}}, {}, {{30, 0.2}, {60.5, 0.15}}},
+        {"+0.2 s at 30 s, +0.15 s at 60 s", {}, {}, {{30, 0.2}, {60, 0.15}}},
+        {"+0.2 s at 30 s, +0.07 s at 60 s", {}, {}, {{30, 0.2}, {60, 0.07}}},
+        {"+0.07 s at 30 s, 40 s and 50 s", {}, {}, {{30, 0.07}, {40, 0.07}, {50, 0.07}}},
+        {"+0.2 s at 30 s, a 1 s stall at 30.6 s", {{30.6, 1, 2}}, {}, {{30, 0.2}}},
+        {"+0.06 s at 20 s, both clocks pause 40 ms at 40 s, +0.2 s at 40.5 s",
+         {},
+         {{40, 0.04, 0}},
+         {{20, 0.06}, {40.5, 0.2}}},
+        {"both clocks pause 0.2 s at 40 s hiding a step back of 1 s", {}, {{40, 0.2, -1}}},
+    };
+    for (const Row& row : rows) {
+        for (bool fast : {false, true}) {
+            size_t failures = 0;
+            for (uint32_t seed = 1; seed <= 20 && failures < 2; seed++) {
+                Recording schedule;
+                schedule.seed = seed;
+                schedule.fps = fast ? 60 : 30;
+                schedule.seconds = 90;
+                schedule.stalls = row.stalls;
+                schedule.pauses = row.pauses;
+                schedule.steps = row.steps;
+                Both both = BothOf(schedule, fast ? 1024 : 352, schedule.jitterSeconds);
+                both.pictures.stalls.insert(both.pictures.stalls.end(), row.picturesOnly.begin(),
+                                            row.picturesOnly.end());
+                const std::string failure = RecordBoth(both, 150000);
+                if (!failure.empty()) {
+                    failures++;
+                    ADD_FAILURE() << row.name << ", seed " << seed << " (" << DescribeBoth(both) << "): " << failure;
+                }
+            }
+        }
     }
 }

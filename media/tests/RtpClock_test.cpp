@@ -66,11 +66,12 @@ TEST(RtpClock, LatePacketsShiftNothingAndTimestampsMayWrap) {
 // re-based one packet after the newest; a late packet (an earlier sequence
 // number) lies at its own place; anything else keeps the sender's clock.
 // Packets later than the tolerance, and a packet whose timestamp leaps
-// ahead further than the tolerance (a pause of both clocks may hide a step),
-// are held: the late ones written at their places on the sender's clock once
-// a packet comes within it again; lateness that lasts a window, or until the
-// file ends, moves them and the file on to the receiver's clock, and a file
-// that would lie ahead of it back.
+// ahead further than the band (a pause of both clocks may hide a step), are
+// held: the late ones written at their places on the sender's clock once a
+// packet comes within it again; lateness beyond the band that lasts a window,
+// or until the file ends, moves them and the file on to the receiver's
+// clock, and a file that would lie ahead of it back. An arrival gap, or a
+// second leap, decides the packets held before it on their own.
 TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
     const int64_t kAtItsPlace = INT64_MIN;
     struct Packet {
@@ -101,9 +102,12 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
         {"ahead by ten seconds", {{B + 10 * S, 2048, 2048}, {B + 10 * S + 1024, 3072, 3072}}},
         {"ahead by a second", {{B + 2048 + S, 2048, 2048}}},
         {"ahead further than the receiver", {{B + 2048 + S + 1, 2048, 2048}}},
-        // Below the tolerance a step is kept, and the next one that would
-        // take the file further ahead is re-based: they never add up.
-        {"ahead by 200 ms, twice", {{B + 2048 + F, 2048, 2048 + F}, {B + 3072 + 2 * F, 3072, 3072 + F}}},
+        // Beyond the band a step is held until the packets after it tell:
+        // the second shows the first ahead of the receiver's clock, which
+        // takes it back, and the file's end takes back the second: they
+        // never add up.
+        {"ahead by 200 ms, twice",
+         {{B + 2048 + F, 2048, 2048 + F, false, true, 2048}, {B + 3072 + 2 * F, 3072, 3072 + F, false, true, 3072}}},
         // Packets that arrive late together: the receiver's clock stalled.
         // The file ends before it is known whether that lasts: they are
         // written on the receiver's clock, a packet apart.
@@ -122,14 +126,16 @@ TEST(RtpClock, StepsOfTheSendersClockAreReBased) {
           {B + 6144, 2048 + T3 + 2048, 6144, false, true},
           {B + 7168, 2048 + T3 + 2560, 7168},
           {B + 8192, 2048 + T3 + 3072, 8192}}},
-        // A pause of both clocks that hid a step back: lasting once all
-        // packets of a window came late, then the held packets and the file
-        // move on to the receiver's clock.
-        {"back after a pause, lasting a window",
-         {{B - 10 * S, 5 * S, 2048, false, true, 5 * S},
-          {B - 10 * S + 1024, 5 * S + 1024, 3072, false, true, 5 * S + 1024},
-          {B - 10 * S + 1024 + S, 6 * S + 1024, 6 * S + 1024},
-          {B - 10 * S + 2048 + S, 6 * S + 2048, 6 * S + 2048}}},
+        // A pause of both clocks that hid a step back, then a second pause
+        // of a second: a lateness is taken only from a window of steady
+        // arrivals, so the packets before the gap keep their places; those
+        // after it, late until the file ends, move on to the receiver's
+        // clock.
+        {"back after a pause, then a pause of a second",
+         {{B - 10 * S, 5 * S, 2048, false, true},
+          {B - 10 * S + 1024, 5 * S + 1024, 3072, false, true},
+          {B - 10 * S + 1024 + S, 6 * S + 1024, 3072 + S, false, true, 6 * S + 1024},
+          {B - 10 * S + 2048 + S, 6 * S + 2048, 4096 + S, false, true, 6 * S + 2048}}},
         // The same, the file ending inside the window.
         {"back after a pause, the file ends inside the window",
          {{B - 10 * S, 5 * S, 2048, false, true, 5 * S},
@@ -237,30 +243,33 @@ TEST(RtpClock, AHoldKeepsAtMostItsLimit) {
     EXPECT_EQ(clock.EndHold().shift, 0);
 }
 
-// A pause of both clocks, the receiver's 100 ms longer than the sender's:
-// the leap of the sender's times may hide a forward step, so the packets from
-// it on are held until a window of the receiver's clock shows it regular
-// again. Their lateness lies within the tolerance: they keep their places on
-// the sender's clock.
+// A pause of both clocks, the receiver's longer than the sender's: the leap
+// of the sender's times may hide a forward step, so the packets from it on
+// are held until a window of the receiver's clock shows it regular again.
+// When their lateness lies within the band (50 ms) they keep their places on
+// the sender's clock; beyond it (150 ms) they move on by it.
 TEST(RtpClock, APauseIsHeldUntilTheReceiverIsRegularAgain) {
-    RtpClock clock;
-    clock.SetStream(kRate, 1024);
-    EXPECT_EQ(clock.Advance(0, 0, Received(0)).place, 0);
-    const int64_t pause = 3 * 44100, longer = 4410;
-    int64_t held = 0;
-    FilePlace placed;
-    int64_t ticks = 0;
-    for (int64_t i = 1; i < 200; i++) {
-        ticks = 1024 * i + pause;
-        placed = clock.Advance((uint32_t)ticks, (uint16_t)i, Received(ticks + longer));
-        if (!placed.held)
-            break;
-        held++;
+    for (int64_t longer : {2205, 6615}) {
+        RtpClock clock;
+        clock.SetStream(kRate, 1024);
+        EXPECT_EQ(clock.Advance(0, 0, Received(0)).place, 0);
+        const int64_t pause = 3 * 44100;
+        int64_t held = 0;
+        FilePlace placed;
+        int64_t ticks = 0;
+        for (int64_t i = 1; i < 200; i++) {
+            ticks = 1024 * i + pause;
+            placed = clock.Advance((uint32_t)ticks, (uint16_t)i, Received(ticks + longer));
+            if (!placed.held)
+                break;
+            held++;
+        }
+        const int64_t shift = longer > (int64_t)FILE_CLOCK_BAND_US * 44100 / 1000000 ? longer : 0;
+        EXPECT_NEAR((double)(held * 1024), 44100, 1024) << longer;
+        EXPECT_TRUE(placed.release) << longer;
+        EXPECT_EQ(placed.shift, shift) << longer;
+        EXPECT_EQ(placed.place, ticks + shift) << longer;
     }
-    EXPECT_NEAR((double)(held * 1024), 44100, 1024);
-    EXPECT_TRUE(placed.release);
-    EXPECT_EQ(placed.shift, 0);
-    EXPECT_EQ(placed.place, ticks);
 }
 
 TEST(RtpClock, AnHourOfPacketsEndsWithinAMillisecond) {

@@ -589,10 +589,16 @@ TEST_F(Sections, StepsAndPausesOfTheSendersClockUnderIrregularReceivers) {
             EXPECT_LE(fabs(offUs), marginUs) << name << ": unit " << i << " off by " << offUs << " us";
         }
 
-        // Inside the described span, which is as long as the file.
+        // Inside the described span, which is as long as the file. It starts
+        // at the first unit's receipt, or before it by the least delay the
+        // units showed (the jitter brings some before their time).
         Description d(video ? pictures.CopyDescription() : sound.CopyDescription());
         const double spanUs = (double)(d.U(TRACK_KEY_END) - d.U(TRACK_KEY_START));
-        EXPECT_EQ(d.U(TRACK_KEY_START), T0) << name;
+        double earliest = 0;
+        for (size_t i = 0; i < units; i++)
+            earliest = std::min(earliest, received[i] - nominal[i]);
+        EXPECT_LE(d.U(TRACK_KEY_START), T0) << name;
+        EXPECT_GE((double)d.U(TRACK_KEY_START), (double)T0 + earliest * 1e6 - 1) << name;
         for (size_t i = 0; i < units; i++)
             EXPECT_LE(placeUs[i], spanUs + 1) << name << ": unit " << i;
         EXPECT_LT(spanUs - placeUs.back(), marginUs + usualUs) << name;
