@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SeededRuns.h"
 #include "media/FileClock.h"
 #include "media/HeldUnits.h"
 #include "media/MirrorClock.h"
@@ -715,16 +716,11 @@ Both RandomBoth(uint32_t seed) {
 
 // Thousands of seeded recordings; a failure names its seed and its events.
 TEST(RecordingClock, SeededReceiversKeepEveryUnitOnTheReceiversClock) {
-    const uint32_t kRuns = 2000;
-    size_t failures = 0;
-    for (uint32_t seed = 1; seed <= kRuns && failures < 10; seed++) {
+    seededruns::ForEachSeed(2000, [](uint32_t seed) {
         const Recording r = RandomRecording(seed);
         const Result result = Record(r);
-        if (!result.failure.empty()) {
-            failures++;
-            ADD_FAILURE() << "seed " << seed << " (" << Describe(r) << "): " << result.failure;
-        }
-    }
+        return seededruns::Failure(result.failure, Describe(r));
+    });
 }
 
 // Receivers and senders that broke the clock before, each a run of its own.
@@ -829,16 +825,11 @@ TEST(RecordingClock, RealReceiversKeepEveryUnitOnTheReceiversClock) {
 // schedule; a failure names its seed and its events. Besides the properties
 // of every run, pictures and sound lie together once settled.
 TEST(RecordingClock, SeededRecordingsKeepPicturesAndSoundTogether) {
-    const uint32_t kRuns = 1000;
-    size_t failures = 0;
-    for (uint32_t seed = 1; seed <= kRuns && failures < 10; seed++) {
+    seededruns::ForEachSeed(1000, [](uint32_t seed) {
         const Both both = RandomBoth(seed);
         const std::string failure = RecordBoth(both);
-        if (!failure.empty()) {
-            failures++;
-            ADD_FAILURE() << "seed " << seed << " (" << DescribeBoth(both) << "): " << failure;
-        }
-    }
+        return seededruns::Failure(failure, DescribeBoth(both));
+    });
 }
 
 // Recordings whose track start moved, or whose pictures and sound parted,

@@ -2,6 +2,7 @@
 // timestamps, late packets that shift nothing, steps of the sender's clock
 // re-based against the receiver's, and new sessions found by the sequence
 // numbers alone, whose packets are all kept.
+#include "tests/support/SeededRuns.h"
 #include "media/RtpClock.h"
 
 #include <gtest/gtest.h>
@@ -684,14 +685,9 @@ RandomStream MakeRandomStream(uint32_t seed) {
 
 // Thousands of seeded streams; a failure names its seed and its events.
 TEST(RtpClock, SeededStreamsKeepEveryAcceptedPacket) {
-    const uint32_t kRuns = 2000;
-    int failures = 0;
-    for (uint32_t seed = 1; seed <= kRuns && failures < 10; seed++) {
+    seededruns::ForEachSeed(2000, [](uint32_t seed) {
         const RandomStream stream = MakeRandomStream(seed);
         const std::string failure = Check(stream.given, Save(stream.given, stream.ticks, stream.end));
-        if (!failure.empty()) {
-            failures++;
-            ADD_FAILURE() << "seed " << seed << " (" << stream.events << "): " << failure;
-        }
-    }
+        return seededruns::Failure(failure, stream.events);
+    });
 }
