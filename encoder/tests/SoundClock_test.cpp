@@ -14,20 +14,11 @@ extern "C" {
 #include <string>
 
 #include "SoundClock.h"
+#include "tests/support/SeededRuns.h"
 
 namespace {
 
-struct Random {
-    explicit Random(uint32_t seed) : state(seed * 2654435761u + 1) {}
-    uint32_t Next() {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    }
-    bool Chance(double p) { return Next() < p * (1u << 24); }
-    int Below(int n) { return int(Next() % uint32_t(n)); }
-
-    uint32_t state;
-};
+using seededruns::Random;
 
 // A codec's frames as a decoder gives them.
 struct Codec {
@@ -56,9 +47,7 @@ AVRational TimeBase(int which, int rate) {
 // played after the one before it, so that the rest is late by it until the
 // next hole, never early.
 TEST(SoundClock, SeededStreamsLayEveryFrameAtItsTime) {
-    const uint32_t kRuns = 3000;
-    int failures = 0;
-    for (uint32_t seed = 1; seed <= kRuns && failures < 10; seed++) {
+    seededruns::ForEachSeed(3000, [](uint32_t seed) {
         Random random(seed);
         const Codec codec = kCodecs[random.Below(int(sizeof kCodecs / sizeof kCodecs[0]))];
         const AVRational base = TimeBase(random.Below(5), codec.rate);
@@ -112,11 +101,9 @@ TEST(SoundClock, SeededStreamsLayEveryFrameAtItsTime) {
             }
             sample += length;
         }
-        if (!failure.empty()) {
-            failures++;
-            ADD_FAILURE() << "seed " << seed << " (" << codec.name << " " << frames << " frames at " << codec.rate
-                          << " Hz, time base " << base.num << "/" << base.den << (damaged ? ", damaged" : "")
-                          << (twice ? ", frames given twice" : "") << "): " << failure;
-        }
-    }
+        return seededruns::Failure(failure, std::string(codec.name) + " " + std::to_string(frames) + " frames at " +
+                                                std::to_string(codec.rate) + " Hz, time base " +
+                                                std::to_string(base.num) + "/" + std::to_string(base.den) +
+                                                (damaged ? ", damaged" : "") + (twice ? ", frames given twice" : ""));
+    });
 }

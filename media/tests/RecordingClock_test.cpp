@@ -136,21 +136,7 @@ struct Result {
     std::vector<std::pair<double, double>> settledOffsets;
 };
 
-class Random {
-public:
-    explicit Random(uint32_t seed) : state(seed * 2654435761u + 12345u) {}
-    uint32_t Next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    double Uniform(double low, double high) { return low + (high - low) * (Next() / 4294967296.0); }
-    bool Chance(double p) { return Uniform(0, 1) < p; }
-
-private:
-    uint32_t state;
-};
+using seededruns::Random;
 
 double UnitSeconds(const Recording& r) { return r.video ? 1.0 / r.fps : (double)r.packetTicks / kRtpRate; }
 

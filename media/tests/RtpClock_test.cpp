@@ -10,7 +10,6 @@
 #include <stdint.h>
 
 #include <algorithm>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -511,18 +510,7 @@ TEST(RtpClock, SessionsFoundByTheirNumbersKeepEveryPacket) {
 
 namespace {
 
-// Seeded draws (std::mt19937 gives the same numbers everywhere).
-class Random {
-public:
-    explicit Random(uint32_t seed) : engine(seed) {}
-    uint32_t Next() { return (uint32_t)engine(); }
-    // low..high, both included.
-    int Between(int low, int high) { return low + (int)(Next() % (uint32_t)(high - low + 1)); }
-    bool Chance(double p) { return Next() / 4294967296.0 < p; }
-
-private:
-    std::mt19937 engine;
-};
+using seededruns::Random;
 
 // A random stream as senders and networks make it: sessions of regular
 // packets with arrival jitter, steps of the sender's clock, losses short and
